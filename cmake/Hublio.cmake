@@ -1,0 +1,123 @@
+# Build helpers shared by every folder.
+
+set(HUBLIO_ROOT ${CMAKE_SOURCE_DIR})
+get_filename_component(HUBLIO_SHARED_DATA "${CMAKE_SOURCE_DIR}/../shared/data" ABSOLUTE)
+set(HUBLIO_SHARED_DATA "${HUBLIO_SHARED_DATA}" CACHE PATH "Read-only test data from outside the repository")
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(HUBLIO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(HUBLIO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "HUBLIO_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Coverage instrumentation everywhere; only the fuzz programs link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Adds every folder of the list that has a CMakeLists.txt, then the platform stand-ins below platform/.
+function(hublio_add_folders)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# hublio_library(<name> [DEPS <targets>...] [SYSTEM <libs>...])
+# One static library from the .cpp/.c files directly in the calling folder.
+function(hublio_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${HUBLIO_ROOT})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${HUBLIO_ROOT})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_SYSTEM})
+  endif()
+endfunction()
+
+# hublio_tests([LABEL unit|interop] [TIMEOUT s] LIBS <targets>...)
+# One GoogleTest program per *_test.cpp in the calling folder, each one ctest test.
+function(hublio_tests)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  find_package(GTest REQUIRED)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(RELATIVE_PATH rel ${HUBLIO_ROOT}/test ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${rel}")
+  foreach(src ${tests})
+    get_filename_component(base ${src} NAME_WE)
+    set(exe test_${prefix}_${base})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main pthread)
+    target_compile_definitions(${exe} PRIVATE
+      HUBLIO_SHARED_DATA="${HUBLIO_SHARED_DATA}"
+      HUBLIO_SOURCE_DIR="${HUBLIO_ROOT}"
+      HUBLIO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_test(NAME ${rel}/${base} COMMAND ${exe})
+    set_tests_properties(${rel}/${base} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+  endforeach()
+endfunction()
+
+# hublio_fuzzer(<name> SOURCE <file> LIBS <targets>... [SECONDS n])
+# With HUBLIO_FUZZ: a libFuzzer program, run for a few seconds by ctest (label fuzz) from its
+# checked-in corpus fuzz/corpus/<name>. Without it: a replay program that runs every corpus file.
+function(hublio_fuzzer name)
+  cmake_parse_arguments(ARG "" "SOURCE;SECONDS" "LIBS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 20)
+  endif()
+  set(exe fuzz_${name})
+  set(corpus ${HUBLIO_ROOT}/fuzz/corpus/${name})
+  if(HUBLIO_FUZZ)
+    add_executable(${exe} ${ARG_SOURCE})
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    if(HUBLIO_TESTS)
+      # Fuzz into a scratch corpus seeded from the checked-in one, so the tree stays untouched.
+      add_test(NAME fuzz/${name}
+        COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${exe}> -DCORPUS=${corpus}
+                -DWORK=${CMAKE_BINARY_DIR}/fuzz-work/${name} -DSECONDS=${ARG_SECONDS}
+                -P ${HUBLIO_ROOT}/cmake/RunFuzzer.cmake)
+      set_tests_properties(fuzz/${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+    endif()
+  else()
+    add_executable(${exe} ${ARG_SOURCE} ${HUBLIO_ROOT}/fuzz/replay_main.cpp)
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+    if(HUBLIO_TESTS)
+      add_test(NAME fuzz/${name} COMMAND ${exe} ${corpus})
+      set_tests_properties(fuzz/${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+    endif()
+  endif()
+endfunction()
+
+# hublio_bench(<name> SOURCE <file> LIBS <targets>...)
+function(hublio_bench name)
+  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(bench_${name} ${ARG_SOURCE})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# Adds every CMakeLists.txt found below the calling folder (tests, fuzz and bench areas).
+function(hublio_add_all_below)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(l ${lists})
+    get_filename_component(d ${l} DIRECTORY)
+    add_subdirectory(${d})
+  endforeach()
+endfunction()

@@ -1,0 +1,51 @@
+#include "platform/documents/documents_dir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+std::mutex lock;
+std::string overridden;
+}
+
+std::string DocumentsDirectory()
+{
+    std::string current;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        current = overridden;
+    }
+    const char* env = getenv("HUBLIO_DOCUMENTS");
+    if (current.empty() && env && *env) {
+        current = env;
+    } else if (current.empty()) {
+        const char* home = getenv("HOME");
+        const char* bundle = getenv("HUBLIO_BUNDLE_ID");
+        current = std::string(home && *home ? home : "/tmp") + "/Library/Containers/" +
+                  (bundle && *bundle ? bundle : HUBLIO_DEFAULT_BUNDLE_ID) + "/Data/Documents";
+    }
+    while (current.size() > 1 && current.back() == '/') current.pop_back();
+    return current;
+}
+
+void SetDocumentsDirectory(const char* path)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    overridden = path ? path : "";
+}
+
+bool CreateDocumentsDirectory()
+{
+    std::string path = DocumentsDirectory();
+    for (size_t i = 1; i <= path.size(); i++) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        }
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

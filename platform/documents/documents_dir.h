@@ -1,0 +1,16 @@
+#pragma once
+// The application's Documents directory. In order: the path set by SetDocumentsDirectory (a
+// command-line option), the environment variable HUBLIO_DOCUMENTS, then
+// $HOME/Library/Containers/<bundle id>/Data/Documents. The bundle identifier is a setting
+// (HUBLIO_BUNDLE_ID) with a neutral default.
+
+#include <string>
+
+#define HUBLIO_DEFAULT_BUNDLE_ID "org.hublio.plugin"
+
+// The directory, without a trailing slash.
+std::string DocumentsDirectory();
+// Overrides the directory for the rest of the process (null goes back to the default rules).
+void SetDocumentsDirectory(const char* path);
+// Creates the directory and its parents with mode 0700 where missing; false on failure.
+bool CreateDocumentsDirectory();
