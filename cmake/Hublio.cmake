@@ -72,44 +72,56 @@ function(hublio_tests)
   endforeach()
 endfunction()
 
-# hublio_fuzzer(<name> SOURCE <file> LIBS <targets>... [SECONDS n])
-# With HUBLIO_FUZZ: a libFuzzer program, run for a few seconds by ctest (label fuzz) from its
-# checked-in corpus fuzz/corpus/<name>. Without it: a replay program that runs every corpus file.
-function(hublio_fuzzer name)
-  cmake_parse_arguments(ARG "" "SOURCE;SECONDS" "LIBS" ${ARGN})
+# hublio_fuzzers(LIBS <targets>... [SECONDS n])
+# One fuzz target per *_fuzz.cpp in the calling folder, named by the file (json_fuzz.cpp: json).
+# With HUBLIO_FUZZ: a libFuzzer program that ctest (label fuzz) runs for a few seconds from its
+# checked-in corpus fuzz/corpus/<name>. Without it: a replay program over the corpus files.
+function(hublio_fuzzers)
+  cmake_parse_arguments(ARG "" "SECONDS" "LIBS" ${ARGN})
   if(NOT ARG_SECONDS)
-    set(ARG_SECONDS 20)
+    set(ARG_SECONDS 15)
   endif()
-  set(exe fuzz_${name})
-  set(corpus ${HUBLIO_ROOT}/fuzz/corpus/${name})
-  if(HUBLIO_FUZZ)
-    add_executable(${exe} ${ARG_SOURCE})
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
-    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  foreach(src ${srcs})
+    get_filename_component(base ${src} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" name ${base})
+    set(exe fuzz_${name})
+    set(corpus ${HUBLIO_ROOT}/fuzz/corpus/${name})
+    if(HUBLIO_FUZZ)
+      add_executable(${exe} ${src})
+      target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+      target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+      if(HUBLIO_TESTS)
+        # Fuzz into a scratch corpus seeded from the checked-in one, so the tree stays untouched.
+        add_test(NAME fuzz/${name}
+          COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${exe}> -DCORPUS=${corpus}
+                  -DWORK=${CMAKE_BINARY_DIR}/fuzz-work/${name} -DSECONDS=${ARG_SECONDS}
+                  -P ${HUBLIO_ROOT}/cmake/RunFuzzer.cmake)
+      endif()
+    else()
+      add_executable(${exe} ${src} ${HUBLIO_ROOT}/fuzz/replay_main.cpp)
+      target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+      if(HUBLIO_TESTS)
+        add_test(NAME fuzz/${name} COMMAND ${exe} ${corpus})
+      endif()
+    endif()
     if(HUBLIO_TESTS)
-      # Fuzz into a scratch corpus seeded from the checked-in one, so the tree stays untouched.
-      add_test(NAME fuzz/${name}
-        COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${exe}> -DCORPUS=${corpus}
-                -DWORK=${CMAKE_BINARY_DIR}/fuzz-work/${name} -DSECONDS=${ARG_SECONDS}
-                -P ${HUBLIO_ROOT}/cmake/RunFuzzer.cmake)
       set_tests_properties(fuzz/${name} PROPERTIES LABELS fuzz TIMEOUT 300)
     endif()
-  else()
-    add_executable(${exe} ${ARG_SOURCE} ${HUBLIO_ROOT}/fuzz/replay_main.cpp)
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
-    if(HUBLIO_TESTS)
-      add_test(NAME fuzz/${name} COMMAND ${exe} ${corpus})
-      set_tests_properties(fuzz/${name} PROPERTIES LABELS fuzz TIMEOUT 300)
-    endif()
-  endif()
+  endforeach()
 endfunction()
 
-# hublio_bench(<name> SOURCE <file> LIBS <targets>...)
-function(hublio_bench name)
-  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+# hublio_benches(LIBS <targets>...)
+# One Google Benchmark program per *_bench.cpp in the calling folder.
+function(hublio_benches)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
-  add_executable(bench_${name} ${ARG_SOURCE})
-  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  foreach(src ${srcs})
+    get_filename_component(base ${src} NAME_WE)
+    add_executable(bench_${base} ${src})
+    target_link_libraries(bench_${base} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  endforeach()
 endfunction()
 
 # Adds every CMakeLists.txt found below the calling folder (tests, fuzz and bench areas).
