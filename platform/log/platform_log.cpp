@@ -4,8 +4,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
 #include <sys/uio.h>
 #include <unistd.h>
+
+namespace {
+
+struct Kept {
+    std::mutex lock;
+    std::deque<PlatformLogMessage> lines;
+    uint64_t nextId = 0;
+};
+
+// Never destroyed: lines may still be written while static objects are torn down at exit.
+Kept& TheKept()
+{
+    static Kept* kept = new Kept;
+    return *kept;
+}
+
+void Keep(const char* text, size_t len)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    Kept& k = TheKept();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (k.lines.size() == platformLogKept) k.lines.pop_front();
+    k.lines.push_back(PlatformLogMessage{k.nextId++, (int64_t)now.tv_sec, (int32_t)now.tv_nsec, std::string(text, len)});
+}
+
+}
 
 void PlatformLogLine(const char* text, size_t len)
 {
@@ -19,6 +49,7 @@ void PlatformLogLine(const char* text, size_t len)
     do {
         r = writev(STDERR_FILENO, iov, 2);
     } while (r < 0 && errno == EINTR);
+    Keep(text, len);
 }
 
 void PlatformLogv(const char* fmt, va_list args)
@@ -49,4 +80,22 @@ void PlatformLog(const char* fmt, ...)
     va_start(args, fmt);
     PlatformLogv(fmt, args);
     va_end(args);
+}
+
+std::vector<PlatformLogMessage> PlatformLogRead(uint64_t firstId)
+{
+    Kept& k = TheKept();
+    std::lock_guard<std::mutex> guard(k.lock);
+    std::vector<PlatformLogMessage> out;
+    for (const PlatformLogMessage& m : k.lines) {
+        if (m.id >= firstId) out.push_back(m);
+    }
+    return out;
+}
+
+uint64_t PlatformLogNextId()
+{
+    Kept& k = TheKept();
+    std::lock_guard<std::mutex> guard(k.lock);
+    return k.nextId;
 }
