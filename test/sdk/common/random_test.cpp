@@ -40,7 +40,14 @@ TEST(Random, StringsUseTheSelectedAlphabetAndExactLength)
             }
             for (int i = len; i < (int)sizeof(buf); i++) ASSERT_EQ(buf[i], '#') << "written past " << len;
         }
-        // 431 draws over 64 characters: every one of them shows up, including the last two.
+        // Over 4000 characters every one of the 64 shows up (a miss has odds below 1e-25),
+        // including the alphabet's last two.
+        char many[4000];
+        random_string(many, sizeof(many), plusSlash);
+        for (char c : many) {
+            ASSERT_NE(alphabet.find(c), std::string::npos) << c;
+            used.insert(c);
+        }
         EXPECT_EQ(used.size(), 64u);
     }
 }
