@@ -51,6 +51,7 @@ inline void store_be64(byte* p, u64 v)
 template <size_t B, class F>
 inline size_t feed(byte* buf, size_t fill, const byte* data, size_t len, F blocks)
 {
+    if (!len) return fill; // data may then be null
     if (fill) {
         size_t take = B - fill < len ? B - fill : len;
         memcpy(buf + fill, data, take);

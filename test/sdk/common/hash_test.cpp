@@ -127,7 +127,9 @@ TEST(Hash, SizesAndReuseAfterInit)
     h.init(HASH_SHA256);
     h.update("xyz", 3);
     h.init(HASH_SHA1); // a new init forgets what came before
+    h.update(nullptr, 0);
     h.update("abc", 3);
+    h.update(nullptr, 0);
     byte out[20];
     h.final(out);
     EXPECT_EQ(ToHex(out, 20), "a9993e364706816aba3e25717850c26c9cd0d89d");
