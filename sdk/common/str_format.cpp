@@ -42,6 +42,10 @@ int ReadCount(const char*& fmt)
 void EmitField(FormatSink& o, const FormatSpec& f, char sign, const char* prefix, int prefixLen,
                i64 precisionZeros, const char* text, size_t len, bool zeroPad)
 {
+    if (f.width < 0 && !sign && !prefixLen && !precisionZeros) {
+        o.Put(text, len);
+        return;
+    }
     i64 pad = (i64)f.width - (sign ? 1 : 0) - prefixLen - precisionZeros - (i64)len;
     if (!f.left && !zeroPad) o.Fill(' ', pad);
     if (sign) o.Put(sign);
@@ -164,7 +168,8 @@ bool Convert(FormatSink& o, const FormatSpec& f, char c, va_list* ap)
         } else {
             scratch[0] = '*';
         }
-        EmitText(o, f, SignFlag(f), scratch, len);
+        // Not one of the forms the precision cuts.
+        EmitField(o, f, SignFlag(f), nullptr, 0, 0, scratch, len, f.zero && !f.left);
         break;
     }
     case 't':
@@ -229,10 +234,16 @@ int str_vformat(char* out, int max, const char* fmt, va_list args)
     va_list ap;
     va_copy(ap, args);
     for (;;) {
-        const char* run = fmt;
-        while (*fmt && *fmt != '%') fmt++;
-        if (fmt != run && !o.Put(run, (size_t)(fmt - run))) break;
-        if (!*fmt) break;
+        // Literal text, copied while scanning: log formats are mostly short runs.
+        char* p = o.p;
+        char c;
+        while ((c = *fmt) != 0 && c != '%') {
+            if (p == o.end) break;
+            *p++ = c;
+            fmt++;
+        }
+        o.p = p;
+        if (c != '%' || p == o.end) break;
         fmt++;
 
         FormatSpec f;
@@ -280,7 +291,7 @@ int str_vformat(char* out, int max, const char* fmt, va_list args)
                 break;
             }
         }
-        char c = *fmt;
+        c = *fmt;
         if (!c) break;  // a lone "%" at the end ends the output
         fmt++;
         if (!Convert(o, f, c, &ap) || o.Full()) break;

@@ -19,6 +19,12 @@ struct FormatSink {
     bool Put(const char* s, size_t n)
     {
         size_t left = Left();
+        if (n <= 16 && n <= left) {
+            // Most pieces are short: a loop beats the call to memcpy.
+            for (size_t i = 0; i < n; i++) p[i] = s[i];
+            p += n;
+            return true;
+        }
         if (n > left) {
             memcpy(p, s, left);
             p = end;

@@ -227,6 +227,7 @@ TEST(StrFormat, Tag)
     EXPECT_EQ("ABCDEFGH", Format("%I", full));
     EXPECT_EQ("*", Format("%I", (u64)0));
     EXPECT_EQ("  RTP", Format("%5I", rtp));
+    EXPECT_EQ("+RTP", Format("%+.1I", rtp));
 }
 
 TEST(StrFormat, HexData)
