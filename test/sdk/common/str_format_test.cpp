@@ -1,11 +1,14 @@
 #include "sdk/common/str_format.h"
 
 #include <gtest/gtest.h>
+#include <openssl/asn1.h>
+#include <openssl/objects.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <string>
 
 #include "sdk/common/types.h"
@@ -118,6 +121,9 @@ TEST(StrFormat, OwnRulesWhereGlibcDiffers)
     EXPECT_EQ("q!", Format("%q!"));            // unknown conversion prints itself
     EXPECT_EQ("zu", Format("%zu", 5));
     EXPECT_EQ("a%b", Format("a%%b"));
+    EXPECT_EQ("42   |", Format("%5-i|", 42));  // flags after the width count too
+    EXPECT_EQ("+042", Format("%.3+i", 42));
+    EXPECT_EQ("42  |", Format("%4-0i|", 42));  // "-" wins over "0"
     EXPECT_EQ("[   ]", Format("[%t]", 3));
     EXPECT_EQ("[]", Format("[%t]", -3));
 }
@@ -313,6 +319,30 @@ TEST(StrFormat, ObjectIdentifiers)
     EXPECT_EQ("2.999.3", Format("%o", joint));
     EXPECT_EQ("0.0", Format("%o", zero));
     EXPECT_EQ("", Format("%o", (const byte*)nullptr));
+}
+
+TEST(StrFormat, ObjectIdentifiersLikeOpenssl)
+{
+    // Random identifiers encoded by OpenSSL must print as OpenSSL prints them.
+    std::mt19937_64 rng(5);
+    for (int iter = 0; iter < 3000; iter++) {
+        u64 first = rng() % 3;
+        std::string text = std::to_string(first) + "." + std::to_string(first < 2 ? rng() % 40 : rng() % 100000);
+        int arcs = 1 + (int)(rng() % 8);
+        for (int i = 0; i < arcs; i++) text += "." + std::to_string(rng() >> (1 + rng() % 63));
+        ASN1_OBJECT* obj = OBJ_txt2obj(text.c_str(), 1);
+        ASSERT_TRUE(obj) << text;
+        unsigned char der[256];
+        unsigned char* at = der;
+        int n = i2d_ASN1_OBJECT(obj, &at);
+        ASSERT_GT(n, 2);
+        ASSERT_LT(der[1], 0x80);  // short length form: the length byte leads the content
+        char theirs[512];
+        OBJ_obj2txt(theirs, sizeof(theirs), obj, 1);
+        ASN1_OBJECT_free(obj);
+        EXPECT_EQ(theirs, Format("%o", der + 1)) << text;
+        EXPECT_EQ(text, theirs);
+    }
 }
 
 TEST(StrFormat, TelephoneNumbers)
