@@ -94,7 +94,8 @@ int str::to_punycode(const char* utf8Label, char* out, int size)
     for (const char* p = utf8Label; *p;) {
         u32 cp;
         unsigned len = utf8_char(p, &cp);
-        if (!len || n == sizeof(codePoints) / sizeof(codePoints[0])) return 0;
+        // An overlong form of 0 would end the text inside the label.
+        if (!len || !cp || n == sizeof(codePoints) / sizeof(codePoints[0])) return 0;
         if (len > 1) wide = true;
         codePoints[n++] = cp;
         p += len;

@@ -102,6 +102,7 @@ TEST(Punycode, ToPunycodeOfUtf8Labels)
         {"example", 64, ""},               // nothing to encode
         {"b\xFF" "cher", 64, ""},          // not UTF-8
         {"b\xC3", 64, ""},
+        {"\xC3\xBC\xC0\x80", 64, ""},     // an overlong 0
     };
     for (const Case& c : cases) {
         char out[64];
