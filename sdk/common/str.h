@@ -5,4 +5,5 @@
 #include "sdk/common/punycode.h"
 #include "sdk/common/str_compare.h"
 #include "sdk/common/str_hex.h"
+#include "sdk/common/str_ip.h"
 #include "sdk/common/str_utf.h"

@@ -1,4 +1,4 @@
-#include "sdk/common/idna.h"
+#include "sdk/common/str.h"
 #include "sdk/common/idna_fold_table.h"
 #include <gtest/gtest.h>
 #include <cstring>
