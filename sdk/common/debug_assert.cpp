@@ -3,10 +3,14 @@
 #include <cstdlib>
 
 #include "platform/log/platform_log.h"
+#include "sdk/common/debug.h"
 
 void DebugAssert(const char* text, const char* function, unsigned line)
 {
-    // Straight to the platform sink: this must work before and after the logger exists.
-    PlatformLog("ASSERT: %s (%s:%u)", text ? text : "", function ? function : "", line);
+    text = text ? text : "";
+    function = function ? function : "";
+    // The logger may not exist yet, or any more, when this runs.
+    if (theDebug) theDebug->Printf("ASSERT: %s (%s:%u)", text, function, line);
+    else PlatformLog("ASSERT: %s (%s:%u)", text, function, line);
     abort();
 }
