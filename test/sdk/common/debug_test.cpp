@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,21 @@ TEST_F(DebugTest, PacketDumpRecordOverIpv4AndIpv6)
         }
         EXPECT_EQ(memcmp(&record[30 + c.ipLen], payload, 100), 0);
     }
+}
+
+TEST_F(DebugTest, ModeOneUsesTheSystemFormats)
+{
+    struct tm t;
+    memset(&t, 0, sizeof(t));
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 9;
+    t.tm_min = 7;
+    t.tm_sec = 3;
+    const byte mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0, 1};
+    theDebug->PrintfEx("at %d from %a: %i", &t, mapped, -3);
+    EXPECT_EQ(logged.Take(), (std::vector<std::string>{"at 05.03.2024-09:07:03 from 10.0.0.1: -3"}));
 }
 
 TEST_F(DebugTest, ModeOneLinesAreCutAt9999Characters)
