@@ -140,6 +140,13 @@ bool Convert(FormatSink& o, const FormatSpec& f, char c, va_list* ap)
     case 's': {
         const char* s = va_arg(*ap, const char*);
         if (!s) s = "(NULL)";
+        if (f.width < 0 && f.precision < 0) {
+            // Plain %s: one pass instead of strlen and a copy.
+            char* p = o.p;
+            while (*s && p != o.end) *p++ = *s++;
+            o.p = p;
+            break;
+        }
         size_t len = f.precision >= 0 ? strnlen(s, (size_t)f.precision) : strlen(s);
         EmitField(o, f, 0, nullptr, 0, 0, s, len, f.zero && !f.left);
         break;
