@@ -1,4 +1,6 @@
 // Address texts come from peers (candidates, DNS answers, proxy settings).
+#include <arpa/inet.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     u16 prefix = 0;
     str::ip_addr a = str::text_to_ip(text.c_str(), &end, &prefix);
     if (end < text.c_str() || end > text.c_str() + strlen(text.c_str())) abort();
+    // A text that inet_pton takes whole must read whole to the same address.
+    byte theirs[16];
+    if (inet_pton(AF_INET6, text.c_str(), theirs) == 1 &&
+        (*end != 0 || memcmp(theirs, a.b, 16) != 0 || prefix != 128))
+        abort();
     static const byte zero[16] = {};
     if (end == text.c_str()) {
         if (memcmp(a.b, zero, 16) != 0 || prefix != 128) abort();
