@@ -39,7 +39,7 @@ int ReadCount(const char*& fmt)
 }
 
 // Writes one padded field: [spaces] sign prefix [zeros] precision-zeros text [spaces].
-void EmitField(FormatSink& o, const FormatSpec& f, char sign, const char* prefix, int prefixLen,
+void EmitField(FormatSink& o, const FormatOptions& f, char sign, const char* prefix, int prefixLen,
                i64 precisionZeros, const char* text, size_t len, bool zeroPad)
 {
     if (f.width < 0 && !sign && !prefixLen && !precisionZeros) {
@@ -56,7 +56,7 @@ void EmitField(FormatSink& o, const FormatSpec& f, char sign, const char* prefix
     if (f.left) o.Fill(' ', pad);
 }
 
-void EmitInteger(FormatSink& o, const FormatSpec& f, u64 magnitude, char sign, char hexChar)
+void EmitInteger(FormatSink& o, const FormatOptions& f, u64 magnitude, char sign, char hexChar)
 {
     char buf[24];
     char* end = buf + sizeof(buf);
@@ -75,25 +75,25 @@ void EmitInteger(FormatSink& o, const FormatSpec& f, u64 magnitude, char sign, c
 }
 
 // Text forms (strings, addresses, dates): the precision cuts the text.
-void EmitText(FormatSink& o, const FormatSpec& f, char sign, const char* text, size_t len)
+void EmitText(FormatSink& o, const FormatOptions& f, char sign, const char* text, size_t len)
 {
     if (f.precision >= 0 && (size_t)f.precision < len) len = (size_t)f.precision;
     EmitField(o, f, sign, nullptr, 0, 0, text, len, f.zero && !f.left);
 }
 
-char SignFlag(const FormatSpec& f)
+char SignFlag(const FormatOptions& f)
 {
     return f.plus ? '+' : f.space ? ' ' : 0;
 }
 
-i64 SignedArg(const FormatSpec& f, va_list* ap)
+i64 SignedArg(const FormatOptions& f, va_list* ap)
 {
     if (f.bits == 64) return va_arg(*ap, long long);
     if (f.bits == 16) return (short)va_arg(*ap, int);
     return va_arg(*ap, int);
 }
 
-u64 UnsignedArg(const FormatSpec& f, va_list* ap)
+u64 UnsignedArg(const FormatOptions& f, va_list* ap)
 {
     if (f.bits == 64) return va_arg(*ap, unsigned long long);
     if (f.bits == 16) return (unsigned short)va_arg(*ap, unsigned);
@@ -106,7 +106,7 @@ u64 Magnitude(i64 v)
 }
 
 // One conversion; false when formatting has to stop.
-bool Convert(FormatSink& o, const FormatSpec& f, char c, va_list* ap)
+bool Convert(FormatSink& o, const FormatOptions& f, char c, va_list* ap)
 {
     char scratch[64];
     switch (c) {
@@ -128,7 +128,7 @@ bool Convert(FormatSink& o, const FormatSpec& f, char c, va_list* ap)
         }
         break;
     case 'p': {
-        FormatSpec g = f;
+        FormatOptions g = f;
         g.alt = false;
         EmitInteger(o, g, (u64)(uintptr_t)va_arg(*ap, void*), 0, 'x');
         break;
@@ -253,7 +253,7 @@ int str_vformat(char* out, int max, const char* fmt, va_list args)
         if (c != '%' || p == o.end) break;
         fmt++;
 
-        FormatSpec f;
+        FormatOptions f;
         for (bool more = true; more;) {
             switch (*fmt) {
             case '-': f.left = true; fmt++; break;

@@ -16,7 +16,7 @@ void PutDecimal(FormatSink& o, u64 v)
 
 }  // namespace
 
-bool FormatHexData(FormatSink& o, const FormatSpec& f, const byte* data)
+bool FormatHexData(FormatSink& o, const FormatOptions& f, const byte* data)
 {
     i64 count = f.precision >= 0 ? f.precision : f.width >= 0 ? f.width / 2 : 0;
     if (!data || count <= 0) return true;
@@ -29,7 +29,7 @@ bool FormatHexData(FormatSink& o, const FormatSpec& f, const byte* data)
     return true;
 }
 
-void FormatHexLine(FormatSink& o, const FormatSpec& f, const byte* data)
+void FormatHexLine(FormatSink& o, const FormatOptions& f, const byte* data)
 {
     // "00 01 02 03  04 ... 0f  " then the characters from column 53.
     const int kLine = 69;
@@ -73,7 +73,7 @@ void FormatOid(FormatSink& o, const byte* oid)
     }
 }
 
-void FormatPhoneNumber(FormatSink& o, const FormatSpec& f, const byte* number)
+void FormatPhoneNumber(FormatSink& o, const FormatOptions& f, const byte* number)
 {
     if (!number || number[0] == 0) return;
     unsigned len = number[0];  // bytes after the length byte

@@ -44,7 +44,7 @@ struct FormatSink {
 };
 
 // Flags, width and precision of one conversion; -1 means not given.
-struct FormatSpec {
+struct FormatOptions {
     int width = -1;
     int precision = -1;
     bool left = false;
@@ -59,15 +59,15 @@ struct FormatSpec {
 char* FormatDecimal(u64 v, char* end);
 
 // Conversions that write straight to the output (no field padding).
-void FormatUrlEncode(FormatSink& o, const FormatSpec& f, const char* s);
-void FormatUrlEncode(FormatSink& o, const FormatSpec& f, const u16* s);
-void FormatUrlDecode(FormatSink& o, const FormatSpec& f, const char* s);
-void FormatUcs2(FormatSink& o, const FormatSpec& f, const u16* s);
+void FormatUrlEncode(FormatSink& o, const FormatOptions& f, const char* s);
+void FormatUrlEncode(FormatSink& o, const FormatOptions& f, const u16* s);
+void FormatUrlDecode(FormatSink& o, const FormatOptions& f, const char* s);
+void FormatUcs2(FormatSink& o, const FormatOptions& f, const u16* s);
 // False when the bytes do not fit and formatting has to stop.
-bool FormatHexData(FormatSink& o, const FormatSpec& f, const byte* data);
-void FormatHexLine(FormatSink& o, const FormatSpec& f, const byte* data);
+bool FormatHexData(FormatSink& o, const FormatOptions& f, const byte* data);
+void FormatHexLine(FormatSink& o, const FormatOptions& f, const byte* data);
 void FormatOid(FormatSink& o, const byte* oid);
-void FormatPhoneNumber(FormatSink& o, const FormatSpec& f, const byte* number);
+void FormatPhoneNumber(FormatSink& o, const FormatOptions& f, const byte* number);
 
 // Texts built in a scratch field before padding; each returns the length written to out
 // (at most size - 1, terminated).

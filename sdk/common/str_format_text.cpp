@@ -7,7 +7,7 @@ const char kHexUpper[] = "0123456789ABCDEF";
 
 // Read and write limits of %E %U %e: precision reads, width writes; one given, the other
 // is three times it; none, both 1024.
-void UrlLimits(const FormatSpec& f, i64& readMax, i64& writeMax)
+void UrlLimits(const FormatOptions& f, i64& readMax, i64& writeMax)
 {
     if (f.precision < 0 && f.width < 0) {
         readMax = writeMax = 1024;
@@ -31,7 +31,7 @@ bool UrlKeeps(unsigned c)
 
 // Serves 8-bit and 16-bit text alike; an encoded 16-bit unit contributes its low 8 bits.
 template <typename Unit>
-void UrlEncode(FormatSink& o, const FormatSpec& f, const Unit* s)
+void UrlEncode(FormatSink& o, const FormatOptions& f, const Unit* s)
 {
     if (!s) return;
     i64 readMax, writeMax;
@@ -65,17 +65,17 @@ unsigned HexValue(char c)
 
 }  // namespace
 
-void FormatUrlEncode(FormatSink& o, const FormatSpec& f, const char* s)
+void FormatUrlEncode(FormatSink& o, const FormatOptions& f, const char* s)
 {
     UrlEncode(o, f, reinterpret_cast<const unsigned char*>(s));
 }
 
-void FormatUrlEncode(FormatSink& o, const FormatSpec& f, const u16* s)
+void FormatUrlEncode(FormatSink& o, const FormatOptions& f, const u16* s)
 {
     UrlEncode(o, f, s);
 }
 
-void FormatUrlDecode(FormatSink& o, const FormatSpec& f, const char* s)
+void FormatUrlDecode(FormatSink& o, const FormatOptions& f, const char* s)
 {
     if (!s) return;
     i64 readMax, writeMax;
@@ -105,7 +105,7 @@ void FormatUrlDecode(FormatSink& o, const FormatSpec& f, const char* s)
     }
 }
 
-void FormatUcs2(FormatSink& o, const FormatSpec& f, const u16* s)
+void FormatUcs2(FormatSink& o, const FormatOptions& f, const u16* s)
 {
     if (!s) {
         o.Put("(NULL)", 6);
