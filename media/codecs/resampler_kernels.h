@@ -1,8 +1,16 @@
 #pragma once
-// FIR kernels of the resampler over a linearised history (lin[k] = the k-th oldest sample).
+// FIR kernels of the resampler. The tables keep symmetric filters as halves and mirrored
+// branches once; Expand() turns each into its full tap list in time order (oldest first),
+// zero-padded to a multiple of 8, so that every output is one plain 16x16 -> 32-bit dot product
+// that the compiler vectorises. The sums are the same as those of the symmetric forms.
+//
 // The 32-bit accumulator starts at 0.5 (16384) for rounding and is not saturated on the way;
 // the tables leave it headroom for full-scale input. Only the result is clamped.
 #include "sdk/common/types.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace resampler_kernels {
 
@@ -18,36 +26,55 @@ struct Filter {
     Kernel kernel;
 };
 
+constexpr int Padded(int n) { return (n + 7) & ~7; }
+
+constexpr int kMaxTaps = Padded(97);
+
+struct Taps {
+    alignas(32) i16 c[kMaxTaps];
+};
+
+inline Taps Expand(const Filter& f, int n)
+{
+    Taps t{};
+    for (int k = 0; k < n; k++) {
+        switch (f.kernel) {
+        case Kernel::General: t.c[k] = f.c[k]; break;
+        case Kernel::NewestFirst: t.c[k] = f.c[n - 1 - k]; break;
+        case Kernel::EvenSymmetric:
+        case Kernel::OddSymmetric: t.c[k] = f.c[k < n - 1 - k ? k : n - 1 - k]; break;
+        }
+    }
+    return t;
+}
+
 inline i16 Finish(i32 acc)
 {
     acc >>= 15;
     return acc > 32767 ? 32767 : (acc < -32768 ? -32768 : i16(acc));
 }
 
-inline i16 Apply(const Filter& f, const i16* lin, int n)
+// w[k] = the k-th oldest sample of the window; w must be readable up to Padded(N) samples.
+// No coefficient is -32768, so a pair of products never leaves 32 bits.
+template <int N>
+inline i16 Dot(const Taps& t, const i16* w)
 {
-    const i16* c = f.c;
-    i32 acc = 16384;
-    switch (f.kernel) {
-    case Kernel::General:
-        for (int k = 0; k < n; k++)
-            acc += c[k] * lin[k];
-        break;
-    case Kernel::NewestFirst:
-        for (int k = 0; k < n; k++)
-            acc += c[k] * lin[n - 1 - k];
-        break;
-    case Kernel::EvenSymmetric:
-        for (int k = 0; k < n / 2; k++)
-            acc += c[k] * (lin[k] + lin[n - 1 - k]);
-        break;
-    case Kernel::OddSymmetric:
-        for (int k = 0; k < (n - 1) / 2; k++)
-            acc += c[k] * (lin[k] + lin[n - 1 - k]);
-        acc += c[(n - 1) / 2] * lin[(n - 1) / 2];
-        break;
+#if defined(__SSE2__)
+    __m128i acc = _mm_setzero_si128();
+    for (int k = 0; k < Padded(N); k += 8) {
+        __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(t.c + k));
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(c, x));
     }
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
+    return Finish(16384 + _mm_cvtsi128_si32(acc));
+#else
+    i32 acc = 16384;
+    for (int k = 0; k < Padded(N); k++)
+        acc += i32(t.c[k]) * w[k];
     return Finish(acc);
+#endif
 }
 
 }  // namespace resampler_kernels
