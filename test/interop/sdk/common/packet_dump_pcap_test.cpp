@@ -175,7 +175,9 @@ TEST(PacketDumpPcap, TsharkReadsLengthsAndChecksums)
             EXPECT_EQ(f[6], std::to_string(udpLen)) << rows[i];
         }
         EXPECT_EQ(f[7], std::to_string(udpLen)) << rows[i];
-        if (i < 4) EXPECT_EQ(f[8], "1") << "udp checksum status: " << rows[i];
+        if (i < 4) {
+            EXPECT_EQ(f[8], "1") << "udp checksum status: " << rows[i];
+        }
     }
     ASSERT_EQ(system((std::string("rm -rf ") + dir).c_str()), 0);
 }
