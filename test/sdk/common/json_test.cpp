@@ -189,6 +189,9 @@ TEST(Json, NestingDepthLimit)
     EXPECT_TRUE(Decoded(Nested(JSON_MAX_DEPTH, '[', ']')).ok);
     EXPECT_FALSE(Decoded(Nested(JSON_MAX_DEPTH + 1, '[', ']')).ok);
     EXPECT_FALSE(Decoded(Nested(5000, '[', ']')).ok);
+    // A value is a level of its own.
+    EXPECT_TRUE(Decoded(std::string(JSON_MAX_DEPTH - 1, '[') + "1" + std::string(JSON_MAX_DEPTH - 1, ']')).ok);
+    EXPECT_FALSE(Decoded(std::string(JSON_MAX_DEPTH, '[') + "1" + std::string(JSON_MAX_DEPTH, ']')).ok);
 
     std::string objects;
     for (int i = 0; i < JSON_MAX_DEPTH - 1; i++) objects += "{\"a\":";

@@ -1,0 +1,34 @@
+// Decoder on arbitrary bytes; a document that decodes is walked, written back through the
+// bounded writer and decoded again, which must succeed.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "sdk/common/json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<char> text(data, data + size);
+    text.push_back('\0');
+    auto json = std::make_unique<json_io>(text.data());
+    if (!json->decode()) return 0;
+
+    u16 root = json->get_first(json_io::ANY, json_io::NONE);
+    u16 cursor = 0;
+    bool present;
+    while (cursor != json_io::NONE) json->next_value(root, false, &cursor, &present);
+    for (u16 i = 0; i < json->count; i++) {
+        const json_content& item = json->items[i];
+        if (item.type == json_io::VALUE && strlen(item.info) > item.count) __builtin_trap();
+        if (item.name) (void)json->get_int(item.base, item.name, &present);
+    }
+
+    // Names were never unescaped, so a decoded document always writes back as a decodable one.
+    std::vector<char> out(size * 6 + 16);
+    char* w = out.data();
+    if (json->count && !json->encode_to_string(0, &w, 0xFFFF, out.data() + out.size())) __builtin_trap();
+    auto again = std::make_unique<json_io>(out.data());
+    if (json->count && !again->decode()) __builtin_trap();
+    return 0;
+}
