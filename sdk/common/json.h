@@ -7,6 +7,8 @@
 // table lives in the object, which handlers keep as a local beside their text buffer.
 #include "sdk/common/types.h"
 
+struct text_writer;
+
 #define JSON_MAX_ITEMS 3072
 #define JSON_MAX_DEPTH 20
 
@@ -82,7 +84,6 @@ public:
     u32 maxItems;
 
 private:
-    struct writer;
     bool read(char** cursor, u16 base, const char* name);
     bool read_container(char** cursor, u16 index, bool object);
     u16 create(u8 type, u8 flags, u16 base, const char* name, const char* info, u32 len);
@@ -92,5 +93,5 @@ private:
     u16 step(u16 index) const;
     u16 find_child(u16 base, u16 from, u8 type, const char* name, bool byName) const;
     void next_candidate(u16 base, u16* cursor, u16* candidate) const;
-    bool write_item(writer& w, u16 index) const;
+    bool write_item(text_writer& w, u16 index) const;
 };

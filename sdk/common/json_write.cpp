@@ -3,88 +3,45 @@
 #include <cstring>
 
 #include "sdk/common/json.h"
+#include "sdk/common/text_writer.h"
 
 namespace {
 
-// 0: copied as is; 1: NUL, ends the input; 'u': written as \u00xx; else the letter behind '\'.
+// Escapes for string values: the named ones, \u00xx for the other control characters.
 struct EscapeTable {
-    char c[256];
+    std::string_view c[256];
     constexpr EscapeTable() : c()
     {
-        for (int i = 1; i < 0x20; i++) c[i] = 'u';
-        c[0] = 1;
-        c[(u8)'\b'] = 'b';
-        c[(u8)'\t'] = 't';
-        c[(u8)'\n'] = 'n';
-        c[(u8)'\f'] = 'f';
-        c[(u8)'\r'] = 'r';
-        c[(u8)'"'] = '"';
-        c[(u8)'\\'] = '\\';
+        constexpr const char* controls[32] = {
+            "",        "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+            "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+            "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+            "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
+        for (int i = 0; i < 32; i++) c[i] = controls[i];
+        c[0] = std::string_view("", 1);   // the NUL marker: the input ends there
+        c[(u8)'"'] = "\\\"";
+        c[(u8)'\\'] = "\\\\";
     }
 };
 constexpr EscapeTable kEscape;
 
 }  // namespace
 
-// Output with an optional bound; every piece checks the room left.
-struct json_io::writer {
-    char* p;
-    size_t room;
-
-    bool put(const char* s, size_t n)
-    {
-        if (n > room) return false;
-        memcpy(p, s, n);
-        p += n;
-        room -= n;
-        return true;
-    }
-    bool put(char c)
-    {
-        if (!room) return false;
-        *p++ = c;
-        room--;
-        return true;
-    }
-    bool escaped(const char* s, size_t len)
-    {
-        const char* end = s + len;
-        while (s < end) {
-            const char* run = s;
-            while (s < end && !kEscape.c[(u8)*s]) s++;
-            if (!put(run, s - run)) return false;
-            if (s == end) break;
-            char e = kEscape.c[(u8)*s];
-            if (e == 1) break;
-            if (e == 'u') {
-                static const char hex[] = "0123456789abcdef";
-                char u[6] = {'\\', 'u', '0', '0', hex[(u8)*s >> 4], hex[*s & 15]};
-                if (!put(u, 6)) return false;
-            } else {
-                char esc[2] = {'\\', e};
-                if (!put(esc, 2)) return false;
-            }
-            s++;
-        }
-        return true;
-    }
-};
-
 int json_io::escape(const char* in, int len, char* out)
 {
-    writer w{out, SIZE_MAX};
-    w.escaped(in, len < 0 ? 0 : (size_t)len);
-    *w.p = 0;
+    text_writer w = text_writer::unbounded(out);
+    w.escaped(in, len < 0 ? 0 : (size_t)len, kEscape.c);
+    w.terminate();
     return (int)(w.p - out);
 }
 
-bool json_io::write_item(writer& w, u16 index) const
+bool json_io::write_item(text_writer& w, u16 index) const
 {
     const json_content& item = items[index];
     if (item.type == VALUE) {
         if (!item.info) return true;
         if (!(item.flags & JSON_FLAG_STRING)) return w.put(item.info, item.count);
-        return w.put('"') && w.escaped(item.info, item.count) && w.put('"');
+        return w.put('"') && w.escaped(item.info, item.count, kEscape.c) && w.put('"');
     }
     const bool object = item.type == OBJECT;
     if (!w.put(object ? '{' : '[')) return false;
@@ -107,11 +64,10 @@ bool json_io::write_item(writer& w, u16 index) const
 
 bool json_io::encode_to_string(u16 base, char** cursor, u16 mode, const char* end)
 {
-    if (!end || end <= *cursor) return false;
-    // One byte stays for the terminator.
-    writer w{*cursor, (size_t)(end - *cursor) - 1};
+    text_writer w;
+    if (!text_writer::bounded(*cursor, end, &w)) return false;
     if (base >= count || !write_item(w, base)) return false;
-    *w.p = 0;
+    w.terminate();
     *cursor = w.p;
     return true;
 }
@@ -119,9 +75,9 @@ bool json_io::encode_to_string(u16 base, char** cursor, u16 mode, const char* en
 void json_io::encode_to_string(u16 base, char** cursor, u16 mode)
 {
     if (base >= count) return;
-    writer w{*cursor, SIZE_MAX};
+    text_writer w = text_writer::unbounded(*cursor);
     write_item(w, base);
-    *w.p = 0;
+    w.terminate();
     *cursor = w.p;
 }
 
