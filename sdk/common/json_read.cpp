@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "sdk/common/json.h"
-#include "sdk/common/str_ucs2.h"
+#include "sdk/common/str_utf.h"
 
 namespace {
 

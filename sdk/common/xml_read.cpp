@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdk/common/str_utf.h"
 #include "sdk/common/xml.h"
 
 namespace {
@@ -50,15 +51,9 @@ u16 xml_io::xml_to_str(char* out, const char* in, int len)
         } else if (n && name[0] == '#') {
             // The ';' behind the digits ends strtoul's reading.
             unsigned long v = n > 1 && name[1] == 'x' ? strtoul(name + 2, nullptr, 16) : strtoul(name + 1, nullptr, 10);
-            if (v < 0x80) {
-                *w++ = (char)v;
-            } else if (v < 0x800) {
-                *w++ = (char)(0xC0 | v >> 6);
-                *w++ = (char)(0x80 | (v & 0x3F));
-            } else if (v <= 0xFFFF) {
-                *w++ = (char)(0xE0 | v >> 12);
-                *w++ = (char)(0x80 | ((v >> 6) & 0x3F));
-                *w++ = (char)(0x80 | (v & 0x3F));
+            if (v <= 0xFFFF) {
+                u16 unit = (u16)v;
+                w += str::n_from_ucs2(&unit, 1, w, 4);
             } else {
                 *w++ = '.';
             }
@@ -159,13 +154,16 @@ bool xml_io::decode_node(char** cursor)
     for (;;) {
         p = skip_ws(p);
         if (!*p) return fail(cursor, p);
+        // A text in front of a comment or processing instruction ends at its '<' as well.
         if (p[0] == '<' && p[1] == '?') {
             char* e = strstr(p + 2, "?>");
             if (!e) return fail(cursor, p);
+            *p = 0;
             start = p = e + 2;
         } else if (p[0] == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-') {
             char* e = strstr(p + 4, "-->");
             if (!e) return fail(cursor, p);
+            *p = 0;
             start = p = e + 3;
         } else {
             break;

@@ -72,6 +72,16 @@ TEST(Xml, DeclarationCommentsAndWhiteSpace)
     EXPECT_EQ(std::string(d.text.c_str() + d.consumed), "trailing junk <");
 }
 
+TEST(Xml, TextBeforeCommentIsTerminated)
+{
+    Decoded d("<a>x<!--c-->y<?p?>z</a>");
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d->count, 4);
+    EXPECT_STREQ(d.node(1).info, "x");
+    EXPECT_STREQ(d.node(2).info, "y");
+    EXPECT_STREQ(d.node(3).info, "z");
+}
+
 TEST(Xml, KeepSpaceKeepsLeadingWhiteSpace)
 {
     Decoded d("<a>  x </a>", false, true);
