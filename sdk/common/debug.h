@@ -56,6 +56,7 @@ public:
     void SetHexdumps(bool on) override { hexdumps = on; }
     void SetTraceFlags(u64 flags) override {}
     void SetLogSize(unsigned size) override {}
+    bool Logging() const { return logging; }
 
 private:
     Debug();

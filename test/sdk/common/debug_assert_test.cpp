@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/common/debug.h"
+
 static void Fails()
 {
     ASSERT("unsupported thing");
@@ -10,4 +12,14 @@ static void Fails()
 TEST(DebugAssertDeathTest, LogsTextFunctionAndLineThenAborts)
 {
     EXPECT_DEATH(Fails(), "ASSERT: unsupported thing \\(Fails:[0-9]+\\)");
+}
+
+TEST(DebugAssertDeathTest, LoggedEvenWhileLoggingIsOff)
+{
+    EXPECT_DEATH(
+        {
+            Debug::Instance()->SetLogging(false);
+            Fails();
+        },
+        "ASSERT: unsupported thing \\(Fails:[0-9]+\\)");
 }
