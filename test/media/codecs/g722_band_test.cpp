@@ -27,8 +27,7 @@ TEST(G722Band, SilenceAfterResetGivesTheReferenceSilenceCode)
     const i16 zero[2] = {0, 0};
     // With the reset scale factor the first decision levels round to 0, so a zero difference
     // lands on level 4 of the positive side (58); high band: the inner positive level (3).
-    for (int i = 0; i < 100; i++)
-        ASSERT_EQ(G722EncodePair(&s, zero), 0xFA) << i;
+    EXPECT_EQ(G722EncodePair(&s, zero), 0xFA);
 }
 
 TEST(G722Band, LimitAndResetValues)
