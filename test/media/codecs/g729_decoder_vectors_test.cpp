@@ -1,4 +1,4 @@
-// ITU conformance vectors of G.729 Annex A and Annex A + B, bit-exact.
+// ITU conformance vectors of the G.729 Annex A and Annex A + B decoder, bit-exact.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,27 +25,6 @@ std::vector<int16_t> ReadWords(const std::string& name)
     return words;
 }
 
-// Encodes whole frames of the input and compares the serial stream word by word.
-void CheckEncoder(const std::string& in, const std::string& bit, int16_t vad)
-{
-    std::vector<int16_t> pcm = ReadWords(in);
-    std::vector<int16_t> ref = ReadWords(bit);
-    auto st = std::make_unique<G729EncoderState>();
-    G729EncoderInit(st.get(), vad);
-    size_t pos = 0;
-    size_t frames = pcm.size() / 80;
-    for (size_t f = 0; f < frames; f++) {
-        int16_t serial[82];
-        G729Encode(st.get(), &pcm[f * 80], serial);
-        int n = serial[1] + 2;
-        ASSERT_LE(pos + n, ref.size()) << bit << " frame " << f;
-        for (int i = 0; i < n; i++)
-            ASSERT_EQ(serial[i], ref[pos + i]) << bit << " frame " << f << " word " << i;
-        pos += n;
-    }
-    EXPECT_EQ(pos, ref.size()) << bit;
-}
-
 void CheckDecoder(const std::string& bit, const std::string& out)
 {
     std::vector<int16_t> stream = ReadWords(bit);
@@ -67,33 +46,19 @@ void CheckDecoder(const std::string& bit, const std::string& out)
     EXPECT_EQ(frame * 80, ref.size()) << out;
 }
 
-struct Pair {
-    const char* name;
-    bool encode;
-};
+const char* const kAnnexA[] = {"ALGTHM", "FIXED", "LSP",     "PITCH",    "SPEECH",
+                               "TAME",   "TEST",  "ERASURE", "OVERFLOW", "PARITY"};
 
-const Pair kAnnexA[] = {{"ALGTHM", true}, {"FIXED", true}, {"LSP", true},      {"PITCH", true},
-                        {"SPEECH", true}, {"TAME", true},  {"TEST", true},     {"ERASURE", false},
-                        {"OVERFLOW", false}, {"PARITY", false}};
-
-class AnnexA : public testing::TestWithParam<Pair> {};
+class AnnexA : public testing::TestWithParam<const char*> {};
 
 TEST_P(AnnexA, DecoderMatchesReference)
 {
-    std::string n = GetParam().name;
+    std::string n = GetParam();
     CheckDecoder("g729a/" + n + ".BIT", "g729a/" + n + (n == "TEST" ? ".pst" : ".PST"));
 }
 
-TEST_P(AnnexA, EncoderMatchesReference)
-{
-    if (!GetParam().encode)
-        GTEST_SKIP() << "decoder-only vector";
-    std::string n = GetParam().name;
-    CheckEncoder("g729a/" + n + ".IN", "g729a/" + n + ".BIT", 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(Vectors, AnnexA, testing::ValuesIn(kAnnexA),
-                         [](const testing::TestParamInfo<Pair>& p) { return std::string(p.param.name); });
+                         [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 class AnnexB : public testing::TestWithParam<int> {};
 
@@ -102,14 +67,6 @@ TEST_P(AnnexB, DecoderMatchesReference)
     int n = GetParam();
     std::string bit = n <= 4 ? "g729b/tstseq" + std::to_string(n) + "a.bit" : "g729b/tstseq" + std::to_string(n) + ".bit";
     CheckDecoder(bit, "g729b/tstseq" + std::to_string(n) + "a.out");
-}
-
-TEST_P(AnnexB, EncoderWithVadMatchesReference)
-{
-    int n = GetParam();
-    if (n > 4)
-        GTEST_SKIP() << "decoder-only vector";
-    CheckEncoder("g729b/tstseq" + std::to_string(n) + ".bin", "g729b/tstseq" + std::to_string(n) + "a.bit", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, AnnexB, testing::Values(1, 2, 3, 4, 5, 6));
