@@ -3,22 +3,12 @@
 #include <bit>
 #include <cstring>
 
+#include "sdk/common/aes_rounds.h"
 #include "sdk/common/aes_tables.h"
 
 namespace {
 
-inline u32 load_be32(const byte* p)
-{
-    u32 v;
-    memcpy(&v, p, 4);
-    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
-}
-
-inline void store_be32(byte* p, u32 v)
-{
-    if (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    memcpy(p, &v, 4);
-}
+using namespace aes_detail;
 
 inline u32 sub_word(u32 w)
 {
@@ -51,9 +41,10 @@ unsigned expand_key(aes_context* ctx, const byte* key, unsigned keyBytes)
     return rounds;
 }
 
-inline u32 byte_at(u32 w, int shift)
+template <unsigned R>
+void encrypt(const u32* rk, const byte* in, byte* out)
 {
-    return (w >> shift) & 0xFF;
+    enc_rounds<R, 1>(rk, load_be32(in) ^ rk[0], load_be32(in + 4) ^ rk[1], load_be32(in + 8) ^ rk[2], load_be32(in + 12) ^ rk[3], out);
 }
 
 } // namespace
@@ -79,29 +70,11 @@ void aes_set_decrypt_key(aes_context* ctx, const byte* key, unsigned keyBytes)
 
 void aes_encrypt_block(const aes_context* ctx, const byte* in, byte* out)
 {
-    const u32(*te)[256] = g_aes.te;
-    const u32(*tl)[256] = g_aes.teLast;
-    const u32* rk = ctx->rk;
-    u32 s0 = load_be32(in) ^ rk[0];
-    u32 s1 = load_be32(in + 4) ^ rk[1];
-    u32 s2 = load_be32(in + 8) ^ rk[2];
-    u32 s3 = load_be32(in + 12) ^ rk[3];
-    for (unsigned r = ctx->rounds16 / 16 - 1; r > 0; r--) {
-        rk += 4;
-        u32 t0 = te[0][s0 >> 24] ^ te[1][byte_at(s1, 16)] ^ te[2][byte_at(s2, 8)] ^ te[3][s3 & 0xFF] ^ rk[0];
-        u32 t1 = te[0][s1 >> 24] ^ te[1][byte_at(s2, 16)] ^ te[2][byte_at(s3, 8)] ^ te[3][s0 & 0xFF] ^ rk[1];
-        u32 t2 = te[0][s2 >> 24] ^ te[1][byte_at(s3, 16)] ^ te[2][byte_at(s0, 8)] ^ te[3][s1 & 0xFF] ^ rk[2];
-        u32 t3 = te[0][s3 >> 24] ^ te[1][byte_at(s0, 16)] ^ te[2][byte_at(s1, 8)] ^ te[3][s2 & 0xFF] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
+    switch (ctx->rounds16) {
+    case 160: encrypt<10>(ctx->rk, in, out); break;
+    case 192: encrypt<12>(ctx->rk, in, out); break;
+    default: encrypt<14>(ctx->rk, in, out); break;
     }
-    rk += 4;
-    store_be32(out, tl[0][s0 >> 24] ^ tl[1][byte_at(s1, 16)] ^ tl[2][byte_at(s2, 8)] ^ tl[3][s3 & 0xFF] ^ rk[0]);
-    store_be32(out + 4, tl[0][s1 >> 24] ^ tl[1][byte_at(s2, 16)] ^ tl[2][byte_at(s3, 8)] ^ tl[3][s0 & 0xFF] ^ rk[1]);
-    store_be32(out + 8, tl[0][s2 >> 24] ^ tl[1][byte_at(s3, 16)] ^ tl[2][byte_at(s0, 8)] ^ tl[3][s1 & 0xFF] ^ rk[2]);
-    store_be32(out + 12, tl[0][s3 >> 24] ^ tl[1][byte_at(s0, 16)] ^ tl[2][byte_at(s1, 8)] ^ tl[3][s2 & 0xFF] ^ rk[3]);
 }
 
 void aes_decrypt_block(const aes_context* ctx, const byte* in, byte* out)
@@ -115,18 +88,18 @@ void aes_decrypt_block(const aes_context* ctx, const byte* in, byte* out)
     u32 s3 = load_be32(in + 12) ^ rk[3];
     for (unsigned r = ctx->rounds16 / 16 - 1; r > 0; r--) {
         rk += 4;
-        u32 t0 = td[0][s0 >> 24] ^ td[1][byte_at(s3, 16)] ^ td[2][byte_at(s2, 8)] ^ td[3][s1 & 0xFF] ^ rk[0];
-        u32 t1 = td[0][s1 >> 24] ^ td[1][byte_at(s0, 16)] ^ td[2][byte_at(s3, 8)] ^ td[3][s2 & 0xFF] ^ rk[1];
-        u32 t2 = td[0][s2 >> 24] ^ td[1][byte_at(s1, 16)] ^ td[2][byte_at(s0, 8)] ^ td[3][s3 & 0xFF] ^ rk[2];
-        u32 t3 = td[0][s3 >> 24] ^ td[1][byte_at(s2, 16)] ^ td[2][byte_at(s1, 8)] ^ td[3][s0 & 0xFF] ^ rk[3];
+        u32 t0 = td[0][s0 >> 24] ^ td[1][b2(s3)] ^ td[2][b1(s2)] ^ td[3][s1 & 0xFF] ^ rk[0];
+        u32 t1 = td[0][s1 >> 24] ^ td[1][b2(s0)] ^ td[2][b1(s3)] ^ td[3][s2 & 0xFF] ^ rk[1];
+        u32 t2 = td[0][s2 >> 24] ^ td[1][b2(s1)] ^ td[2][b1(s0)] ^ td[3][s3 & 0xFF] ^ rk[2];
+        u32 t3 = td[0][s3 >> 24] ^ td[1][b2(s2)] ^ td[2][b1(s1)] ^ td[3][s0 & 0xFF] ^ rk[3];
         s0 = t0;
         s1 = t1;
         s2 = t2;
         s3 = t3;
     }
     rk += 4;
-    store_be32(out, tl[0][s0 >> 24] ^ tl[1][byte_at(s3, 16)] ^ tl[2][byte_at(s2, 8)] ^ tl[3][s1 & 0xFF] ^ rk[0]);
-    store_be32(out + 4, tl[0][s1 >> 24] ^ tl[1][byte_at(s0, 16)] ^ tl[2][byte_at(s3, 8)] ^ tl[3][s2 & 0xFF] ^ rk[1]);
-    store_be32(out + 8, tl[0][s2 >> 24] ^ tl[1][byte_at(s1, 16)] ^ tl[2][byte_at(s0, 8)] ^ tl[3][s3 & 0xFF] ^ rk[2]);
-    store_be32(out + 12, tl[0][s3 >> 24] ^ tl[1][byte_at(s2, 16)] ^ tl[2][byte_at(s1, 8)] ^ tl[3][s0 & 0xFF] ^ rk[3]);
+    store_be32(out, tl[0][s0 >> 24] ^ tl[1][b2(s3)] ^ tl[2][b1(s2)] ^ tl[3][s1 & 0xFF] ^ rk[0]);
+    store_be32(out + 4, tl[0][s1 >> 24] ^ tl[1][b2(s0)] ^ tl[2][b1(s3)] ^ tl[3][s2 & 0xFF] ^ rk[1]);
+    store_be32(out + 8, tl[0][s2 >> 24] ^ tl[1][b2(s1)] ^ tl[2][b1(s0)] ^ tl[3][s3 & 0xFF] ^ rk[2]);
+    store_be32(out + 12, tl[0][s3 >> 24] ^ tl[1][b2(s2)] ^ tl[2][b1(s1)] ^ tl[3][s0 & 0xFF] ^ rk[3]);
 }

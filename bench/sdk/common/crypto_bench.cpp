@@ -5,6 +5,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -137,13 +138,19 @@ void DigestOpenssl(benchmark::State& state, const char* name)
     EVP_MD_free(md);
 }
 
+// With --benchmark_repetitions, the least time is the one least disturbed by other load.
+double Min(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
 } // namespace
 
-BENCHMARK(SrtpOurs)->Arg(160)->Arg(1200);
-BENCHMARK(SrtpOpenssl)->Arg(160)->Arg(1200);
-BENCHMARK(AesCtrOurs)->Arg(160)->Arg(1200);
-BENCHMARK(AesCtrOpenssl)->Arg(160)->Arg(1200);
-BENCHMARK(DigestOurs<HASH_SHA1>)->Name("Sha1Ours")->Arg(64)->Arg(1200)->Arg(16384);
-BENCHMARK_CAPTURE(DigestOpenssl, sha1, "SHA1")->Name("Sha1Openssl")->Arg(64)->Arg(1200)->Arg(16384);
-BENCHMARK(DigestOurs<HASH_SHA256>)->Name("Sha256Ours")->Arg(64)->Arg(1200)->Arg(16384);
-BENCHMARK_CAPTURE(DigestOpenssl, sha256, "SHA256")->Name("Sha256Openssl")->Arg(64)->Arg(1200)->Arg(16384);
+BENCHMARK(SrtpOurs)->Arg(160)->Arg(1200)->ComputeStatistics("min", Min);
+BENCHMARK(SrtpOpenssl)->Arg(160)->Arg(1200)->ComputeStatistics("min", Min);
+BENCHMARK(AesCtrOurs)->Arg(160)->Arg(1200)->ComputeStatistics("min", Min);
+BENCHMARK(AesCtrOpenssl)->Arg(160)->Arg(1200)->ComputeStatistics("min", Min);
+BENCHMARK(DigestOurs<HASH_SHA1>)->Name("Sha1Ours")->Arg(64)->Arg(1200)->Arg(16384)->ComputeStatistics("min", Min);
+BENCHMARK_CAPTURE(DigestOpenssl, sha1, "SHA1")->Name("Sha1Openssl")->Arg(64)->Arg(1200)->Arg(16384)->ComputeStatistics("min", Min);
+BENCHMARK(DigestOurs<HASH_SHA256>)->Name("Sha256Ours")->Arg(64)->Arg(1200)->Arg(16384)->ComputeStatistics("min", Min);
+BENCHMARK_CAPTURE(DigestOpenssl, sha256, "SHA256")->Name("Sha256Openssl")->Arg(64)->Arg(1200)->Arg(16384)->ComputeStatistics("min", Min);
