@@ -3,6 +3,7 @@
 
 #include "sdk/common/digest_state.h"
 #include "sdk/common/sha2_core.h"
+#include "sdk/common/simd_words.h"
 
 namespace {
 
@@ -25,7 +26,55 @@ struct sha256_traits {
     };
 };
 
+#if HUBLIO_DIGEST_SSE2
+// Four schedule words at a time in one register.
+class schedule {
+public:
+    explicit schedule(const byte* p)
+    {
+        for (int i = 0; i < 4; i++) {
+            v[i] = simd::load_be(p + 16 * i);
+            store(i);
+        }
+    }
+
+    void next(unsigned i)
+    {
+        __m128i w16 = v[i - 4], w12 = v[i - 3], w8 = v[i - 2], w4 = v[i - 1];
+        __m128i x = _mm_add_epi32(_mm_add_epi32(w16, small0(simd::next1(w16, w12))), simd::next1(w8, w4));
+        // Words 2 and 3 need words 0 and 1 of the same four.
+        x = _mm_add_epi32(x, small1(_mm_srli_si128(w4, 8)));
+        v[i] = _mm_add_epi32(x, small1(_mm_slli_si128(x, 8)));
+        store(i);
+    }
+
+    alignas(16) u32 wk[64];
+
+private:
+    static __m128i small0(__m128i x)
+    {
+        const int* r = sha256_traits::s0;
+        return _mm_xor_si128(_mm_xor_si128(simd::rotr(x, r[0]), simd::rotr(x, r[1])), _mm_srli_epi32(x, r[2]));
+    }
+
+    static __m128i small1(__m128i x)
+    {
+        const int* r = sha256_traits::s1;
+        return _mm_xor_si128(_mm_xor_si128(simd::rotr(x, r[0]), simd::rotr(x, r[1])), _mm_srli_epi32(x, r[2]));
+    }
+
+    void store(unsigned i)
+    {
+        simd::store_for_scalar(wk + 4 * i, _mm_add_epi32(v[i], _mm_loadu_si128((const __m128i*)(sha256_traits::K + 4 * i))));
+    }
+
+    __m128i v[16];
+};
+
+typedef sha2_core<sha256_traits, schedule> core;
+#else
 typedef sha2_core<sha256_traits> core;
+#endif
 
 constexpr u32 kInit256[8] = {
     0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19,
