@@ -102,22 +102,6 @@ void json_io::add_bool(u16 base, const char* name, bool value)
     add(VALUE, 0, base, name, value ? "true" : "false", -1);
 }
 
-// Index behind item i and its subtree.
-u16 json_io::step(u16 i) const
-{
-    return items[i].type == VALUE ? i + 1 : (u16)(i + (u16)items[i].count + 1);
-}
-
-// Last index of the children of base (the root level holds item 0 alone); below the first
-// child when there are none.
-u16 json_io::child_end(u16 base) const
-{
-    if (base == NONE) return 0;
-    u32 last = base + (u16)items[base].count;
-    if (last >= count) last = count - 1u;
-    return (u16)last;
-}
-
 u16 json_io::find_child(u16 base, u16 from, u8 type, const char* name, bool byName) const
 {
     if (base != NONE && (base >= count || items[base].type == VALUE)) return NONE;

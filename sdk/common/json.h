@@ -27,8 +27,8 @@ struct json_content {
 class json_io {
 public:
     enum { OBJECT = 0, ARRAY = 1, VALUE = 2 };
-    enum : u8 { ANY = 0xFF };
-    enum : u16 { NONE = 0xFFFF };
+    static constexpr u8 ANY = 0xFF;     // any type
+    static constexpr u16 NONE = 0xFFFF; // no item; the root level as a base
 
     json_io(char* text);
 
@@ -84,13 +84,23 @@ public:
     u32 maxItems;
 
 private:
+    const char* textEnd;   // the NUL of the text being decoded
+
     bool read(char** cursor, u16 base, const char* name);
     bool read_container(char** cursor, u16 index, bool object);
     u16 create(u8 type, u8 flags, u16 base, const char* name, const char* info, u32 len);
     void write_pending();
     void check_name(u16 base, const char* name, const char* assertText) const;
-    u16 child_end(u16 base) const;
-    u16 step(u16 index) const;
+    // Index behind item i and its subtree.
+    u16 step(u16 i) const { return items[i].type == VALUE ? i + 1 : (u16)(i + (u16)items[i].count + 1); }
+    // Last index of the children of base (the root level holds item 0 alone); below the first
+    // child when there are none.
+    u16 child_end(u16 base) const
+    {
+        if (base == NONE) return 0;
+        u32 last = base + (u16)items[base].count;
+        return last < count ? (u16)last : (u16)(count - 1u);
+    }
     u16 find_child(u16 base, u16 from, u8 type, const char* name, bool byName) const;
     void next_candidate(u16 base, u16* cursor, u16* candidate) const;
     bool write_item(text_writer& w, u16 index) const;

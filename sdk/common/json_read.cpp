@@ -1,4 +1,5 @@
 // json_io: the in-place decoder.
+#include <bit>
 #include <cstring>
 
 #include "sdk/common/json.h"
@@ -27,6 +28,23 @@ inline bool is(char ch, u8 cls) { return kClass.c[(u8)ch] & cls; }
 inline char* skip_ws(char* p)
 {
     while (is(*p, WS)) p++;
+    return p;
+}
+
+// First quote, backslash or NUL at or behind p; end is the text's NUL. Eight bytes at a time
+// while they lie before the end (the first hit is the lowest byte on little-endian machines).
+inline char* string_stop(char* p, const char* end)
+{
+    constexpr u64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    while (std::endian::native == std::endian::little && end - p >= 8) {
+        u64 x;
+        memcpy(&x, p, 8);
+        u64 quote = x ^ (ones * '"'), backslash = x ^ (ones * '\\');
+        u64 hit = ((quote - ones) & ~quote & highs) | ((backslash - ones) & ~backslash & highs);
+        if (hit) return p + (__builtin_ctzll(hit) >> 3);
+        p += 8;
+    }
+    while (!is(*p, STRING_STOP)) p++;
     return p;
 }
 
@@ -139,6 +157,7 @@ bool json_io::decode_from(char** cursor)
     pendingValueEnd = nullptr;
     pendingNameEnd = nullptr;
     char* p = *cursor;
+    textEnd = p + strlen(p);
     bool ok = read(&p, NONE, nullptr);
     if (ok) {
         p = skip_ws(p);
@@ -161,7 +180,7 @@ bool json_io::read(char** cursor, u16 base, const char* name)
         char* q = s;
         bool escaped = false;
         for (;;) {
-            while (!is(*q, STRING_STOP)) q++;
+            q = string_stop(q, textEnd);
             if (*q == '"') break;
             if (*q == 0) return false;
             // A backslash makes the next character part of the string, but never the end.

@@ -8,41 +8,45 @@
 namespace {
 
 // Escapes for string values: the named ones, \u00xx for the other control characters.
-struct EscapeTable {
-    std::string_view c[256];
-    constexpr EscapeTable() : c()
-    {
-        constexpr const char* controls[32] = {
-            "",        "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
-            "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
-            "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
-            "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
-        for (int i = 0; i < 32; i++) c[i] = controls[i];
-        c[0] = std::string_view("", 1);   // the NUL marker: the input ends there
-        c[(u8)'"'] = "\\\"";
-        c[(u8)'\\'] = "\\\\";
+constexpr text_writer::escapes MakeEscapes()
+{
+    text_writer::escapes e{};
+    constexpr const char* controls[32] = {
+        "",        "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+        "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+        "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+        "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
+    for (int i = 0; i < 32; i++) {
+        e.replace[i] = controls[i];
+        e.special[i] = 1;
     }
-};
-constexpr EscapeTable kEscape;
+    e.replace[(u8)'"'] = "\\\"";
+    e.replace[(u8)'\\'] = "\\\\";
+    e.special[(u8)'"'] = e.special[(u8)'\\'] = 1;
+    return e;
+}
+constexpr text_writer::escapes kEscape = MakeEscapes();
 
 }  // namespace
 
 int json_io::escape(const char* in, int len, char* out)
 {
     text_writer w = text_writer::unbounded(out);
-    w.escaped(in, len < 0 ? 0 : (size_t)len, kEscape.c);
+    w.escaped(in, len < 0 ? 0 : (size_t)len, kEscape);
     w.terminate();
     return (int)(w.p - out);
+}
+
+static bool write_value(text_writer& w, const json_content& item)
+{
+    if (!(item.flags & JSON_FLAG_STRING)) return w.put(item.info, item.count);
+    return w.put('"') && w.escaped(item.info, item.count, kEscape) && w.put('"');
 }
 
 bool json_io::write_item(text_writer& w, u16 index) const
 {
     const json_content& item = items[index];
-    if (item.type == VALUE) {
-        if (!item.info) return true;
-        if (!(item.flags & JSON_FLAG_STRING)) return w.put(item.info, item.count);
-        return w.put('"') && w.escaped(item.info, item.count, kEscape.c) && w.put('"');
-    }
+    if (item.type == VALUE) return !item.info || write_value(w, item);
     const bool object = item.type == OBJECT;
     if (!w.put(object ? '{' : '[')) return false;
     bool first = true;
@@ -52,11 +56,8 @@ bool json_io::write_item(text_writer& w, u16 index) const
         if (child.type == VALUE && !child.info) continue;
         if (!first && !w.put(',')) return false;
         first = false;
-        if (object) {
-            const char* name = child.name ? child.name : "";
-            if (!w.put('"') || !w.put(name, strlen(name)) || !w.put("\":", 2)) return false;
-        }
-        if (!write_item(w, (u16)i)) return false;
+        if (object && (!w.put('"') || !w.put_cstr(child.name ? child.name : "") || !w.put("\":", 2))) return false;
+        if (!(child.type == VALUE ? write_value(w, child) : write_item(w, (u16)i))) return false;
     }
     if (item.flags & JSON_FLAG_CLOSED) return w.put(object ? '}' : ']');
     return true;

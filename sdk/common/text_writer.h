@@ -37,20 +37,51 @@ struct text_writer {
         return true;
     }
 
-    // Copies len bytes of s, stopping at a NUL, and writes each byte that has a non-empty
-    // replacement as that replacement. The table's entry for NUL must be non-empty (a marker).
-    bool escaped(const char* s, size_t len, const std::string_view* replace)
+    // Copies a NUL-terminated text.
+    bool put_cstr(const char* s)
+    {
+        for (; *s; s++) {
+            if (!room) return false;
+            *p++ = *s;
+            room--;
+        }
+        return true;
+    }
+
+    // Escaping rules: special[c] is non-zero for NUL, which ends the input, and for every byte
+    // written as its non-empty replacement; all other bytes are copied.
+    struct escapes {
+        uint8_t special[256];
+        std::string_view replace[256];
+    };
+
+    // Copies len bytes of s, stopping at a NUL, with the replacements of the rules.
+    bool escaped(const char* s, size_t len, const escapes& rules)
     {
         const char* end = s + len;
         while (s < end) {
             const char* run = s;
-            while (s < end && replace[(uint8_t)*s].empty()) s++;
+            s = scan(s, end, rules.special);
             if (!put(run, s - run)) return false;
             if (s == end || !*s) break;
-            if (!put(replace[(uint8_t)*s])) return false;
+            if (!put(rules.replace[(uint8_t)*s])) return false;
             s++;
         }
         return true;
+    }
+
+    // The first special byte in [s, end), or end.
+    static const char* scan(const char* s, const char* end, const uint8_t* special)
+    {
+        while (end - s >= 4) {
+            if (special[(uint8_t)s[0]]) return s;
+            if (special[(uint8_t)s[1]]) return s + 1;
+            if (special[(uint8_t)s[2]]) return s + 2;
+            if (special[(uint8_t)s[3]]) return s + 3;
+            s += 4;
+        }
+        while (s < end && !special[(uint8_t)*s]) s++;
+        return s;
     }
 
     void terminate() { *p = 0; }

@@ -31,8 +31,8 @@ struct xml_ref {
 class xml_io {
 public:
     enum { TAG = 0, ATTRIB = 1, VALUE = 2, CONTENT = 3, PACKET = 4, HREF = 5 };
-    enum : u8 { ANY = 0xFF };
-    enum : u16 { NONE = 0xFFFF };
+    static constexpr u8 ANY = 0xFF;     // any type
+    static constexpr u16 NONE = 0xFFFF; // no item; the root level as a base
 
     xml_io(char* text, bool keep_space = false, bool b_end_tag = false);
     virtual u16 add(u8 type, u16 base, const char* info, int len = -1);

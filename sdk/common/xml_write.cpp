@@ -7,21 +7,20 @@
 
 namespace {
 
-struct EscapeTable {
-    std::string_view c[256];
-    constexpr EscapeTable() : c()
-    {
-        c[0] = std::string_view("", 1);   // the NUL marker: the input ends there
-        c[(u8)'<'] = "&lt;";
-        c[(u8)'>'] = "&gt;";
-        c[(u8)'&'] = "&amp;";
-        c[(u8)'"'] = "&quot;";
-        c[(u8)'\''] = "&apos;";
-        c[(u8)'\n'] = "&#xA;";
-        c[(u8)'\r'] = "&#xD;";
-    }
-};
-constexpr EscapeTable kEscape;
+constexpr text_writer::escapes MakeEscapes()
+{
+    text_writer::escapes e{};
+    e.replace[(u8)'<'] = "&lt;";
+    e.replace[(u8)'>'] = "&gt;";
+    e.replace[(u8)'&'] = "&amp;";
+    e.replace[(u8)'"'] = "&quot;";
+    e.replace[(u8)'\''] = "&apos;";
+    e.replace[(u8)'\n'] = "&#xA;";
+    e.replace[(u8)'\r'] = "&#xD;";
+    for (int i = 0; i < 256; i++) e.special[i] = i == 0 || !e.replace[i].empty();
+    return e;
+}
+constexpr text_writer::escapes kEscape = MakeEscapes();
 
 inline std::string_view name_of(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
@@ -30,7 +29,7 @@ inline std::string_view name_of(const char* s) { return s ? std::string_view(s) 
 int xml_io::str_to_xml(const char* in, int len, char* out, char quote)
 {
     text_writer w = text_writer::unbounded(out);
-    w.escaped(in, len < 0 ? 0 : (size_t)len, kEscape.c);
+    w.escaped(in, len < 0 ? 0 : (size_t)len, kEscape);
     return (int)(w.p - out);
 }
 
@@ -63,7 +62,7 @@ bool xml_io::write_node(text_writer& w, u16 index) const
         if (index + 1u < count && nodes[index + 1].type == VALUE) return write_node(w, index + 1);
         return true;
     case VALUE:
-        return w.put('"') && w.escaped(node.info ? node.info : "", node.info ? node.count : 0, kEscape.c) &&
+        return w.put('"') && w.escaped(node.info ? node.info : "", node.info ? node.count : 0, kEscape) &&
                w.put('"');
     case CONTENT:
         return !node.info || w.put(node.info, node.count);

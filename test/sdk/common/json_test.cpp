@@ -145,6 +145,20 @@ TEST(Json, StringEscapes)
     }
 }
 
+TEST(Json, QuotesAndBackslashesAtEveryOffset)
+{
+    // The string scanner reads eight bytes at a time: hits in every lane and in the tail.
+    for (int k = 0; k < 24; k++) {
+        std::string a(k, 'a');
+        Decoded d("[\"" + a + "\\\"" + a + "\",\"" + a + "\"]");
+        ASSERT_TRUE(d.ok) << k;
+        EXPECT_EQ(std::string(d.item(1).info, d.item(1).count), a + "\"" + a) << k;
+        EXPECT_EQ(std::string(d.item(2).info), a) << k;
+        EXPECT_FALSE(Decoded("[\"" + a).ok) << k;
+        EXPECT_FALSE(Decoded("[\"" + a + "\\").ok) << k;
+    }
+}
+
 TEST(Json, BackslashAtEndOfTextFails)
 {
     EXPECT_FALSE(Decoded("\"abc\\").ok);
