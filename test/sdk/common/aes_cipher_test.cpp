@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "sdk/common/cipher.h"
 #include "test/sdk/common/hex_util.h"
@@ -19,6 +21,25 @@ const BlockVector kFips197[] = {
     {"000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191"},
     {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089"},
 };
+
+// First in this file, so that the process-wide tables are not built yet.
+TEST(AesCipher, ThreadsArrivingTogetherAtTheFirstKeySetUpAllGetCompleteTables)
+{
+    std::vector<byte> key = FromHex(kFips197[0].key), plain = FromHex("00112233445566778899aabbccddeeff");
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); i++) {
+        threads.emplace_back([&, i] {
+            Cipher c;
+            c.Init(CHIPHER_AES, key.data(), 16, true, true);
+            byte out[16];
+            c.Block(plain.data(), out);
+            results[i] = ToHex(out, 16);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::string& r : results) EXPECT_EQ(r, kFips197[0].cipherText);
+}
 
 TEST(AesCipher, Fips197BlocksBothDirectionsAndKeyLengthInBits)
 {
