@@ -11,6 +11,12 @@ if(HUBLIO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+option(HUBLIO_TSAN "Build with ThreadSanitizer (not together with HUBLIO_SANITIZE)" OFF)
+if(HUBLIO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(HUBLIO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "HUBLIO_FUZZ needs clang (libFuzzer)")
