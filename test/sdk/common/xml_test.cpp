@@ -174,6 +174,17 @@ TEST(Xml, NodeLimit)
     EXPECT_TRUE(over->error);
 }
 
+TEST(Xml, LengthsBeyondSixteenBitsFail)
+{
+    const std::string longest(0xFFFF, 'x'), tooLong(0x10000, 'x');
+    Decoded text("<a>" + longest + "</a>");
+    ASSERT_TRUE(text.ok);
+    EXPECT_EQ(text.node(1).count, 0xFFFF);
+    EXPECT_FALSE(Decoded("<a>" + tooLong + "</a>").ok);
+    EXPECT_TRUE(Decoded("<a v='" + longest + "'/>").ok);
+    EXPECT_FALSE(Decoded("<a v='" + tooLong + "'/>").ok);
+}
+
 TEST(Xml, SeveralMessagesInOneBuffer)
 {
     std::string buf = "<a/><b>1</b>";
