@@ -43,8 +43,8 @@ public:
     // Decodes character references of at most len bytes of in (stopping at a NUL) into out,
     // which may be in itself; NUL-terminated; returns the length.
     static u16 xml_to_str(char* out, const char* in, int len);
-    // Writes at most len bytes of in (stopping at a NUL) with the markup characters, LF and CR
-    // as references; no terminator; returns the length written.
+    // Writes at most len bytes of in (stopping at a NUL) with the markup characters, TAB, LF
+    // and CR as references; no terminator; returns the length written.
     static int str_to_xml(const char* in, int len, char* out, char quote);
 
     bool decode(bool resolve_refs, u16* consumed);

@@ -15,6 +15,9 @@ constexpr text_writer::escapes MakeEscapes()
     e.replace[(u8)'&'] = "&amp;";
     e.replace[(u8)'"'] = "&quot;";
     e.replace[(u8)'\''] = "&apos;";
+    // White space other than the space itself as references: a reader would turn it into
+    // spaces in attribute values.
+    e.replace[(u8)'\t'] = "&#x9;";
     e.replace[(u8)'\n'] = "&#xA;";
     e.replace[(u8)'\r'] = "&#xD;";
     for (int i = 0; i < 256; i++) e.special[i] = i == 0 || !e.replace[i].empty();

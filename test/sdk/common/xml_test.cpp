@@ -233,14 +233,14 @@ TEST(Xml, BuildAndEncode)
     xml_io x(out);
     u16 root = x.add_tag(xml_io::NONE, "r");
     x.add_attrib(root, "a", "1");
-    x.add_attrib(root, "b", "q\"a'<>&\n\r");
+    x.add_attrib(root, "b", "q\"a'<>&\n\r\t");
     x.add_attrib(root, "none", nullptr);
     x.add_content(root, "text");
     u16 child = x.add_tag(root, "c");
     x.add_attrib(child, "k", "value", 2);
     x.add_tag(root, "b");
     u16 n = x.encode();
-    EXPECT_EQ(std::string(out), "<r a=\"1\" b=\"q&quot;a&apos;&lt;&gt;&amp;&#xA;&#xD;\">text<c k=\"va\"/><b/></r>");
+    EXPECT_EQ(std::string(out), "<r a=\"1\" b=\"q&quot;a&apos;&lt;&gt;&amp;&#xA;&#xD;&#x9;\">text<c k=\"va\"/><b/></r>");
     EXPECT_EQ(n, strlen(out));
     EXPECT_EQ(x.nodes[root].count, x.count - 1);
     EXPECT_EQ(x.get_base(child), root);

@@ -22,11 +22,12 @@ namespace {
 struct ExpatEvents {
     std::vector<std::string> events;
     std::string text;
+    bool strip = true;
 
     // Our texts start at their first visible character, so white space alone is no text.
     void Flush()
     {
-        size_t start = text.find_first_not_of(" \t\n\r");
+        size_t start = strip ? text.find_first_not_of(" \t\n\r") : (text.empty() ? std::string::npos : 0);
         if (start != std::string::npos) events.push_back("T " + text.substr(start));
         text.clear();
     }
@@ -48,9 +49,10 @@ struct ExpatEvents {
     static void Pi(void* self, const XML_Char*, const XML_Char*) { static_cast<ExpatEvents*>(self)->Flush(); }
 };
 
-std::vector<std::string> ExpatRead(const std::string& doc)
+std::vector<std::string> ExpatRead(const std::string& doc, bool strip = true)
 {
     ExpatEvents e;
+    e.strip = strip;
     XML_Parser p = XML_ParserCreate("UTF-8");
     XML_SetUserData(p, &e);
     XML_SetElementHandler(p, ExpatEvents::Start, ExpatEvents::End);
@@ -63,6 +65,15 @@ std::vector<std::string> ExpatRead(const std::string& doc)
     EXPECT_TRUE(ok) << error << "\n" << doc;
     // Outside the document element only white space stands, which expat does not report here.
     return e.events;
+}
+
+void ExpectSame(const std::vector<std::string>& got, const std::vector<std::string>& want, const std::string& doc)
+{
+    size_t k = 0;
+    while (k < got.size() && k < want.size() && got[k] == want[k]) k++;
+    EXPECT_EQ(got, want) << "first difference at event " << k << ": " << (k < got.size() ? got[k] : "(none)")
+                         << " | " << (k < want.size() ? want[k] : "(none)") << "\n"
+                         << doc;
 }
 
 void OurEvents(xml_io& x, u16 tag, std::vector<std::string>& out)
@@ -247,12 +258,8 @@ TEST(XmlExpat, GeneratedDocuments)
     for (int i = 0; i < 2000; i++) {
         std::string doc = gen.Document();
         auto want = ExpatRead(doc);
-        auto got = OurRead(doc);
-        size_t k = 0;
-        while (k < got.size() && k < want.size() && got[k] == want[k]) k++;
-        ASSERT_EQ(got, want) << "first difference at event " << k << ": "
-                             << (k < got.size() ? got[k] : "(none)") << " | " << (k < want.size() ? want[k] : "(none)")
-                             << "\n" << doc;
+        ExpectSame(OurRead(doc), want, doc);
+        if (HasFailure()) return;
     }
 }
 
@@ -273,5 +280,112 @@ TEST(XmlExpat, EntitiesAndReferences)
         auto want = ExpatRead(doc);
         auto got = OurRead(doc);
         EXPECT_EQ(got, want) << doc;
+    }
+}
+
+namespace {
+
+// Random trees built with the add operations; the expected events come from the values given.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(unsigned seed) : rng(seed) {}
+
+    void Build(xml_io& x, std::vector<std::string>& expect)
+    {
+        kept.clear();
+        kept.reserve(8192);
+        Element(x, xml_io::NONE, 1 + Pick(8), expect);
+    }
+
+private:
+    std::mt19937 rng;
+    std::vector<std::string> kept;
+
+    unsigned Pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
+
+    const char* Keep(std::string s)
+    {
+        kept.push_back(std::move(s));
+        return kept.back().c_str();
+    }
+
+    std::string Name()
+    {
+        std::string s = Pick(4) ? "" : "p:";
+        s += (char)('a' + Pick(26));
+        for (unsigned n = Pick(6); n; n--) s += "abcxyz019_.-"[Pick(12)];
+        return s;
+    }
+
+    // Any XML character up to U+FFFF, white space and markup characters included.
+    std::string Chars()
+    {
+        std::string s;
+        for (unsigned n = Pick(16); n; n--) {
+            unsigned cp;
+            switch (Pick(4)) {
+            case 0: cp = "\t\n\r<>&\"' "[Pick(9)]; break;
+            case 1: cp = 0xA0 + Pick(0xD800 - 0xA0); break;
+            default: cp = 0x21 + Pick(0x5E); break;
+            }
+            if (cp < 0x80) {
+                s += (char)cp;
+            } else if (cp < 0x800) {
+                s += (char)(0xC0 | cp >> 6);
+                s += (char)(0x80 | (cp & 0x3F));
+            } else {
+                s += (char)(0xE0 | cp >> 12);
+                s += (char)(0x80 | ((cp >> 6) & 0x3F));
+                s += (char)(0x80 | (cp & 0x3F));
+            }
+        }
+        return s;
+    }
+
+    void Element(xml_io& x, u16 base, int levels, std::vector<std::string>& expect)
+    {
+        std::string name = Name();
+        u16 tag = x.add_tag(base, Keep(name));
+        expect.push_back("S " + name);
+        for (unsigned i = 0, n = Pick(4); i < n; i++) {
+            std::string an = "a" + std::to_string(i) + Name(), value = Chars();
+            x.add_attrib(tag, Keep(an), Keep(value));
+            expect.push_back("A " + an + "=" + value);
+        }
+        std::string text;
+        for (unsigned i = 0, n = levels > 1 ? Pick(5) : 0; i < n; i++) {
+            if (Pick(2)) {
+                // Content goes out as given: the caller escapes it.
+                std::string raw = Chars();
+                std::string escaped(raw.size() * 6 + 1, '\0');
+                escaped.resize(xml_io::str_to_xml(raw.data(), (int)raw.size(), &escaped[0], 0));
+                x.add_content(tag, Keep(escaped));
+                text += raw;
+            } else {
+                if (!text.empty()) expect.push_back("T " + text);
+                text.clear();
+                Element(x, tag, levels - 1, expect);
+            }
+        }
+        if (!text.empty()) expect.push_back("T " + text);
+        expect.push_back("E");
+    }
+};
+
+}  // namespace
+
+TEST(XmlExpat, WriterOutputParses)
+{
+    TreeBuilder builder(99);
+    std::vector<char> out(1 << 20);
+    for (int i = 0; i < 1000; i++) {
+        auto x = std::make_unique<xml_io>(out.data());
+        std::vector<std::string> expect;
+        builder.Build(*x, expect);
+        int n = x->encode((unsigned)out.size());
+        ASSERT_GT(n, 0);
+        std::string doc(out.data(), n);
+        ExpectSame(ExpatRead(doc, false), expect, doc);
+        if (HasFailure()) return;
     }
 }
