@@ -98,7 +98,9 @@ void IoMux::TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* ca
     }
     u32 k = timerBase + v;
     timer->key = k;
-    ITimer* s = static_cast<ITimer*>(btree::btree_find_next(timerIndex, &k));
+    // Most starts land at the end (timers of one period started in time order): no search.
+    ITimer* s = nullptr;
+    if (!lastTimer || (i32)(k - lastTimer->key) < 0) s = static_cast<ITimer*>(btree::btree_find_next(timerIndex, &k));
     ITimer* p = s ? s->prev : lastTimer;
     // Only the first timer of each expiry key is indexed; later ones queue behind it.
     if (!p || p->key != k) timerIndex = btree::btree_put(timerIndex, timer);
