@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -141,6 +142,55 @@ TEST_F(PostTest, PostLockedWakesSleepingLoop)
     poster.join();
     EXPECT_TRUE(ran);
     EXPECT_EQ(passes.timeouts[0], -1);
+}
+
+// A timer started from another thread under the lock wakes a loop asleep without limit and
+// counts from a fresh clock sample.
+TEST_F(PostTest, TimerStartedFromOtherThreadWakesLoop)
+{
+    PassRecorder passes;
+    std::thread starter;
+    std::chrono::steady_clock::time_point startedAt, firedAt;
+    FnTimer t(mux, [&](FnTimer*) {
+        firedAt = std::chrono::steady_clock::now();
+        mux->Shutdown();
+    });
+    passes.onPass = [&](int pass) {
+        if (pass == 1)
+            starter = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                startedAt = std::chrono::steady_clock::now();
+                t.StartLocked(20);
+            });
+    };
+    mux->SetMainLoopExtension(&passes);
+    mux->Run();
+    starter.join();
+    EXPECT_EQ(passes.timeouts[0], -1);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(firedAt - startedAt).count();
+    EXPECT_GE(ms, 18);  // not shortened by the 30 ms the loop slept before the start
+    EXPECT_LT(ms, 2000);
+}
+
+// A loop built on one thread may run on another: the lock taken by the constructing thread is
+// released by the running one.
+TEST(LoopThreads, BuiltOnOneThreadRunOnAnother)
+{
+    IoMux* mux = IoMux::Create(false, 0, false);
+    std::atomic<int> ran{0};
+    Call c([&](void*) {
+        ran++;
+        mux->Shutdown();
+    });
+    mux->PostExec(&c, nullptr);
+    std::thread runner([&] { mux->Run(); });
+    runner.join();
+    EXPECT_EQ(ran.load(), 1);
+    // After Run the lock is free for any thread.
+    std::thread other([&] { mux->PostExecLocked(&c, nullptr); });
+    other.join();
+    mux->CancelExec(&c);
+    delete mux;
 }
 
 struct TagA {};

@@ -123,6 +123,31 @@ TEST_F(ShutdownTest, CompletionsDuringWalks)
                                              "c.Timeout"}));
 }
 
+// A handler added after the shutdown began is not asked to shut down, but the loop waits for it.
+TEST_F(ShutdownTest, HandlerAddedLateIsWaitedFor)
+{
+    Watchdog watchdog(mux, 20);
+    Handler early(mux, "early", &log), late(mux, "late", &log);
+    FnTimer releaseEarly(mux, [&](FnTimer*) {
+        log.push_back("early.Complete");
+        early.Complete();
+    });
+    FnTimer releaseLate(mux, [&](FnTimer*) {
+        log.push_back("late.Complete");
+        late.Complete();
+    });
+    early.onShutdown = [&] { releaseEarly.Start(10); };
+    mux->AddShutdownHandler(&early);
+    Call start([&](void*) {
+        mux->Shutdown();
+        mux->AddShutdownHandler(&late);
+        releaseLate.Start(40);
+    });
+    mux->PostExec(&start, nullptr);
+    mux->Run();
+    EXPECT_EQ(log, (std::vector<std::string>{"early.Shutdown", "early.Complete", "late.Complete"}));
+}
+
 // The main-loop extension sees one call per pass with that pass's timeout.
 TEST_F(ShutdownTest, ExtensionSeesEveryPassTimeout)
 {
