@@ -64,7 +64,7 @@ parts = [
     "",
     table("const Word16 kQmfCoef[24]", qmf),
     "",
-    table("const Word16 kQuantLowLevels[31]", q6),
+    table("const Word16 kQuantLowLevels8[31]", [v << 3 for v in q6]),
     "",
     rows("const Word16 kQuantLowCode[2][32]", misil, 32),
     "",
