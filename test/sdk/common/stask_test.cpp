@@ -188,8 +188,15 @@ TEST(STaskDeathTest, DeletingBusyTaskOrContextAsserts)
             IoMux* mux = IoMux::Create(false, 0, false);
             STaskContext ctx(mux);
             Recorder user;
-            FnTask* task = new FnTask(&ctx, [](FnTask* t) { t->Complete(); });
+            // The body stays inside and never touches the task again, so only the
+            // assertion can end the process.
+            std::atomic<bool> entered{false};
+            FnTask* task = new FnTask(&ctx, [&](FnTask*) {
+                entered = true;
+                for (;;) pause();
+            });
             task->Start(&user);
+            while (!entered) std::this_thread::yield();
             delete task;
         },
         "ASSERT: STask::~STask deleted without waiting for complete or failed");
