@@ -134,14 +134,14 @@ void G729CorrXy2(const Word16* xn, const Word16* y1, const Word16* y2, Word16* g
     gCoeff[2] = round(L_shl(acc, e));
     expGCoeff[2] = add(e, 19 - 16);
 
-    acc = 1;
+    acc = 0;
     for (int i = 0; i < kSubframe; i++)
         acc = L_mac(acc, xn[i], scaledY2[i]);
     e = norm_l(acc);
     gCoeff[3] = negate(round(L_shl(acc, e)));
     expGCoeff[3] = sub(add(e, 10 - 16), 1);
 
-    acc = 1;
+    acc = 0;
     for (int i = 0; i < kSubframe; i++)
         acc = L_mac(acc, y1[i], scaledY2[i]);
     e = norm_l(acc);
@@ -200,7 +200,7 @@ Word16 G729QuantizeGain(Word16* pastQuaEn, const Word16* code, const Word16* gCo
     expMin[1] = add(expCoeff[1], 14);
     expMin[2] = add(expCoeff[2], sub(shl(expGcode0, 1), 21));
     expMin[3] = add(expCoeff[3], sub(expGcode0, 3));
-    expMin[4] = add(expCoeff[4], sub(expGcode0, 3));
+    expMin[4] = add(expCoeff[4], sub(expGcode0, 4));  // g_code * g_pitch is in Q(exp - 4)
     Word16 eMin = expMin[0];
     for (int i = 1; i < 5; i++)
         if (sub(expMin[i], eMin) < 0)
