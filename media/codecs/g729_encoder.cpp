@@ -177,7 +177,9 @@ void G729CodeFrame(G729EncoderState* st, Word16* ana, Word16 frame, Word16 vadEn
         gCoeffCs[0] = gCoeff[0];
         expGCoeffCs[0] = negate(gCoeff[1]);
         gCoeffCs[1] = negate(gCoeff[2]);
-        expGCoeffCs[1] = negate(add(gCoeff[3], 1));
+        // A correlation too small for a pitch gain keeps its mantissa at a fixed scale of 2^-14,
+        // which shrinks the term to nearly nothing in the gain search.
+        expGCoeffCs[1] = sub(gCoeff[2], 4) < 0 ? Word16(14) : negate(add(gCoeff[3], 1));
         G729CorrXy2(xn, y1, y2, gCoeffCs, expGCoeffCs);
         Word16 gainCode;
         *ana++ = G729QuantizeGain(st->pastQuaEn, code, gCoeffCs, expGCoeffCs, &gainPit, &gainCode, taming);

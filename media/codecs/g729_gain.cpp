@@ -141,7 +141,7 @@ void G729CorrXy2(const Word16* xn, const Word16* y1, const Word16* y2, Word16* g
     gCoeff[3] = negate(round(L_shl(acc, e)));
     expGCoeff[3] = sub(add(e, 10 - 16), 1);
 
-    acc = 0;
+    acc = 1;  // never all zero
     for (int i = 0; i < kSubframe; i++)
         acc = L_mac(acc, y1[i], scaledY2[i]);
     e = norm_l(acc);

@@ -1,0 +1,62 @@
+// ITU conformance vectors of the G.729 encoder, bit-exact.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/codecs/g729.h"
+
+namespace {
+
+std::vector<int16_t> ReadWords(const std::string& name)
+{
+    std::string path = std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/" + name;
+    std::vector<int16_t> words;
+    FILE* f = fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr) << path;
+    if (!f)
+        return words;
+    uint8_t b[2];
+    while (fread(b, 1, 2, f) == 2)
+        words.push_back(int16_t(b[0] | (b[1] << 8)));
+    fclose(f);
+    return words;
+}
+
+// Encodes whole frames of the input and compares the serial stream word by word.
+void CheckEncoder(const std::string& in, const std::string& bit, int16_t vad)
+{
+    std::vector<int16_t> pcm = ReadWords(in);
+    std::vector<int16_t> ref = ReadWords(bit);
+    auto st = std::make_unique<G729EncoderState>();
+    G729EncoderInit(st.get(), vad);
+    size_t pos = 0;
+    size_t frames = pcm.size() / 80;
+    for (size_t f = 0; f < frames; f++) {
+        int16_t serial[82];
+        G729Encode(st.get(), &pcm[f * 80], serial);
+        int n = serial[1] + 2;
+        ASSERT_LE(pos + n, ref.size()) << bit << " frame " << f;
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(serial[i], ref[pos + i]) << bit << " frame " << f << " word " << i;
+        pos += n;
+    }
+    EXPECT_EQ(pos, ref.size()) << bit;
+}
+
+const char* const kAnnexA[] = {"ALGTHM", "FIXED", "LSP", "PITCH", "SPEECH", "TAME", "TEST"};
+
+class AnnexA : public testing::TestWithParam<const char*> {};
+
+TEST_P(AnnexA, EncoderMatchesReference)
+{
+    std::string n = GetParam();
+    CheckEncoder("g729a/" + n + ".IN", "g729a/" + n + ".BIT", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, AnnexA, testing::ValuesIn(kAnnexA),
+                         [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+}  // namespace
