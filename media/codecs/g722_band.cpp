@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "media/codecs/basic_op_g191.h"
+#include "media/codecs/g722_plc_hooks.h"
 #include "media/codecs/g722_tables.h"
 
 using namespace basic_op::g191;
@@ -93,10 +94,16 @@ i16 G722HighBandDecode(i16 ih, bool reset, G722State* s, G722PlcState* plc, G722
         return 0;
     }
     s->dh[0] = G722InvQuantHigh(ih, s->deth);
-    s->nbh = scaleHook(G722LogScaleHigh(ih, s->nbh), plc, a, b, n);
+    // The neutral hooks are skipped rather than called: this is the path of every sample.
+    Word16 nbh = G722LogScaleHigh(ih, s->nbh);
+    s->nbh = scaleHook == G722PlcNeutralScale ? nbh : scaleHook(nbh, plc, a, b, n);
     s->deth = G722ScaleHigh(s->nbh);
-    s->ph[0] = highPassHook(add(s->dh[0], s->szh), plc, 1);
-    s->rh[0] = highPassHook(add(s->sh, s->dh[0]), plc, 0);
+    s->ph[0] = add(s->dh[0], s->szh);
+    s->rh[0] = add(s->sh, s->dh[0]);
+    if (highPassHook != G722PlcNeutralPass) {
+        s->ph[0] = highPassHook(s->ph[0], plc, 1);
+        s->rh[0] = highPassHook(s->rh[0], plc, 0);
+    }
     Word16 yh = G722Limit(s->rh[0]);
     G722Adapt(G722HighPredictor(s), kG722Pole1Limit);
     return yh;

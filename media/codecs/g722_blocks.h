@@ -32,17 +32,16 @@ inline i16 G722QuantizeLow(i16 el, i16 detl)
 {
     using namespace basic_op::g191;
     // First level (1 .. 29) whose decision value exceeds the magnitude, else 30. The decision
-    // values grow with the level, so a binary search finds the same level as a linear scan.
+    // values grow with the level, so counting those at or below the magnitude by a branch-free
+    // binary search gives the same level as the Recommendation's linear scan.
     Word16 wd = g722::QuantMagnitude(el);
-    int lo = 1, hi = 30;
-    while (lo < hi) {
-        int mid = (lo + hi) >> 1;
-        if (wd < mult(g722::kQuantLowLevels8[mid], detl))
-            hi = mid;
-        else
-            lo = mid + 1;
+    int base = 0;
+    for (int half = 16; half > 0; half >>= 1) {
+        int idx = base + half;
+        bool below = (idx < 30) & (mult(g722::kQuantLowLevels8[idx], detl) <= wd);
+        base += below ? half : 0;
     }
-    return g722::kQuantLowCode[el >= 0][lo];
+    return g722::kQuantLowCode[el >= 0][base + 1];
 }
 
 // INVQAL: 4-bit inverse quantizer of the predictor path

@@ -12,6 +12,18 @@ namespace {
 constexpr int kCur = kG722PlcHistory;  // index of the current block in history
 constexpr i16 kUnstable = 32750;
 
+// The filters accumulate exactly in 64 bits and saturate once.
+inline i16 Sat16(i64 v) { return v > MAX_16 ? MAX_16 : (v < MIN_16 ? MIN_16 : i16(v)); }
+
+// sum a[k] x[-k] over the LPC order, Q12 coefficients, rounded.
+inline i16 Q12Sum(const i16* a, const i16* x)
+{
+    i64 acc = 2048;
+    for (int k = 0; k <= kG722PlcOrder; k++)
+        acc += i32(a[k]) * x[-k];
+    return Sat16(acc >> 12);
+}
+
 // Normalised squared correlation c^2 / (e0 * e1) in Q15, 0 for c <= 0.
 Word16 NormCorr2(i64 c, i64 e0, i64 e1)
 {
@@ -63,8 +75,10 @@ void Autocorrelation(const i16* x, Word16* rh, Word16* rl)
     Word16 norm = norm_l(r0);
     L_Extract(L_shl(r0, norm), &rh[0], &rl[0]);
     for (int k = 1; k <= kG722PlcOrder; k++) {
+        // No partial sum can exceed the energy, which did not overflow.
         Word32 acc = 0;
-        Mac0WithOverflow(y + k, y, kG722PlcFrame - k, &acc);
+        for (int n = k; n < kG722PlcFrame; n++)
+            acc += Word32(y[n]) * y[n - k];
         Word16 hi, lo;
         L_Extract(L_shl(acc, norm), &hi, &lo);
         L_Extract(Mpy_32_16(hi, lo, kG722PlcLagWindow[k - 1]), &rh[k], &rl[k]);
@@ -146,10 +160,7 @@ void Residual(G722PlcState* p, i16* e)
     const i16* x = p->history + kCur;
     i32 sum = 0;
     for (int n = 0; n < kG722PlcFrame; n++) {
-        Word32 acc = 0;
-        for (int k = 0; k <= kG722PlcOrder; k++)
-            acc = L_mac(acc, p->lpc[k], x[n - k]);
-        e[n] = round(L_shl(acc, 3));
+        e[n] = Q12Sum(p->lpc, x + n);
         sum += abs_s(e[n]);
     }
     p->residualLevel = saturate(sum / (kG722PlcFrame / 2));
@@ -169,10 +180,10 @@ void Decimate(G722PlcState* p, const i16* e)
     memmove(p->decimated, p->decimated + kG722PlcDecimFrame, kG722PlcDecimHistory * sizeof(i16));
     for (int m = 0; m < kG722PlcDecimFrame; m++) {
         const i16* newest = w + kG722PlcDecimTaps - 1 + 8 * m + 7;
-        Word32 acc = 0;
+        i64 acc = 0x4000;
         for (int j = 0; j < kG722PlcDecimTaps; j++)
-            acc = L_mac(acc, kG722PlcDecimFilter[j], newest[-j]);
-        p->decimated[kG722PlcDecimHistory + m] = round(acc);
+            acc += i32(kG722PlcDecimFilter[j]) * newest[-j];
+        p->decimated[kG722PlcDecimHistory + m] = Sat16(acc >> 15);
     }
     memcpy(p->decimMem, w + kG722PlcFrame, sizeof(p->decimMem));
 }
@@ -223,10 +234,20 @@ void FinePitch(G722PlcState* p)
     int best = 0;
     i64 bestC = 0, bestE = 1, bestE0 = 1;
     Word16 bestR = -1;
+    int e0Len = 0;
+    i64 e0 = 0;
     for (int lag = lo; lag <= hi; lag++) {
         int len = lag < kG722PlcFrame ? lag : kG722PlcFrame;
         const i16* t = end - len;
-        i64 c = Dot(t, t - lag, len), e = Dot(t - lag, t - lag, len), e0 = Dot(t, t, len);
+        if (len != e0Len) {
+            e0 = Dot(t, t, len);
+            e0Len = len;
+        }
+        i64 c = 0, e = 0;
+        for (int i = 0; i < len; i++) {
+            c += i32(t[i]) * t[i - lag];
+            e += i32(t[i - lag]) * t[i - lag];
+        }
         Word16 r = NormCorr2(c, e0, e);
         if (r > bestR) {
             bestR = r;
@@ -257,10 +278,10 @@ void G722PlcSynthesis(const i16* a, const i16* x, i16* y, int n, i16* mem)
     i16 buf[kG722PlcOrder + kG722PlcExtLen];
     memcpy(buf, mem, kG722PlcOrder * sizeof(i16));
     for (int i = 0; i < n; i++) {
-        Word32 acc = L_mult(x[i], 4096);
+        i64 acc = i64(x[i]) * 4096 + 2048;
         for (int k = 1; k <= kG722PlcOrder; k++)
-            acc = L_msu(acc, a[k], buf[kG722PlcOrder + i - k]);
-        y[i] = round(L_shl(acc, 3));
+            acc -= i32(a[k]) * buf[kG722PlcOrder + i - k];
+        y[i] = Sat16(acc >> 12);
         if (i + kG722PlcOrder < int(sizeof(buf) / sizeof(buf[0])))
             buf[kG722PlcOrder + i] = y[i];
     }

@@ -1,7 +1,5 @@
 #include "media/codecs/g722_qmf.h"
 
-#include <cstring>
-
 #include "media/codecs/basic_op_g191.h"
 #include "media/codecs/g722_band.h"
 #include "media/codecs/g722_tables.h"
@@ -10,36 +8,39 @@ using namespace basic_op::g191;
 
 namespace {
 
-// Pushes a pair into a delay line kept newest first, then filters it with the even and the odd
-// coefficients. The products cannot leave 32 bits: the coefficients' magnitudes sum to 12964.
-inline void Filter(i16 delay[24], i16 older, i16 newer, Word32* even, Word32* odd)
+// Pushes a pair into a delay line kept newest first and returns the sum (even + odd
+// coefficients) and the difference (even - odd). The products cannot leave 32 bits: the
+// coefficients' magnitudes sum to 12964.
+inline void Filter(i16 delay[24], i16 older, i16 newer, Word32* sum, Word32* diff)
 {
-    memmove(delay + 2, delay, 22 * sizeof(i16));
+    for (int i = 23; i >= 2; i--)  // short enough that a call to memmove would cost more
+        delay[i] = delay[i - 2];
     delay[1] = older;
     delay[0] = newer;
-    Word32 a = 0, b = 0;
-    for (int i = 0; i < 24; i += 2) {
-        a += Word32(g722::kQmfCoef[i]) * delay[i];
-        b += Word32(g722::kQmfCoef[i + 1]) * delay[i + 1];
+    Word32 s = 0, d = 0;
+    for (int i = 0; i < 24; i++) {
+        s += Word32(g722::kQmfCoef[i]) * delay[i];
+        d += Word32(g722::kQmfCoefAlternating[i]) * delay[i];
     }
-    *even = a;
-    *odd = b;
+    *sum = s;
+    *diff = d;
 }
 
 }  // namespace
 
 void G722Qmf(i16 x0, i16 x1, i16* xl, i16* xh, i16 delay[24])
 {
-    Word32 a, b;
-    Filter(delay, x0, x1, &a, &b);
-    *xl = G722Limit(saturate(L_add(a, b) >> 15));
-    *xh = G722Limit(saturate(L_sub(a, b) >> 15));
+    Word32 s, d;
+    Filter(delay, x0, x1, &s, &d);
+    *xl = G722Limit(saturate(s >> 15));
+    *xh = G722Limit(saturate(d >> 15));
 }
 
-void G722QmfRx(i16 rl, i16 rh, i16* out0, i16* out1, G722State* s)
+void G722QmfRx(i16 rl, i16 rh, i16* out0, i16* out1, G722State* st)
 {
-    Word32 a, b;
-    Filter(s->qmfRxDelay, add(rl, rh), sub(rl, rh), &a, &b);
-    *out0 = extract_h(L_shl(a, 4));
-    *out1 = extract_h(L_shl(b, 4));
+    Word32 s, d;
+    Filter(st->qmfRxDelay, add(rl, rh), sub(rl, rh), &s, &d);
+    // Even sum (s + d) / 2 and odd sum (s - d) / 2, both exact.
+    *out0 = extract_h(L_shl((s + d) >> 1, 4));
+    *out1 = extract_h(L_shl((s - d) >> 1, 4));
 }
