@@ -200,6 +200,23 @@ inline i16 G722Lshr(i16 a, i16 n)
     return n >= 16 ? 0 : Word16(u16(a) >> n);
 }
 
+// UPZERO and FILTEZ in one pass: the zero predictor's output is summed in FILTEZ's order as
+// each coefficient is updated and the difference line shifted. The poles do not depend on it.
+inline i16 G722UpdateFilterZeros(i16 dlt[7], i16 bl[7])
+{
+    using namespace basic_op::g191;
+    Word16 step = dlt[0] == 0 ? 0 : 128;
+    Word16 sg0 = shr(dlt[0], 15);
+    Word16 sz = 0;
+    for (int i = 6; i > 0; i--) {
+        Word16 wd2 = shr(dlt[i], 15) == sg0 ? step : negate(step);
+        bl[i] = add(wd2, mult(bl[i], 32640));
+        dlt[i] = dlt[i - 1];
+        sz = add(sz, mult(add(dlt[i], dlt[i]), bl[i]));
+    }
+    return sz;
+}
+
 // Adaptation shared by both bands once d[0], p[0] and r[0] are set: zeros, poles, estimates.
 inline G722Predictor G722LowPredictor(G722State* s)
 {
@@ -216,10 +233,9 @@ inline G722Predictor G722HighPredictor(G722State* s)
 inline void G722Adapt(const G722Predictor& p, i16 pole1Limit)
 {
     using namespace basic_op::g191;
-    G722UpdateZeros(p.d, p.b);
+    *p.sz = G722UpdateFilterZeros(p.d, p.b);
     G722UpdatePole2(p.a, p.p);
     G722UpdatePole1(p.a, p.p, pole1Limit);
-    *p.sz = G722FilterZeros(p.d, p.b);
     *p.sp = G722FilterPoles(p.r, p.a);
     *p.s = add(*p.sp, *p.sz);
 }

@@ -123,10 +123,9 @@ void G722PlcAdaptDoubled(const G722Predictor& p, i16 d, i16 partial, i16 recon, 
     p.d[0] = shl(d, 1);
     p.p[0] = shl(partial, 1);
     p.r[0] = shl(recon, 1);
-    G722UpdateZeros(p.d, p.b);
+    *p.sz = shr(G722UpdateFilterZeros(p.d, p.b), 1);
     G722UpdatePole2(p.a, p.p);
     G722UpdatePole1(p.a, p.p, pole1Limit);
-    *p.sz = shr(G722FilterZeros(p.d, p.b), 1);
     *p.sp = shr(G722FilterPoles(p.r, p.a), 1);
     *p.s = add(*p.sp, *p.sz);
 }

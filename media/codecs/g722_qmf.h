@@ -1,9 +1,47 @@
 #pragma once
-// Quadrature mirror filters between the 16 kHz signal and the two 8 kHz sub-bands.
-#include "media/codecs/g722_state.h"
+// Quadrature mirror filters between the 16 kHz signal and the two 8 kHz sub-bands, inline:
+// they run once per sample pair.
+#include "media/codecs/g722_blocks.h"
+
+namespace g722 {
+
+// Pushes a pair into a delay line kept newest first and returns the sum (even + odd
+// coefficients) and the difference (even - odd). The products cannot leave 32 bits: the
+// coefficients' magnitudes sum to 12964.
+inline void QmfFilter(i16 delay[24], i16 older, i16 newer, i32* sum, i32* diff)
+{
+    for (int i = 23; i >= 2; i--)  // short enough that a call to memmove would cost more
+        delay[i] = delay[i - 2];
+    delay[1] = older;
+    delay[0] = newer;
+    i32 s = 0, d = 0;
+    for (int i = 0; i < 24; i++) {
+        s += i32(kQmfCoef[i]) * delay[i];
+        d += i32(kQmfCoefAlternating[i]) * delay[i];
+    }
+    *sum = s;
+    *diff = d;
+}
+
+}  // namespace g722
 
 // Transmit QMF: x1 is the newer of the two 16 kHz samples.
-void G722Qmf(i16 x0, i16 x1, i16* xl, i16* xh, i16 delay[24]);
+inline void G722Qmf(i16 x0, i16 x1, i16* xl, i16* xh, i16 delay[24])
+{
+    using namespace basic_op::g191;
+    Word32 s, d;
+    g722::QmfFilter(delay, x0, x1, &s, &d);
+    *xl = G722Limit(saturate(s >> 15));
+    *xh = G722Limit(saturate(d >> 15));
+}
 
 // Receive QMF: two 16 kHz samples from one low-band and one high-band sample.
-void G722QmfRx(i16 rl, i16 rh, i16* out0, i16* out1, G722State* s);
+inline void G722QmfRx(i16 rl, i16 rh, i16* out0, i16* out1, G722State* st)
+{
+    using namespace basic_op::g191;
+    Word32 s, d;
+    g722::QmfFilter(st->qmfRxDelay, add(rl, rh), sub(rl, rh), &s, &d);
+    // Even sum (s + d) / 2 and odd sum (s - d) / 2, both exact.
+    *out0 = extract_h(L_shl((s + d) >> 1, 4));
+    *out1 = extract_h(L_shl((s - d) >> 1, 4));
+}
