@@ -1,11 +1,13 @@
 // The concealment's reset state, its decoder hooks, and its counters across bursts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "media/codecs/g722.h"
+#include "media/codecs/g722_plc_internal.h"
 
 namespace {
 
@@ -83,6 +85,51 @@ TEST(G722Plc, GoodCountAcrossBursts)
         EXPECT_EQ(d->plc.lostCount, 0);
         EXPECT_EQ(d->plc.burstLength, 3);
     }
+}
+
+// First good frame after a loss whose decoded signal trails the continuation by `shift`
+// samples; returns the frame after post-processing.
+std::vector<i16> Recover(int shift, i16 lag, G722PlcState* p)
+{
+    G722PlcReset(p);
+    p->pitch = 100;
+    p->periodGain = 16384;
+    p->voicing = 8000;
+    p->lostCount = 1;
+    p->goodCount = 0;
+    p->resyncLag = lag;
+    auto wave = [](int t) { return i16(8000 * std::sin(2 * M_PI * t / 100.0)); };
+    for (int k = 0; k < kG722PlcExtLen; k++)
+        p->extrapolation[k] = wave(k);
+    std::vector<i16> frame(kG722PlcFrame);
+    for (int t = 0; t < kG722PlcFrame; t++)
+        frame[t] = wave(kG722PlcFrame + t - shift);
+    G722PlcPostFrame(p, frame.data());
+    return frame;
+}
+
+TEST(G722Plc, RecoveryWarpsOnlyWithinTheLagLimit)
+{
+    auto p = std::make_unique<G722PlcState>();
+    auto changedAfter = [](const std::vector<i16>& got, int shift, int from) {
+        int changed = 0;
+        for (int t = from; t < kG722PlcFrame; t++)
+            changed += std::abs(got[t] - i16(8000 * std::sin(2 * M_PI * (kG722PlcFrame + t - shift) / 100.0))) > 2;
+        return changed;
+    };
+    // A lag of 22 is refined and the first 144 samples are warped.
+    std::vector<i16> warped = Recover(22, 22, p.get());
+    EXPECT_EQ(p->resyncLag, 22);
+    EXPECT_GT(changedAfter(warped, 22, 40), 50);
+    EXPECT_EQ(changedAfter(warped, 22, 144), 0);
+    EXPECT_EQ(p->goodCount, 1);
+    EXPECT_EQ(p->lostCount, 0);
+    EXPECT_EQ(p->burstLength, 1);
+    // Refined to 28, beyond the limit of 26: no warp, only the 40-sample cross-fade.
+    std::vector<i16> faded = Recover(28, 26, p.get());
+    EXPECT_EQ(p->resyncLag, 0);
+    EXPECT_EQ(changedAfter(faded, 28, 40), 0);
+    EXPECT_GT(changedAfter(faded, 28, 0), 10);
 }
 
 }  // namespace
