@@ -94,6 +94,14 @@ void KeepBest(Word16* sum, int inputs, int entries, int k, Word16* from, Word16*
 
 Word16 SecondStage(int half, Word16 m, int l) { return kG729LspCb2[kG729SidCb2[half][m]][l]; }
 
+// Error term weighted by the LSF weight and the square of the predictor's (1 - sum).
+Word16 WeightedError(Word16 fgSum, Word16 weight, Word16 err)
+{
+    Word16 t = extract_h(L_shl(L_mult(fgSum, fgSum), 2));
+    t = mult(t, weight);
+    return extract_h(L_shl(L_mult(t, err), 3));
+}
+
 }  // namespace
 
 Word16 G729Random(Word16* seed)
@@ -328,14 +336,14 @@ void G729QuantizeSidLsp(const G729NoiseState* noise, const Word16* lsp, Word16* 
     for (int mode = 0; mode < 2; mode++)
         G729LspExtract(lsf, errlsf[mode], noise->noiseFg[mode], freqPrev, kG729NoiseMaSumInv[mode]);
 
-    // First stage: the 4 best (predictor, entry) pairs by unweighted error.
+    // First stage: the 4 best (predictor, entry) pairs by weighted error.
     Word16 sum[2 * 32];
     for (int p = 0; p < 2; p++) {
         for (int m = 0; m < 32; m++) {
             Word32 acc = 0;
             for (int l = 0; l < kOrder; l++) {
                 Word16 t = sub(errlsf[p][l], kG729LspCb1[kG729SidCb1[m]][l]);
-                acc = L_mac(acc, t, t);
+                acc = L_mac(acc, WeightedError(kG729NoiseMaSum[p][l], weight[l], t), t);
             }
             sum[p * 32 + m] = extract_h(acc);
         }
@@ -353,11 +361,8 @@ void G729QuantizeSidLsp(const G729NoiseState* noise, const Word16* lsp, Word16* 
         for (int m = 0; m < 16; m++) {
             Word32 acc = 0;
             for (int l = 0; l < kOrder; l++) {
-                Word16 t1 = extract_h(L_shl(L_mult(fgSum[l], fgSum[l]), 2));
-                t1 = mult(t1, weight[l]);
                 Word16 t2 = sub(s1.vec[p][l], SecondStage(l < 5 ? 0 : 1, Word16(m), l));
-                t1 = extract_h(L_shl(L_mult(t1, t2), 3));
-                acc = L_mac(acc, t1, t2);
+                acc = L_mac(acc, WeightedError(fgSum[l], weight[l], t2), t2);
             }
             sum2[p * 16 + m] = extract_h(acc);
         }
