@@ -18,6 +18,30 @@ constexpr Word16 kGap3 = 321;
 constexpr Word16 kLsfLow = 40;
 constexpr Word16 kLsfHigh = 25681;
 
+// acc + 2 * sum of x[i] * y[i] with the saturation of an L_mac chain. When no
+// partial sum can leave 32 bits the plain sum is exact, and that path vectorises.
+inline Word32 MacChain(Word32 acc, const Word16* x, const Word16* y, int n)
+{
+    i64 sumAbs = 0;
+    int maxAbs = 0;
+    for (int i = 0; i < n; i++) {
+        int a = x[i], b = y[i];
+        sumAbs += a < 0 ? -a : a;
+        int m = b < 0 ? -b : b;
+        maxAbs = m > maxAbs ? m : maxAbs;
+    }
+    i64 a0 = acc < 0 ? -i64(acc) : i64(acc);
+    if (a0 + 2 * sumAbs * maxAbs <= MAX_32) {
+        Word32 s = 0;
+        for (int i = 0; i < n; i++)
+            s += Word32(x[i]) * y[i];
+        return Word32(acc + 2 * i64(s));
+    }
+    for (int i = 0; i < n; i++)
+        acc = L_mac(acc, x[i], y[i]);
+    return acc;
+}
+
 // --- LPC analysis and filters ---
 void G729Autocorr(const Word16* x, int m, Word16* rH, Word16* rL, Word16* expR0);
 void G729LagWindow(int m, Word16* rH, Word16* rL);

@@ -25,10 +25,11 @@ void G729Autocorr(const Word16* x, int m, Word16* rH, Word16* rL, Word16* expR0)
     *expR0 = sub(e, norm);
 
     for (int i = 1; i <= m; i++) {
-        sum = 0;
+        // Bounded by the energy, which did not saturate: the plain sum is exact.
+        Word32 s = 0;
         for (int j = 0; j < kWindow - i; j++)
-            sum = L_mac(sum, y[j], y[j + i]);
-        sum = L_shl(sum, norm);
+            s += Word32(y[j]) * y[j + i];
+        sum = L_shl(2 * s, norm);
         L_Extract(sum, &rH[i], &rL[i]);
     }
 }

@@ -13,13 +13,7 @@ Word32 DotEven(const Word16* x, const Word16* y, int n)
     return sum;
 }
 
-Word32 Dot(const Word16* x, const Word16* y, int n)
-{
-    Word32 sum = 0;
-    for (int j = 0; j < n; j++)
-        sum = L_mac(sum, x[j], y[j]);
-    return sum;
-}
+Word32 Dot(const Word16* x, const Word16* y, int n) { return MacChain(0, x, y, n); }
 
 // Correlation maximum normalised by the square root of the delayed-signal energy.
 Word16 NormalisedMax(Word32 max, const Word16* delayed)
@@ -159,6 +153,31 @@ void G729PredLt3(Word16* exc, Word16 t0, Word16 frac, int lg)
     if (frac < 0) {
         frac = add(frac, 3);
         x0--;
+    }
+    if (t0 >= lg + 11) {
+        // Only past samples are read: when the sums cannot saturate, a plain 20-tap filter.
+        Word16 c[20];
+        int sumAbs = 0;
+        for (int i = 0; i < 10; i++) {
+            c[9 - i] = kG729Inter3[frac + 3 * i];
+            c[10 + i] = kG729Inter3[3 - frac + 3 * i];
+            sumAbs += (c[9 - i] < 0 ? -c[9 - i] : c[9 - i]) + (c[10 + i] < 0 ? -c[10 + i] : c[10 + i]);
+        }
+        const Word16* w = x0 - 9;
+        int maxAbs = 0;
+        for (int i = 0; i < lg + 19; i++) {
+            int m = w[i] < 0 ? -w[i] : w[i];
+            maxAbs = m > maxAbs ? m : maxAbs;
+        }
+        if (2 * i64(sumAbs) * maxAbs <= MAX_32) {
+            for (int j = 0; j < lg; j++) {
+                Word32 s = 0;
+                for (int k = 0; k < 20; k++)
+                    s += Word32(w[j + k]) * c[k];
+                exc[j] = round(2 * s);
+            }
+            return;
+        }
     }
     for (int j = 0; j < lg; j++) {
         const Word16* x1 = x0++;
