@@ -389,29 +389,55 @@ bool G729SynthesisFilter(const Word16* a, const Word16* x, Word16* y, int lg, Wo
 {
     Word16 tmp[kOrder + kFrame];
     bool ovf = false;
-    for (int i = 0; i < kOrder; i++)
+    int maxY = 0;
+    for (int i = 0; i < kOrder; i++) {
         tmp[i] = mem[i];
+        int m = mem[i] < 0 ? -mem[i] : mem[i];
+        maxY = m > maxY ? m : maxY;
+    }
+    i64 sumA = 0;
+    for (int j = 1; j <= kOrder; j++)
+        sumA += a[j] < 0 ? -a[j] : a[j];
+    int maxX = 0;
+    for (int i = 0; i < lg; i++) {
+        int m = x[i] < 0 ? -x[i] : x[i];
+        maxX = m > maxX ? m : maxX;
+    }
+    const i64 a0 = a[0] < 0 ? -a[0] : a[0];
     Word16* yy = tmp + kOrder;
     for (int i = 0; i < lg; i++) {
-        i64 s = 2 * i64(x[i]) * a[0];  // a[0] is 4096: no saturation
-        for (int j = 1; j <= kOrder; j++) {
-            i64 p = 2 * i64(a[j]) * yy[i - j];
-            if (p == i64(1) << 31) {  // -32768 * -32768 saturates in the product
-                p = MAX_32;
-                ovf = true;
-            }
-            s -= p;
+        i64 s;
+        if (2 * (a0 * maxX + sumA * maxY) <= MAX_32) {
+            // No partial sum can saturate: plain arithmetic.
+            Word32 acc = Word32(x[i]) * a[0];
+            for (int j = 1; j <= kOrder; j++)
+                acc -= Word32(a[j]) * yy[i - j];
+            s = 2 * i64(acc);
+        } else {
+            s = 2 * i64(x[i]) * a[0];
             if (s != L_saturate(s)) {
                 ovf = true;
                 s = L_saturate(s);
             }
+            for (int j = 1; j <= kOrder; j++) {
+                i64 p = 2 * i64(a[j]) * yy[i - j];
+                if (p == i64(1) << 31) {  // -32768 * -32768 saturates in the product
+                    p = MAX_32;
+                    ovf = true;
+                }
+                s -= p;
+                if (s != L_saturate(s)) {
+                    ovf = true;
+                    s = L_saturate(s);
+                }
+            }
         }
         Word32 r = L_saturate(s * 8);
-        if (r != s * 8)
-            ovf = true;
-        if (r > MAX_32 - 0x8000)
+        if (r != s * 8 || r > MAX_32 - 0x8000)
             ovf = true;
         yy[i] = round(r);
+        int m = yy[i] < 0 ? -yy[i] : yy[i];
+        maxY = m > maxY ? m : maxY;
     }
     for (int i = 0; i < lg; i++)
         y[i] = yy[i];

@@ -16,11 +16,13 @@ Word16 PreSelect(const Word16* rbuf, const Word16 cb1[][kOrder])
     Word16 cand = 0;
     Word32 dmin = MAX_32;
     for (int i = 0; i < 128; i++) {
-        Word32 d = 0;
+        // The terms are squares: the saturating sum is the plain sum capped at MAX_32.
+        i64 sum = 0;
         for (int j = 0; j < kOrder; j++) {
-            Word16 t = sub(rbuf[j], cb1[i][j]);
-            d = L_mac(d, t, t);
+            Word32 t = sub(rbuf[j], cb1[i][j]);
+            sum += 2 * t * t;
         }
+        Word32 d = sum > MAX_32 ? MAX_32 : Word32(sum);
         if (L_sub(d, dmin) < 0) {
             dmin = d;
             cand = Word16(i);
@@ -39,12 +41,14 @@ Word16 SelectHalf(const Word16* rbuf, const Word16* cb1, const Word16* wegt, con
     Word16 index = 0;
     Word32 dmin = MAX_32;
     for (int k = 0; k < 32; k++) {
-        Word32 d = 0;
+        // Each term has the sign of weight * t * t, never negative: cap the plain sum.
+        i64 sum = 0;
         for (int j = from; j < to; j++) {
             Word16 t = sub(buf[j], cb2[k][j]);
             Word16 t2 = mult(wegt[j], t);
-            d = L_mac(d, t2, t);
+            sum += 2 * Word32(t2) * t;
         }
+        Word32 d = sum > MAX_32 ? MAX_32 : Word32(sum);
         if (L_sub(d, dmin) < 0) {
             dmin = d;
             index = Word16(k);
