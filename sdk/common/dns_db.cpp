@@ -42,8 +42,8 @@ const char* DnsEntry::Name() const
 int DnsEntry::Ttl() const
 {
     if (isStatic) return -1;
-    i32 left = expiry - bucket->db->NowSeconds();
-    return left < 1 ? 1 : left;
+    i64 left = expiry - bucket->db->NowSeconds();
+    return left < 1 ? 1 : left > 0x7fffffff ? 0x7fffffff : (int)left;
 }
 
 DnsBucket::DnsBucket(DnsDB* owner, const char* n) : db(owner)
@@ -63,9 +63,9 @@ DnsDB::~DnsDB()
     Clear();
 }
 
-i32 DnsDB::NowSeconds() const
+i64 DnsDB::NowSeconds() const
 {
-    return (i32)(clock() / 1000);
+    return (i64)(clock() / 1000);
 }
 
 DnsBucket* DnsDB::Find(const char* name) const
@@ -117,7 +117,7 @@ void DnsDB::Add(const char* name, u32 ttlSeconds, u16 status, const byte* addres
     else {
         if (entry->isStatic) expiringCount++;
         entry->isStatic = false;
-        entry->expiry = NowSeconds() + (i32)(ttlSeconds < maxTtl ? ttlSeconds : maxTtl);
+        entry->expiry = NowSeconds() + (i64)(ttlSeconds < maxTtl ? ttlSeconds : maxTtl);
         expiring = btree::btree_put(expiring, entry);
         entry->inTtlTree = true;
     }
@@ -154,7 +154,7 @@ void DnsDB::RemoveExpiring(DnsEntry* entry)
 
 void DnsDB::Expire()
 {
-    i32 now = NowSeconds();
+    i64 now = NowSeconds();
     while (expiring) {
         DnsEntry* first = EntryOf(btree::btree_first(expiring));
         if (first->expiry - now > 0) break;

@@ -21,7 +21,7 @@ public:
 class DnsBtreeTTL : public btree {
 public:
     int compare(const btree* other) const override;
-    i32 expiry = 0;   // seconds
+    i64 expiry = 0;   // seconds; 64 bits, as now + the longest time to live is past 2^31
 };
 
 class DnsEntry : public DnsCacheResult, public DnsBtreeTTL, public vstd::listElement<DnsEntry> {
@@ -73,7 +73,7 @@ public:
     void RemoveAll() override;
     void Expire() override;
 
-    i32 NowSeconds() const;
+    i64 NowSeconds() const;
     int ExpiringCount() const { return expiringCount; }
 
     static constexpr int maxExpiring = 100;
