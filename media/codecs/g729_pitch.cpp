@@ -5,12 +5,33 @@ namespace g729 {
 
 namespace {
 
-Word32 DotEven(const Word16* x, const Word16* y, int n)
+Word32 DotEven(const Word16* x, const Word16* y, int n, bool plain)
 {
+    if (plain) {
+        Word32 sum = 0;
+        for (int j = 0; j < n; j += 2)
+            sum += Word32(x[j]) * y[j];
+        return 2 * sum;
+    }
     Word32 sum = 0;
     for (int j = 0; j < n; j += 2)
         sum = L_mac(sum, x[j], y[j]);
     return sum;
+}
+
+// True when no correlation of the frame's even samples with a delayed copy of the signal can
+// saturate, so the plain sums are exact.
+bool EvenCorrelationsFit(const Word16* sig)
+{
+    i64 sumAbs = 0;
+    int maxAbs = 0;
+    for (int j = 0; j < kFrame; j += 2)
+        sumAbs += sig[j] < 0 ? -sig[j] : sig[j];
+    for (int j = -kPitchMax; j < kFrame; j++) {
+        int m = sig[j] < 0 ? -sig[j] : sig[j];
+        maxAbs = m > maxAbs ? m : maxAbs;
+    }
+    return 2 * sumAbs * maxAbs < MAX_32;
 }
 
 Word32 Dot(const Word16* x, const Word16* y, int n) { return MacChain(0, x, y, n); }
@@ -55,11 +76,13 @@ Word16 G729PitchOpenLoop(const Word16* signal)
             sig[i] = signal[i];
     }
 
+    const bool plain = EvenCorrelationsFit(sig);
+
     // Section 1: lags 20..39
     Word32 max = MIN_32;
     Word16 t1 = 20;
     for (int i = 20; i < 40; i++) {
-        Word32 s = DotEven(sig, sig - i, kFrame);
+        Word32 s = DotEven(sig, sig - i, kFrame, plain);
         if (L_sub(s, max) > 0) {
             max = s;
             t1 = Word16(i);
@@ -71,7 +94,7 @@ Word16 G729PitchOpenLoop(const Word16* signal)
     max = MIN_32;
     Word16 t2 = 40;
     for (int i = 40; i < 80; i++) {
-        Word32 s = DotEven(sig, sig - i, kFrame);
+        Word32 s = DotEven(sig, sig - i, kFrame, plain);
         if (L_sub(s, max) > 0) {
             max = s;
             t2 = Word16(i);
@@ -83,19 +106,19 @@ Word16 G729PitchOpenLoop(const Word16* signal)
     max = MIN_32;
     Word16 t3 = 80;
     for (int i = 80; i < 143; i += 2) {
-        Word32 s = DotEven(sig, sig - i, kFrame);
+        Word32 s = DotEven(sig, sig - i, kFrame, plain);
         if (L_sub(s, max) > 0) {
             max = s;
             t3 = Word16(i);
         }
     }
     Word16 best = t3;
-    Word32 s = DotEven(sig, sig - (best + 1), kFrame);
+    Word32 s = DotEven(sig, sig - (best + 1), kFrame, plain);
     if (L_sub(s, max) > 0) {
         max = s;
         t3 = best + 1;
     }
-    s = DotEven(sig, sig - (best - 1), kFrame);
+    s = DotEven(sig, sig - (best - 1), kFrame, plain);
     if (L_sub(s, max) > 0) {
         max = s;
         t3 = best - 1;
@@ -129,10 +152,24 @@ void G729CorrHX(const Word16* h, const Word16* x, Word16* d)
 {
     Word32 y32[kSubframe];
     Word32 max = 0;
+    i64 sumAbs = 0;
+    int maxAbs = 0;
+    for (int j = 0; j < kSubframe; j++) {
+        sumAbs += x[j] < 0 ? -x[j] : x[j];
+        int m = h[j] < 0 ? -h[j] : h[j];
+        maxAbs = m > maxAbs ? m : maxAbs;
+    }
+    const bool plain = 2 * sumAbs * maxAbs < MAX_32;  // no partial sum can saturate
     for (int i = 0; i < kSubframe; i++) {
         Word32 s = 0;
-        for (int j = i; j < kSubframe; j++)
-            s = L_mac(s, x[j], h[j - i]);
+        if (plain) {
+            for (int j = i; j < kSubframe; j++)
+                s += Word32(x[j]) * h[j - i];
+            s *= 2;
+        } else {
+            for (int j = i; j < kSubframe; j++)
+                s = L_mac(s, x[j], h[j - i]);
+        }
         y32[i] = s;
         s = L_abs(s);
         if (L_sub(s, max) > 0)
