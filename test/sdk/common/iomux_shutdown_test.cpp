@@ -162,7 +162,7 @@ TEST_F(ShutdownTest, ExtensionSeesEveryPassTimeout)
     mux->Run();
     ASSERT_GE(passes.timeouts.size(), 2u);
     EXPECT_EQ(passes.timeouts[0], 0);  // a call pending
-    EXPECT_GT(passes.timeouts[1], 50);
+    EXPECT_GT(passes.timeouts[1], 0);  // up to the timer, less what has passed since its start
     EXPECT_LE(passes.timeouts[1], 100);
 }
 
