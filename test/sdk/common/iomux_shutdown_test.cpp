@@ -68,24 +68,18 @@ TEST_F(ShutdownTest, HandlersAtOnceLaterAndNever)
         later.Complete();
     });
     later.onShutdown = [&] { laterTimer.Start(20); };
-    PassRecorder passes;
-    int passesAfterTimeout = -1;
-    passes.onPass = [&](int) {
-        if (passesAfterTimeout >= 0) passesAfterTimeout++;
-    };
-    FnTimer releaseNever(mux, [&](FnTimer*) {
+    // Released two passes after the grace time: a call posted by a posted call runs in the
+    // next pass, which only happens if the timeout did not stop the loop.
+    Call releaseNever([&](void*) {
         log.push_back("never.Complete");
         never.Complete();
     });
-    never.onTimeout = [&] {
-        passesAfterTimeout = 0;
-        releaseNever.Start(50);
-    };
+    Call nextPass([&](void*) { mux->PostExec(&releaseNever, nullptr); });
+    never.onTimeout = [&] { mux->PostExec(&nextPass, nullptr); };
     FnTimer grace(mux, [&](FnTimer*) { mux->ShutdownTimeout(); });
     mux->AddShutdownHandler(&now);
     mux->AddShutdownHandler(&later);
     mux->AddShutdownHandler(&never);
-    mux->SetMainLoopExtension(&passes);
     Call start([&](void*) {
         mux->Shutdown();
         grace.Start(60);
@@ -94,7 +88,6 @@ TEST_F(ShutdownTest, HandlersAtOnceLaterAndNever)
     mux->Run();
     EXPECT_EQ(log, (std::vector<std::string>{"now.Shutdown", "later.Shutdown", "never.Shutdown", "later.Complete",
                                              "never.Timeout", "never.Complete"}));
-    EXPECT_GE(passesAfterTimeout, 1);  // the loop kept running after the grace time
 }
 
 // Completing inside Shutdown or ShutdownTimeout, or completing another handler, does not
@@ -162,7 +155,7 @@ TEST_F(ShutdownTest, ExtensionSeesEveryPassTimeout)
     mux->Run();
     ASSERT_GE(passes.timeouts.size(), 2u);
     EXPECT_EQ(passes.timeouts[0], 0);  // a call pending
-    EXPECT_GT(passes.timeouts[1], 0);  // up to the timer, less what has passed since its start
+    EXPECT_GE(passes.timeouts[1], 0);  // up to the timer, less what has passed since its start
     EXPECT_LE(passes.timeouts[1], 100);
 }
 

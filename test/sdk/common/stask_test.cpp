@@ -44,10 +44,14 @@ public:
         events.push_back("failed");
         if (onFailed) onFailed(task);
     }
-    void TaskProgress(ITask* task, unsigned value) override { events.push_back("progress " + std::to_string(value)); }
+    void TaskProgress(ITask* task, unsigned value) override
+    {
+        events.push_back("progress " + std::to_string(value));
+        if (onProgress) onProgress(task);
+    }
     std::vector<std::string> events;
     int completed = 0;
-    std::function<void(ITask*)> onComplete, onFailed;
+    std::function<void(ITask*)> onComplete, onFailed, onProgress;
 };
 
 class STaskTest : public testing::Test {
@@ -145,12 +149,14 @@ TEST_F(STaskTest, WaitAndSignal)
         t->Complete();
     });
     user.onComplete = [&](ITask*) { mux->Shutdown(); };
+    // Signalled once the body has started (a signal before its start is absorbed by it), and
+    // a little later, so that the body really sleeps in Wait.
     FnTimer later(mux, [&](FnTimer*) {
         EXPECT_EQ(stage.load(), 0);
         task.thread->Signal();
     });
+    user.onProgress = [&](ITask*) { later.Start(30); };
     task.Start(&user);
-    later.Start(30);
     mux->Run();
     EXPECT_EQ(stage.load(), 2);
     EXPECT_EQ(user.events, (std::vector<std::string>{"progress 1", "complete"}));
