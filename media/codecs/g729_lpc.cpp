@@ -376,6 +376,24 @@ void G729WeightAz(const Word16* a, Word16 gamma, Word16* ap)
 
 void G729Residual(const Word16* a, const Word16* x, Word16* y, int lg)
 {
+    i64 sumA = 0;
+    for (int j = 0; j <= kOrder; j++)
+        sumA += a[j] < 0 ? -a[j] : a[j];
+    int maxX = 0;
+    for (int i = -kOrder; i < lg; i++) {
+        int m = x[i] < 0 ? -x[i] : x[i];
+        maxX = m > maxX ? m : maxX;
+    }
+    if (2 * sumA * maxX <= MAX_32) {
+        // No partial sum can saturate: plain arithmetic.
+        for (int i = 0; i < lg; i++) {
+            Word32 s = 0;
+            for (int j = 0; j <= kOrder; j++)
+                s += Word32(a[j]) * x[i - j];
+            y[i] = round(L_shl(2 * s, 3));
+        }
+        return;
+    }
     for (int i = 0; i < lg; i++) {
         Word32 s = L_mult(x[i], a[0]);
         for (int j = 1; j <= kOrder; j++)

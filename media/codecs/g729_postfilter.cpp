@@ -38,11 +38,26 @@ void PitchPostFilter(const Word16* signal, const Word16* scal, Word16 t0Min, Wor
 {
     Word32 corMax = MIN_32;
     Word16 t0 = t0Min;
+    i64 sumAbs = 0;
+    int maxAbs = 0;
+    for (int j = 0; j < kSubframe; j++)
+        sumAbs += scal[j] < 0 ? -scal[j] : scal[j];
+    for (int j = -t0Max; j < kSubframe; j++) {
+        int m = scal[j] < 0 ? -scal[j] : scal[j];
+        maxAbs = m > maxAbs ? m : maxAbs;
+    }
+    const bool plain = 2 * sumAbs * maxAbs < MAX_32;  // no partial sum can saturate
     for (Word16 i = t0Min; i <= t0Max; i++) {
         Word32 corr = 0;
         const Word16* p1 = scal - i;
-        for (int j = 0; j < kSubframe; j++)
-            corr = L_mac(corr, scal[j], p1[j]);
+        if (plain) {
+            for (int j = 0; j < kSubframe; j++)
+                corr += Word32(scal[j]) * p1[j];
+            corr *= 2;
+        } else {
+            for (int j = 0; j < kSubframe; j++)
+                corr = L_mac(corr, scal[j], p1[j]);
+        }
         if (L_sub(corr, corMax) > 0) {
             corMax = corr;
             t0 = i;
