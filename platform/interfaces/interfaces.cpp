@@ -1,0 +1,133 @@
+#include "platform/interfaces/interfaces.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+
+namespace {
+
+enum class Mode { real, simulated, failing };
+
+struct State {
+    std::mutex lock;
+    Mode mode = Mode::real;
+    std::vector<PlatformInterface> simulated;
+};
+
+State& TheState()
+{
+    static State s;
+    return s;
+}
+
+// One record with its addresses and name in one allocation; the record comes first.
+struct Node {
+    ifaddrs ifa;
+    sockaddr_storage addr, netmask, destination;
+    char name[IF_NAMESIZE + 1];
+};
+
+const sockaddr* Copy(const sockaddr* from, sockaddr_storage* to)
+{
+    if (!from) return nullptr;
+    size_t len = from->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : from->sa_family == AF_INET ? sizeof(sockaddr_in) : 0;
+    if (!len) return nullptr;
+    memcpy(to, from, len);
+    return (const sockaddr*)to;
+}
+
+Node* NewNode(const char* name, unsigned flags, const sockaddr* addr, const sockaddr* netmask, const sockaddr* dst)
+{
+    Node* n = new Node();
+    snprintf(n->name, sizeof(n->name), "%s", name ? name : "");
+    n->ifa.ifa_name = n->name;
+    n->ifa.ifa_flags = flags;
+    n->ifa.ifa_addr = (sockaddr*)Copy(addr, &n->addr);
+    n->ifa.ifa_netmask = (sockaddr*)Copy(netmask, &n->netmask);
+    n->ifa.ifa_dstaddr = (sockaddr*)Copy(dst, &n->destination);
+    return n;
+}
+
+// Numeric text to an address; false (and no family) for empty or unreadable text.
+bool Parse(const std::string& text, unsigned scopeId, sockaddr_storage* sa)
+{
+    memset(sa, 0, sizeof(*sa));
+    if (inet_pton(AF_INET, text.c_str(), &((sockaddr_in*)sa)->sin_addr) == 1) {
+        sa->ss_family = AF_INET;
+        return true;
+    }
+    if (inet_pton(AF_INET6, text.c_str(), &((sockaddr_in6*)sa)->sin6_addr) == 1) {
+        sa->ss_family = AF_INET6;
+        ((sockaddr_in6*)sa)->sin6_scope_id = scopeId;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int PlatformGetInterfaces(ifaddrs** list)
+{
+    *list = nullptr;
+    ifaddrs** tail = list;
+    State& s = TheState();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.mode == Mode::failing) {
+        errno = ENOMEM;
+        return -1;
+    }
+    if (s.mode == Mode::simulated) {
+        for (const PlatformInterface& i : s.simulated) {
+            sockaddr_storage a, m, d;
+            bool hasA = Parse(i.address, i.scopeId, &a), hasM = Parse(i.netmask, 0, &m), hasD = Parse(i.destination, 0, &d);
+            Node* n = NewNode(i.name.c_str(), i.flags, hasA ? (sockaddr*)&a : nullptr, hasM ? (sockaddr*)&m : nullptr,
+                              hasD ? (sockaddr*)&d : nullptr);
+            *tail = &n->ifa;
+            tail = &n->ifa.ifa_next;
+        }
+        return 0;
+    }
+    ifaddrs* real = nullptr;
+    if (getifaddrs(&real) != 0) return -1;
+    for (ifaddrs* i = real; i; i = i->ifa_next) {
+        Node* n = NewNode(i->ifa_name, i->ifa_flags, i->ifa_addr, i->ifa_netmask, i->ifa_dstaddr);
+        *tail = &n->ifa;
+        tail = &n->ifa.ifa_next;
+    }
+    freeifaddrs(real);
+    return 0;
+}
+
+void PlatformFreeInterfaces(ifaddrs* list)
+{
+    while (list) {
+        ifaddrs* next = list->ifa_next;
+        delete (Node*)list;
+        list = next;
+    }
+}
+
+void PlatformSetInterfaces(const std::vector<PlatformInterface>& interfaces)
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.mode = Mode::simulated;
+    s.simulated = interfaces;
+}
+
+void PlatformFailInterfaces()
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.mode = Mode::failing;
+}
+
+void PlatformUseRealInterfaces()
+{
+    State& s = TheState();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.mode = Mode::real;
+    s.simulated.clear();
+}
