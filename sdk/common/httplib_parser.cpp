@@ -110,6 +110,7 @@ void HTTPParser::Fail(int code)
 size_t HTTPParser::ReadRequestLine(const byte* data, size_t len, UHTTPRequestCheck* check)
 {
     if (state == STATE_RESET || state == STATE_COMPLETE || state == STATE_ERROR) Reset();
+    if (!len) return 0;
     size_t used = 0;
     if (!firstLineRead) {
         result = RESULT_MORE;

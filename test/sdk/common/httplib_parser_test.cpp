@@ -98,6 +98,8 @@ TEST(HTTPParserTest, SplitAtEveryOffsetLeavesTheBodyToTheCaller)
 TEST(HTTPParserTest, ReusedForTheNextHeadAfterCompletionOrError)
 {
     HTTPParser p;
+    EXPECT_EQ(p.ReadRequestLine(nullptr, 0, nullptr), 0u);
+    EXPECT_EQ(p.result, HTTPParser::RESULT_MORE);
     Feed(p, response);
     ASSERT_EQ(p.result, HTTPParser::RESULT_COMPLETE);
     Feed(p, "HTTP/1.0 404 Gone away\r\n\r\n");
