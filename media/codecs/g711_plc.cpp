@@ -140,13 +140,11 @@ void G711PlcInit(G711PlcState* state)
     state->warmup = kG711PlcDelay;
 }
 
-// Both calls keep the state's fields in locals while they touch the sample buffers: every i16
-// store could otherwise alias a field and force it to be reloaded.
-
-namespace {
+// The cross-fade keeps the state's fields in locals while it touches the sample buffers: every
+// i16 store could otherwise alias a field and force it to be reloaded.
 
 // A received sample during the cross-fade after a loss and the flush that follows it.
-[[gnu::noinline]] void CrossFadeSample(G711PlcState* st, i16 x1, i16 x2, i16 add1, i16 add2, i16* out1, i16* out2)
+void G711PlcCrossFadeSample(G711PlcState* st, i16 x1, i16 x2, i16 add1, i16 add2, i16* out1, i16* out2)
 {
     if (st->olen == 0) {
         // First received sample after a loss: the cross-fade's length grows with the loss.
@@ -192,37 +190,7 @@ namespace {
     st->pos = pos + 1 == kG711PlcHistory ? 0 : u16(pos + 1);
 }
 
-}  // namespace
-
-i16 G711PlcGoodSample(G711PlcState* st, i16 x1, i16 x2, i16 add1, i16 add2, i16* y2, bool* synthetic)
-{
-    i16 out1, out2;
-    bool flag = true;
-    if (st->lostPos != 0) {
-        CrossFadeSample(st, x1, x2, add1, add2, &out1, &out2);
-    } else {
-        const u16 pos = st->pos;
-        const u16 delayed = Back(pos, kG711PlcDelay);
-        i16* h1 = st->stream[0].history;
-        i16* h2 = st->stream[1].history;
-        out1 = h1[delayed];
-        out2 = h2[delayed];
-        h1[pos] = x1;
-        h2[pos] = x2;
-        i16 warmup = st->warmup;
-        flag = warmup > 0;
-        if (warmup > 0)
-            st->warmup = i16(warmup - 1);
-        st->pos = pos + 1 == kG711PlcHistory ? 0 : u16(pos + 1);
-    }
-    if (y2)
-        *y2 = out2;
-    if (synthetic)
-        *synthetic = flag;
-    return out1;
-}
-
-i16 G711PlcLostSample(G711PlcState* st, i16 add1, i16 add2, i16* y2)
+void G711PlcLossStep(G711PlcState* st)
 {
     if (st->lostPos == 0 || st->olen != 0) {
         // A loss starts (possibly during the cross-fade of the previous one).
@@ -242,28 +210,4 @@ i16 G711PlcLostSample(G711PlcState* st, i16 add1, i16 add2, i16* y2)
     } else if ((st->eraseFrames == 1 || st->eraseFrames == 2) && st->lostPos == st->poverlap) {
         ExtendSegment(st);
     }
-    G711PlcStream& s1 = st->stream[0];
-    G711PlcStream& s2 = st->stream[1];
-    const u16 pos = st->pos;
-    const u16 delayed = Back(pos, kG711PlcDelay);
-    const u16 ringPos = st->ringPos;
-    const i32 gain = st->gain;
-    u16 poffset = st->poffset;
-    s1.history[pos] = i16((gain * Segment(s1)[poffset]) >> 15);
-    s2.history[pos] = i16((gain * Segment(s2)[poffset]) >> 15);
-    if (++poffset == st->pitchblen)
-        poffset = 0;
-    i32 rest = kOne - gain;
-    i16 out1 = Sat(i32(s1.history[delayed]) + s1.ring[ringPos]);
-    i16 out2 = Sat(i32(s2.history[delayed]) + s2.ring[ringPos]);
-    s1.ring[ringPos] = i16((add1 * rest) >> 15);
-    s2.ring[ringPos] = i16((add2 * rest) >> 15);
-    st->lostPos++;
-    st->poffset = poffset;
-    st->ringPos = ringPos + 1 == kG711PlcDelay ? 0 : u16(ringPos + 1);
-    st->gain = i16(gain + st->gainStep);
-    st->pos = pos + 1 == kG711PlcHistory ? 0 : u16(pos + 1);
-    if (y2)
-        *y2 = out2;
-    return out1;
 }

@@ -13,6 +13,10 @@ inline i16 QuantMagnitude(i16 e)
     using namespace basic_op::g191;
     return e < 0 ? i16(~e) : e;
 }
+
+// mult() where one factor can never be -32768 (a table entry, a constant, a scale factor or a
+// bounded coefficient): the product cannot saturate, so the check is left out.
+inline i16 MulQ15(i16 a, i16 b) { return i16((i32(a) * b) >> 15); }
 }  // namespace g722
 
 // Predictor of one band: coefficients, delay lines and estimates.
@@ -38,7 +42,7 @@ inline i16 G722QuantizeLow(i16 el, i16 detl)
     int base = 0;
     for (int half = 16; half > 0; half >>= 1) {
         int idx = base + half;
-        bool below = (idx < 30) & (mult(g722::kQuantLowLevels8[idx], detl) <= wd);
+        bool below = (idx < 30) & (g722::MulQ15(g722::kQuantLowLevels8[idx], detl) <= wd);
         base += below ? half : 0;
     }
     return g722::kQuantLowCode[el >= 0][base + 1];
@@ -48,7 +52,7 @@ inline i16 G722QuantizeLow(i16 el, i16 detl)
 inline i16 G722InvQuantLow(i16 il, i16 detl)
 {
     using namespace basic_op::g191;
-    return mult(detl, g722::kInvQuantLow4[shr(il, 2)]);
+    return g722::MulQ15(detl, g722::kInvQuantLow4[il >> 2]);
 }
 
 // INVQBL: output inverse quantizer, 6, 5 or 4 bits by mode
@@ -57,11 +61,11 @@ inline i16 G722InvQuantLowMode(i16 il, i16 detl, i16 mode)
     using namespace basic_op::g191;
     switch (mode) {
     case 2:
-        return mult(detl, g722::kInvQuantLow5[shr(il, 1)]);
+        return g722::MulQ15(detl, g722::kInvQuantLow5[il >> 1]);
     case 3:
-        return mult(detl, g722::kInvQuantLow4[shr(il, 2)]);
+        return g722::MulQ15(detl, g722::kInvQuantLow4[il >> 2]);
     default:
-        return mult(detl, g722::kInvQuantLow6[il & 63]);
+        return g722::MulQ15(detl, g722::kInvQuantLow6[il & 63]);
     }
 }
 
@@ -69,7 +73,7 @@ inline i16 G722InvQuantLowMode(i16 il, i16 detl, i16 mode)
 inline i16 G722LogScaleLow(i16 il, i16 nbl)
 {
     using namespace basic_op::g191;
-    Word16 nbpl = add(mult(nbl, 32512), g722::kLogScaleWeightLow[shr(il, 2)]);
+    Word16 nbpl = add(g722::MulQ15(nbl, 32512), g722::kLogScaleWeightLow[il >> 2]);
     return nbpl < 0 ? 0 : (nbpl > 18432 ? 18432 : nbpl);
 }
 
@@ -84,7 +88,7 @@ inline i16 G722ScaleLow(i16 nbl)
 inline i16 G722LogScaleHigh(i16 ih, i16 nbh)
 {
     using namespace basic_op::g191;
-    Word16 nbph = add(mult(nbh, 32512), g722::kLogScaleWeightHigh[ih & 3]);
+    Word16 nbph = add(g722::MulQ15(nbh, 32512), g722::kLogScaleWeightHigh[ih & 3]);
     return nbph < 0 ? 0 : (nbph > 22528 ? 22528 : nbph);
 }
 
@@ -100,7 +104,7 @@ inline i16 G722QuantizeHigh(i16 eh, i16 deth)
 {
     using namespace basic_op::g191;
     Word16 wd = g722::QuantMagnitude(eh);
-    Word16 decis = mult(shl(564, 3), deth);
+    Word16 decis = g722::MulQ15(564 << 3, deth);
     return g722::kQuantHighCode[eh >= 0][wd >= decis ? 2 : 1];
 }
 
@@ -108,7 +112,7 @@ inline i16 G722QuantizeHigh(i16 eh, i16 deth)
 inline i16 G722InvQuantHigh(i16 ih, i16 deth)
 {
     using namespace basic_op::g191;
-    return mult(deth, g722::kInvQuantHigh[ih & 3]);
+    return g722::MulQ15(deth, g722::kInvQuantHigh[ih & 3]);
 }
 
 // UPZERO, then shifts the difference line
@@ -119,7 +123,7 @@ inline void G722UpdateZeros(i16 dlt[7], i16 bl[7])
     Word16 sg0 = shr(dlt[0], 15);
     for (int i = 6; i > 0; i--) {
         Word16 wd2 = shr(dlt[i], 15) == sg0 ? step : negate(step);
-        bl[i] = add(wd2, mult(bl[i], 32640));
+        bl[i] = add(wd2, g722::MulQ15(bl[i], 32640));
         dlt[i] = dlt[i - 1];
     }
 }
@@ -133,7 +137,7 @@ inline void G722UpdatePole2(i16 al[3], const i16 plt[3])
     Word16 wd2 = sg0 == shr(plt[1], 15) ? negate(wd1) : wd1;
     wd2 = shr(wd2, 7);
     Word16 wd3 = sg0 == shr(plt[2], 15) ? 128 : -128;
-    Word16 apl2 = add(add(wd2, wd3), mult(al[2], 32512));
+    Word16 apl2 = add(add(wd2, wd3), g722::MulQ15(al[2], 32512));
     al[2] = apl2 > 12288 ? 12288 : (apl2 < -12288 ? -12288 : apl2);
 }
 
@@ -142,7 +146,7 @@ inline void G722UpdatePole1(i16 al[3], i16 plt[3], i16 limit)
 {
     using namespace basic_op::g191;
     Word16 wd1 = shr(plt[0], 15) == shr(plt[1], 15) ? 192 : -192;
-    Word16 apl1 = add(wd1, mult(al[1], 32640));
+    Word16 apl1 = add(wd1, g722::MulQ15(al[1], 32640));
     Word16 wd3 = sub(limit, al[2]);
     if (apl1 > wd3)
         apl1 = wd3;
@@ -169,8 +173,8 @@ inline i16 G722FilterPoles(i16 rlt[3], const i16 al[3])
     using namespace basic_op::g191;
     rlt[2] = rlt[1];
     rlt[1] = rlt[0];
-    Word16 wd1 = mult(al[1], add(rlt[1], rlt[1]));
-    Word16 wd2 = mult(al[2], add(rlt[2], rlt[2]));
+    Word16 wd1 = g722::MulQ15(al[1], add(rlt[1], rlt[1]));
+    Word16 wd2 = g722::MulQ15(al[2], add(rlt[2], rlt[2]));
     return add(wd1, wd2);
 }
 
@@ -210,7 +214,7 @@ inline i16 G722UpdateFilterZeros(i16 dlt[7], i16 bl[7])
     Word16 sz = 0;
     for (int i = 6; i > 0; i--) {
         Word16 wd2 = shr(dlt[i], 15) == sg0 ? step : negate(step);
-        bl[i] = add(wd2, mult(bl[i], 32640));
+        bl[i] = add(wd2, g722::MulQ15(bl[i], 32640));
         dlt[i] = dlt[i - 1];
         sz = add(sz, mult(add(dlt[i], dlt[i]), bl[i]));
     }

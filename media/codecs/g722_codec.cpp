@@ -12,16 +12,55 @@ void G722EncoderReset(G722State* s)
     G722HighBandEncode(0, true, s);
 }
 
+namespace {
+
+constexpr i32 kLineBlock = 320;  // samples filtered per pass over the line
+
+struct ReversedQmf {
+    i16 sum[24];
+    i16 diff[24];
+};
+
+const ReversedQmf& QmfReversed()
+{
+    static const ReversedQmf r = [] {
+        ReversedQmf q;
+        for (int i = 0; i < 24; i++) {
+            q.sum[i] = g722::kQmfCoef[23 - i];
+            q.diff[i] = g722::kQmfCoefAlternating[23 - i];
+        }
+        return q;
+    }();
+    return r;
+}
+
+}  // namespace
+
+// The filter bank reads a line in time order (the 22 samples it still needs from before, then
+// the block) instead of shifting its delay line at every pair; the delay line is rebuilt once
+// at the end of each block.
 i32 G722Encode(const i16* pcm, u8* codes, i32 n, G722State* s)
 {
-    for (i32 i = 0; i < n / 2; i++) {
-        i16 xl, xh;
-        G722Qmf(pcm[2 * i], pcm[2 * i + 1], &xl, &xh, s->qmfTxDelay);
-        Word16 il = G722LowBandEncode(xl, false, s);
-        Word16 ih = G722HighBandEncode(xh, false, s);
-        codes[i] = u8(add(shl(ih, 6), il) & 0xFF);
+    const ReversedQmf& q = QmfReversed();
+    i16 line[22 + kLineBlock];
+    const i32 pairs = n / 2;
+    for (i32 done = 0; done < pairs;) {
+        const i32 count = pairs - done < kLineBlock / 2 ? pairs - done : kLineBlock / 2;
+        for (int j = 0; j < 22; j++)
+            line[j] = s->qmfTxDelay[21 - j];
+        memcpy(line + 22, pcm + 2 * done, size_t(2 * count) * sizeof(i16));
+        for (i32 i = 0; i < count; i++) {
+            i16 xl, xh;
+            G722QmfWindow(line + 2 * i, q.sum, q.diff, &xl, &xh);
+            Word16 il = G722LowBandEncode(xl, false, s);
+            Word16 ih = G722HighBandEncode(xh, false, s);
+            codes[done + i] = u8(((ih << 6) + il) & 0xFF);
+        }
+        for (int j = 0; j < 24; j++)
+            s->qmfTxDelay[j] = line[22 + 2 * count - 1 - j];
+        done += count;
     }
-    return n / 2;
+    return pairs;
 }
 
 void G722DecoderReset(G722State* s)

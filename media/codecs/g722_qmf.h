@@ -35,6 +35,21 @@ inline void G722Qmf(i16 x0, i16 x1, i16* xl, i16* xh, i16 delay[24])
     *xh = G722Limit(saturate(d >> 15));
 }
 
+// Transmit QMF over a line in time order, which is never shifted: the pair ends at window[23]
+// and window[0] is the oldest sample the filter reaches. `reversed` holds the coefficients
+// last first, so both sums run forwards over the window.
+inline void G722QmfWindow(const i16 window[24], const i16 reversed[24], const i16 reversedAlt[24], i16* xl, i16* xh)
+{
+    using namespace basic_op::g191;
+    i32 s = 0, d = 0;
+    for (int i = 0; i < 24; i++) {
+        s += i32(reversed[i]) * window[i];
+        d += i32(reversedAlt[i]) * window[i];
+    }
+    *xl = G722Limit(saturate(s >> 15));
+    *xh = G722Limit(saturate(d >> 15));
+}
+
 // Receive QMF: two 16 kHz samples from one low-band and one high-band sample.
 inline void G722QmfRx(i16 rl, i16 rh, i16* out0, i16* out1, G722State* st)
 {
