@@ -157,13 +157,15 @@ inline void G722UpdatePole1(i16 al[3], i16 plt[3], i16 limit)
     plt[1] = plt[0];
 }
 
-// FILTEZ
+// FILTEZ. The differences come from the inverse quantizers, whose scale factors stay at or
+// below 16384, so they stay within +-10228: doubling them needs no saturation, and the
+// doubled value is never -32768.
 inline i16 G722FilterZeros(const i16 dlt[7], const i16 bl[7])
 {
     using namespace basic_op::g191;
     Word16 sz = 0;
     for (int i = 6; i > 0; i--)
-        sz = add(sz, mult(add(dlt[i], dlt[i]), bl[i]));
+        sz = add(sz, g722::MulQ15(i16(2 * dlt[i]), bl[i]));
     return sz;
 }
 
@@ -206,6 +208,7 @@ inline i16 G722Lshr(i16 a, i16 n)
 
 // UPZERO and FILTEZ in one pass: the zero predictor's output is summed in FILTEZ's order as
 // each coefficient is updated and the difference line shifted. The poles do not depend on it.
+// Products as in FILTEZ.
 inline i16 G722UpdateFilterZeros(i16 dlt[7], i16 bl[7])
 {
     using namespace basic_op::g191;
@@ -216,7 +219,7 @@ inline i16 G722UpdateFilterZeros(i16 dlt[7], i16 bl[7])
         Word16 wd2 = shr(dlt[i], 15) == sg0 ? step : negate(step);
         bl[i] = add(wd2, g722::MulQ15(bl[i], 32640));
         dlt[i] = dlt[i - 1];
-        sz = add(sz, mult(add(dlt[i], dlt[i]), bl[i]));
+        sz = add(sz, g722::MulQ15(i16(2 * dlt[i]), bl[i]));
     }
     return sz;
 }

@@ -38,28 +38,33 @@ const ReversedQmf& QmfReversed()
 
 // The filter bank reads a line in time order (the 22 samples it still needs from before, then
 // the block) instead of shifting its delay line at every pair; the delay line is rebuilt once
-// at the end of each block.
+// at the end of each block. The state and the codes are worked on in locals: a store through
+// `codes` could alias the caller's state and would force it to be reloaded after every pair.
 i32 G722Encode(const i16* pcm, u8* codes, i32 n, G722State* s)
 {
     const ReversedQmf& q = QmfReversed();
+    G722State st = *s;
     i16 line[22 + kLineBlock];
+    u8 block[kLineBlock / 2];
     const i32 pairs = n / 2;
     for (i32 done = 0; done < pairs;) {
         const i32 count = pairs - done < kLineBlock / 2 ? pairs - done : kLineBlock / 2;
         for (int j = 0; j < 22; j++)
-            line[j] = s->qmfTxDelay[21 - j];
+            line[j] = st.qmfTxDelay[21 - j];
         memcpy(line + 22, pcm + 2 * done, size_t(2 * count) * sizeof(i16));
         for (i32 i = 0; i < count; i++) {
             i16 xl, xh;
             G722QmfWindow(line + 2 * i, q.sum, q.diff, &xl, &xh);
-            Word16 il = G722LowBandEncode(xl, false, s);
-            Word16 ih = G722HighBandEncode(xh, false, s);
-            codes[done + i] = u8(((ih << 6) + il) & 0xFF);
+            Word16 il = G722LowBandEncode(xl, false, &st);
+            Word16 ih = G722HighBandEncode(xh, false, &st);
+            block[i] = u8(((ih << 6) + il) & 0xFF);
         }
         for (int j = 0; j < 24; j++)
-            s->qmfTxDelay[j] = line[22 + 2 * count - 1 - j];
+            st.qmfTxDelay[j] = line[22 + 2 * count - 1 - j];
+        memcpy(codes + done, block, size_t(count));
         done += count;
     }
+    *s = st;
     return pairs;
 }
 
