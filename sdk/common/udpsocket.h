@@ -1,0 +1,69 @@
+#pragma once
+// The non-blocking datagram socket of the socket family, IPv4 or IPv6: bind (also to multicast
+// groups), connect (fixes the peer without sending), send, one datagram per lent buffer.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "sdk/common/io_context.h"
+#include "sdk/common/io_exec.h"
+#include "sdk/common/socket.h"
+
+class UDPSocketProvider;
+
+class UDPSocket : public ISocket, public UIoContext, public UIoExec {
+public:
+    UDPSocket(IoMux* loop, USocket* user, IInstanceLog* log, UDPSocketProvider* provider);
+    ~UDPSocket() override;
+
+    using ISocket::Bind;
+    void Connect(const char* address, const char* serverName) override;
+    void Bind(const char* localAddr, u16 localPort) override;
+    void GetLocalAddress(char* buf, unsigned size, u16* port) override;
+    void Listen() override {}
+    void Accept(USocket* remoteUser) override {}
+    void Shutdown() override;
+    void Send(const void* buf, size_t len) override;
+    void SendTo(const void* buf, size_t len, const byte* addr, u16 port) override;
+    void Recv(void* buf, size_t len, bool recvPartial) override;
+    void SetQoS(int cls) override;
+    void SetUser(USocket* user, bool* accepted, char** address, char** serverName) override;
+
+    virtual void SocketBindResult(const char* localAddr, u16 localPort);
+    virtual void SocketShutdown(shutdownReason reason);
+    virtual void OpenSocket(bool useIPv6);
+
+    void IoContextNotify(bool readable, bool writable) override;
+    void IoExec(void* data) override;
+
+protected:
+    enum Event { EVENT_CONNECT_COMPLETE = 1, EVENT_BIND_RESULT, EVENT_SHUTDOWN, EVENT_SEND_RESULT, EVENT_RECEIVE };
+
+    bool IsMulticast(const char* text);
+    bool BindIPv4(const char* localAddr, u16 localPort);
+    bool BindIPv6(const char* localAddr, u16 localPort);
+    bool ConnectIPv4(const char* address);
+    bool ConnectIPv6(const char* address);
+    bool JoinGroup(const char* group, const char* method);
+    void ReceiveData();
+    void SendDatagram(const void* buf, size_t len, const sockaddr_storage* to, const char* method);
+    void Post(Event event);
+    void FinalClose();
+
+    bool useIPv6;
+    IoMux* loop;
+    USocket* user;
+    IInstanceLog* log;
+    UDPSocketProvider* provider;
+    socketState state;
+    sockaddr_storage remoteAddr;
+    sockaddr_storage localAddr;
+    void* recvBuf;
+    size_t recvSize;
+    unsigned pending;
+    bool shutdownRequested;
+    bool multicast;
+    bool connected;
+    ip_mreq mreq;
+    ipv6_mreq mreq6;
+    shutdownReason reason;
+};
