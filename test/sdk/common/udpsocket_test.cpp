@@ -37,7 +37,7 @@ protected:
 
     IoMux* mux = nullptr;
     UDPSocketProvider provider;
-    TestLog log{0x200000};
+    TestLog log{0};
     std::vector<ISocket*> sockets;
 };
 
