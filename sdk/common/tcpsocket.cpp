@@ -563,6 +563,10 @@ void TCPSocket::IoExec(void* data)
         char text[64] = "";
         u16 port = 0;
         SocketLocalAddressText(fd, text, sizeof(text), &port);
+        // The address as bound (the system's port for port 0), for binding again after a network change.
+        socklen_t len = sizeof(localAddr);
+        sockaddr_storage bound;
+        if (getsockname(fd, (sockaddr*)&bound, &len) == 0) localAddr = bound;
         if (state == SST_BINDING) state = SST_BIND_DONE;
         TCP_LOG("SocketBindResult localAddr:%s localPort:%i", text, port);
         user->SocketBindResult(this, text, port);

@@ -1,0 +1,8 @@
+#include "client/ios/client_ud_socket.h"
+
+#include "sdk/common/iomux.h"
+
+void ClientUDSocket::SocketActivity(bool recv, bool send)
+{
+    loop->FDArm(this, recv, send);
+}

@@ -1,0 +1,78 @@
+#include "client/ios/client_udp_socket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+#include "client/ios/client_sockets.h"
+#include "sdk/common/instance_log.h"
+#include "sdk/common/iomux.h"
+#include "sdk/common/socket_address.h"
+#include "sdk/common/socket_fd.h"
+
+namespace {
+
+constexpr u64 logFlag = 0x200000;
+
+}  // namespace
+
+ClientUDPSocket::~ClientUDPSocket()
+{
+    Uncount();
+}
+
+void ClientUDPSocket::Uncount()
+{
+    if (receiverCounted) {
+        receiverCounted = false;
+        theClientSockets.ReceiverStop();
+    }
+    if (multicastCounted) {
+        multicastCounted = false;
+        theClientSockets.MulticastReceiverStop();
+    }
+}
+
+void ClientUDPSocket::SocketBindResult(const char* localAddr, u16 localPort)
+{
+    if (localPort != 0 && !receiverCounted) {
+        receiverCounted = true;
+        theClientSockets.ReceiverStart();
+    }
+    // A receiver of a group: its Bind address was a multicast group and the bind succeeded.
+    if (localPort != 0 && multicast && !multicastCounted) {
+        multicastCounted = true;
+        theClientSockets.MulticastReceiverStart();
+    }
+    UDPSocket::SocketBindResult(localAddr, localPort);
+}
+
+void ClientUDPSocket::SocketShutdown(shutdownReason reason)
+{
+    Uncount();
+    UDPSocket::SocketShutdown(reason);
+}
+
+void ClientUDPSocket::ShutdownSocket()
+{
+    if (state != SST_CONNECTED && state != SST_BINDING && state != SST_BIND_DONE) return;
+    SocketCloseDescriptor(loop, this);
+}
+
+void ClientUDPSocket::Rebind()
+{
+    if (state != SST_CONNECTED && state != SST_BINDING && state != SST_BIND_DONE) return;
+    socketState saved = state;
+    state = SST_CLOSED;
+    OpenSocket(useIPv6);
+    if (fd >= 0) {
+        if (bind(fd, (sockaddr*)&localAddr, SocketAddressLength(useIPv6)) != 0)
+            InstanceLogPrintf(log, logFlag, "ClientUDPSocket(%08x,%08x)::%s bind() failed (%u : %s)", SocketLogId(this),
+                              SocketLogId(user), useIPv6 ? "BindIPv6" : "BindIPv4", errno, strerror(errno));
+        loop->FDRegister(fd, this, false);
+        if (connected && connect(fd, (sockaddr*)&remoteAddr, SocketAddressLength(useIPv6)) != 0 && errno != EINPROGRESS)
+            InstanceLogPrintf(log, logFlag, "ClientUDPSocket(%08x,%08x)::%s connect() failed (%u : %s)", SocketLogId(this),
+                              SocketLogId(user), useIPv6 ? "ConnectIPv6" : "ConnectIPv4", errno, strerror(errno));
+    }
+    state = saved;
+}

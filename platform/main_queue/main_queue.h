@@ -1,0 +1,13 @@
+#pragma once
+// Stand-in for the main dispatch queue: calls enqueued from any thread run later, one after the
+// other in the order they were enqueued, on the thread that drains the queue (the application's
+// main thread; a test drains it itself).
+#include <cstddef>
+#include <functional>
+
+// Enqueues the call and returns at once.
+void PlatformMainQueueAsync(std::function<void()> call);
+// Runs every call enqueued so far (and those they enqueue); returns how many ran.
+size_t PlatformMainQueueDrain();
+// Calls waiting.
+size_t PlatformMainQueuePending();

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "client/ios/client_sockets.h"
+#include "client/ios/client_tcp_socket.h"
+#include "client/ios/client_tcp_socket_provider.h"
+#include "client/ios/client_ud_socket_provider.h"
+#include "client/ios/client_udp_socket.h"
+#include "client/ios/client_udp_socket_provider.h"
+#include "platform/app_bridge/app_delegate.h"
+#include "platform/interfaces/interfaces.h"
+#include "platform/main_queue/main_queue.h"
+#include "test/sdk/common/logged_lines.h"
+#include "test/sdk/common/raw_socket_peer.h"
+#include "test/sdk/common/socket_test_util.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ClientProvidersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mux = IoMux::Create(false, 0, false);
+        PlatformMainQueueDrain();
+        PlatformAppDelegateTakeCalls();
+    }
+    void TearDown() override
+    {
+        for (ISocket* s : sockets) delete s;
+        delete mux;
+        for (int fd : fds) close(fd);
+        PlatformUseRealInterfaces();
+        EXPECT_EQ(theClientSockets.providers, 0);
+        EXPECT_EQ(theClientSockets.receivers, 0);
+    }
+    ISocket* Create(ISocketProvider* p, RecordingUser* user, bool ipv6 = false)
+    {
+        ISocket* s = p->CreateSocket(mux, user, nullptr, ipv6, nullptr);
+        sockets.push_back(s);
+        return s;
+    }
+    int Keep(int fd)
+    {
+        fds.push_back(fd);
+        return fd;
+    }
+    // What reached the application delegate through the main queue.
+    static Lines DelegateCalls()
+    {
+        PlatformMainQueueDrain();
+        return PlatformAppDelegateTakeCalls();
+    }
+    static Lines Matching(const Lines& lines, const std::string& part)
+    {
+        Lines m;
+        for (const std::string& l : lines)
+            if (l.find(part) != std::string::npos) m.push_back(l);
+        return m;
+    }
+
+    IoMux* mux = nullptr;
+    std::vector<ISocket*> sockets;
+    std::vector<int> fds;
+};
+
+// The first bound UDP receiver starts communication, a failed bind is not counted, the last one
+// to shut down ends it; the reporter's lines and the delegate's calls show it.
+TEST_F(ClientProvidersTest, UdpReceiversReportCommunication)
+{
+    LoggedLines lines;
+    auto* provider = new ClientUDPSocketProvider();
+    RecordingUser a, b, c;
+    ISocket* first = Create(provider, &a);
+    ISocket* second = Create(provider, &b);
+    ISocket* failing = Create(provider, &c);
+    Lines afterFirst, afterSecond;
+    SocketScript script(mux);
+    script.Then([&] { first->Bind("127.0.0.1", 0); });
+    script.When([&] { return a.Count("bind"); }, [&] {
+        afterFirst = DelegateCalls();
+        second->Bind("127.0.0.1", 0);
+        failing->Bind("127.0.0.1", a.events[0].port);
+    });
+    script.When([&] { return b.Count("bind") && c.Count("bind"); }, [&] {
+        afterSecond = DelegateCalls();
+        failing->Shutdown();
+        first->Shutdown();
+    });
+    script.When([&] { return a.Count("shutdown") && c.Count("shutdown"); }, [&] {
+        EXPECT_EQ(DelegateCalls(), Lines{}) << "a receiver is still bound";
+        second->Shutdown();
+    });
+    script.When([&] { return b.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(c.events[0].port, 0);
+    EXPECT_EQ(afterFirst, Lines{"onCommunicationStart_:"});
+    EXPECT_EQ(afterSecond, Lines{});
+    EXPECT_EQ(DelegateCalls(), Lines{"onCommunicationEnd_:"});
+    EXPECT_EQ(Matching(lines.Take(), "Sockets active"), (Lines{"Sockets active 1", "Sockets active 0"}));
+    for (ISocket* s : sockets) delete s;
+    sockets.clear();
+    delete provider;
+}
+
+// Network down and up: a bound UDP socket gets a new descriptor on the same port, its user sees
+// nothing, and datagrams flow again; a connected TCP socket is left alone; a listening TCP
+// socket listens again on the same address and port.
+TEST_F(ClientProvidersTest, NetworkDownAndUpKeepsAddressesAndPorts)
+{
+    auto* udpProvider = new ClientUDPSocketProvider();
+    auto* tcpProvider = new ClientTCPSocketProvider();
+    RecordingUser udpUser, listenUser, clientUser, acceptUser;
+    ISocket* udp = Create(udpProvider, &udpUser);
+    ISocket* listener = Create(tcpProvider, &listenUser);
+    ISocket* client = Create(tcpProvider, &clientUser);
+    int raw = socket(AF_INET, SOCK_DGRAM, 0);
+    Keep(raw);
+    char buf[64], tcpBuf[4];
+    int udpFd = -1, listenFd = -1, clientFd = -1;
+    u16 udpPort = 0, listenPort = 0;
+    listenUser.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") listener->Accept(&acceptUser);
+    };
+    auto sendUdp = [&] {
+        sockaddr_storage sa;
+        socklen_t len = RawLoopback(false, udpPort, &sa);
+        sendto(raw, "again", 5, 0, (sockaddr*)&sa, len);
+    };
+    SocketScript script(mux);
+    script.Then([&] {
+        udp->Bind("127.0.0.1", 0);
+        listener->Bind("127.0.0.1", 0);
+        listener->Listen();
+    });
+    script.When([&] { return udpUser.Count("bind") && listenUser.Count("bind"); }, [&] {
+        udpPort = udpUser.events[0].port;
+        listenPort = listenUser.events[0].port;
+        client->Connect(("127.0.0.1:" + std::to_string(listenPort)).c_str(), nullptr);
+    });
+    script.When([&] { return clientUser.Count("connect") && acceptUser.Count("accept"); }, [&] {
+        sockets.push_back(acceptUser.events[0].socket);
+        udpFd = static_cast<UDPSocket*>(udp)->fd;
+        listenFd = static_cast<TCPSocket*>(listener)->fd;
+        clientFd = static_cast<TCPSocket*>(client)->fd;
+        udpProvider->ShutdownSockets();
+        tcpProvider->ShutdownSockets();
+        EXPECT_EQ(static_cast<UDPSocket*>(udp)->fd, -1);
+        EXPECT_EQ(static_cast<TCPSocket*>(listener)->fd, -1);
+        EXPECT_EQ(static_cast<TCPSocket*>(client)->fd, clientFd) << "connected sockets stay";
+        udpProvider->RebindSockets();
+        tcpProvider->RebindSockets();
+        udp->Recv(buf, sizeof(buf), false);
+        sendUdp();
+        client->Recv(tcpBuf, 4, false);
+        acceptUser.events[0].socket->Send("tcp!", 4);
+    });
+    script.When([&] { return udpUser.Count("recvfrom") && clientUser.Count("recv"); }, [&] {
+        Keep(RawTcpConnect(false, listenPort));  // the listener accepts again
+    });
+    script.When([&] { return acceptUser.Count("accept") == 2; }, [&] {
+        sockets.push_back(acceptUser.events.back().socket);
+        for (ISocket* s : sockets) s->Shutdown();
+    });
+    script.When([&] {
+        return udpUser.Count("shutdown") && listenUser.Count("shutdown") && clientUser.Count("shutdown") &&
+               acceptUser.Count("shutdown") == 2;
+    }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(udpUser.Kinds(), (Lines{"bind", "recvfrom", "shutdown"}));
+    EXPECT_EQ(listenUser.Kinds(), (Lines{"bind", "listen", "listen", "shutdown"}));
+    EXPECT_EQ(clientUser.Kinds(), (Lines{"connect", "recv", "shutdown"}));
+    char text[64];
+    EXPECT_EQ(std::string(buf, 5), "again");
+    (void)text;
+    for (ISocket* s : sockets) delete s;
+    sockets.clear();
+    delete udpProvider;
+    delete tcpProvider;
+    DelegateCalls();
+}
+
+// On a host with only IPv6 interfaces an IPv4 connect ends at once, inside Connect, with
+// reason 5 and the "no interface" line; IPv6 connects go ahead.
+TEST_F(ClientProvidersTest, ConnectWithoutInterfaceOfFamily)
+{
+    PlatformSetInterfaces({{"lo", "::1"}});
+    LoggedLines lines;
+    auto* provider = new ClientTCPSocketProvider();
+    EXPECT_FALSE(provider->hasIPv4);
+    EXPECT_TRUE(provider->hasIPv6);
+    RecordingUser v4, v6;
+    ISocket* s4 = Create(provider, &v4);
+    ISocket* s6 = Create(provider, &v6, true);
+    int listener = Keep(RawTcpListen(true));
+    v4.inCall = true;
+    s4->Connect("127.0.0.1:9", nullptr);
+    v4.inCall = false;
+    EXPECT_TRUE(v4.calledInside);
+    ASSERT_EQ(v4.Kinds(), Lines{"shutdown"});
+    EXPECT_EQ(v4.events[0].reason, SOCKET_SHUTDOWN_CONNECT_FAILED);
+    Lines logged = lines.Take();
+    ASSERT_EQ(Matching(logged, "CheckInterface").size(), 1u);
+    EXPECT_NE(Matching(logged, "CheckInterface")[0].find("::CheckInterface \"127.0.0.1:9\" no interface, so shutdown"),
+              std::string::npos);
+    SocketScript script(mux);
+    script.Then([&] { s6->Connect(("[::1]:" + std::to_string(RawLocalPort(listener))).c_str(), nullptr); });
+    script.When([&] { return v6.Count("connect"); }, [&] { s6->Shutdown(); });
+    script.When([&] { return v6.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    for (ISocket* s : sockets) delete s;
+    sockets.clear();
+    delete provider;
+
+    struct Case {
+        std::vector<PlatformInterface> interfaces;
+        bool fail, v4, v6;
+    } cases[] = {
+        {{{"lo", "127.0.0.1"}}, false, true, false},
+        {{{"lo", "127.0.0.1"}, {"lo", "::1"}}, false, true, true},
+        {{{"eth0", "not an address"}}, false, true, true},  // neither family: both assumed
+        {{}, true, true, true},                              // the list cannot be read
+    };
+    for (const Case& c : cases) {
+        if (c.fail) PlatformFailInterfaces();
+        else PlatformSetInterfaces(c.interfaces);
+        ClientTCPSocketProvider p;
+        EXPECT_EQ(p.hasIPv4, c.v4);
+        EXPECT_EQ(p.hasIPv6, c.v6);
+    }
+}
+
+// TCP receive activity with no UDP receiver: sockets active, then inactive after three ticks of
+// a second; destroying the last provider while the countdown runs stops it.
+TEST_F(ClientProvidersTest, TcpActivityCountdownOnTheLoop)
+{
+    LoggedLines lines;
+    auto* provider = new ClientTCPSocketProvider();
+    int listener = Keep(RawTcpListen(false));
+    RecordingUser user;
+    ISocket* s = Create(provider, &user);
+    int peer = -1;
+    char buf[8];
+    u64 inactiveAfter = 0;
+    u64 start = 0;
+    auto nowMs = [] {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return (u64)ts.tv_sec * 1000 + (u64)ts.tv_nsec / 1000000;
+    };
+    SocketScript script(mux, 30);
+    script.Then([&] { s->Connect(("127.0.0.1:" + std::to_string(RawLocalPort(listener))).c_str(), nullptr); });
+    script.When([&] { return user.Count("connect") && (peer = accept(listener, nullptr, nullptr)) >= 0; }, [&] {
+        Keep(peer);
+        s->Recv(buf, 4, false);
+        send(peer, "data", 4, 0);
+    });
+    script.When([&] { return user.Count("recv"); }, [&] { start = nowMs(); });
+    script.When([&] { return !Matching(lines.Take(), "Sockets active 0").empty(); }, [&] {
+        inactiveAfter = nowMs() - start;
+        s->Recv(buf, 4, false);
+        send(peer, "more", 4, 0);
+    });
+    script.When([&] { return user.Count("recv") == 2; }, [&] {
+        EXPECT_EQ(theClientSockets.countdown, 3);
+        s->Shutdown();
+    });
+    script.When([&] { return user.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_GE(inactiveAfter, 1900u);
+    EXPECT_LE(inactiveAfter, 3500u);
+    for (ISocket* x : sockets) delete x;
+    sockets.clear();
+    lines.Take();
+    delete provider;
+    EXPECT_EQ(Matching(lines.Take(), "Sockets active"), Lines{"Sockets active 0"});
+    EXPECT_EQ(theClientSockets.countdown, 0);
+}
+
+// One-shot readiness: many small exchanges and a bulk transfer over the application's TCP and
+// Unix-domain sockets, which re-arm their descriptor after every receive and send.
+TEST_F(ClientProvidersTest, OneShotSocketsKeepTalking)
+{
+    char tmpl[] = "/tmp/udsXXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string path = dir + "/s";
+    for (int kind = 0; kind < 2; kind++) {
+        SCOPED_TRACE(kind ? "Unix-domain" : "TCP");
+        auto* tcp = new ClientTCPSocketProvider();  // its reporter lives on this loop
+        auto* uds = new ClientUDSocketProvider();
+        ISocketProvider* p = kind ? (ISocketProvider*)uds : (ISocketProvider*)tcp;
+        RecordingUser server, conn, client;
+        ISocket* listener = Create(p, &server);
+        ISocket* c = Create(p, &client);
+        ISocket* a = nullptr;
+        constexpr int rounds = 200;
+        std::string big(300000, 'b');
+        std::vector<char> sbuf(big.size());
+        char cbuf[16], abuf[16];
+        int round = 0;
+        server.onEvent = [&](const SocketEvent& e) {
+            if (e.kind == "listen") listener->Accept(&conn);
+            if (e.kind == "bind") c->Connect(kind ? path.c_str() : ("127.0.0.1:" + std::to_string(e.port)).c_str(), nullptr);
+        };
+        conn.onEvent = [&](const SocketEvent& e) {
+            if (e.kind == "accept") {
+                a = e.socket;
+                sockets.push_back(a);
+                a->Recv(abuf, 5, false);
+            }
+            if (e.kind == "recv" && e.buf == abuf) {
+                a->Send(abuf, 5);
+                if (++round < rounds) a->Recv(abuf, 5, false);
+                else a->Recv(sbuf.data(), sbuf.size(), false);
+            }
+            if (e.kind == "recv" && e.buf == sbuf.data()) a->Shutdown();
+        };
+        client.onEvent = [&](const SocketEvent& e) {
+            if (e.kind == "connect") {
+                c->Recv(cbuf, 5, false);
+                c->Send("round", 5);
+            }
+            if (e.kind == "recv") {
+                if (round < rounds) {
+                    c->Recv(cbuf, 5, false);
+                    c->Send("round", 5);
+                }
+                else {
+                    c->Send(big.data(), big.size());
+                    c->Recv(cbuf, 1, false);  // ends with the peer's close
+                }
+            }
+            if (e.kind == "shutdown") listener->Shutdown();
+        };
+        SocketScript script(mux, 60);
+        script.Then([&] {
+            listener->Bind(kind ? path.c_str() : "127.0.0.1", 0);
+            listener->Listen();
+        });
+        script.When([&] { return server.Count("shutdown"); }, [] {});
+        ASSERT_TRUE(script.Run());
+        EXPECT_EQ(round, rounds);
+        EXPECT_EQ(conn.Count("recv"), rounds + 1);
+        EXPECT_TRUE(std::string(sbuf.data(), sbuf.size()) == big);
+        EXPECT_EQ(client.Last("shutdown")->reason, SOCKET_SHUTDOWN_CLOSED_BY_PEER);
+        for (ISocket* s : sockets) delete s;
+        sockets.clear();
+        delete tcp;
+        delete uds;
+        delete mux;
+        mux = IoMux::Create(false, 0, false);
+    }
+    rmdir(dir.c_str());
+}
+
+}  // namespace
