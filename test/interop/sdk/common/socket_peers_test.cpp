@@ -190,7 +190,7 @@ TEST_F(SocketPeersTest, StreamsThroughSocat)
         std::string listen = c.kind == 0   ? "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork"
                              : c.kind == 1 ? "TCP6-LISTEN:" + std::to_string(port) + ",bind=[::1],reuseaddr,fork"
                                            : "UNIX-LISTEN:" + path + ",fork";
-        Peer echo("socat " + listen + " PIPE");
+        Peer echo("socat " + listen + " EXEC:cat");  // PIPE can block on itself when we read slower than we write
         std::string address = c.kind == 0   ? "127.0.0.1:" + std::to_string(port)
                               : c.kind == 1 ? "[::1]:" + std::to_string(port)
                                             : path;
@@ -227,7 +227,9 @@ TEST_F(SocketPeersTest, StreamsThroughSocat)
         SocketScript run(mux, 60);
         run.Then([&] { s->Connect(address.c_str(), nullptr); });
         run.When([&] { return user2.Count("shutdown"); }, [] {});
-        ASSERT_TRUE(run.Run());
+        bool finished = run.Run();
+        for (const SocketEvent& e : user2.events) fprintf(stderr, "event %s %zu\n", e.kind.c_str(), e.len);
+        ASSERT_TRUE(finished);
         EXPECT_EQ(user2.Count("send"), 11);
         EXPECT_EQ(user2.Last("shutdown")->reason, SOCKET_SHUTDOWN_NORMAL);
         EXPECT_TRUE(std::string(back.data(), back.size()) == data);
