@@ -33,7 +33,9 @@ OpenSSLInstance::~OpenSSLInstance()
 {
     if (!server && ssl && inBuffer) {
         SSL_SESSION* session = SSL_get1_session(ssl);
-        if (session) context->Sessions().Store(cacheKey ? cacheKey : sessionKey, session);
+        // A connection that ended without a usable session leaves the cache as it was.
+        if (session && SSL_SESSION_is_resumable(session)) context->Sessions().Store(cacheKey ? cacheKey : sessionKey, session);
+        else if (session) SSL_SESSION_free(session);
     }
     free(sessionKey);
     free(cacheKey);

@@ -1,0 +1,517 @@
+#include "sdk/common/service/openssl_shared/tlssocket.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sdk/common/debug_assert.h"
+#include "sdk/common/instance_log.h"
+#include "sdk/common/iomux.h"
+#include "sdk/common/service/openssl_shared/ssl.h"
+#include "sdk/common/service/openssl_shared/tlssocket_provider.h"
+#include "sdk/common/socket_fd.h"
+#include "sdk/common/str_dup.h"
+
+static constexpr u64 logFlag = 0x400;
+static constexpr size_t outputStep = 512;
+
+#define TLS_LOG(fmt, ...) \
+    InstanceLogPrintf(log, logFlag, "TLSSocket(%08x,%08x)::" fmt, SocketLogId(this), SocketLogId(user) __VA_OPT__(, ) __VA_ARGS__)
+
+TLSSocket::TLSSocket(IoMux* loop, USocket* user, ISocketContext* context, IInstanceLog* log,
+                     TLSSocketProvider* provider, ISocket* tcpSocket)
+    : loop(loop), log(log), provider(provider), user(user), tcpSocket(tcpSocket), context(context), ssl(nullptr),
+      state(TLS_SOCKET_OFFLINE), outstanding(0), pending(0), closing(false), reason(SOCKET_SHUTDOWN_NORMAL),
+      server(false), accepted(false), address(nullptr), serverName(nullptr), outBuf((byte*)malloc(outputStep)),
+      outSize(outputStep), recvBuf(nullptr), recvLen(0), received(0), recvPartial(false), innerArmed(false),
+      upgraded(tcpSocket != nullptr)
+{
+}
+
+TLSSocket::~TLSSocket()
+{
+    delete ssl;
+    delete tcpSocket;
+    free(address);
+    free(serverName);
+    free(outBuf);
+    for (Plaintext& p : plaintext) free(p.data);
+}
+
+void TLSSocket::Post(Event event)
+{
+    pending++;
+    loop->PostExec(this, (void*)(intptr_t)event);
+}
+
+void TLSSocket::TakeOver()
+{
+    char* a = nullptr;
+    char* s = nullptr;
+    tcpSocket->SetUser(this, &accepted, &a, &s);
+    address = str_dup(a);
+    serverName = str_dup(s);
+    Post(EVENT_UPGRADE);
+}
+
+void TLSSocket::Connect(const char* addr, const char* name)
+{
+    TLS_LOG("Connect address:%s serverName:%s", addr ? addr : "", name ? name : "");
+    if (state != TLS_SOCKET_OFFLINE) ASSERT("TLSSocket::Connect called, but socketState != TLS_SOCKET_OFFLINE");
+    free(address);
+    free(serverName);
+    address = str_dup(addr);
+    serverName = str_dup(name);
+    tcpSocket->Connect(addr, nullptr);
+}
+
+void TLSSocket::Bind(const char* localAddr, u16 localPort)
+{
+    TLS_LOG("Bind localAddr:%s localPort:%i", localAddr ? localAddr : "", localPort);
+    if (state != TLS_SOCKET_OFFLINE) ASSERT("TLSSocket::Bind called but socketState != TLS_SOCKET_OFFLINE");
+    server = true;
+    tcpSocket->Bind(localAddr, localPort);
+}
+
+void TLSSocket::Bind(const char* localAddr, u16 localPort, bool reuseAddr)
+{
+    TLS_LOG("Bind localAddr:%s localPort:%i reuseAddr:%i", localAddr ? localAddr : "", localPort, reuseAddr);
+    if (state != TLS_SOCKET_OFFLINE) ASSERT("TLSSocket::Bind called but socketState != TLS_SOCKET_OFFLINE");
+    server = true;
+    tcpSocket->Bind(localAddr, localPort, reuseAddr);
+}
+
+void TLSSocket::GetLocalAddress(char* buf, unsigned size, u16* port)
+{
+    if (tcpSocket) tcpSocket->GetLocalAddress(buf, size, port);
+}
+
+void TLSSocket::Listen()
+{
+    TLS_LOG("Listen");
+    if (state != TLS_SOCKET_OFFLINE && state != TLS_SOCKET_BIND_DONE)
+        ASSERT("TLSSocket::Listen socketStatus need to be TLS_SOCKET_BIND_DONE!");
+    state = TLS_SOCKET_LISTEN;
+    tcpSocket->Listen();
+}
+
+void TLSSocket::Accept(USocket* remoteUser)
+{
+    TLS_LOG("Accept remoteUser:%08x", SocketLogId(remoteUser));
+    if (!server) ASSERT("TLSSocket::Accept called, but socket is not initialized as server");
+    if (state != TLS_SOCKET_NEED_ACCAEPT) ASSERT("TLSSocket::Accept called, but socketStatus != TLS_SOCKET_NEED_ACCAEPT");
+    state = TLS_SOCKET_LISTEN;
+    TLSSocket* socket = nullptr;
+    if (remoteUser) {
+        socket = provider->NewSocket(loop, remoteUser, context, log, nullptr);
+        socket->accepted = true;
+    }
+    // The TCP socket hands the connection to the new socket from inside this call.
+    tcpSocket->Accept(socket);
+}
+
+void TLSSocket::SetUser(USocket* u, bool* acc, char** addr, char** name)
+{
+    user = u;
+    if (acc) *acc = accepted;
+    if (addr) *addr = address;
+    if (name) *name = serverName;
+}
+
+void TLSSocket::SocketBindResult(ISocket* socket, const char* localAddr, u16 localPort)
+{
+    if (state != TLS_SOCKET_LISTEN) state = TLS_SOCKET_BIND_DONE;
+    TLS_LOG("SocketBindResult localAddr:%s localPort:%i", localAddr ? localAddr : "", localPort);
+    user->SocketBindResult(this, localAddr, localPort);
+}
+
+void TLSSocket::SocketListenResult(ISocket* socket, const char* remoteAddr, u16 remotePort)
+{
+    state = TLS_SOCKET_NEED_ACCAEPT;
+    const char* a = remoteAddr ? remoteAddr : "";
+    std::string text(strlen(a) + 16, 0);
+    snprintf(text.data(), text.size(), strchr(a, ':') ? "[%s]:%u" : "%s:%u", a, (unsigned)remotePort);
+    free(address);
+    address = str_dup(text.c_str());
+    TLS_LOG("SocketListenResult remoteAddr:%s remotePort:%i", address, remotePort);
+    user->SocketListenResult(this, address, remotePort);
+}
+
+void TLSSocket::SocketConnectComplete(ISocket* socket)
+{
+    state = TLS_SOCKET_HANDSHAKE;
+    StartHandshake(false);
+}
+
+void TLSSocket::SocketAcceptComplete(ISocket* socket)
+{
+    tcpSocket = socket;
+    state = TLS_SOCKET_HANDSHAKE;
+    StartHandshake(true);
+}
+
+void TLSSocket::StartHandshake(bool asServer)
+{
+    ssl = GetSSLProvider()->CreateSSLInstance(log, asServer, address, dynamic_cast<ISSLSocketContext*>(context),
+                                              serverName);
+    // Without an instance the connection cannot be secured: a TLS failure, not a normal close.
+    if (!ssl) {
+        Fail();
+        return;
+    }
+    HandshakeStep();
+}
+
+void TLSSocket::Fail()
+{
+    state = TLS_SOCKET_FAILED;
+    if (tcpSocket) tcpSocket->Shutdown();
+}
+
+void TLSSocket::HandshakeStep()
+{
+    int r = ssl->Handshake();
+    if (r == SSL_RESULT_WANT_READ || r == SSL_RESULT_WANT_WRITE) {
+        SendSSLData();
+        if (state == TLS_SOCKET_HANDSHAKE) ArmInnerRecv();
+    }
+    else if (r == SSL_RESULT_DONE) {
+        state = TLS_SOCKET_HANDSHAKE_DONE;
+        SendSSLData();
+        if (state == TLS_SOCKET_HANDSHAKE_DONE && outstanding == 0) Established();
+    }
+    else Fail();
+    if (closing) CloseIfRequested();
+}
+
+// The close notification once the connection is up and no event of ours is pending, then the
+// inner shutdown as soon as nothing waits to be sent.
+void TLSSocket::CloseIfRequested()
+{
+    if ((state == TLS_SOCKET_HANDSHAKE_DONE || state == TLS_SOCKET_ESTABLISHED) && !pending && ssl) {
+        state = TLS_SOCKET_CLOSING;
+        ssl->Shutdown();
+    }
+    if (ssl) SendSSLData();
+    if (tcpSocket && !pending && (!ssl || ssl->EncodedDataPending() < 1)) tcpSocket->Shutdown();
+}
+
+void TLSSocket::Established()
+{
+    TLS_LOG("IoExec TLS connection established");
+    state = TLS_SOCKET_ESTABLISHED;
+    ArmInnerRecv();
+    if (!upgraded && !accepted) {
+        const byte* protocol = nullptr;
+        unsigned len = 0;
+        ssl->GetSelectedALPNProtocol(&protocol, &len);
+        std::string selected(protocol ? (const char*)protocol : "", protocol ? len : 0);
+        if (!user->SocketCheckALPNProtocol(this, selected.c_str())) {
+            // Nothing of the user's goes to a server it refused.
+            for (Plaintext& p : plaintext) free(p.data);
+            plaintext.clear();
+            state = TLS_SOCKET_ALPN_REJECTED;
+            Shutdown();
+            return;
+        }
+    }
+    // Data sent during the handshake leaves first, so that a close from inside the callback
+    // below cannot overtake it.
+    SendQueued();
+    if (recvBuf && recvLen && ssl->DecodedDataPending()) Post(EVENT_READ);
+    if (upgraded) {
+        TLS_LOG("SocketUpgradeToTLSComplete");
+        user->SocketUpgradeToTLSComplete(this);
+    }
+    else if (accepted) {
+        TLS_LOG("SocketAcceptComplete");
+        user->SocketAcceptComplete(this);
+    }
+    else {
+        TLS_LOG("SocketConnectComplete");
+        user->SocketConnectComplete(this);
+    }
+}
+
+void TLSSocket::SendQueued()
+{
+    while (!plaintext.empty() && ssl && tcpSocket && state == TLS_SOCKET_ESTABLISHED) {
+        Plaintext p = plaintext.front();
+        plaintext.pop_front();
+        SSLSend(p.data, (size_t)p.length);
+        free(p.data);
+    }
+}
+
+void TLSSocket::SendSSLData()
+{
+    if (!ssl || !tcpSocket) return;
+    int n = ssl->EncodedDataPending();
+    if (n < 1) return;
+    if (outSize < (size_t)n) {
+        size_t size = ((size_t)n + outputStep - 1) / outputStep * outputStep;
+        free(outBuf);
+        outBuf = (byte*)malloc(size);
+        outSize = size;
+    }
+    int m = ssl->ReadEncoded(outBuf, outSize);
+    if (m >= 1) {
+        outstanding++;
+        tcpSocket->Send(outBuf, (size_t)m);
+    }
+    else if (m == SSL_RESULT_CLOSED) {
+        TLS_LOG("SendSSLData ssl->ReadEncoded() close");
+        tcpSocket->Shutdown();
+    }
+    else if (m == SSL_RESULT_ERROR) {
+        TLS_LOG("SendSSLData ssl->ReadEncoded() failed");
+        Fail();
+    }
+}
+
+void TLSSocket::Send(const void* buf, size_t len)
+{
+    if (closing || !tcpSocket || !ssl) return;
+    TLS_LOG("Send len:%i", (int)len);
+    SocketHexDump(log, logFlag, buf, len);
+    if (server) ASSERT("TLSSocket::Send called for socket that is initialized as server");
+    if (state == TLS_SOCKET_ESTABLISHED) {
+        SSLSend(buf, len);
+        return;
+    }
+    Plaintext p = {len, (byte*)malloc(len ? len : 1)};
+    if (len) memcpy(p.data, buf, len);
+    plaintext.push_back(p);
+}
+
+void TLSSocket::SSLSend(const void* data, size_t len)
+{
+    if (len == 0) {
+        // Still one result for the Send.
+        outstanding++;
+        tcpSocket->Send(inBuf, 0);
+        return;
+    }
+    const byte* p = (const byte*)data;
+    while (len) {
+        int r = ssl->WriteDecoded(p, len);
+        if (r <= 0) {
+            // The data cannot go out: the connection fails instead of losing it silently.
+            TLS_LOG("SSLSend ssl->WriteEncoded() failed");
+            Fail();
+            return;
+        }
+        p += r;
+        len -= (size_t)r;
+    }
+    SendSSLData();
+}
+
+void TLSSocket::SocketSendResult(ISocket* socket)
+{
+    if (state == TLS_SOCKET_OFFLINE) {
+        TLS_LOG("SocketSendResult");
+        user->SocketSendResult(this);
+        return;
+    }
+    if (outstanding) outstanding--;
+    if (state == TLS_SOCKET_ESTABLISHED && !closing) {
+        TLS_LOG("SocketSendResult");
+        user->SocketSendResult(this);
+        if (closing && !pending && ssl) {
+            state = TLS_SOCKET_CLOSING;
+            ssl->Shutdown();
+        }
+    }
+    if (ssl) SendSSLData();
+    if (!closing) {
+        if (state == TLS_SOCKET_HANDSHAKE_DONE && outstanding == 0) Established();
+        return;
+    }
+    if (pending || (ssl && ssl->EncodedDataPending() > 0)) return;
+    if (tcpSocket) tcpSocket->Shutdown();
+}
+
+void TLSSocket::SocketRecvResult(ISocket* socket, void* buf, size_t len)
+{
+    innerArmed = false;
+    if (!ssl) return;
+    int taken = len ? ssl->WriteEncoded(buf, len) : 0;
+    if (taken != (int)len) {
+        TLS_LOG("SocketRecvResult number of ssl->WriteEncoded() bytes is %u bytes, but should be %u", (unsigned)taken,
+                (unsigned)len);
+        TLS_LOG("SocketRecvResult closing connection because of data inconsistency");
+        tcpSocket->Shutdown();
+        return;
+    }
+    if (state == TLS_SOCKET_HANDSHAKE) HandshakeStep();
+    else if (state == TLS_SOCKET_ESTABLISHED || state == TLS_SOCKET_CLOSING) ReadSSLData();
+}
+
+void TLSSocket::SocketRecvCanceled(ISocket* socket, void* buf)
+{
+    innerArmed = false;
+}
+
+void TLSSocket::ArmInnerRecv()
+{
+    if (innerArmed || !tcpSocket) return;
+    innerArmed = true;
+    tcpSocket->Recv(inBuf, sizeof(inBuf), true);
+}
+
+void TLSSocket::GiveBackBuffer(bool canceled)
+{
+    void* buf = recvBuf;
+    size_t len = received;
+    recvBuf = nullptr;
+    recvLen = 0;
+    received = 0;
+    if (canceled) {
+        TLS_LOG("SocketRecvCanceled");
+        user->SocketRecvCanceled(this, buf);
+        return;
+    }
+    TLS_LOG("SocketRecvResult len:%i", (int)len);
+    SocketHexDump(log, logFlag, buf, len);
+    user->SocketRecvResult(this, buf, len);
+}
+
+bool TLSSocket::ReadSSLData()
+{
+    int r = 0;
+    if (closing) {
+        // Only the peer's close notification matters now.
+        do r = ssl->ReadDecoded(inBuf, sizeof(inBuf));
+        while (r > 0 && ssl->DecodedDataPending());
+    }
+    else if (recvBuf) {
+        for (;;) {
+            r = ssl->ReadDecoded(recvBuf + received, recvLen - received);
+            if (r <= 0) break;
+            received += (size_t)r;
+            if (recvPartial || received == recvLen) {
+                if (!ssl->DecodedDataPending() && tcpSocket && state == TLS_SOCKET_ESTABLISHED) ArmInnerRecv();
+                GiveBackBuffer(false);
+                return true;
+            }
+            if (!ssl->DecodedDataPending()) break;
+        }
+    }
+    if (!tcpSocket) return false;
+    if (r == SSL_RESULT_CLOSED) {
+        TLS_LOG("ReadSSLData ssl->ReadDecoded() close");
+        tcpSocket->Shutdown();
+    }
+    else if (r == SSL_RESULT_ERROR) {
+        TLS_LOG("ReadSSLData ssl->ReadDecoded() failed");
+        Fail();
+    }
+    else ArmInnerRecv();
+    return true;
+}
+
+void TLSSocket::Recv(void* buf, size_t len, bool partial)
+{
+    TLS_LOG("Recv len:%i recvPartial:%i", (int)len, partial);
+    if (recvBuf) ASSERT("TLSSocket::Recv called with an already set receive buffer");
+    if (server) ASSERT("TLSSocket::Recv called for socket that is initialized as server");
+    recvBuf = (byte*)buf;
+    recvLen = len;
+    received = 0;
+    recvPartial = partial;
+    if (closing) return;
+    if (len == 0) {
+        Post(EVENT_RECV_ZERO);
+        return;
+    }
+    if (tcpSocket && ssl && state == TLS_SOCKET_ESTABLISHED) {
+        if (ssl->DecodedDataPending()) Post(EVENT_READ);
+        return;
+    }
+    TLS_LOG("Recv ignored, tcpSocket:%08x state:%u ssl:%08x", SocketLogId(tcpSocket), (unsigned)state, SocketLogId(ssl));
+}
+
+void TLSSocket::Shutdown()
+{
+    if (closing) return;
+    closing = true;
+    TLS_LOG("Shutdown");
+    if (!tcpSocket) {
+        Post(EVENT_CLOSE);
+        return;
+    }
+    // Reading on lets the peer's close notification arrive.
+    if (state == TLS_SOCKET_HANDSHAKE_DONE || (state == TLS_SOCKET_ESTABLISHED && !innerArmed)) ArmInnerRecv();
+    CloseIfRequested();
+}
+
+void TLSSocket::SocketShutdown(ISocket* socket, shutdownReason innerReason)
+{
+    if (state == TLS_SOCKET_HANDSHAKE_DONE || state == TLS_SOCKET_HANDSHAKE)
+        TLS_LOG("SocketShutdown unexpected %d", (int)innerReason);
+    if (state == TLS_SOCKET_ALPN_REJECTED) reason = SOCKET_SHUTDOWN_ALPN_REJECTED;
+    else if (state == TLS_SOCKET_FAILED) reason = SOCKET_SHUTDOWN_TLS_FAILED;
+    else reason = innerReason;
+    delete tcpSocket;
+    tcpSocket = nullptr;
+    innerArmed = false;
+    FinalClose();
+}
+
+void TLSSocket::FinalClose()
+{
+    if (tcpSocket) {
+        tcpSocket->Shutdown();
+        // The failure states decide the reason that the inner shutdown reports.
+        if (state != TLS_SOCKET_FAILED && state != TLS_SOCKET_ALPN_REJECTED) state = TLS_SOCKET_SHUTDOWN;
+        return;
+    }
+    loop->CancelExec(this);
+    pending = 0;
+    if (ssl) ssl->MarkShutdown();
+    state = TLS_SOCKET_OFFLINE;
+    server = false;
+    closing = false;
+    if (recvBuf) GiveBackBuffer(true);
+    shutdownReason r = reason;
+    reason = SOCKET_SHUTDOWN_NORMAL;
+    TLS_LOG("SocketShutdown reason:%i", (int)r);
+    // The user may delete the socket from here on.
+    user->SocketShutdown(this, r);
+}
+
+void TLSSocket::IoExec(void* data)
+{
+    pending--;
+    switch ((Event)(intptr_t)data) {
+    case EVENT_UPGRADE:
+        if (state == TLS_SOCKET_OFFLINE) {
+            state = TLS_SOCKET_HANDSHAKE;
+            StartHandshake(accepted);
+        }
+        break;
+    case EVENT_RECV_ZERO:
+        if (recvBuf) GiveBackBuffer(false);
+        return;
+    case EVENT_READ:
+        if (ssl && (state == TLS_SOCKET_ESTABLISHED || state == TLS_SOCKET_CLOSING)) {
+            if (!ReadSSLData()) {
+                FinalClose();
+                return;
+            }
+        }
+        else TLS_LOG("IoExec ignored state:%u ssl:%08x", (unsigned)state, SocketLogId(ssl));
+        break;
+    case EVENT_CLOSE:
+        break;
+    }
+    if (pending) return;
+    if (!closing &&
+        (state == TLS_SOCKET_HANDSHAKE_DONE || (state == TLS_SOCKET_ESTABLISHED && ssl && ssl->DecodedDataPending())))
+        return;
+    if (!tcpSocket) FinalClose();
+    else if (closing) CloseIfRequested();
+}
