@@ -156,7 +156,7 @@ void HTTPParser::ReadRanges(const char* p)
         const char* q = p;
         while (q < end && (*q == ' ' || *q == '\t')) q++;
         if (q == end) {
-            // An empty specification, such as after a final comma.
+            // An empty range item, such as after a final comma.
             Fail(400);
             return;
         }
@@ -182,7 +182,7 @@ void HTTPParser::ReadRanges(const char* p)
             }
         }
         while (after && after < end && (*after == ' ' || *after == '\t')) after++;
-        // A specification that does not read whole is left out.
+        // A range item that does not read whole is left out.
         if (after == end) {
             HTTPRange* range = new HTTPRange(r);
             if (rangesTail) rangesTail->next = range;
