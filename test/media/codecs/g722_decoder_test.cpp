@@ -9,28 +9,14 @@
 #include <vector>
 
 #include "media/codecs/g722.h"
+#include "test/media/codecs/vector_files.h"
 
 namespace {
 
-const std::string kDir = std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/g722/";
+std::vector<u8> ReadBytes(const std::string& name) { return ReadVectorBytes("g722/" + name); }
+std::vector<i16> ReadWords(const std::string& name) { return ReadVectorWords("g722/" + name); }
 constexpr int kFrameOctets = 80;
 constexpr int kFrameSamples = 160;
-
-std::vector<u8> ReadBytes(const std::string& name)
-{
-    std::ifstream f(kDir + name, std::ios::binary);
-    EXPECT_TRUE(f.good()) << name;
-    return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::vector<i16> ReadWords(const std::string& name)
-{
-    std::vector<u8> b = ReadBytes(name);
-    std::vector<i16> w(b.size() / 2);
-    for (size_t i = 0; i < w.size(); i++)
-        w[i] = i16(b[2 * i] | (b[2 * i + 1] << 8));
-    return w;
-}
 
 // Runs the decoder over the codes; frames listed in lost are concealed octet by octet.
 std::vector<i16> DecodeAll(const std::vector<u8>& codes, const std::vector<bool>& lost = {},

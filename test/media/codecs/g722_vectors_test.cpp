@@ -8,27 +8,12 @@
 #include <vector>
 
 #include "media/codecs/g722.h"
+#include "test/media/codecs/vector_files.h"
 
 namespace {
 
-const std::string kDir = std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/g722/";
-
-std::vector<u8> ReadBytes(const std::string& name)
-{
-    std::ifstream f(kDir + name, std::ios::binary);
-    EXPECT_TRUE(f.good()) << name;
-    return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// Little-endian 16-bit words.
-std::vector<i16> ReadWords(const std::string& name)
-{
-    std::vector<u8> b = ReadBytes(name);
-    std::vector<i16> w(b.size() / 2);
-    for (size_t i = 0; i < w.size(); i++)
-        w[i] = i16(b[2 * i] | (b[2 * i + 1] << 8));
-    return w;
-}
+std::vector<u8> ReadBytes(const std::string& name) { return ReadVectorBytes("g722/" + name); }
+std::vector<i16> ReadWords(const std::string& name) { return ReadVectorWords("g722/" + name); }
 
 // Plain decoding of a code stream in one of the low-band modes.
 std::vector<i16> Decode(const std::vector<u8>& codes, i16 mode)

@@ -7,28 +7,14 @@
 #include <vector>
 
 #include "media/codecs/g729.h"
+#include "test/media/codecs/vector_files.h"
 
 namespace {
 
-std::vector<int16_t> ReadWords(const std::string& name)
-{
-    std::string path = std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/" + name;
-    std::vector<int16_t> words;
-    FILE* f = fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr) << path;
-    if (!f)
-        return words;
-    uint8_t b[2];
-    while (fread(b, 1, 2, f) == 2)
-        words.push_back(int16_t(b[0] | (b[1] << 8)));
-    fclose(f);
-    return words;
-}
-
 void CheckDecoder(const std::string& bit, const std::string& out)
 {
-    std::vector<int16_t> stream = ReadWords(bit);
-    std::vector<int16_t> ref = ReadWords(out);
+    std::vector<int16_t> stream = ReadVectorWords(bit);
+    std::vector<int16_t> ref = ReadVectorWords(out);
     auto st = std::make_unique<G729DecoderState>();
     G729DecoderInit(st.get());
     size_t pos = 0, frame = 0;

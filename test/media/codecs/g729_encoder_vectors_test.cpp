@@ -7,29 +7,15 @@
 #include <vector>
 
 #include "media/codecs/g729.h"
+#include "test/media/codecs/vector_files.h"
 
 namespace {
-
-std::vector<int16_t> ReadWords(const std::string& name)
-{
-    std::string path = std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/" + name;
-    std::vector<int16_t> words;
-    FILE* f = fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr) << path;
-    if (!f)
-        return words;
-    uint8_t b[2];
-    while (fread(b, 1, 2, f) == 2)
-        words.push_back(int16_t(b[0] | (b[1] << 8)));
-    fclose(f);
-    return words;
-}
 
 // Encodes whole frames of the input and compares the serial stream word by word.
 void CheckEncoder(const std::string& in, const std::string& bit, int16_t vad)
 {
-    std::vector<int16_t> pcm = ReadWords(in);
-    std::vector<int16_t> ref = ReadWords(bit);
+    std::vector<int16_t> pcm = ReadVectorWords(in);
+    std::vector<int16_t> ref = ReadVectorWords(bit);
     auto st = std::make_unique<G729EncoderState>();
     G729EncoderInit(st.get(), vad);
     size_t pos = 0;

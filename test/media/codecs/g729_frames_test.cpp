@@ -7,24 +7,10 @@
 #include <vector>
 
 #include "media/codecs/g729.h"
+#include "test/media/codecs/vector_files.h"
 #include "media/codecs/g729_internal.h"
 
 namespace {
-
-std::vector<int16_t> ReadWords(const std::string& name)
-{
-    std::string path = std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/" + name;
-    std::vector<int16_t> words;
-    FILE* f = fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr) << path;
-    if (!f)
-        return words;
-    uint8_t b[2];
-    while (fread(b, 1, 2, f) == 2)
-        words.push_back(int16_t(b[0] | (b[1] << 8)));
-    fclose(f);
-    return words;
-}
 
 struct Encoder {
     std::unique_ptr<G729EncoderState> st = std::make_unique<G729EncoderState>();
@@ -93,8 +79,8 @@ TEST(G729Frames, SilenceGivesSpeechFramesWithoutVadAndSidFramesWithIt)
 TEST(G729Frames, FrameTypesFollowTheReferenceSequences)
 {
     for (int n : {1, 2}) {
-        std::vector<int16_t> pcm = ReadWords("g729b/tstseq" + std::to_string(n) + ".bin");
-        std::vector<int16_t> ref = ReadWords("g729b/tstseq" + std::to_string(n) + "a.bit");
+        std::vector<int16_t> pcm = ReadVectorWords("g729b/tstseq" + std::to_string(n) + ".bin");
+        std::vector<int16_t> ref = ReadVectorWords("g729b/tstseq" + std::to_string(n) + "a.bit");
         Encoder enc(1);
         size_t pos = 0;
         for (size_t f = 0; f + 80 <= pcm.size(); f += 80) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/codecs/g711_plc.h"
+#include "test/media/codecs/vector_files.h"
 #include "test/media/codecs/signal_util.h"
 
 extern "C" {
@@ -28,12 +29,7 @@ constexpr size_t kDelay = 30;
 
 std::vector<i16> ReadSpeech()
 {
-    std::ifstream in(std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/g729a/SPEECH.IN", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<i16> v(bytes.size() / 2);
-    for (size_t i = 0; i < v.size(); i++)
-        v[i] = i16(u16(u8(bytes[2 * i])) | u16(u8(bytes[2 * i + 1])) << 8);  // little-endian
-    return v;
+    return ReadVectorWords("g729a/SPEECH.IN");
 }
 
 typedef bool (*LossPattern)(size_t frame);

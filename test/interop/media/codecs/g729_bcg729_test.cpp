@@ -13,21 +13,13 @@ extern "C" {
 #include <vector>
 
 #include "media/codecs/g729.h"
+#include "test/media/codecs/vector_files.h"
 
 namespace {
 
 std::vector<int16_t> ReadPcm(const std::string& name)
 {
-    std::string path = std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/" + name;
-    std::vector<int16_t> words;
-    FILE* f = fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr) << path;
-    if (!f)
-        return words;
-    uint8_t b[2];
-    while (fread(b, 1, 2, f) == 2)
-        words.push_back(int16_t(b[0] | (b[1] << 8)));
-    fclose(f);
+    std::vector<int16_t> words = ReadVectorWords(name);
     words.resize(words.size() / 80 * 80);
     return words;
 }
