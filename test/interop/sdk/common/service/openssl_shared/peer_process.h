@@ -1,6 +1,6 @@
 #pragma once
-// Test helper: an openssl command-line peer (s_server, s_client) started on loopback, its
-// output captured in a file, killed when the test ends.
+// Test helper: a command-line peer (openssl s_server and s_client by default) started on
+// loopback, its output captured in a file, killed when the test ends.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -34,7 +34,14 @@ class PeerProcess {
 public:
     // output: the file that receives standard output and error. With keepStdin the peer's
     // standard input stays open (a pipe) until Stop, else it reads end of file at once.
-    PeerProcess(const std::vector<std::string>& args, const std::string& output, bool keepStdin) : output(output)
+    PeerProcess(const std::vector<std::string>& args, const std::string& output, bool keepStdin)
+        : PeerProcess("openssl", args, output, keepStdin)
+    {
+    }
+    // Another program (found on PATH), started in the folder cwd when one is given.
+    PeerProcess(const std::string& program, const std::vector<std::string>& args, const std::string& output,
+                bool keepStdin, const std::string& cwd = "")
+        : output(output)
     {
         int fds[2] = {-1, -1};
         if (keepStdin && pipe(fds) != 0) return;
@@ -51,11 +58,12 @@ public:
                 int null = open("/dev/null", O_RDONLY);
                 dup2(null, 0);
             }
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
             std::vector<char*> argv;
-            argv.push_back((char*)"openssl");
+            argv.push_back((char*)program.c_str());
             for (const std::string& a : args) argv.push_back((char*)a.c_str());
             argv.push_back(nullptr);
-            execvp("openssl", argv.data());
+            execvp(program.c_str(), argv.data());
             _exit(127);
         }
         if (keepStdin) {
