@@ -240,20 +240,17 @@ void HTTPClient::Connected()
 
 void HTTPClient::SendConnectRequest()
 {
+    char target[addressBufferSize + 16];
     bool v6 = strchr(host.c_str(), ':') != nullptr;
-    char request[headBufferSize];
-    int n = snprintf(request, sizeof(request), v6 ? "CONNECT [%s]:%u HTTP/1.1\r\nHost: [%s]:%u\r\n" : "CONNECT %s:%u HTTP/1.1\r\nHost: %s:%u\r\n",
-                     host.c_str(), (unsigned)port, host.c_str(), (unsigned)port);
-    if (proxyAuthAttempted) {
-        std::string credentials = HTTPBasicCredentials(proxy->user, proxy->password);
-        n += snprintf(request + n, sizeof(request) - (size_t)n, "Proxy-Authorization: %s\r\n", credentials.c_str());
-    }
-    if (n > (int)sizeof(request) - 3) n = (int)sizeof(request) - 3;
-    memcpy(request + n, "\r\n", 3);
-    n += 2;
+    std::string authority = (v6 ? "[" + host + "]" : host);
+    snprintf(target, sizeof(target), ":%u", (unsigned)port);
+    authority += target;
+    std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+    if (proxyAuthAttempted) request += "Proxy-Authorization: " + HTTPBasicCredentials(proxy->user, proxy->password) + "\r\n";
+    request += "\r\n";
     sendsInFlight++;
     if (proxyAuthAttempted) socketLog.Mute();
-    socket->Send(request, (size_t)n);
+    socket->Send(request.data(), request.size());
     socketLog.Sync();
     ReceiveHead();
 }
@@ -368,7 +365,8 @@ void HTTPClient::FinishShutdown()
     state = ST_SHUTTING_DOWN;
     if (draining) {
         EndDrain();
-        was = savedState;
+        was = state;
+        state = ST_SHUTTING_DOWN;
     }
     if (userBuf && was == ST_BODY && readUntilClose) {
         byte* buf = userBuf;

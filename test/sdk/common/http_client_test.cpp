@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "abcdef"},
         BodyCase{"Http11WithoutLengthIsEmpty", {"HTTP/1.1 200 OK\r\n\r\n"}, false, 16, false,
                  {"complete 200 class 0", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, ""},
+        BodyCase{"NoContentIgnoresLength", {"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"}, false, 16, false,
+                 {"complete 204 class 0", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, ""},
         BodyCase{"HeadInPieces", {"HTTP/1.", "1 200 OK\r\nContent-", "Length: 2\r\n", "\r\n", "ok"}, false, 16, false,
                  {"complete 200 class 0", "recv 2 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, "ok"},
         BodyCase{"Chunked",

@@ -255,11 +255,20 @@ protected:
     void ReadOnComplete(size_t size, bool partial = false)
     {
         buffer.resize(size);
-        user.onComplete = [this, partial](IHTTPClient* c) { c->Recv(buffer.data(), buffer.size(), partial); };
+        user.onComplete = [this, partial](IHTTPClient* c) { Recv(c, partial); };
         user.onRecv = [this, partial](IHTTPClient* c, byte*, bool complete) {
             if (complete) c->Shutdown();
-            else c->Recv(buffer.data(), buffer.size(), partial);
+            else Recv(c, partial);
         };
+    }
+    // No result may come from inside the call.
+    void Recv(IHTTPClient* c, bool partial)
+    {
+        inRecv = true;
+        size_t before = user.events.size();
+        c->Recv(buffer.data(), buffer.size(), partial);
+        EXPECT_EQ(user.events.size(), before) << "a callback from inside IHTTPClient::Recv";
+        inRecv = false;
     }
 
     IoMux* mux = nullptr;
@@ -268,4 +277,5 @@ protected:
     HttpUser user;
     IHTTPClient* client = nullptr;
     std::vector<byte> buffer;
+    bool inRecv = false;
 };
