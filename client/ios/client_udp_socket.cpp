@@ -10,12 +10,6 @@
 #include "sdk/common/socket_address.h"
 #include "sdk/common/socket_fd.h"
 
-namespace {
-
-constexpr u64 logFlag = 0x200000;
-
-}  // namespace
-
 ClientUDPSocket::~ClientUDPSocket()
 {
     Uncount();

@@ -7,6 +7,7 @@
 #include "sdk/common/io_context.h"
 #include "sdk/common/io_exec.h"
 #include "sdk/common/socket.h"
+#include "sdk/common/socket_log.h"
 
 class UDPSocketProvider;
 
@@ -39,15 +40,16 @@ protected:
     enum Event { EVENT_CONNECT_COMPLETE = 1, EVENT_BIND_RESULT, EVENT_SHUTDOWN, EVENT_SEND_RESULT, EVENT_RECEIVE };
 
     bool IsMulticast(const char* text);
-    bool BindIPv4(const char* localAddr, u16 localPort);
-    bool BindIPv6(const char* localAddr, u16 localPort);
-    bool ConnectIPv4(const char* address);
-    bool ConnectIPv6(const char* address);
+    // Binds in the socket's family, joining the group of a multicast address.
+    bool BindAddress(const char* localAddr, u16 localPort);
     bool JoinGroup(const char* group, const char* method);
     void ReceiveData();
     void SendDatagram(const void* buf, size_t len, const sockaddr_storage* to, const char* method);
     void Post(Event event);
     void FinalClose();
+    SocketLogger Logger() const { return {log, logFlag, "UDPSocket", this, user}; }
+
+    static constexpr u64 logFlag = 0x200000;
 
     bool useIPv6;
     IoMux* loop;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sdk/common/json.h"
+#include "utf8_append.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -58,25 +59,6 @@ private:
         return s;
     }
 
-    void Utf8(std::string& s, unsigned cp)
-    {
-        if (cp < 0x80) {
-            s += (char)cp;
-        } else if (cp < 0x800) {
-            s += (char)(0xC0 | cp >> 6);
-            s += (char)(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            s += (char)(0xE0 | cp >> 12);
-            s += (char)(0x80 | ((cp >> 6) & 0x3F));
-            s += (char)(0x80 | (cp & 0x3F));
-        } else {
-            s += (char)(0xF0 | cp >> 18);
-            s += (char)(0x80 | ((cp >> 12) & 0x3F));
-            s += (char)(0x80 | ((cp >> 6) & 0x3F));
-            s += (char)(0x80 | (cp & 0x3F));
-        }
-    }
-
     std::string String()
     {
         std::string s;
@@ -91,7 +73,7 @@ private:
                 break;
             default: cp = 0x20 + Pick(0x5F); break;
             }
-            Utf8(s, cp);
+            AppendUtf8(s, cp);
         }
         return s;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sdk/common/json.h"
+#include "utf8_append.h"
 
 namespace fs = std::filesystem;
 
@@ -111,25 +112,6 @@ private:
         return strings.back().c_str();
     }
 
-    void Utf8(std::string& s, unsigned cp)
-    {
-        if (cp < 0x80) {
-            s += (char)cp;
-        } else if (cp < 0x800) {
-            s += (char)(0xC0 | cp >> 6);
-            s += (char)(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            s += (char)(0xE0 | cp >> 12);
-            s += (char)(0x80 | ((cp >> 6) & 0x3F));
-            s += (char)(0x80 | (cp & 0x3F));
-        } else {
-            s += (char)(0xF0 | cp >> 18);
-            s += (char)(0x80 | ((cp >> 12) & 0x3F));
-            s += (char)(0x80 | ((cp >> 6) & 0x3F));
-            s += (char)(0x80 | (cp & 0x3F));
-        }
-    }
-
     unsigned Char(bool name)
     {
         for (;;) {
@@ -150,7 +132,7 @@ private:
     {
         std::string s;
         unsigned n = Pick(4) == 0 ? Pick(200) : Pick(10);
-        for (unsigned i = 0; i < n; i++) Utf8(s, Char(name));
+        for (unsigned i = 0; i < n; i++) AppendUtf8(s, Char(name));
         return Keep(s);
     }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sdk/common/xml.h"
+#include "utf8_append.h"
 
 namespace {
 
@@ -147,20 +148,6 @@ private:
         return s;
     }
 
-    static void Utf8(std::string& s, unsigned cp)
-    {
-        if (cp < 0x80) {
-            s += (char)cp;
-        } else if (cp < 0x800) {
-            s += (char)(0xC0 | cp >> 6);
-            s += (char)(0x80 | (cp & 0x3F));
-        } else {
-            s += (char)(0xE0 | cp >> 12);
-            s += (char)(0x80 | ((cp >> 6) & 0x3F));
-            s += (char)(0x80 | (cp & 0x3F));
-        }
-    }
-
     // A character allowed in XML, up to U+FFFF.
     unsigned CodePoint()
     {
@@ -201,7 +188,7 @@ private:
             if (cp == '<' || cp == '&' || (quote && cp == (unsigned)quote) || cp == '\r') continue;
             if (quote && (cp == '\t' || cp == '\n')) continue;
             if (!quote && cp == '>') continue;   // keeps "]]>" out of text
-            Utf8(s, cp);
+            AppendUtf8(s, cp);
         }
         return s;
     }
