@@ -236,3 +236,58 @@ TEST_F(HttpClientFixture, Timeout)
 }
 
 }  // namespace
+
+namespace {
+
+// A name through the client's own resolver (made on the first lookup, deleted with the client).
+TEST_F(HttpClientFixture, NameThroughOwnResolver)
+{
+    ScriptedServer server([&](ServerConn& conn, int) {
+        std::string head = conn.ReadHead();
+        if (head.empty()) return true;
+        conn.Write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        conn.WaitClosed();
+        return false;
+    });
+    GetAndRead(8);
+    Run("http://localhost:" + std::to_string(server.port) + "/");
+    EXPECT_EQ(user.body, "ok");
+    EXPECT_EQ(user.shutdownReason, HTTP_SHUTDOWN_NORMAL);
+}
+
+}  // namespace
+
+namespace {
+
+// Reconnect closes the connection and connects again to the same address; a HEAD answer has no
+// body whatever its Content-Length says.
+TEST_F(HttpClientFixture, ReconnectAndHead)
+{
+    std::vector<std::string> heads;
+    ScriptedServer server([&](ServerConn& conn, int index) {
+        heads.push_back(conn.ReadHead());
+        conn.Write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+        conn.WaitClosed();
+        return index == 0;
+    });
+    int connects = 0;
+    user.onConnect = [&](IHTTPClient* c) {
+        connects++;
+        c->SetRequestType(4, "/h", 0, nullptr);
+        c->Send(nullptr, 0, true);
+    };
+    ReadOnComplete(8);
+    user.onRecv = [&](IHTTPClient* c, byte*, bool) {
+        if (connects == 1) c->Reconnect();
+        else c->Shutdown();
+    };
+    Run(Url(server.port));
+    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(server.Accepted(), 2);
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[1].substr(0, 16), "HEAD /h HTTP/1.1");
+    EXPECT_EQ(user.events, (Events{"connect", "send", "complete 200 class 0", "recv 0 complete", "connect", "send",
+                                   "complete 200 class 0", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}));
+}
+
+}  // namespace
