@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "sdk/common/debug_assert.h"
-#include "sdk/common/http_auth.h"
 #include "sdk/common/http_client_impl.h"
 #include "sdk/common/httplib_parser.h"
 #include "sdk/common/socket_fd.h"
@@ -13,14 +12,6 @@
 #include "sdk/common/url.h"
 
 namespace {
-
-// The whole text is an IP address (brackets allowed).
-bool IsAddressText(const char* text)
-{
-    const char* end = text;
-    str::text_to_ip(text, &end, nullptr);
-    return end != text && *end == 0;
-}
 
 // Copies an address literal without its brackets; false when it does not fit.
 bool CopyAddress(char* out, size_t size, const char* begin, size_t len)
@@ -51,6 +42,13 @@ std::string LoggedUrl(const char* url, const UrlParts& parts, bool parsed)
 }
 
 }  // namespace
+
+bool HTTPClientIsAddressText(const char* text)
+{
+    const char* end = text;
+    str::text_to_ip(text, &end, nullptr);
+    return end != text && *end == 0;
+}
 
 void HTTPClient::Connect(const char* url, const char* u, const char* pwd, int methods)
 {
@@ -128,7 +126,7 @@ void HTTPClient::StartConnect()
     while (proxy && proxy->type != HTTP_PROXY_HTTP && proxy->type != HTTP_PROXY_HTTPS) proxy = proxy->next;
     proxyAuthAttempted = false;
     proxyAddr[0] = 0;
-    if (proxy && IsAddressText(proxy->host) &&
+    if (proxy && HTTPClientIsAddressText(proxy->host) &&
         !CopyAddress(proxyAddr, sizeof(proxyAddr), proxy->host, strlen(proxy->host))) {
         // An address literal that does not fit: this entry cannot be used.
         NextProxy();
@@ -142,12 +140,6 @@ void HTTPClient::StartConnect()
     addressLiteralOrRetried = false;
     if (!dns) dns = IDns::Create(iomux);
     ResolveHost();
-}
-
-void HTTPClient::NextProxy()
-{
-    proxy = proxy->next;
-    StartConnect();
 }
 
 void HTTPClient::ResolveHost()
@@ -238,168 +230,3 @@ void HTTPClient::Connected()
     user->HTTPClientConnectComplete(this);
 }
 
-void HTTPClient::SendConnectRequest()
-{
-    char target[addressBufferSize + 16];
-    bool v6 = strchr(host.c_str(), ':') != nullptr;
-    std::string authority = (v6 ? "[" + host + "]" : host);
-    snprintf(target, sizeof(target), ":%u", (unsigned)port);
-    authority += target;
-    std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
-    if (proxyAuthAttempted) request += "Proxy-Authorization: " + HTTPBasicCredentials(proxy->user, proxy->password) + "\r\n";
-    request += "\r\n";
-    sendsInFlight++;
-    if (proxyAuthAttempted) socketLog.Mute();
-    socket->Send(request.data(), request.size());
-    socketLog.Sync();
-    ReceiveHead();
-}
-
-void HTTPClient::ProxyAnswer()
-{
-    int code = parser->status->code;
-    if (code >= 200 && code <= 299) {
-        state = ST_CONNECTING;
-        authAttempted = false;
-        if (!tls) {
-            Connected();
-            return;
-        }
-        if (!tlsProvider) {
-            reason = HTTP_CONNECT_FAILED;
-            socket->Shutdown();
-            return;
-        }
-        socket = tlsProvider->UpgradeToTLSSocket(socket, iomux, this, &socketLog, nullptr);
-        return;
-    }
-    if (code == 407 && !proxyAuthAttempted && proxy->user && proxy->password) {
-        // Proxies commonly close the connection after 407, and its body would stand before the
-        // next answer: the request with credentials goes out on a new connection.
-        proxyAuthAttempted = true;
-        state = ST_RECONNECTING;
-        socket->Shutdown();
-        return;
-    }
-    socket->Shutdown();
-}
-
-void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
-{
-    StopTimer();
-    bool timedOut = connectTimedOut;
-    connectTimedOut = false;
-    connected = false;
-    if (reason == HTTP_SHUTDOWN_NORMAL) {
-        switch (socketReason) {
-        case SOCKET_SHUTDOWN_NORMAL:
-        case SOCKET_SHUTDOWN_CLOSED_BY_PEER: reason = HTTP_SHUTDOWN_NORMAL; break;
-        case SOCKET_SHUTDOWN_SOCKET_ERROR: reason = HTTP_SOCKET_LOST; break;
-        case SOCKET_SHUTDOWN_INVALID_ADDRESS: reason = HTTP_ADDRESS_INVALID; break;
-        case SOCKET_SHUTDOWN_OPEN_FAILED:
-        case SOCKET_SHUTDOWN_TLS_FAILED: reason = HTTP_SOCKET_ERROR; break;
-        case SOCKET_SHUTDOWN_CONNECT_FAILED: reason = HTTP_CONNECT_FAILED; break;
-        case SOCKET_SHUTDOWN_CONNECTION_REFUSED: reason = HTTP_CONNECTION_REFUSED; break;
-        default:
-            InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::SocketShutdown(): recevied unexpected shutdownReason %u",
-                              (unsigned)socketReason);
-            break;
-        }
-    }
-    delete socket;
-    socket = nullptr;
-    socketRecvPending = false;
-    if (AddressInUse()[0] && (timedOut || state == ST_CONNECTING || state == ST_CONNECTING_PROXY) && ConnectFailed())
-        return;
-    if (state == ST_RECONNECTING) {
-        state = ST_OFFLINE;
-        ReturnUserBuffer();
-        ConnectSocket();
-        return;
-    }
-    FinishShutdown();
-}
-
-bool HTTPClient::ConnectFailed()
-{
-    const char* name = HostInUse();
-    char* addr = AddressInUse();
-    if (!IsAddressText(name) && dns) {
-        InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG,
-                          "HTTPClient::SocketShutdown(%08xm %08x): invalidating IP address %s (port %u) for host %s.",
-                          SocketLogId(this), SocketLogId(user), addr, (unsigned)PortInUse(), name);
-        dns->UnsuitableAddress(name, log, addr, PortInUse(), nullptr);
-        if (!addressLiteralOrRetried) {
-            addressLiteralOrRetried = true;
-            ResolveHost();
-            return true;
-        }
-    }
-    if (proxy) {
-        NextProxy();
-        return true;
-    }
-    return false;
-}
-
-void HTTPClient::Shutdown()
-{
-    if (state == ST_SHUTTING_DOWN) return;
-    StopTimer();
-    Log("Shutdown");
-    if (socket) {
-        state = ST_SHUTTING_DOWN;
-        socket->Shutdown();
-        return;
-    }
-    if (state == ST_RESOLVING) {
-        state = ST_SHUTTING_DOWN;
-        return;
-    }
-    FinishShutdown();
-}
-
-void HTTPClient::FinishShutdown()
-{
-    int was = state;
-    state = ST_SHUTTING_DOWN;
-    if (draining) {
-        EndDrain();
-        was = state;
-        state = ST_SHUTTING_DOWN;
-    }
-    if (userBuf && was == ST_BODY && readUntilClose) {
-        byte* buf = userBuf;
-        size_t n = delivered;
-        userBuf = nullptr;
-        delivered = 0;
-        customFields.clear();
-        LogReceived(buf, n, true);
-        user->HTTPClientRecvResult(this, buf, n, true);
-    }
-    ReturnUserBuffer();
-    state = ST_OFFLINE;
-    Log("HTTPClientShutdown reason:%s", HTTPShutdownReasonName(reason));
-    user->HTTPClientShutdown(this, reason);
-}
-
-void HTTPClient::ReturnUserBuffer()
-{
-    if (!userBuf) return;
-    byte* buf = userBuf;
-    userBuf = nullptr;
-    delivered = 0;
-    Log("UserHTTPClientRecvCanceled");
-    user->HTTPClientRecvCanceled(this, buf);
-}
-
-void HTTPClient::Reconnect()
-{
-    if (socket) {
-        state = ST_RECONNECTING;
-        socket->Shutdown();
-        return;
-    }
-    if (AddressInUse()[0]) ConnectSocket();
-    else StartConnect();
-}

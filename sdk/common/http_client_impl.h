@@ -1,6 +1,7 @@
 #pragma once
-// The HTTP client behind IHTTPClient. Its steps are split over files by concern: connecting and
-// proxies (http_client_connect.cpp), sending (http_client_send.cpp), response heads and bodies
+// The HTTP client behind IHTTPClient. Its steps are split over files by concern: connecting
+// (http_client_connect.cpp), proxy tunnels (http_client_proxy.cpp), the connection's end
+// (http_client_shutdown.cpp), sending (http_client_send.cpp), response heads and bodies
 // (http_client_receive.cpp, http_client_chunk.cpp) and authentication (http_client_auth.cpp).
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
 private:
     IInstanceLog* owner;
 };
+
+// The whole text is an IP address (brackets allowed).
+bool HTTPClientIsAddressText(const char* text);
 
 // The head holds an Authorization or Proxy-Authorization field.
 bool HTTPClientHeadHasCredentials(const char* head, size_t len);

@@ -1,0 +1,124 @@
+// The end of a connection: a failed connect tried elsewhere, reconnects, and the shutdown that
+// returns the user's buffer before reporting.
+#include "sdk/common/http_client_impl.h"
+#include "sdk/common/socket_fd.h"
+
+void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
+{
+    StopTimer();
+    bool timedOut = connectTimedOut;
+    connectTimedOut = false;
+    connected = false;
+    if (reason == HTTP_SHUTDOWN_NORMAL) {
+        switch (socketReason) {
+        case SOCKET_SHUTDOWN_NORMAL:
+        case SOCKET_SHUTDOWN_CLOSED_BY_PEER: reason = HTTP_SHUTDOWN_NORMAL; break;
+        case SOCKET_SHUTDOWN_SOCKET_ERROR: reason = HTTP_SOCKET_LOST; break;
+        case SOCKET_SHUTDOWN_INVALID_ADDRESS: reason = HTTP_ADDRESS_INVALID; break;
+        case SOCKET_SHUTDOWN_OPEN_FAILED:
+        case SOCKET_SHUTDOWN_TLS_FAILED: reason = HTTP_SOCKET_ERROR; break;
+        case SOCKET_SHUTDOWN_CONNECT_FAILED: reason = HTTP_CONNECT_FAILED; break;
+        case SOCKET_SHUTDOWN_CONNECTION_REFUSED: reason = HTTP_CONNECTION_REFUSED; break;
+        default:
+            InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::SocketShutdown(): recevied unexpected shutdownReason %u",
+                              (unsigned)socketReason);
+            break;
+        }
+    }
+    delete socket;
+    socket = nullptr;
+    socketRecvPending = false;
+    if (AddressInUse()[0] && (timedOut || state == ST_CONNECTING || state == ST_CONNECTING_PROXY) && ConnectFailed())
+        return;
+    if (state == ST_RECONNECTING) {
+        state = ST_OFFLINE;
+        ReturnUserBuffer();
+        ConnectSocket();
+        return;
+    }
+    FinishShutdown();
+}
+
+bool HTTPClient::ConnectFailed()
+{
+    const char* name = HostInUse();
+    char* addr = AddressInUse();
+    if (!HTTPClientIsAddressText(name) && dns) {
+        InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG,
+                          "HTTPClient::SocketShutdown(%08xm %08x): invalidating IP address %s (port %u) for host %s.",
+                          SocketLogId(this), SocketLogId(user), addr, (unsigned)PortInUse(), name);
+        dns->UnsuitableAddress(name, log, addr, PortInUse(), nullptr);
+        if (!addressLiteralOrRetried) {
+            addressLiteralOrRetried = true;
+            ResolveHost();
+            return true;
+        }
+    }
+    if (proxy) {
+        NextProxy();
+        return true;
+    }
+    return false;
+}
+
+void HTTPClient::Shutdown()
+{
+    if (state == ST_SHUTTING_DOWN) return;
+    StopTimer();
+    Log("Shutdown");
+    if (socket) {
+        state = ST_SHUTTING_DOWN;
+        socket->Shutdown();
+        return;
+    }
+    if (state == ST_RESOLVING) {
+        state = ST_SHUTTING_DOWN;
+        return;
+    }
+    FinishShutdown();
+}
+
+void HTTPClient::FinishShutdown()
+{
+    int was = state;
+    state = ST_SHUTTING_DOWN;
+    if (draining) {
+        EndDrain();
+        was = state;
+        state = ST_SHUTTING_DOWN;
+    }
+    if (userBuf && was == ST_BODY && readUntilClose) {
+        byte* buf = userBuf;
+        size_t n = delivered;
+        userBuf = nullptr;
+        delivered = 0;
+        customFields.clear();
+        LogReceived(buf, n, true);
+        user->HTTPClientRecvResult(this, buf, n, true);
+    }
+    ReturnUserBuffer();
+    state = ST_OFFLINE;
+    Log("HTTPClientShutdown reason:%s", HTTPShutdownReasonName(reason));
+    user->HTTPClientShutdown(this, reason);
+}
+
+void HTTPClient::ReturnUserBuffer()
+{
+    if (!userBuf) return;
+    byte* buf = userBuf;
+    userBuf = nullptr;
+    delivered = 0;
+    Log("UserHTTPClientRecvCanceled");
+    user->HTTPClientRecvCanceled(this, buf);
+}
+
+void HTTPClient::Reconnect()
+{
+    if (socket) {
+        state = ST_RECONNECTING;
+        socket->Shutdown();
+        return;
+    }
+    if (AddressInUse()[0]) ConnectSocket();
+    else StartConnect();
+}
