@@ -195,9 +195,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                              for i in range(0, len(body), step)) + b"0\r\n\r\n"
         else:
             coded = body
+        # Recorded before it is sent: the test reads the record once the client has the answer.
+        self.entry["status"] = code
+        self.server.record(self.entry)
         self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode() + coded)
         self.wfile.flush()
-        self.entry["status"] = code
 
     def handle_any(self):
         url = urllib.parse.urlsplit(self.path)
@@ -224,7 +226,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                  % (REALM, self.server.nonce, self.server.opaque))
                 self.answer(401, ["WWW-Authenticate: " + challenge], pattern(int(query.get("authbody", "0"))),
                             {"chunked": query.get("chunked", "0")})
-                self.server.record(self.entry)
                 return
         fields = []
         code = int(query.get("status", "200"))
@@ -233,7 +234,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if "to" in query:
                 fields.append("Location: " + query["to"])
         self.answer(code, fields, pattern(int(query.get("body", "0"))), query)
-        self.server.record(self.entry)
 
     do_GET = do_PUT = do_POST = do_HEAD = do_DELETE = do_OPTIONS = do_PATCH = handle_any
 

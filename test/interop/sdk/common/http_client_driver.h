@@ -60,7 +60,7 @@ public:
     {
         client = IHTTPClient::Create(mux, &tcp, tls, this, &log, nullptr, tlsContext);
     }
-    ~HttpDriver() override
+    ~HttpDriver()
     {
         // A client that never came back offline is left alone rather than deleted while busy.
         if (offline) delete client;
