@@ -19,6 +19,7 @@ Query parameters (any path, combined freely):
     version=1.0         answer HTTP/1.0 without Content-Length and close: the body ends there
     close=1             HTTP/1.1 with "Connection: close" and no Content-Length, likewise
     delay=<ms>          wait before answering
+    fields=<n>          n more header fields of 60 bytes each (a large head)
 """
 import argparse
 import base64
@@ -227,7 +228,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(401, ["WWW-Authenticate: " + challenge], pattern(int(query.get("authbody", "0"))),
                             {"chunked": query.get("chunked", "0")})
                 return
-        fields = []
+        fields = ["X-Filler-%03d: %s" % (i, "f" * 45) for i in range(int(query.get("fields", "0")))]
         code = int(query.get("status", "200"))
         if "redirect" in query:
             code = int(query["redirect"])

@@ -48,7 +48,7 @@ protected:
 TEST_F(HttpClientPython, GetAndChunkedPutOnOneConnection)
 {
     HttpRequest get;
-    get.resource = "/hello?body=3000";
+    get.resource = "/hello?body=3000&fields=60";  // a head of about 4 KB
     HttpRequest put;
     put.type = 2;
     put.resource = "/upload?status=201";
@@ -60,9 +60,12 @@ TEST_F(HttpClientPython, GetAndChunkedPutOnOneConnection)
     chunkedGet.resource = "/chunked?body=5000&chunked=1&chunk=1500";
     chunkedGet.recvSize = 4096;
     chunkedGet.recvPartial = true;
+    HttpRequest head;  // announces a length, sends no body
+    head.type = 4;
+    head.resource = "/head?body=500";
 
     HttpDriver d;
-    ASSERT_TRUE(d.Run(peer.Url(""), {get, put, chunkedGet}));
+    ASSERT_TRUE(d.Run(peer.Url(""), {get, put, chunkedGet, head, get}));
     EXPECT_EQ(d.reason, HTTP_SHUTDOWN_NORMAL);
 
     // 3000 bytes in 1024-byte buffers without recvPartial: 1024, 1024, 952.
@@ -80,12 +83,15 @@ TEST_F(HttpClientPython, GetAndChunkedPutOnOneConnection)
 
     EXPECT_TRUE(d.responses[2].chunked);
     EXPECT_EQ(d.responses[2].body, PeerPattern(5000));
+    EXPECT_EQ(d.responses[3].code, 200);
+    EXPECT_EQ(d.responses[3].body, "");
+    EXPECT_EQ(d.responses[4].body, PeerPattern(3000));
 
     std::vector<PeerRecord> r = peer.Records();
-    ASSERT_EQ(r.size(), 3u);
+    ASSERT_EQ(r.size(), 5u);
     for (const PeerRecord& x : r) EXPECT_EQ(x["conn"], "1");
     EXPECT_EQ(r[0]["method"], "GET");
-    EXPECT_EQ(r[0]["path"], "/hello?body=3000");
+    EXPECT_EQ(r[0]["path"], "/hello?body=3000&fields=60");
     EXPECT_EQ(r[0]["h.host"].rfind("127.0.0.1", 0), 0u) << r[0]["h.host"];
     EXPECT_EQ(r[0]["h.accept"], "*/*");
     EXPECT_EQ(r[0]["transfer"], "none");
@@ -101,6 +107,7 @@ TEST_F(HttpClientPython, GetAndChunkedPutOnOneConnection)
         chunks += std::to_string(std::min(left, put.piece)) + ",";
     EXPECT_EQ(r[1]["chunks"], chunks + "0");
     EXPECT_FALSE(r[2].Has("h.x-recording"));
+    EXPECT_EQ(r[3]["method"], "HEAD");
 }
 
 TEST_F(HttpClientPython, PutOfKnownLength)
