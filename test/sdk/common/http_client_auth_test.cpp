@@ -235,3 +235,30 @@ TEST_F(HttpClientFixture, CredentialsStayOutOfLogs)
 }
 
 }  // namespace
+
+namespace {
+
+// A malformed NTLM challenge (too short, wrong type) or none at all ends the request.
+TEST_F(HttpClientFixture, NtlmBadChallengeFails)
+{
+    byte type3[48] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', 0, 3};
+    char type3Text[80];
+    type3Text[base64_encode(type3, type3Text, sizeof(type3))] = 0;
+    for (std::string challenge : {std::string("NTLM AAAA"), std::string("NTLM ") + type3Text, std::string("Basic realm=\"x\"")}) {
+        SCOPED_TRACE(challenge);
+        Fresh();
+        ScriptedServer server([&](ServerConn& conn, int) {
+            conn.ReadHead();
+            conn.Write("HTTP/1.1 401 No\r\nWWW-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n");
+            conn.ReadHead();
+            conn.Write("HTTP/1.1 401 No\r\nWWW-Authenticate: " + challenge + "\r\nContent-Length: 0\r\n\r\n");
+            conn.WaitClosed();
+            return false;
+        });
+        GetAndRead(8);
+        Run(Url(server.port), "u", "p", 1);
+        EXPECT_EQ(user.shutdownReason, HTTP_FAILURE);
+    }
+}
+
+}  // namespace
