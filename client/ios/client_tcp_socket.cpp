@@ -65,7 +65,7 @@ void ClientTCPSocket::Rebind()
             if (listen(fd, 128) != 0)
                 InstanceLogPrintf(log, logFlag, "ClientTCPSocket(%08x,%08x)::Listen listen() failed (%u : %s)",
                                   SocketLogId(this), SocketLogId(user), errno, strerror(errno));
-            loop->FDRegister(fd, this, true);
+            RegisterDescriptor(fd);
         }
     }
     state = saved;

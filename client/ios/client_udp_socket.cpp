@@ -63,7 +63,7 @@ void ClientUDPSocket::Rebind()
         if (bind(fd, (sockaddr*)&localAddr, SocketAddressLength(useIPv6)) != 0)
             InstanceLogPrintf(log, logFlag, "ClientUDPSocket(%08x,%08x)::%s bind() failed (%u : %s)", SocketLogId(this),
                               SocketLogId(user), useIPv6 ? "BindIPv6" : "BindIPv4", errno, strerror(errno));
-        loop->FDRegister(fd, this, false);
+        RegisterDescriptor();
         if (connected && connect(fd, (sockaddr*)&remoteAddr, SocketAddressLength(useIPv6)) != 0 && errno != EINPROGRESS)
             InstanceLogPrintf(log, logFlag, "ClientUDPSocket(%08x,%08x)::%s connect() failed (%u : %s)", SocketLogId(this),
                               SocketLogId(user), useIPv6 ? "ConnectIPv6" : "ConnectIPv4", errno, strerror(errno));

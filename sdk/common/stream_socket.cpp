@@ -13,8 +13,31 @@
 StreamSocket::StreamSocket(const StreamSocketKind& kind, IoMux* loop, USocket* user, IInstanceLog* log)
     : kind(kind), loop(loop), log(log), user(user), state(SST_CLOSED), recvBuf(nullptr), recvLen(0), recvd(0),
       recvPartial(false), pending(0), shutdownRequested(false), reason(SOCKET_SHUTDOWN_NORMAL), server(false),
-      acceptedFd(-1)
+      acceptedFd(-1), parked(false)
 {
+}
+
+void StreamSocket::RegisterDescriptor(int descriptor)
+{
+    loop->FDRegister(descriptor, this, true);
+    loop->FDArm(this, false, false);
+}
+
+void StreamSocket::WantRead()
+{
+    loop->FDArm(this, true, false);
+}
+
+void StreamSocket::WantWrite()
+{
+    loop->FDArm(this, false, true);
+}
+
+void StreamSocket::WaitForBuffer()
+{
+    if (recvBuf || parked) return;
+    loop->FDUnregister(this);
+    parked = true;
 }
 
 void StreamSocket::Post(Event event)
@@ -107,9 +130,12 @@ void StreamSocket::IoExec(void* data)
     }
     case EVENT_RECEIVE:
     case EVENT_ACCEPT:
-        if (!(event == EVENT_RECEIVE ? ReceiveData() : DoAccept()) && kind.closeOnEventFailure) {
-            FinalClose();
-            return;
+        if (!(event == EVENT_RECEIVE ? ReceiveData() : DoAccept())) {
+            if (kind.closeOnEventFailure) {
+                FinalClose();
+                return;
+            }
+            WantRead();  // the readiness handling meets the condition again and closes
         }
         break;
     case EVENT_RECV_ZERO: {
@@ -119,8 +145,7 @@ void StreamSocket::IoExec(void* data)
         user->SocketRecvResult(this, buf, 0);
         break;
     }
-    case EVENT_SHUTDOWN:
-    case EVENT_WAIT_WRITABLE: break;
+    case EVENT_SHUTDOWN: break;
     }
     // A requested shutdown waits until the queued data is written, unless a failure ended it.
     bool queueDone = queue.Empty() || reason != SOCKET_SHUTDOWN_NORMAL ||
@@ -142,6 +167,7 @@ void StreamSocket::FinalClose()
     }
     state = SST_CLOSED;
     CloseDescriptor();
+    parked = false;
     if (acceptedFd >= 0) {
         close(acceptedFd);
         acceptedFd = -1;

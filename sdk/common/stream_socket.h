@@ -78,8 +78,6 @@ protected:
         EVENT_SHUTDOWN = 4,
         EVENT_ACCEPT = 5,
         EVENT_RECV_ZERO = 6,
-        // Only makes the loop arm write readiness again for the queued data.
-        EVENT_WAIT_WRITABLE = 7,
     };
 
     // The new socket of an accepted connection, made by the kind's provider.
@@ -97,6 +95,15 @@ protected:
     SocketLogger Logger() const { return {log, kind.logFlag, kind.name, this, user}; }
     // Connect and Bind on a socket whose shutdown was requested start nothing; true then.
     bool ShutdownInsteadOfStart();
+    // The descriptor asks the loop for one report at a time: readable while a buffer is lent or
+    // nothing waits unread (so a peer's close is seen), writable while a connect or queued data
+    // waits. A socket waiting for its user thus lets the loop sleep.
+    void RegisterDescriptor(int descriptor);
+    void WantRead();
+    void WantWrite();
+    // Data waits for a buffer while the descriptor reports an error or hang-up on every pass:
+    // it leaves the loop until the next Recv.
+    void WaitForBuffer();
     bool DoAccept();
     bool ReceiveData();
     bool SendQueuedData();
@@ -118,4 +125,5 @@ protected:
     shutdownReason reason;
     bool server;
     int acceptedFd;
+    bool parked;  // left the loop by WaitForBuffer
 };

@@ -20,7 +20,7 @@ void StreamSocket::Listen()
         Shutdown();
         return;
     }
-    loop->FDRegister(fd, this, true);
+    RegisterDescriptor(fd);
     SocketActivity(false, false);
     state = SST_LISTENING;
 }
@@ -35,7 +35,10 @@ bool StreamSocket::DoAccept()
     int err = errno;
     SocketActivity(true, false);
     if (connection < 0) {
-        if (err == ECONNABORTED || err == EAGAIN || err == EWOULDBLOCK) return true;
+        if (err == ECONNABORTED || err == EAGAIN || err == EWOULDBLOCK) {
+            WantRead();
+            return true;
+        }
         Logger().Op(kind.acceptFailed, err, strerror(err));
         reason = SOCKET_SHUTDOWN_ACCEPT_FAILED;
         return false;
@@ -61,6 +64,8 @@ void StreamSocket::Accept(USocket* remoteUser)
     if (!server) ASSERT(kind.acceptServer);
     if (state != SST_NEED_ACCEPT) ASSERT(kind.acceptState);
     state = SST_LISTENING;
+    // The next connection, should the posted accept have run while this one waited.
+    WantRead();
     if (!remoteUser) {
         close(acceptedFd);
         acceptedFd = -1;
@@ -72,7 +77,7 @@ void StreamSocket::Accept(USocket* remoteUser)
     StreamSocket* socket = NewAcceptedSocket(remoteUser);
     socket->state = SST_CONNECTED;
     loop->FDUnblock(acceptedFd);
-    loop->FDRegister(acceptedFd, socket, true);
+    socket->RegisterDescriptor(acceptedFd);
     socket->SocketActivity(false, false);
     acceptedFd = -1;
     SocketLogger accepted{log, kind.logFlag, kind.name, socket, remoteUser};

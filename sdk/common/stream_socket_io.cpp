@@ -26,13 +26,13 @@ void StreamSocket::Send(const void* buf, size_t len)
     if (n >= 0) {
         Logger().Line(&kind.sendPartial, (unsigned)n, (unsigned)len, (unsigned)(len - (size_t)n));
         queue.Append((const byte*)buf + n, len - (size_t)n);
-        Post(EVENT_WAIT_WRITABLE);
+        WantWrite();
         return;
     }
     if (err == EAGAIN || err == EWOULDBLOCK) {
         Logger().Line(&kind.sendAgain);
         queue.Append(buf, len);
-        Post(EVENT_WAIT_WRITABLE);
+        WantWrite();
         return;
     }
     reason = err == ECONNRESET ? SOCKET_SHUTDOWN_CLOSED_BY_PEER : SOCKET_SHUTDOWN_SOCKET_ERROR;
@@ -58,9 +58,7 @@ bool StreamSocket::SendQueuedData()
         Logger().Op("SocketSendResult");
         user->SocketSendResult(this);
     }
-    // A descriptor reported writable many times in a row loses its write interest until other
-    // activity; the post counts as such, so queued data is never left waiting.
-    if (!queue.Empty()) Post(EVENT_WAIT_WRITABLE);
+    if (!queue.Empty()) WantWrite();
     return true;
 }
 
@@ -74,12 +72,16 @@ bool StreamSocket::ReceiveData()
         return false;
     }
     if (n < 0) {
-        if (err == EAGAIN || err == EWOULDBLOCK) return true;
-        Logger().Op(kind.recvFailed, err, strerror(err));
-        reason = SOCKET_SHUTDOWN_SOCKET_ERROR;
-        return false;
+        if (err != EAGAIN && err != EWOULDBLOCK) {
+            Logger().Op(kind.recvFailed, err, strerror(err));
+            reason = SOCKET_SHUTDOWN_SOCKET_ERROR;
+            return false;
+        }
+        WantRead();
+        return true;
     }
-    if (!recvBuf) return true;
+    if (!recvBuf) return true;  // the data waits for Recv, without read interest
+    WantRead();
     recvd += (size_t)n;
     if (recvd == recvLen || recvPartial) {
         byte* buf = recvBuf;
@@ -116,11 +118,18 @@ void StreamSocket::Recv(void* buf, size_t len, bool partial)
         Post(EVENT_RECV_ZERO);
         return;
     }
+    if (parked) {
+        parked = false;
+        RegisterDescriptor(fd);
+    }
     if (SocketPeek(fd) > 0) {
         Post(EVENT_RECEIVE);
     }
     else if (kind.strictFlags && (hangup || error)) {
         state = SST_SHUTDOWN_PENDING;
         Post(EVENT_SHUTDOWN);
+    }
+    else {
+        WantRead();
     }
 }

@@ -130,7 +130,7 @@ void TCPSocket::Connect(const char* text, const char* name)
         Shutdown();
         return;
     }
-    loop->FDRegister(fd, this, true);
+    RegisterDescriptor(fd);
     SocketActivity(false, false);
     state = SST_CONNECTING;
 }
@@ -225,6 +225,9 @@ void TCPSocket::ConditionSeen(int err)
     else if (error && err != ECONNABORTED) reason = SOCKET_SHUTDOWN_SOCKET_ERROR;
     else if (hangup) reason = error ? SOCKET_SHUTDOWN_SOCKET_ERROR : SOCKET_SHUTDOWN_CLOSED_BY_PEER;
     else return;
-    if (!shutdownRequested && SocketPeek(fd) > 0) return;  // the user reads what is left first
+    if (!shutdownRequested && SocketPeek(fd) > 0) {
+        WaitForBuffer();  // the user reads what is left first
+        return;
+    }
     FinalClose();
 }

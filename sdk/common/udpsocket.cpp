@@ -141,7 +141,7 @@ void UDPSocket::Bind(const char* text, u16 localPort)
     }
     if (state != SST_OPENED) ASSERT("UDPSocket::Bind called but socketState != SST_OPENED");
     if (BindAddress(text, localPort)) {
-        loop->FDRegister(fd, this, false);
+        RegisterDescriptor();
         state = SST_BINDING;
     }
     else {
@@ -168,7 +168,7 @@ void UDPSocket::Connect(const char* address, const char* serverName)
         Shutdown();
         return;
     }
-    if (!registered) loop->FDRegister(fd, this, false);
+    if (!registered) RegisterDescriptor();
     Post(EVENT_CONNECT_COMPLETE);
     state = SST_CONNECTED;
     connected = true;
@@ -250,6 +250,12 @@ void UDPSocket::SocketShutdown(shutdownReason reason)
     user->SocketShutdown(this, reason);
 }
 
+void UDPSocket::RegisterDescriptor()
+{
+    loop->FDRegister(fd, this, false);
+    loop->FDArm(this, false, false);
+}
+
 void UDPSocket::ReceiveData()
 {
     if (!recvBuf) return;
@@ -257,7 +263,10 @@ void UDPSocket::ReceiveData()
     socklen_t fromLen = sizeof(from);
     memset(&from, 0, sizeof(from));
     ssize_t n = recvfrom(fd, recvBuf, recvSize, 0, (sockaddr*)&from, &fromLen);
-    if (n < 0) return;
+    if (n < 0) {
+        loop->FDArm(this, true, false);
+        return;
+    }
     void* buf = recvBuf;
     recvBuf = nullptr;
     byte addr[16];

@@ -43,6 +43,9 @@ protected:
     // Binds in the socket's family, joining the group of a multicast address.
     bool BindAddress(const char* localAddr, u16 localPort);
     bool JoinGroup(const char* group, const char* method);
+    // The descriptor asks the loop for one readable report at a time, and only while a buffer
+    // is lent: a datagram waiting for Recv lets the loop sleep.
+    void RegisterDescriptor();
     void ReceiveData();
     void SendDatagram(const void* buf, size_t len, const sockaddr_storage* to, const char* method);
     void Post(Event event);

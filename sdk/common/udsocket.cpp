@@ -126,7 +126,7 @@ void UDSocket::Connect(const char* path, const char* serverName)
     sockaddr_un sa;
     MakeAddress(path, &sa);
     if (connect(fd, (sockaddr*)&sa, sizeof(sa)) == 0 || errno == EINPROGRESS) {
-        loop->FDRegister(fd, this, true);
+        RegisterDescriptor(fd);
         SocketActivity(false, false);
         state = SST_CONNECTING;
         return;
@@ -225,7 +225,10 @@ void UDSocket::SetUser(USocket* user, bool* accepted, char** address, char** ser
 
 void UDSocket::ConditionSeen(int err)
 {
-    if (!shutdownRequested && SocketPeek(fd) > 0) return;  // the user reads what is left first
+    if (!shutdownRequested && SocketPeek(fd) > 0) {
+        WaitForBuffer();  // the user reads what is left first
+        return;
+    }
     if (state == SST_CONNECTING) reason = SOCKET_SHUTDOWN_CONNECT_FAILED;  // the attempt ended in an error
     else if (error) reason = SOCKET_SHUTDOWN_SOCKET_ERROR;
     else if (reason == SOCKET_SHUTDOWN_NORMAL && !shutdownRequested) reason = SOCKET_SHUTDOWN_CLOSED_BY_PEER;  // hang-up
