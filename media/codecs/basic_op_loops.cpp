@@ -70,23 +70,4 @@ Word16 Mac0WithOverflow(const Word16* x, const Word16* y, Word32 n, Word32* acc)
     return overflow ? 1 : 0;
 }
 
-Word32 PlcDotProduct(const Word16* x, const Word16* y, Word32 n)
-{
-    u32 sum = 0;
-    for (Word32 i = 0; i < n; i++)
-        sum += u32(Word32(x[i]) * y[i]);
-    return Word32(sum);
-}
-
-void PlcCorrelation40(const Word16* x, const Word16* y, Word32 n, Word32* low32, Word16* high8)
-{
-    i64 sum = 0;
-    for (Word32 i = 0; i < n; i++)
-        sum += i64(Word32(x[i]) * y[i]) * 2;
-    // Keep 40 bits, as the accumulator would.
-    u64 bits = u64(sum) & 0xFFFFFFFFFFull;
-    *low32 = Word32(u32(bits));
-    *high8 = Word16(i8(u8(bits >> 32)));
-}
-
 }  // namespace basic_op

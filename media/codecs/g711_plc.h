@@ -11,73 +11,84 @@
 
 constexpr u16 kG711PlcHistory = 390;  // 3 x the longest pitch period + the output delay
 constexpr u16 kG711PlcDelay = 30;
+// The histories are rings of a power of two longer than kG711PlcHistory: a place wraps with a
+// mask, and a loss can write its synthetic signal ahead of the output without overwriting
+// samples that a later pitch search still reads.
+constexpr u32 kG711PlcRing = 512;
+constexpr u32 kG711PlcRingMask = kG711PlcRing - 1;
 
 struct G711PlcStream {
     i16 pitchBuffer[kG711PlcHistory + kG711PlcDelay];  // history in time order; then `lastq`
-    u16 segment;                                       // start of the repeated periods in it
-    i16 history[kG711PlcHistory];                      // circular, written at `pos`
-    i16 ring[kG711PlcDelay];                           // add-in samples on their way out
+    u32 segment;                                       // start of the repeated periods in it
+    i16 history[kG711PlcRing];                         // circular, written at `pos`
+    // Add-in samples on their way out, at the places of their history samples: written during
+    // a loss and its cross-fade, read 30 samples later.
+    i16 ring[kG711PlcRing];
 };
 
+// Counters and gains are 32 bits wide although their ranges are small: a store of a sample then
+// cannot alias them, so a caller's loop over samples keeps them in registers.
 struct G711PlcState {
-    u16 olen;         // length of the cross-fade after a loss; 0 while none runs
-    u16 eraseFrames;  // 80-sample frame boundaries passed in the current loss
-    u16 poverlap;     // a quarter of the pitch period, 10 .. 30
-    u16 poffset;      // read position in the repeated segment
-    u16 pitch;        // 40 .. 120
-    u16 pitchblen;    // one, two or three pitch periods
-    u16 lostPos;      // samples into the concealed frame; received samples in the cross-fade
-    i16 gainStep;     // Q15 change of gain per sample: 0 or -81
-    i16 gain;         // Q15 level of the synthetic signal
-    i16 savedGain;    // gain when the loss ended
-    // Fields written at every sample are wider than the samples: a sample store then cannot
-    // alias them, and a caller's loop keeps them in registers.
-    u32 pos;          // write position in the histories
+    u32 olen;         // length of the cross-fade after a loss; 0 while none runs
+    u32 eraseFrames;  // 80-sample frame boundaries passed in the current loss
+    u32 poverlap;     // a quarter of the pitch period, 10 .. 30
+    u32 poffset;      // read position in the repeated segment
+    u32 pitch;        // 40 .. 120
+    u32 pitchblen;    // one, two or three pitch periods
+    u32 lostPos;      // samples into the concealed frame; received samples in the cross-fade
+    i32 gainStep;     // Q15 change of gain per sample: 0 or -81
+    i32 gain;         // Q15 level of the synthetic signal
+    i32 savedGain;    // gain when the loss ended
+    u32 pos;          // samples taken; the write place in the histories is pos modulo the ring
     i32 warmup;       // samples until the output is all received signal again
-    u16 ringPos;
+    // The lostPos at which a lost sample changes the loss's state: its start (during the
+    // cross-fade it follows lostPos), an 80-sample frame boundary, the growth of the segment.
+    // The histories are synthesised ahead up to there.
+    u32 lossStepAt;
+    // All ones while stream 2 has had the same inputs as stream 1 (as the audio path passes
+    // them): its state is then stream 1's, and only stream 1 is kept. The first differing
+    // input copies stream 1 into stream 2, and from then on both are kept.
+    u32 twin;
     G711PlcStream stream[2];
 };
 
 void G711PlcInit(G711PlcState* state);
 
-// The uncommon steps, out of line: a received sample while a cross-fade runs, and the state
-// changes of a loss (its start, frame boundaries, the growth of the repeated segment).
-void G711PlcCrossFadeSample(G711PlcState* st, i16 x1, i16 x2, i16 add1, i16 add2, i16* out1, i16* out2);
-void G711PlcLossStep(G711PlcState* st);
+// The uncommon steps, out of line: a received sample while a cross-fade or the warm-up runs or
+// the streams differ; and a lost sample that changes the loss's state or separates the streams.
+void G711PlcSpecialSample(G711PlcState* st, i16 x1, i16 x2, i16 add1, i16 add2, i16* out1, i16* out2, bool* synthetic);
+void G711PlcLossStep(G711PlcState* st, i16 add1, i16 add2);
 
 namespace g711plc {
 
-inline u16 Delayed(u16 pos) { return pos >= kG711PlcDelay ? u16(pos - kG711PlcDelay) : u16(pos + kG711PlcHistory - kG711PlcDelay); }
+// Places in the histories. `pos` itself runs on without wrapping, so that its increment is the
+// only dependency from one sample to the next.
+inline u32 At(u32 pos) { return pos & kG711PlcRingMask; }
 
-inline u16 Next(u16 pos, u16 size) { return pos + 1 == size ? 0 : u16(pos + 1); }
+inline u32 Delayed(u32 pos) { return (pos - kG711PlcDelay) & kG711PlcRingMask; }
 
 inline i16 Sat(i32 x) { return x > 32767 ? 32767 : (x < -32768 ? -32768 : i16(x)); }
+
+inline u32 Differ(i16 a, i16 b) { return u32(i32(a) ^ i32(b)); }
 
 }  // namespace g711plc
 
 // One received sample of each stream. add1/add2 are mixed in with the weight the synthetic
 // signal leaves over (nothing outside a loss). Returns stream 1's output; y2 (stream 2) and
 // synthetic (the output is not plain received signal) may be null. Inline: it runs per sample,
-// and outside a loss it only passes the samples through the delay.
+// and outside a loss it only passes the sample through the delay.
 inline i16 G711PlcGoodSample(G711PlcState* st, i16 x1, i16 x2, i16 add1, i16 add2, i16* y2, bool* synthetic)
 {
     i16 out1, out2;
-    bool flag = true;
-    if (st->lostPos != 0) [[unlikely]] {
-        G711PlcCrossFadeSample(st, x1, x2, add1, add2, &out1, &out2);
+    bool flag = false;
+    if ((st->lostPos | u32(st->warmup) | ~st->twin | g711plc::Differ(x1, x2)) != 0) [[unlikely]] {
+        G711PlcSpecialSample(st, x1, x2, add1, add2, &out1, &out2, &flag);
     } else {
-        const u16 pos = u16(st->pos);
-        const u16 delayed = g711plc::Delayed(pos);
-        i16* h1 = st->stream[0].history;
-        i16* h2 = st->stream[1].history;
-        out1 = h1[delayed];
-        out2 = h2[delayed];
-        h1[pos] = x1;
-        h2[pos] = x2;
-        const i32 warmup = st->warmup;
-        flag = warmup > 0;
-        st->warmup = warmup - (warmup > 0);
-        st->pos = g711plc::Next(pos, kG711PlcHistory);
+        const u32 pos = st->pos;
+        i16* h = st->stream[0].history;
+        out1 = out2 = h[g711plc::Delayed(pos)];
+        h[g711plc::At(pos)] = x1;
+        st->pos = pos + 1;
     }
     if (y2)
         *y2 = out2;
@@ -86,35 +97,39 @@ inline i16 G711PlcGoodSample(G711PlcState* st, i16 x1, i16 x2, i16 add1, i16 add
     return out1;
 }
 
-// One lost sample of each stream.
+// One lost sample of each stream. The synthetic signal is already in the histories; what is
+// left is the add-in and the output.
 inline i16 G711PlcLostSample(G711PlcState* st, i16 add1, i16 add2, i16* y2)
 {
-    // Cheap test for the samples where the loss's state may change (its start, an 80-sample
-    // frame boundary, a quarter period into a frame); the step decides.
-    const u16 lostPos = st->lostPos;
-    if (lostPos == 0 || st->olen != 0 || lostPos == 80 || lostPos == st->poverlap) [[unlikely]]
-        G711PlcLossStep(st);
-    G711PlcStream& s1 = st->stream[0];
-    G711PlcStream& s2 = st->stream[1];
-    const u16 pos = u16(st->pos);
-    const u16 delayed = g711plc::Delayed(pos);
-    const u16 ringPos = st->ringPos;
-    const i32 gain = st->gain;
-    const u16 poffset = st->poffset;
-    const u16 segment = s1.segment;
-    const u16 segment2 = s2.segment;
-    s1.history[pos] = i16((gain * s1.pitchBuffer[segment + poffset]) >> 15);
-    s2.history[pos] = i16((gain * s2.pitchBuffer[segment2 + poffset]) >> 15);
+    // Read before the step and reloaded after it: the compiler then keeps them in registers
+    // from one sample to the next in a caller's loop.
+    u32 lostPos = st->lostPos;
+    u32 pos = st->pos;
+    u32 poffset = st->poffset;
+    i32 gain = st->gain;
+    if (lostPos == st->lossStepAt || (st->twin & g711plc::Differ(add1, add2)) != 0) [[unlikely]] {
+        G711PlcLossStep(st, add1, add2);
+        lostPos = st->lostPos;
+        pos = st->pos;
+        poffset = st->poffset;
+        gain = st->gain;
+    }
+    const u32 at = g711plc::At(pos);
+    const u32 delayed = g711plc::Delayed(pos);
     const i32 rest = 32767 - gain;
-    const i16 out1 = g711plc::Sat(i32(s1.history[delayed]) + s1.ring[ringPos]);
-    const i16 out2 = g711plc::Sat(i32(s2.history[delayed]) + s2.ring[ringPos]);
-    s1.ring[ringPos] = i16((add1 * rest) >> 15);
-    s2.ring[ringPos] = i16((add2 * rest) >> 15);
-    st->lostPos++;
-    st->poffset = g711plc::Next(poffset, st->pitchblen);
-    st->ringPos = g711plc::Next(ringPos, kG711PlcDelay);
+    G711PlcStream& s1 = st->stream[0];
+    const i16 out1 = g711plc::Sat(i32(s1.history[delayed]) + s1.ring[delayed]);
+    s1.ring[at] = i16((add1 * rest) >> 15);
+    i16 out2 = out1;
+    if (!st->twin) {
+        G711PlcStream& s2 = st->stream[1];
+        out2 = g711plc::Sat(i32(s2.history[delayed]) + s2.ring[delayed]);
+        s2.ring[at] = i16((add2 * rest) >> 15);
+    }
+    st->lostPos = lostPos + 1;
+    st->pos = pos + 1;
+    st->poffset = poffset + 1 == st->pitchblen ? 0 : poffset + 1;
     st->gain = i16(gain + st->gainStep);
-    st->pos = g711plc::Next(pos, kG711PlcHistory);
     if (y2)
         *y2 = out2;
     return out1;

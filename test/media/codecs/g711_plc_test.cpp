@@ -174,7 +174,7 @@ TEST(G711Plc, LossDuringTheCrossFadeRestartsThePitchSearchOnTheBlendedHistory)
     // The history as it stands, in time order, is what the new search must see.
     std::vector<i16> expectBuffer(kG711PlcHistory);
     for (u16 k = 0; k < kG711PlcHistory; k++)
-        expectBuffer[k] = st.stream[0].history[(st.pos + k) % kG711PlcHistory];
+        expectBuffer[k] = st.stream[0].history[(st.pos - kG711PlcHistory + k) % kG711PlcRing];
     G711PlcLostSample(&st, 0, 0, nullptr);
     EXPECT_EQ(st.olen, 0);
     EXPECT_EQ(st.eraseFrames, 0);
@@ -254,9 +254,51 @@ TEST(G711Plc, StateStaysInRangeUnderRandomLoss)
             ASSERT_LE(st.pitchblen, 3 * st.pitch);
             ASSERT_LT(st.poffset, st.pitchblen);
         }
-        ASSERT_LT(st.pos, kG711PlcHistory);
-        ASSERT_LT(st.ringPos, kG711PlcDelay);
+        ASSERT_GE(st.lossStepAt, st.lostPos);
+        ASSERT_LE(st.lossStepAt, 80u + 30u);
         ASSERT_LE(st.lostPos, 80 + 30);
         ASSERT_LE(st.eraseFrames, 5);
+    }
+}
+
+// While the two streams get the same inputs only stream 1 is kept; a stream 2 that parts from it
+// later must come out as if it had been concealed on its own all along. Its reference is a
+// concealer that gets stream 2's inputs as stream 1: the pitch (always taken from stream 1) is
+// the same for both when the streams part after the loss started.
+TEST(G711Plc, StreamThatPartsLaterIsConcealedAsIfOnItsOwn)
+{
+    const size_t lossAt = 800, lossLen = 250, total = 1400;
+    struct {
+        const char* what;
+        size_t partAt;   // first sample at which stream 2's input differs
+        bool byAddIn;    // parts through its add-in (during the loss) instead of its signal
+    } cases[] = {
+        {"at the start of the loss, by its add-in", lossAt, true},
+        {"during the loss, by its add-in", lossAt + 100, true},
+        {"during the cross-fade", lossAt + lossLen + 20, false},
+        {"during the flush after the cross-fade", lossAt + lossLen + 100, false},
+        {"in normal operation after the loss", lossAt + lossLen + 200, false},
+    };
+    std::vector<i16> x = SpeechLike(total);
+    std::vector<i16> other = Tone(300, 8000, 5000, total);
+    std::vector<bool> lost = LossAt(total, lossAt, lossLen);
+    for (const auto& c : cases) {
+        G711PlcState both, alone;
+        G711PlcInit(&both);
+        G711PlcInit(&alone);
+        for (size_t i = 0; i < total; i++) {
+            const bool parted = i >= c.partAt;
+            const i16 x2 = parted && !c.byAddIn ? other[i] : x[i];
+            const i16 add1 = 700, add2 = parted && c.byAddIn ? i16(-900) : add1;
+            i16 y2, ref;
+            if (lost[i]) {
+                G711PlcLostSample(&both, add1, add2, &y2);
+                ref = G711PlcLostSample(&alone, add2, add2, nullptr);
+            } else {
+                G711PlcGoodSample(&both, x[i], x2, add1, add2, &y2, nullptr);
+                ref = G711PlcGoodSample(&alone, x2, x2, add2, add2, nullptr, nullptr);
+            }
+            ASSERT_EQ(y2, ref) << c.what << ", sample " << i;
+        }
     }
 }
