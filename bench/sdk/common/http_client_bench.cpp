@@ -4,6 +4,7 @@
 // to the client measured.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,7 +269,8 @@ void HttpPutOurs(benchmark::State& state)
 }
 BENCHMARK(HttpPutOurs)->ArgNames({"piece", "window"})->Args({16384, 1})->Args({16384, 8})->Args({65536, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// curl reading the same bytes from a file, chunked as it chooses (64 KB reads).
+// curl reading the same bytes from a file, chunked as it chooses (64 KB reads). Its own CPU
+// time (user and system) is reported beside the wall time.
 void HttpPutCurl(benchmark::State& state)
 {
     Sink& sink = TheSink();
@@ -279,6 +281,7 @@ void HttpPutCurl(benchmark::State& state)
     close(fd);
     if (!written) state.SkipWithError("cannot write the upload file");
     std::string url = "http://127.0.0.1:" + std::to_string(sink.port) + "/upload";
+    double curlCpu = 0;
     for (auto _ : state) {
         pid_t pid = fork();
         if (pid == 0) {
@@ -287,10 +290,14 @@ void HttpPutCurl(benchmark::State& state)
             _exit(127);
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        rusage usage = {};
+        wait4(pid, &status, 0, &usage);
+        curlCpu += (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
         Check(state, sink, WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     unlink(path);
+    state.counters["curl_cpu_ms"] = curlCpu / (double)state.iterations();
     state.SetBytesProcessed((int64_t)(state.iterations() * uploadSize));
     state.counters["chunk_bytes"] = (double)uploadSize / (double)sink.lastChunks;
 }
