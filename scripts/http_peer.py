@@ -18,6 +18,8 @@ Query parameters (any path, combined freely):
     chunked=1           send the body in chunks of chunk=<n> bytes (default 1000)
     version=1.0         answer HTTP/1.0 without Content-Length and close: the body ends there
     close=1             HTTP/1.1 with "Connection: close" and no Content-Length, likewise
+    closeafter=1        "Connection: close" beside the body's length, then close
+                        (version, close and closeafter apply to a refusing 401 as well)
     delay=<ms>          wait before answering
     fields=<n>          n more header fields of 60 bytes each (a large head)
 """
@@ -188,6 +190,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             head.append("Transfer-Encoding: chunked")
         else:
             head.append("Content-Length: %d" % len(body))
+        if query.get("closeafter") == "1" and not until_close:
+            head.append("Connection: close")
+            self.close_connection = True
         if self.command == "HEAD":
             body = b""
         if chunked:
@@ -226,7 +231,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     challenge = ('Digest realm="%s", qop="auth", nonce="%s", opaque="%s", algorithm=MD5'
                                  % (REALM, self.server.nonce, self.server.opaque))
                 self.answer(401, ["WWW-Authenticate: " + challenge], pattern(int(query.get("authbody", "0"))),
-                            {"chunked": query.get("chunked", "0")})
+                            query)
                 return
         fields = ["X-Filler-%03d: %s" % (i, "f" * 45) for i in range(int(query.get("fields", "0")))]
         code = int(query.get("status", "200"))

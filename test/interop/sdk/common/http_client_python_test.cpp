@@ -178,6 +178,37 @@ TEST_F(HttpClientPython, DISABLED_RedirectedUploadKeepsOrFailsItsBody)
     else EXPECT_NE(d.reason, HTTP_SHUTDOWN_NORMAL);
 }
 
+// A server that closes the connection after a challenge or a redirect (HTTP/1.0, or
+// "Connection: close" with or without a length): the request must either be carried through on
+// a new connection or end with a failure reason - never as a normal shutdown without an answer.
+// Disabled: the client drains the 401 or 302, finds the connection closed and reports
+// HTTPClientShutdown with HTTP_SHUTDOWN_NORMAL; the credentials or the new location are never
+// tried and no request-complete callback comes (the four GET rows; the upload row passes).
+TEST_F(HttpClientPython, DISABLED_ServerClosingAfterChallengeOrRedirect)
+{
+    for (const char* resource : {"/c?auth=basic&authbody=100&body=10&version=1.0", "/c?auth=basic&authbody=100&body=10&close=1",
+                                 "/c?auth=basic&authbody=100&body=10&closeafter=1", "/c?redirect=302&to=%2Fd%3Fbody%3D10&closeafter=1",
+                                 "/c?auth=basic&closeafter=1&status=201"}) {
+        SCOPED_TRACE(resource);
+        HttpRequest q;
+        q.resource = resource;
+        if (q.resource.ends_with("201")) {  // an upload, as the call recorder makes them
+            q.type = 2;
+            q.contentLength = httpChunked;
+            q.body = RandomBytes(40000);
+        }
+        HttpDriver d;
+        ASSERT_TRUE(d.Run(peer.Url(""), {q}, "user", "password", 4));
+        const HttpResponse& r = d.responses[0];
+        if (r.complete) {
+            EXPECT_EQ(r.result, 0);
+            if (q.body.empty()) EXPECT_EQ(r.body, PeerPattern(10));
+            else EXPECT_EQ(peer.Records().back()["sha256"], Sha256(q.body));
+        }
+        else EXPECT_NE(d.reason, HTTP_SHUTDOWN_NORMAL) << "the request ended unanswered with a normal shutdown";
+    }
+}
+
 // Bodies that end when the server closes: HTTP/1.0 without keep-alive, HTTP/1.1 with close.
 TEST_F(HttpClientPython, BodiesUntilTheConnectionCloses)
 {
