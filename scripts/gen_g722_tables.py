@@ -66,7 +66,8 @@ parts = [
     "",
     table("const Word16 kQmfCoefAlternating[24]", [-v if i % 2 else v for i, v in enumerate(qmf)]),
     "",
-    table("const Word16 kQuantLowLevels8[32]", [v << 3 for v in q6] + [q6[-1] << 3]),
+    # Levels 1 .. 29 are searched; 0, 30 and 31 are 0 so that a count over all 32 always includes them.
+    table("const Word16 kQuantLowLevels8[32]", [0] + [v << 3 for v in q6[1:30]] + [0, 0]),
     "",
     rows("const Word16 kQuantLowCode[2][32]", misil, 32),
     "",

@@ -35,17 +35,15 @@ struct G722Predictor {
 inline i16 G722QuantizeLow(i16 el, i16 detl)
 {
     using namespace basic_op::g191;
-    // First level (1 .. 29) whose decision value exceeds the magnitude, else 30. The decision
-    // values grow with the level, so counting those at or below the magnitude by a branch-free
-    // binary search gives the same level as the Recommendation's linear scan.
+    // First level (1 .. 29) whose decision value exceeds the magnitude, else 30: the decision
+    // values grow with the level, so that is 1 + the number of them at or below the magnitude.
+    // All 32 table entries are compared without a branch, which the compiler vectorises;
+    // entries 0, 30 and 31 are 0 and always count.
     Word16 wd = g722::QuantMagnitude(el);
-    int base = 0;
-    for (int half = 16; half > 0; half >>= 1) {
-        int idx = base + half;
-        bool below = (idx < 30) & (g722::MulQ15(g722::kQuantLowLevels8[idx], detl) <= wd);
-        base += below ? half : 0;
-    }
-    return g722::kQuantLowCode[el >= 0][base + 1];
+    int below = 0;
+    for (int k = 0; k < 32; k++)
+        below += g722::MulQ15(g722::kQuantLowLevels8[k], detl) <= wd;
+    return g722::kQuantLowCode[el >= 0][below - 2];
 }
 
 // INVQAL: 4-bit inverse quantizer of the predictor path

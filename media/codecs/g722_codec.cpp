@@ -38,13 +38,16 @@ const ReversedQmf& QmfReversed()
 
 // The filter bank reads a line in time order (the 22 samples it still needs from before, then
 // the block) instead of shifting its delay line at every pair; the delay line is rebuilt once
-// at the end of each block. The state and the codes are worked on in locals: a store through
-// `codes` could alias the caller's state and would force it to be reloaded after every pair.
+// at the end of each block. It filters the whole block before the sub-band coders run: its
+// loop has no dependency from one pair to the next. The state and the codes are worked on in
+// locals: a store through `codes` could alias the caller's state and would force it to be
+// reloaded after every pair.
 i32 G722Encode(const i16* pcm, u8* codes, i32 n, G722State* s)
 {
     const ReversedQmf& q = QmfReversed();
     G722State st = *s;
     i16 line[22 + kLineBlock];
+    i16 xl[kLineBlock / 2], xh[kLineBlock / 2];
     u8 block[kLineBlock / 2];
     const i32 pairs = n / 2;
     for (i32 done = 0; done < pairs;) {
@@ -52,11 +55,11 @@ i32 G722Encode(const i16* pcm, u8* codes, i32 n, G722State* s)
         for (int j = 0; j < 22; j++)
             line[j] = st.qmfTxDelay[21 - j];
         memcpy(line + 22, pcm + 2 * done, size_t(2 * count) * sizeof(i16));
+        for (i32 i = 0; i < count; i++)
+            G722QmfWindow(line + 2 * i, q.sum, q.diff, &xl[i], &xh[i]);
         for (i32 i = 0; i < count; i++) {
-            i16 xl, xh;
-            G722QmfWindow(line + 2 * i, q.sum, q.diff, &xl, &xh);
-            Word16 il = G722LowBandEncode(xl, false, &st);
-            Word16 ih = G722HighBandEncode(xh, false, &st);
+            Word16 il = G722LowBandEncode(xl[i], false, &st);
+            Word16 ih = G722HighBandEncode(xh[i], false, &st);
             block[i] = u8(((ih << 6) + il) & 0xFF);
         }
         for (int j = 0; j < 24; j++)

@@ -1,24 +1,28 @@
 #pragma once
 // Quadrature mirror filters between the 16 kHz signal and the two 8 kHz sub-bands, inline:
 // they run once per sample pair.
+#include <cstring>
+
 #include "media/codecs/g722_blocks.h"
 
 namespace g722 {
 
 // Pushes a pair into a delay line kept newest first and returns the sum (even + odd
 // coefficients) and the difference (even - odd). The products cannot leave 32 bits: the
-// coefficients' magnitudes sum to 12964.
+// coefficients' magnitudes sum to 12964. The shifted line is built in a local and copied back
+// whole: a loop shifting in place becomes a call to memmove.
 inline void QmfFilter(i16 delay[24], i16 older, i16 newer, i32* sum, i32* diff)
 {
-    for (int i = 23; i >= 2; i--)  // short enough that a call to memmove would cost more
-        delay[i] = delay[i - 2];
-    delay[1] = older;
-    delay[0] = newer;
+    i16 line[24];
+    line[0] = newer;
+    line[1] = older;
+    memcpy(line + 2, delay, 22 * sizeof(i16));
     i32 s = 0, d = 0;
     for (int i = 0; i < 24; i++) {
-        s += i32(kQmfCoef[i]) * delay[i];
-        d += i32(kQmfCoefAlternating[i]) * delay[i];
+        s += i32(kQmfCoef[i]) * line[i];
+        d += i32(kQmfCoefAlternating[i]) * line[i];
     }
+    memcpy(delay, line, sizeof(line));
     *sum = s;
     *diff = d;
 }
