@@ -10,7 +10,8 @@ for each header field, transfer (chunked, length or none), chunks (the chunk siz
 sha256 of the body, auth (ok, missing or bad), nonce and nc of a Digest answer, status sent.
 
 Query parameters (any path, combined freely):
-    auth=basic|digest   demand credentials (Digest: MD5, qop=auth, nonce counts must grow);
+    auth=basic|digest   demand credentials (Digest: MD5, qop=auth, a new nonce per challenge,
+                        its counts must grow);
                         a refusal is a 401 with a body of authbody=<n> bytes (default 0)
     redirect=<code>     answer with that code; to=<location> sets the Location field
     status=<code>       answer with that code (default 200)
@@ -81,9 +82,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.user = user
         self.password = password
         self.connections = 0
-        self.nonce = base64.b64encode(os.urandom(12)).decode()
         self.opaque = hashlib.md5(os.urandom(8)).hexdigest()
-        self.last_nc = 0
+        self.nonces = {}  # every nonce issued: the last nonce count used with it
 
     def record(self, entry):
         with self.lock:
@@ -169,12 +169,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 nc = int(p.get("nc", "0"), 16)
             except ValueError:
                 nc = 0
-            fresh = nc > self.server.last_nc
+            fresh = nc > self.server.nonces.get(p.get("nonce"), nc)
             good = (p.get("username") == self.server.user and p.get("realm") == REALM
-                    and p.get("nonce") == self.server.nonce and p.get("opaque") == self.server.opaque
+                    and p.get("opaque") == self.server.opaque
                     and p.get("uri") == self.path and p.get("qop") == "auth" and p.get("response") == want)
             if good and fresh:
-                self.server.last_nc = nc
+                self.server.nonces[p.get("nonce")] = nc
         return "ok" if good and fresh else "bad"
 
     def answer(self, code, fields, body, query):
@@ -228,8 +228,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if scheme == "basic":
                     challenge = 'Basic realm="%s"' % REALM
                 else:
+                    nonce = base64.b64encode(os.urandom(12)).decode()
+                    with self.server.lock:
+                        self.server.nonces[nonce] = 0
                     challenge = ('Digest realm="%s", qop="auth", nonce="%s", opaque="%s", algorithm=MD5'
-                                 % (REALM, self.server.nonce, self.server.opaque))
+                                 % (REALM, nonce, self.server.opaque))
                 self.answer(401, ["WWW-Authenticate: " + challenge], pattern(int(query.get("authbody", "0"))),
                             query)
                 return
