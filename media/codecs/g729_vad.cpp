@@ -11,7 +11,6 @@ constexpr Word16 kInitFrame = 32;
 constexpr Word16 kInitCount = 20;
 constexpr int kZcStart = 120;
 constexpr int kZcEnd = 200;
-constexpr bool kLowBandInDszc = true;
 
 // Multi-boundary decision on the differences of the parameters to their background means.
 Word16 MakeDecision(Word16 dSLE, Word16 dSE, Word16 SD, Word16 dSZC)
@@ -59,20 +58,21 @@ Word16 MakeDecision(Word16 dSLE, Word16 dSE, Word16 SD, Word16 dSZC)
     if (acc > 0)
         return kVoice;
 
-    // dSLE vs dSZC
+    // Group listed with the low-band tests against dSZC; the fixed-point detector of the
+    // standard compares the full-band difference in it.
     acc = L_mult(dSZC, -20480);
     acc = L_mac(acc, 8192, 22938);
     acc = L_shr(acc, 2);
-    acc = L_add(acc, L_deposit_h(kLowBandInDszc ? dSLE : dSE));
+    acc = L_add(acc, L_deposit_h(dSE));
     if (acc < 0)
         return kVoice;
     acc = L_mult(dSZC, 23831);
     acc = L_mac(acc, 4096, 31576);
     acc = L_shr(acc, 2);
-    acc = L_add(acc, L_deposit_h(kLowBandInDszc ? dSLE : dSE));
+    acc = L_add(acc, L_deposit_h(dSE));
     if (acc < 0)
         return kVoice;
-    acc = L_mult(kLowBandInDszc ? dSLE : dSE, 32767);
+    acc = L_mult(dSE, 32767);
     acc = L_mac(acc, 2048, 17367);
     if (acc < 0)
         return kVoice;
@@ -95,8 +95,8 @@ Word16 MakeDecision(Word16 dSLE, Word16 dSE, Word16 SD, Word16 dSZC)
     acc = L_add(acc, L_deposit_h(dSLE));
     if (acc < 0)
         return kVoice;
-    acc = L_mult(dSE, -23405);
-    acc = L_mac(acc, 256, 28087);
+    acc = L_mult(dSE, -23406);
+    acc = L_mac(acc, 512, 28087);
     acc = L_add(acc, L_deposit_h(dSLE));
     if (acc < 0)
         return kVoice;
