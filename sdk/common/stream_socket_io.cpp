@@ -128,8 +128,8 @@ void StreamSocket::Recv(void* buf, size_t len, bool partial)
     else if (kind.strictFlags && (hangup || error)) {
         state = SST_SHUTDOWN_PENDING;
         Post(EVENT_SHUTDOWN);
+        return;
     }
-    else {
-        WantRead();
-    }
+    // Also with data waiting: the next pass may read before the posted receive runs.
+    WantRead();
 }

@@ -225,7 +225,10 @@ void UDPSocket::Recv(void* buf, size_t len, bool recvPartial)
     if (!buf) ASSERT("UDPSocket::Recv called with NULL pointer to buffer ");
     recvBuf = buf;
     recvSize = len;
-    if (!shutdownRequested && state != SST_CLOSED && state != SST_SHUTDOWN_PENDING) Post(EVENT_RECEIVE);
+    if (shutdownRequested || state == SST_CLOSED || state == SST_SHUTDOWN_PENDING) return;
+    Post(EVENT_RECEIVE);
+    // Also with a datagram waiting: the next pass may read before the posted receive runs.
+    loop->FDArm(this, true, false);
 }
 
 void UDPSocket::SetQoS(int cls)
