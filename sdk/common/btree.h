@@ -37,11 +37,4 @@ public:
     int count;      // nodes in the subtree rooted here, this one included
     btree* left;    // smaller keys
     btree* right;   // larger keys
-
-private:
-    static btree* rotate_right(btree* t);
-    static btree* rotate_left(btree* t);
-    static btree* rotate_right_if_needed(btree* t);
-    static btree* rotate_left_if_needed(btree* t);
-    static btree* find_next(btree* root, const void* key, bool orEqual);
 };

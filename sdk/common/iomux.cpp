@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 #include "sdk/common/debug.h"
@@ -12,6 +13,7 @@
 #include "sdk/common/timer.h"
 
 std::atomic<IoMux*> theIoMux{nullptr};
+
 
 IoMux* IoMux::Create(bool flag, int maxFd, bool processSignals)
 {
@@ -24,7 +26,7 @@ IoMux::IoMux(int maxFd, bool takeSignals)
     : running(true), inPoll(false), inTimerCallbacks(false), shuttingDown(false), processSignals(takeSignals),
       configuredMaxFd(maxFd), clock(IoMuxSystemClock()), lastSeconds(0), lastMilliseconds(0), elapsed(0),
       timerBase(0), firstTimer(nullptr), lastTimer(nullptr), timerIndex(nullptr), fireGeneration(0),
-      extension(nullptr), signalHangup(0), signalChild(0), signalShutdown(0), signalUser1(0),
+      extension(nullptr), lateWakes(0), signalHangup(0), signalChild(0), signalShutdown(0), signalUser1(0),
       signalsInstalled(false)
 {
     clock->Sample(&lastSeconds, &lastMilliseconds);
@@ -39,6 +41,7 @@ IoMux::~IoMux()
 {
     IoMux* self = this;
     theIoMux.compare_exchange_strong(self, nullptr);
+    while (lateWakes.load(std::memory_order_acquire)) std::this_thread::yield();
     wakeup.Close();
 }
 
@@ -57,7 +60,7 @@ void IoMux::Run()
         lock.Unlock();
         int n = poll(fds.PollRecords(), (nfds_t)fds.PolledCount(), timeout);
         inPoll.store(false);
-        lock.Lock();
+        lock.LockForPass();
         RefreshClock();
         short seen = n > 0 ? fds.Dispatch() : 0;
         if ((seen & ~POLLOUT) || execQueue.IsQueued() || TimerDueNow()) fds.RearmWrites();
@@ -171,10 +174,28 @@ void IoMux::SetMainLoopExtension(IIoMainLoopExtension* ext)
     extension = ext;
 }
 
-void IoMux::Wake()
+bool IoMux::TakeWake()
 {
     // At most one byte per poll(): the first poster after the loop went to sleep writes it.
-    if (inPoll.exchange(false)) wakeup.WriteByte(IoCancelEpollWaitHelper::wakeOnly);
+    // The plain read first keeps a stream of posts from bouncing the flag's cache line.
+    return inPoll.load(std::memory_order_relaxed) && inPoll.exchange(false);
+}
+
+void IoMux::Wake()
+{
+    if (TakeWake()) wakeup.WriteByte(IoCancelEpollWaitHelper::wakeOnly);
+}
+
+void IoMux::UnlockAndWake()
+{
+    // The byte is written after the lock is released, so that the woken loop does not find the
+    // lock still taken by the write. The destructor waits for such writes.
+    bool wake = TakeWake();
+    if (wake) lateWakes.fetch_add(1, std::memory_order_relaxed);
+    lock.Unlock();
+    if (!wake) return;
+    wakeup.WriteByte(IoCancelEpollWaitHelper::wakeOnly);
+    lateWakes.fetch_sub(1, std::memory_order_release);
 }
 
 void IoMux::StopRunning()

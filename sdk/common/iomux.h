@@ -121,12 +121,20 @@ private:
     void RemoveFD(UIoContext* ctx, bool closeFd);
     int PollTimeout() const;
     bool TimerDueNow() const;
+    // Whether the loop sleeps in poll() and nobody has woken it yet; clears that.
+    bool TakeWake();
+    // Wakes the loop if it sleeps in poll(); the caller holds the lock.
     void Wake();
+    // For another thread that holds the lock: releases it and then wakes the loop if needed.
+    void UnlockAndWake();
+    void QueueExec(UIoExec* exec, void* data);
     void OnShutdown();
     void StopRunning();
     void InstallSignals();
     void RestoreSignals();
     void TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* caller);
+    // Takes the index entry timer out of the index; next is the timer after it in the list.
+    void TimerUnindex(ITimer* timer, ITimer* next);
     static void SignalHandler(int sig);
 
     IoMuxLock lock;
@@ -153,6 +161,7 @@ private:
     IoMuxHandlerList<UChildHandler> childHandlers;
     IIoMainLoopExtension* extension;
     IoCancelEpollWaitHelper wakeup;
+    std::atomic<int> lateWakes;  // wake bytes being written after an unlock
 
     // Set by the signal handler, cleared by CheckSignals.
     std::atomic<u8> signalHangup;

@@ -2,6 +2,12 @@
 
 void IoMux::PostExec(UIoExec* exec, void* data)
 {
+    QueueExec(exec, data);
+    Wake();
+}
+
+void IoMux::QueueExec(UIoExec* exec, void* data)
+{
     if (!exec->IsQueued()) {
         exec->data = data;
         exec->QueueAppend(&execQueue);
@@ -11,14 +17,13 @@ void IoMux::PostExec(UIoExec* exec, void* data)
         UIoExecAnchor* anchor = new UIoExecAnchor(exec, data);
         anchor->QueueAppend(&execQueue);
     }
-    Wake();
 }
 
 void IoMux::PostExecLocked(UIoExec* exec, void* data)
 {
     lock.Lock();
-    PostExec(exec, data);
-    lock.Unlock();
+    QueueExec(exec, data);
+    UnlockAndWake();
 }
 
 void IoMux::CancelExec(UIoExec* exec)

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <sys/time.h>
 
+#include "sdk/common/btree_ops.h"
 #include "sdk/common/debug.h"
 #include "sdk/common/iomux.h"
 #include "sdk/common/iomux_clock.h"
@@ -28,6 +29,8 @@ unsigned RelativeAddress(void* address)
 }
 
 const u32 maxTimerValue = 0x7FFFFFFF;
+
+using TimerTree = btree_ops<ITimer>;
 
 }  // namespace
 
@@ -63,8 +66,7 @@ void IoMux::TimerStartLocked(ITimer* timer, unsigned ms)
     // The loop's last sample may be as old as its current poll(): start from a fresh one, and
     // wake the loop so that it recomputes its timeout.
     TimerStartSampled(timer, ms, true, __builtin_return_address(0));
-    Wake();
-    lock.Unlock();
+    UnlockAndWake();
 }
 
 void IoMux::TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* caller)
@@ -98,12 +100,21 @@ void IoMux::TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* ca
     }
     u32 k = timerBase + v;
     timer->key = k;
-    // Most starts land at the end (timers of one period started in time order): no search.
-    ITimer* s = nullptr;
-    if (!lastTimer || (i32)(k - lastTimer->key) < 0) s = static_cast<ITimer*>(btree::btree_find_next(timerIndex, &k));
-    ITimer* p = s ? s->prev : lastTimer;
     // Only the first timer of each expiry key is indexed; later ones queue behind it.
-    if (!p || p->key != k) timerIndex = btree::btree_put(timerIndex, timer);
+    ITimer* s = nullptr;
+    ITimer* p;
+    if (lastTimer && (i32)(k - lastTimer->key) < 0) {
+        // One descent finds the place and, for a new key, inserts the timer.
+        btree_place place;
+        timerIndex = TimerTree::btree_put(timerIndex, timer, &place);
+        s = static_cast<ITimer*>(place.next);
+        p = s->prev;
+    }
+    else {
+        // Most starts land at the end (timers of one period started in time order): no search.
+        p = lastTimer;
+        if (!p || p->key != k) timerIndex = TimerTree::btree_put(timerIndex, timer);
+    }
     timer->delta = p ? k - p->key : v;
     timer->prev = p;
     timer->next = s;
@@ -122,10 +133,7 @@ void IoMux::TimerCancel(ITimer* timer)
     if (!timer->running) return;
     ITimer* p = timer->prev;
     ITimer* n = timer->next;
-    if (!p || p->key != timer->key) {
-        timerIndex = btree::btree_get(timerIndex, timer);
-        if (n && n->key == timer->key) timerIndex = btree::btree_put(timerIndex, n);
-    }
+    if (!p || p->key != timer->key) TimerUnindex(timer, n);
     if (n) {
         n->delta += timer->delta;
         n->prev = p;
@@ -135,6 +143,13 @@ void IoMux::TimerCancel(ITimer* timer)
     else firstTimer = n;
     timer->next = timer->prev = nullptr;
     timer->running = false;
+}
+
+void IoMux::TimerUnindex(ITimer* timer, ITimer* next)
+{
+    // The next timer of the same key takes the place of the index entry: no rebalancing.
+    if (next && next->key == timer->key) TimerTree::btree_replace(&timerIndex, timer, next);
+    else timerIndex = TimerTree::btree_get(timerIndex, timer);
 }
 
 void IoMux::FireTimers()
@@ -167,8 +182,7 @@ void IoMux::FireTimers()
             else lastTimer = nullptr;
             timer->next = nullptr;
             timer->running = false;
-            timerIndex = btree::btree_get(timerIndex, timer);
-            if (n && n->key == timer->key) timerIndex = btree::btree_put(timerIndex, n);
+            TimerUnindex(timer, n);
             timer->user->TimerOnTimeout(timer);
         }
         e = elapsed;

@@ -3,24 +3,14 @@
 #include "sdk/common/iomux.h"
 
 ITimer::ITimer(IoMux* iomux, UTimer* timerUser)
-    : loop(iomux), user(timerUser), running(false), key(0), delta(0), next(nullptr), prev(nullptr),
-      zeroStartGeneration(0)
+    : key(0), delta(0), next(nullptr), prev(nullptr), running(false), zeroStartGeneration(0), loop(iomux),
+      user(timerUser)
 {
 }
 
 ITimer::~ITimer()
 {
     Cancel();
-}
-
-int ITimer::compare_key(const void* k) const
-{
-    return (i32)(*(const u32*)k - key);
-}
-
-int ITimer::compare(const btree* other) const
-{
-    return (i32)(static_cast<const ITimer*>(other)->key - key);
 }
 
 void ITimer::Start(unsigned ms)

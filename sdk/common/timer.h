@@ -27,8 +27,11 @@ public:
 
     // Keys are compared as 32-bit wrap-around differences: correct while all running timers
     // expire within 2^31 - 1 ms of each other, which the start caps guarantee.
-    int compare_key(const void* key) const override;
-    int compare(const btree* other) const override;
+    // Final, so that the loop's index operations call them directly.
+    int compare_key(const void* key) const final { return (i32)(*(const u32*)key - this->key); }
+    int compare(const btree* other) const final { return (i32)(static_cast<const ITimer*>(other)->key - key); }
+    void rotated_left() final {}
+    void rotated_right() final {}
 
     // Starts (or restarts) the timer.
     void Start(unsigned ms);
@@ -39,14 +42,15 @@ public:
 
 private:
     friend class IoMux;
-    IoMux* loop;
-    UTimer* user;
-    bool running;
+    // The fields the index and the list look at come first, next to the tree links.
     u32 key;        // expiry on the loop's timer clock
     u32 delta;      // ms after the previous timer's expiry (the first: after the timer base)
     ITimer* next;
     ITimer* prev;
+    bool running;
     u32 zeroStartGeneration;  // FireTimers call in which a callback started it with 0 ms
+    IoMux* loop;
+    UTimer* user;
 };
 
 // Lets one class own timers of several types T (each derived from ITimer): the expiry of a T

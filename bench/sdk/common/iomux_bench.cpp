@@ -38,6 +38,46 @@ void ReportLatency(benchmark::State& state, std::vector<i64>& samples)
     state.counters["p99_us"] = samples[samples.size() * 99 / 100] / 1000.0;
 }
 
+// Posts batches of items from this thread and waits until the loop has run them all. Item has
+// the counter and stamp pointers that the loop's handler updates.
+template <class Item, class Post> void PostBatches(benchmark::State& state, Post post)
+{
+    const int batch = 10000;
+    std::atomic<i64> done{0};
+    std::vector<Item> items(batch);
+    for (auto& i : items) i.counter = &done;
+    i64 target = 0;
+    for (auto _ : state) {
+        for (auto& i : items) post(i);
+        target += batch;
+        WaitFor(done, target);
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+
+// Posts one item to a loop asleep in poll() and measures until the loop has run it.
+template <class Item, class Post> void PostWakeups(benchmark::State& state, Post post)
+{
+    std::atomic<i64> done{0};
+    i64 ranAt = 0;
+    Item item;
+    item.counter = &done;
+    item.stamp = &ranAt;
+    std::vector<i64> samples;
+    i64 target = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Let the loop fall asleep.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.ResumeTiming();
+        i64 t0 = NowNs();
+        post(item);
+        WaitFor(done, ++target);
+        samples.push_back(ranAt - t0);
+    }
+    ReportLatency(state, samples);
+}
+
 // ---- IoMux: a loop thread and a posting thread ----
 
 class CountingCall : public UIoExec {
@@ -79,41 +119,14 @@ public:
 
 void BM_IoMuxCrossThreadPost(benchmark::State& state)
 {
-    const int batch = 10000;
-    std::atomic<i64> done{0};
-    std::vector<CountingCall> calls(batch);
-    for (auto& c : calls) c.counter = &done;
     IoMuxThread loop;
-    i64 target = 0;
-    for (auto _ : state) {
-        for (auto& c : calls) loop.mux->PostExecLocked(&c, nullptr);
-        target += batch;
-        WaitFor(done, target);
-    }
-    state.SetItemsProcessed(state.iterations() * batch);
+    PostBatches<CountingCall>(state, [&](CountingCall& c) { loop.mux->PostExecLocked(&c, nullptr); });
 }
 
 void BM_IoMuxWakeupLatency(benchmark::State& state)
 {
-    std::atomic<i64> done{0};
-    i64 ranAt = 0;
-    CountingCall call;
-    call.counter = &done;
-    call.stamp = &ranAt;
     IoMuxThread loop;
-    std::vector<i64> samples;
-    i64 target = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // Let the loop fall asleep in poll().
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        state.ResumeTiming();
-        i64 t0 = NowNs();
-        loop.mux->PostExecLocked(&call, nullptr);
-        WaitFor(done, ++target);
-        samples.push_back(ranAt - t0);
-    }
-    ReportLatency(state, samples);
+    PostWakeups<CountingCall>(state, [&](CountingCall& c) { loop.mux->PostExecLocked(&c, nullptr); });
 }
 
 // ---- libuv: uv_async_send with a mutex-guarded queue ----
@@ -187,40 +200,14 @@ private:
 
 void BM_LibuvCrossThreadPost(benchmark::State& state)
 {
-    const int batch = 10000;
-    std::atomic<i64> done{0};
-    std::vector<UvItem> items(batch);
-    for (auto& i : items) i.counter = &done;
     UvThread loop;
-    i64 target = 0;
-    for (auto _ : state) {
-        for (auto& i : items) loop.Post(&i);
-        target += batch;
-        WaitFor(done, target);
-    }
-    state.SetItemsProcessed(state.iterations() * batch);
+    PostBatches<UvItem>(state, [&](UvItem& i) { loop.Post(&i); });
 }
 
 void BM_LibuvWakeupLatency(benchmark::State& state)
 {
-    std::atomic<i64> done{0};
-    i64 ranAt = 0;
-    UvItem item;
-    item.counter = &done;
-    item.stamp = &ranAt;
     UvThread loop;
-    std::vector<i64> samples;
-    i64 target = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        state.ResumeTiming();
-        i64 t0 = NowNs();
-        loop.Post(&item);
-        WaitFor(done, ++target);
-        samples.push_back(ranAt - t0);
-    }
-    ReportLatency(state, samples);
+    PostWakeups<UvItem>(state, [&](UvItem& i) { loop.Post(&i); });
 }
 
 // ---- Timer churn ----
@@ -238,136 +225,137 @@ std::vector<unsigned> Values(size_t n, unsigned maxMs, unsigned seed)
     return v;
 }
 
-// Start every timer, restart each twice, cancel all: 4 operations per timer.
-void BM_IoMuxTimerStartRestartCancel(benchmark::State& state)
-{
-    size_t n = state.range(0);
-    IoMux* mux = IoMux::Create(false, 0, false);
+// n timers of one loop, driven by hand; the benchmarks below use the same calls on both sides.
+class IoMuxTimers {
+public:
+    explicit IoMuxTimers(size_t n) : mux(IoMux::Create(false, 0, false))
+    {
+        for (size_t i = 0; i < n; i++) timers.push_back(std::make_unique<ITimer>(mux, &user));
+    }
+    ~IoMuxTimers()
+    {
+        timers.clear();
+        delete mux;
+    }
+    void Start(size_t i, unsigned ms) { timers[i]->Start(ms); }
+    void Stop(size_t i) { timers[i]->Cancel(); }
+    // Refresh the clock and fire what is due, as a loop pass does.
+    void Pass()
+    {
+        mux->RefreshClock();
+        mux->FireTimers();
+    }
+    i64 Fired() const { return user.fired; }
+
+private:
+    IoMux* mux;
     NopUser user;
     std::vector<std::unique_ptr<ITimer>> timers;
-    for (size_t i = 0; i < n; i++) timers.push_back(std::make_unique<ITimer>(mux, &user));
-    std::vector<unsigned> v = Values(3 * n, 100000, 1);
-    for (auto _ : state) {
-        for (size_t i = 0; i < n; i++) timers[i]->Start(v[i]);
-        for (size_t i = 0; i < n; i++) timers[i]->Start(v[n + i]);
-        for (size_t i = 0; i < n; i++) timers[i]->Start(v[2 * n + i]);
-        for (size_t i = 0; i < n; i++) timers[i]->Cancel();
-    }
-    state.SetItemsProcessed(state.iterations() * n * 4);
-    timers.clear();
-    delete mux;
-}
+};
 
-void BM_LibuvTimerStartRestartCancel(benchmark::State& state)
+class UvTimers {
+public:
+    explicit UvTimers(size_t n) : timers(n)
+    {
+        uv_loop_init(&loop);
+        for (auto& t : timers) {
+            uv_timer_init(&loop, &t);
+            t.data = this;
+        }
+    }
+    ~UvTimers()
+    {
+        for (auto& t : timers) uv_close((uv_handle_t*)&t, nullptr);
+        uv_run(&loop, UV_RUN_DEFAULT);
+        uv_loop_close(&loop);
+    }
+    void Start(size_t i, unsigned ms) { uv_timer_start(&timers[i], OnTimer, ms, 0); }
+    void Stop(size_t i) { uv_timer_stop(&timers[i]); }
+    void Pass()
+    {
+        uv_update_time(&loop);
+        uv_run(&loop, UV_RUN_NOWAIT);
+    }
+    i64 Fired() const { return fired; }
+
+private:
+    static void OnTimer(uv_timer_t* t) { static_cast<UvTimers*>(t->data)->fired++; }
+    uv_loop_t loop;
+    std::vector<uv_timer_t> timers;
+    i64 fired = 0;
+};
+
+// Start every timer, restart each twice, cancel all: 4 operations per timer.
+template <class Timers> void TimerStartRestartCancel(benchmark::State& state)
 {
     size_t n = state.range(0);
-    uv_loop_t loop;
-    uv_loop_init(&loop);
-    std::vector<uv_timer_t> timers(n);
-    for (auto& t : timers) uv_timer_init(&loop, &t);
+    Timers timers(n);
     std::vector<unsigned> v = Values(3 * n, 100000, 1);
-    auto cb = [](uv_timer_t*) {};
     for (auto _ : state) {
-        for (size_t i = 0; i < n; i++) uv_timer_start(&timers[i], cb, v[i], 0);
-        for (size_t i = 0; i < n; i++) uv_timer_start(&timers[i], cb, v[n + i], 0);
-        for (size_t i = 0; i < n; i++) uv_timer_start(&timers[i], cb, v[2 * n + i], 0);
-        for (size_t i = 0; i < n; i++) uv_timer_stop(&timers[i]);
+        for (size_t i = 0; i < n; i++) timers.Start(i, v[i]);
+        for (size_t i = 0; i < n; i++) timers.Start(i, v[n + i]);
+        for (size_t i = 0; i < n; i++) timers.Start(i, v[2 * n + i]);
+        for (size_t i = 0; i < n; i++) timers.Stop(i);
     }
     state.SetItemsProcessed(state.iterations() * n * 4);
-    for (auto& t : timers) uv_close((uv_handle_t*)&t, nullptr);
-    uv_run(&loop, UV_RUN_DEFAULT);
-    uv_loop_close(&loop);
 }
 
 // Every timer restarted with one period, in turn, as keep-alive and time-out timers are.
-const unsigned samePeriodMs = 30000;
-
-void BM_IoMuxTimerRestartSamePeriod(benchmark::State& state)
+template <class Timers> void TimerRestartSamePeriod(benchmark::State& state)
 {
+    const unsigned periodMs = 30000;
     size_t n = state.range(0);
-    IoMux* mux = IoMux::Create(false, 0, false);
-    NopUser user;
-    std::vector<std::unique_ptr<ITimer>> timers;
-    for (size_t i = 0; i < n; i++) timers.push_back(std::make_unique<ITimer>(mux, &user));
-    for (size_t i = 0; i < n; i++) timers[i]->Start(samePeriodMs);
+    Timers timers(n);
+    for (size_t i = 0; i < n; i++) timers.Start(i, periodMs);
     for (auto _ : state) {
-        for (size_t i = 0; i < n; i++) timers[i]->Start(samePeriodMs);
+        for (size_t i = 0; i < n; i++) timers.Start(i, periodMs);
     }
     state.SetItemsProcessed(state.iterations() * n);
-    timers.clear();
-    delete mux;
-}
-
-void BM_LibuvTimerRestartSamePeriod(benchmark::State& state)
-{
-    size_t n = state.range(0);
-    uv_loop_t loop;
-    uv_loop_init(&loop);
-    std::vector<uv_timer_t> timers(n);
-    auto cb = [](uv_timer_t*) {};
-    for (auto& t : timers) uv_timer_init(&loop, &t);
-    for (size_t i = 0; i < n; i++) uv_timer_start(&timers[i], cb, samePeriodMs, 0);
-    for (auto _ : state) {
-        for (size_t i = 0; i < n; i++) uv_timer_start(&timers[i], cb, samePeriodMs, 0);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    for (auto& t : timers) uv_close((uv_handle_t*)&t, nullptr);
-    uv_run(&loop, UV_RUN_DEFAULT);
-    uv_loop_close(&loop);
 }
 
 // Start n timers due within 1..64 ms, wait until all are due (not timed), then fire them all in
 // one pass. Timed: the starts and the firing pass.
-const unsigned fireSpreadMs = 64;
-
-void BM_IoMuxTimerStartAndFire(benchmark::State& state)
+template <class Timers> void TimerStartAndFire(benchmark::State& state)
 {
+    const unsigned spreadMs = 64;
     size_t n = state.range(0);
-    IoMux* mux = IoMux::Create(false, 0, false);
-    NopUser user;
-    std::vector<std::unique_ptr<ITimer>> timers;
-    for (size_t i = 0; i < n; i++) timers.push_back(std::make_unique<ITimer>(mux, &user));
-    std::vector<unsigned> v = Values(n, fireSpreadMs, 2);
+    Timers timers(n);
+    std::vector<unsigned> v = Values(n, spreadMs, 2);
     for (auto _ : state) {
-        mux->RefreshClock();
-        mux->FireTimers();
-        for (size_t i = 0; i < n; i++) timers[i]->Start(v[i]);
+        timers.Pass();
+        for (size_t i = 0; i < n; i++) timers.Start(i, v[i]);
         state.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::milliseconds(fireSpreadMs + 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(spreadMs + 2));
         state.ResumeTiming();
-        mux->RefreshClock();
-        mux->FireTimers();
+        timers.Pass();
     }
-    if (user.fired != (i64)(state.iterations() * n)) state.SkipWithError("not all timers fired");
+    if (timers.Fired() != (i64)(state.iterations() * n)) state.SkipWithError("not all timers fired");
     state.SetItemsProcessed(state.iterations() * n);
-    timers.clear();
-    delete mux;
 }
 
+void BM_IoMuxTimerStartRestartCancel(benchmark::State& state)
+{
+    TimerStartRestartCancel<IoMuxTimers>(state);
+}
+void BM_LibuvTimerStartRestartCancel(benchmark::State& state)
+{
+    TimerStartRestartCancel<UvTimers>(state);
+}
+void BM_IoMuxTimerRestartSamePeriod(benchmark::State& state)
+{
+    TimerRestartSamePeriod<IoMuxTimers>(state);
+}
+void BM_LibuvTimerRestartSamePeriod(benchmark::State& state)
+{
+    TimerRestartSamePeriod<UvTimers>(state);
+}
+void BM_IoMuxTimerStartAndFire(benchmark::State& state)
+{
+    TimerStartAndFire<IoMuxTimers>(state);
+}
 void BM_LibuvTimerStartAndFire(benchmark::State& state)
 {
-    size_t n = state.range(0);
-    uv_loop_t loop;
-    uv_loop_init(&loop);
-    std::vector<uv_timer_t> timers(n);
-    static i64 fired;
-    fired = 0;
-    for (auto& t : timers) uv_timer_init(&loop, &t);
-    std::vector<unsigned> v = Values(n, fireSpreadMs, 2);
-    auto cb = [](uv_timer_t*) { fired++; };
-    for (auto _ : state) {
-        uv_update_time(&loop);
-        for (size_t i = 0; i < n; i++) uv_timer_start(&timers[i], cb, v[i], 0);
-        state.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::milliseconds(fireSpreadMs + 2));
-        state.ResumeTiming();
-        uv_run(&loop, UV_RUN_NOWAIT);
-    }
-    if (fired != (i64)(state.iterations() * n)) state.SkipWithError("not all timers fired");
-    state.SetItemsProcessed(state.iterations() * n);
-    for (auto& t : timers) uv_close((uv_handle_t*)&t, nullptr);
-    uv_run(&loop, UV_RUN_DEFAULT);
-    uv_loop_close(&loop);
+    TimerStartAndFire<UvTimers>(state);
 }
 
 BENCHMARK(BM_IoMuxCrossThreadPost)->UseRealTime()->Unit(benchmark::kMicrosecond);

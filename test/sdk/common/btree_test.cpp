@@ -1,4 +1,5 @@
 #include "sdk/common/btree.h"
+#include "sdk/common/btree_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,59 @@ TEST(Btree, RandomisedAgainstStdSet)
     EXPECT_EQ(InOrder(root), std::vector<int>(ref.begin(), ref.end()));
     // Balanced enough to keep a few thousand nodes well below linear depth.
     EXPECT_LE(maxDepth, 40);
+}
+
+// The loop's timer index puts with a place (one descent for search and insertion) and swaps a
+// node for another of the same key; both against std::set, with the tree checked every step.
+TEST(Btree, PutWithPlaceAndReplaceAgainstStdSet)
+{
+    using ops = btree_ops<IntNode>;
+    const int keySpace = 2000;
+    // Two nodes per key: the one in the tree and a spare that can take its place.
+    std::vector<std::unique_ptr<IntNode>> nodes[2];
+    for (auto& v : nodes)
+        for (int k = 0; k < keySpace; k++) v.push_back(std::make_unique<IntNode>(k));
+    std::vector<int> inTree(keySpace, -1);  // which of the two nodes, -1 for none
+    std::set<int> ref;
+    btree* root = nullptr;
+    std::mt19937 rng(99);
+    for (int step = 0; step < 20000; step++) {
+        int k = (int)(rng() % keySpace);
+        unsigned r = rng() % 100;
+        if (r < 50) {
+            int which = inTree[k] < 0 ? 0 : 1 - inTree[k];
+            btree_place place;
+            root = ops::btree_put(root, nodes[which][k].get(), &place);
+            auto ub = ref.upper_bound(k);
+            EXPECT_EQ(place.next ? KeyOf(place.next) : -1, ub == ref.end() ? -1 : *ub) << "step " << step;
+            if (inTree[k] >= 0) {
+                EXPECT_EQ(place.equal, nodes[inTree[k]][k].get());
+            }
+            else {
+                EXPECT_EQ(place.equal, nullptr);
+                inTree[k] = which;
+                ref.insert(k);
+            }
+        }
+        else if (r < 70 && inTree[k] >= 0) {
+            int spare = 1 - inTree[k];
+            btree* old = nodes[inTree[k]][k].get();
+            ops::btree_replace(&root, old, nodes[spare][k].get());
+            inTree[k] = spare;
+            EXPECT_EQ(old->count, 1);
+            EXPECT_EQ(old->left, nullptr);
+            EXPECT_EQ(old->right, nullptr);
+            EXPECT_EQ(btree::btree_find(root, &k), nodes[spare][k].get());
+        }
+        else if (inTree[k] >= 0) {
+            root = ops::btree_get(root, nodes[inTree[k]][k].get());
+            inTree[k] = -1;
+            ref.erase(k);
+        }
+        CheckTree(root, (int)ref.size());
+        if (testing::Test::HasFailure()) break;
+    }
+    EXPECT_EQ(InOrder(root), std::vector<int>(ref.begin(), ref.end()));
 }
 
 TEST(BtreeDeathTest, DuplicateKeyAndMissingNodeAssert)

@@ -122,6 +122,46 @@ TEST_F(PostTest, CrossThreadPostsRunInPostingOrder)
     delete shared;
 }
 
+// Bursts of PostExecLocked from several threads while the loop runs: every post runs once, each
+// thread's in its posting order, and no call runs while another thread holds the lock.
+TEST_F(PostTest, PostLockedBurstsRunOnceInOrderAndExcludeHolders)
+{
+    const int threads = 3, perThread = 20000;
+    Watchdog watchdog(mux, 60);
+    std::atomic<bool> holderInside{false};
+    std::vector<std::vector<intptr_t>> seen(threads);
+    int ran = 0;
+    std::vector<std::unique_ptr<Call>> calls;
+    for (int t = 0; t < threads; t++)
+        calls.push_back(std::make_unique<Call>([&, t](void* d) {
+            EXPECT_FALSE(holderInside.load());
+            seen[t].push_back((intptr_t)d);
+            if (++ran == threads * perThread) mux->Shutdown();
+        }));
+    std::vector<std::thread> posters;
+    for (int t = 0; t < threads; t++)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < perThread; i++) mux->PostExecLocked(calls[t].get(), (void*)(intptr_t)i);
+        });
+    // A thread that holds the lock for a while keeps the loop's calls out meanwhile.
+    std::thread holder([&] {
+        for (int i = 0; i < 20; i++) {
+            mux->Lock();
+            holderInside = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            holderInside = false;
+            mux->Unlock();
+        }
+    });
+    mux->Run();
+    for (auto& p : posters) p.join();
+    holder.join();
+    for (int t = 0; t < threads; t++) {
+        ASSERT_EQ((int)seen[t].size(), perThread);
+        for (int i = 0; i < perThread; i++) ASSERT_EQ(seen[t][i], i);
+    }
+}
+
 // A loop asleep without limit wakes for a post from another thread.
 TEST_F(PostTest, PostLockedWakesSleepingLoop)
 {
