@@ -6,6 +6,8 @@
 //
 // The rotation checks take the sizes they need from the nodes on the search path where they can:
 // in a large tree the nodes off the path are mostly not in the cache.
+#include <type_traits>
+
 #include "sdk/common/btree.h"
 #include "sdk/common/debug_assert.h"
 
@@ -161,9 +163,12 @@ private:
     }
 
     // The size of the subtree of c that lies on one side (left or right) of c. With a path node
-    // below c, the size is read from the child on the path when that is the other one.
+    // below c, the size is read from the child on the path when that is the other one. Finding
+    // that child costs a comparison: worth it only where comparisons are direct calls, not for
+    // the virtual ones of the plain btree (whose keys may be strings).
     static int side_size(btree* c, bool left, const btree* path)
     {
+        if (std::is_same_v<Node, btree>) path = nullptr;
         bool pathLeft = path && N(c)->compare(path) < 0;
         if (path && pathLeft != left) return c->count - 1 - size_of(pathLeft ? c->left : c->right);
         return size_of(left ? c->left : c->right);
