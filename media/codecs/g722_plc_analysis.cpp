@@ -168,6 +168,17 @@ void Residual(G722PlcState* p, i16* e)
     memcpy(p->residual + kG722PlcMaxPitch + 1 - kG722PlcFrame, e, kG722PlcFrame * sizeof(i16));
 }
 
+// The decimation filter's taps, last first.
+struct ReversedDecimFilter {
+    i16 taps[kG722PlcDecimTaps];
+    ReversedDecimFilter()
+    {
+        for (int j = 0; j < kG722PlcDecimTaps; j++)
+            taps[j] = kG722PlcDecimFilter[kG722PlcDecimTaps - 1 - j];
+    }
+};
+const ReversedDecimFilter kReversed;
+
 // Residual through 1/A(z/0.75), low-passed and decimated by 8 into the coarse-pitch history.
 void Decimate(G722PlcState* p, const i16* e)
 {
@@ -179,10 +190,12 @@ void Decimate(G722PlcState* p, const i16* e)
     G722PlcSynthesis(aw, e, w + kG722PlcDecimTaps - 1, kG722PlcFrame, p->weightMem);
     memmove(p->decimated, p->decimated + kG722PlcDecimFrame, kG722PlcDecimHistory * sizeof(i16));
     for (int m = 0; m < kG722PlcDecimFrame; m++) {
-        const i16* newest = w + kG722PlcDecimTaps - 1 + 8 * m + 7;
-        i64 acc = 0x4000;
+        const i16* oldest = w + 8 * m + 7;
+        // The taps' magnitudes sum to 56284, so the sum stays below 2^31 and 32 bits hold it
+        // exactly; the compiler vectorises the loop then (forwards over samples and taps).
+        i32 acc = 0x4000;
         for (int j = 0; j < kG722PlcDecimTaps; j++)
-            acc += i32(kG722PlcDecimFilter[j]) * newest[-j];
+            acc += i32(kReversed.taps[j]) * oldest[j];
         p->decimated[kG722PlcDecimHistory + m] = Sat16(acc >> 15);
     }
     memcpy(p->decimMem, w + kG722PlcFrame, sizeof(p->decimMem));

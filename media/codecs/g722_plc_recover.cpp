@@ -223,6 +223,7 @@ void G722PlcDecodeFrame(G722PlcState* p, G722State* dec, const i16* octets, i16*
         b = 2654;
     }
     G722HighPassHook pass = p->goodCount <= 3 ? G722PlcHighPass : G722PlcHighPassTrack;
+    i16 low[kCodes], high[kCodes];
     for (int i = 0; i < kCodes; i++) {
         i16 il = octets[i] & 0x3F, ih = G722Lshr(octets[i], 6) & 3;
         i16 rl, rh;
@@ -233,9 +234,11 @@ void G722PlcDecodeFrame(G722PlcState* p, G722State* dec, const i16* octets, i16*
             rl = G722LowBandDecode(il, 1, false, dec, limit);
             rh = G722HighBandDecode(ih, false, dec, p, scale, pass, a, b, p->goodCount);
         }
-        G722QmfRx(rl, rh, &out[2 * i], &out[2 * i + 1], dec);
+        low[i] = rl;
+        high[i] = rh;
         TrackLevels(p, dec, rl);
     }
+    G722QmfRxBlock(low, high, kCodes, out, dec);
 }
 
 void G722PlcPostFrame(G722PlcState* p, i16* frame)

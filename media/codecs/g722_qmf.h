@@ -39,17 +39,39 @@ inline void G722Qmf(i16 x0, i16 x1, i16* xl, i16* xh, i16 delay[24])
     *xh = G722Limit(saturate(d >> 15));
 }
 
-// Transmit QMF over a line in time order, which is never shifted: the pair ends at window[23]
-// and window[0] is the oldest sample the filter reaches. `reversed` holds the coefficients
-// last first, so both sums run forwards over the window.
-inline void G722QmfWindow(const i16 window[24], const i16 reversed[24], const i16 reversedAlt[24], i16* xl, i16* xh)
+namespace g722 {
+
+// Sum and difference of the filter over a line in time order, which is never shifted: the pair
+// ends at window[23] and window[0] is the oldest sample the filter reaches. The coefficients are
+// symmetric, so reversed they are the same; the alternating ones change sign when reversed.
+inline void QmfWindow(const i16 window[24], i32* sum, i32* diff)
+{
+    i32 s = 0, a = 0;
+    for (int i = 0; i < 24; i++) {
+        s += i32(kQmfCoef[i]) * window[i];
+        a += i32(kQmfCoefAlternating[i]) * window[i];
+    }
+    *sum = s;
+    *diff = -a;
+}
+
+// The two outputs of the receive filter: even sum (s + d) / 2 and odd sum (s - d) / 2, both
+// exact.
+inline void QmfRxOutputs(i32 s, i32 d, i16* out0, i16* out1)
 {
     using namespace basic_op::g191;
-    i32 s = 0, d = 0;
-    for (int i = 0; i < 24; i++) {
-        s += i32(reversed[i]) * window[i];
-        d += i32(reversedAlt[i]) * window[i];
-    }
+    *out0 = extract_h(L_shl((s + d) >> 1, 4));
+    *out1 = extract_h(L_shl((s - d) >> 1, 4));
+}
+
+}  // namespace g722
+
+// Transmit QMF over a line in time order (g722::QmfWindow).
+inline void G722QmfWindow(const i16 window[24], i16* xl, i16* xh)
+{
+    using namespace basic_op::g191;
+    i32 s, d;
+    g722::QmfWindow(window, &s, &d);
     *xl = G722Limit(saturate(s >> 15));
     *xh = G722Limit(saturate(d >> 15));
 }
@@ -60,7 +82,8 @@ inline void G722QmfRx(i16 rl, i16 rh, i16* out0, i16* out1, G722State* st)
     using namespace basic_op::g191;
     Word32 s, d;
     g722::QmfFilter(st->qmfRxDelay, add(rl, rh), sub(rl, rh), &s, &d);
-    // Even sum (s + d) / 2 and odd sum (s - d) / 2, both exact.
-    *out0 = extract_h(L_shl((s + d) >> 1, 4));
-    *out1 = extract_h(L_shl((s - d) >> 1, 4));
+    g722::QmfRxOutputs(s, d, out0, out1);
 }
+
+// The receive QMF over a block of count pairs (at most 160): out receives 2 * count samples.
+void G722QmfRxBlock(const i16* rl, const i16* rh, i32 count, i16* out, G722State* st);
