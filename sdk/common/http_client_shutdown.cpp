@@ -1,5 +1,7 @@
 // The end of a connection: a failed connect tried elsewhere, reconnects, and the shutdown that
 // returns the user's buffer before reporting.
+#include <cstring>
+
 #include "sdk/common/http_client_impl.h"
 #include "sdk/common/socket_fd.h"
 
@@ -87,13 +89,19 @@ void HTTPClient::FinishShutdown()
         was = state;
         state = ST_SHUTTING_DOWN;
     }
-    if (userBuf && was == ST_BODY && readUntilClose) {
+    if (userBuf && readUntilClose && (was == ST_BODY || was == ST_HEAD_RECEIVED)) {
+        // The close ends the body: bytes read with the head or a previous buffer belong to it,
+        // and the transfer completes as any other, owed send results first.
+        size_t n = userSize - delivered < pendingCount ? userSize - delivered : pendingCount;
+        if (n) memcpy(userBuf + delivered, pending, n);
+        SetPending(nullptr, 0);
         byte* buf = userBuf;
-        size_t n = delivered;
+        n += delivered;
         userBuf = nullptr;
         delivered = 0;
-        customFields.clear();
         LogReceived(buf, n, true);
+        DeliverOwedSendResults(sendResultsOwed);
+        customFields.clear();
         user->HTTPClientRecvResult(this, buf, n, true);
     }
     ReturnUserBuffer();

@@ -127,6 +127,29 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
+// A body that ends with the connection, closed by the server right after its last byte: the
+// bytes read ahead of a buffer still reach the user, and the send results still owed come with
+// the end of the transfer.
+TEST_F(HttpClientFixture, UntilCloseEndsLikeAnyTransfer)
+{
+    ScriptedServer server([&](ServerConn& conn, int) {
+        conn.ReadRequest();
+        conn.Write("HTTP/1.0 200 OK\r\n\r\nabcdef");
+        conn.Close();
+        return false;
+    });
+    user.onConnect = [](IHTTPClient* c) {
+        c->SetRequestType(1, "/", 6, nullptr);
+        c->Send((const byte*)"abc", 3, false);
+        c->Send((const byte*)"def", 3, true);
+    };
+    ReadOnComplete(4);
+    Run(Url(server.port));
+    EXPECT_EQ(user.events, (Events{"connect", "send", "complete 200 class 0", "recv 4", "send", "recv 2 complete",
+                                   "shutdown HTTP_SHUTDOWN_NORMAL"}));
+    EXPECT_EQ(user.body, "abcdef");
+}
+
 // The answer to each status code with and without accepted bits: a normal end with its class,
 // or the client's own shutdown reason.
 TEST_F(HttpClientFixture, AcceptedResultsMask)
