@@ -196,3 +196,49 @@ TEST_F(HttpClientFixture, AcceptedResultsMask)
 }
 
 }  // namespace
+
+namespace {
+
+// A second buffer while one is pending, and a buffer in a state that cannot receive, are
+// programming errors.
+TEST(HttpClientDeathTest, RecvMisuse)
+{
+    struct Case {
+        bool connect;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, "HTTPClient::Recv\\(\\) called with already set userBuffer"},
+        {false, "Assert because of unexpected state in HTTPClient::Recv\\(\\)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(
+            {
+                PlatformSetProxies({});
+                IoMux* mux = IoMux::Create(false, 0, false);
+                TCPSocketProvider tcp;
+                TestLog log;
+                HttpUser user;
+                byte buf[8];
+                IHTTPClient* client = IHTTPClient::Create(mux, &tcp, nullptr, &user, &log, nullptr, nullptr);
+                if (!c.connect) client->Recv(buf, sizeof(buf), false);
+                ScriptedServer server([&](ServerConn& conn, int) {
+                    conn.ReadHead();
+                    conn.WaitClosed();
+                    return false;
+                });
+                user.onConnect = [&buf](IHTTPClient* cl) {
+                    cl->SetRequestType(0, "/", 0, nullptr);
+                    cl->Send(nullptr, 0, true);
+                    cl->Recv(buf, sizeof(buf), false);
+                    cl->Recv(buf, sizeof(buf), false);
+                };
+                Watchdog dog(mux, 10);
+                client->Connect(("http://127.0.0.1:" + std::to_string(server.port) + "/").c_str(), nullptr, nullptr, 0);
+                mux->Run();
+            },
+            c.text);
+    }
+}
+
+}  // namespace
