@@ -209,6 +209,12 @@ void HTTPClient::Redirect()
         Fail(HTTP_FAILURE);
         return;
     }
+    if (hasBody && !bodyWithheld && !parkedBodyLen) {
+        // The body went out and was not kept: repeating the request would send it empty.
+        InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::Redirect(): request body already sent");
+        Fail(HTTP_FAILURE);
+        return;
+    }
     if (++redirects > maxRedirects) {
         InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::Redirect(): more than %i redirects", maxRedirects);
         Fail(HTTP_FAILURE);

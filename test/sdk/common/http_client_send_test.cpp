@@ -115,7 +115,8 @@ TEST_F(HttpClientFixture, ProbeWithholdsBodyUntilAnswer)
 }
 
 // A redirect repeats the request on the same connection after its body was dropped; the 11th
-// redirect in a row ends the request; a redirect without Location fails.
+// redirect in a row ends the request; a redirect without Location fails, and so does one of a
+// request whose body has gone.
 TEST_F(HttpClientFixture, Redirects)
 {
     std::vector<std::string> requests;
@@ -158,6 +159,27 @@ TEST_F(HttpClientFixture, Redirects)
     });
     GetAndRead(64);
     Run(Url(nowhere.port));
+    EXPECT_EQ(user.shutdownReason, HTTP_FAILURE);
+
+    // A body sent and not kept cannot go out again: no second upload without it.
+    Fresh();
+    int uploads = 0;
+    ScriptedServer moved([&](ServerConn& conn, int) {
+        while (!conn.ReadHead().empty()) {
+            uploads++;
+            conn.ReadUntil("0\r\n\r\n");
+            conn.Write(uploads == 1 ? "HTTP/1.1 307 Moved\r\nLocation: /other\r\nContent-Length: 0\r\n\r\n"
+                                    : "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n");
+        }
+        return false;
+    });
+    user.onConnect = [](IHTTPClient* c) {
+        c->SetRequestType(2, "/up", 4294967295u, nullptr);
+        c->Send((const byte*)"data", 4, true);
+    };
+    ReadOnComplete(16);
+    Run(Url(moved.port));
+    EXPECT_EQ(uploads, 1);
     EXPECT_EQ(user.shutdownReason, HTTP_FAILURE);
 }
 
