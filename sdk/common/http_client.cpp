@@ -34,7 +34,7 @@ HTTPClient::HTTPClient(IoMux* iomux, ISocketProvider* tcp, ISocketProvider* tls,
                        IDns* dns, ISocketContext* tlsContext)
     : iomux(iomux), log(log), user(user), socketLog(log), tcpProvider(tcp), tlsProvider(tls), socket(nullptr),
       tlsContext(tlsContext), dns(dns), dnsGiven(dns != nullptr), hasBody(false), connected(false), recvPartial(false),
-      tls(false), chunkedTransfer(false), chunkedRequest(false), authAttempted(false), bodyWithheld(false),
+      tls(false), chunkedTransfer(false), chunkedRequest(false), authAttempted(false), bodyWithheld(false), keepBody(false),
       resendAfterDrain(false), draining(false), addressLiteralOrRetried(false), proxyAuthAttempted(false), socketRecvPending(false), port(80),
       proxies(nullptr), proxy(nullptr), authMethods(0), requestType(0), sendBodyUnauthenticated(false),
       authorizationComplete(false), redirects(0), lastResult(0), reason(HTTP_SHUTDOWN_NORMAL), parser(nullptr),

@@ -192,6 +192,7 @@ private:
     bool chunkedRequest;
     bool authAttempted;
     bool bodyWithheld;
+    bool keepBody;  // the body sent unauthenticated stays parked for a request after a challenge
     bool resendAfterDrain;
     bool draining;
     bool addressLiteralOrRetried;

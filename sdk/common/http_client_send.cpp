@@ -100,9 +100,11 @@ void HTTPClient::Send(const byte* buf, size_t size, bool lastPart)
 void HTTPClient::DoSend(const byte* data, size_t len)
 {
     bool done = last;
-    bool probe = false;
+    bool headSent = false;
     chunkedTransfer = chunkedRequest;
     if (state == ST_CONNECTED || state == ST_NTLM) {
+        headSent = true;
+        keepBody = false;
         if (userName.empty()) remainingToSend = chunkedRequest ? len : contentLengthToSend;
         for (size_t i = customFields.size(); i-- > 0;) header->AddLine(customFields[i].c_str());
         if (digest.HasNonce()) DigestAuthorization();
@@ -113,13 +115,21 @@ void HTTPClient::DoSend(const byte* data, size_t len)
                 else header->AddContentLength(contentLengthToSend);
             }
             else {
-                // A challenge may follow: the body waits for the answer unless it is sent anyway.
-                probe = true;
+                // A challenge may follow: the body waits for the answer unless it is sent anyway,
+                // whole and kept for the request after a challenge.
                 bodyWithheld = !sendBodyUnauthenticated;
-                if (bodyWithheld) header->AddContentLength(0);
-                else if (chunkedRequest) header->AddField("Transfer-Encoding", "chunked");
-                else header->AddContentLength(len);
-                done = true;
+                keepBody = !bodyWithheld;
+                if (bodyWithheld) {
+                    header->AddContentLength(0);
+                    done = true;
+                }
+                else if (chunkedRequest) {
+                    header->AddField("Transfer-Encoding", "chunked");
+                }
+                else {
+                    header->AddContentLength(contentLengthToSend);
+                    remainingToSend = contentLengthToSend;
+                }
             }
         }
         if (state != ST_NTLM) state = ST_SENDING_BODY;
@@ -135,29 +145,29 @@ void HTTPClient::DoSend(const byte* data, size_t len)
     }
     if (data != parkedBody) ParkBody(data, len);
     if (!bodyWithheld && (state == ST_SENDING_BODY || state == ST_NTLM)) {
+        // A kept body goes out part by part; a new head takes all of it.
+        size_t partLen = keepBody && !headSent ? len : parkedBodyLen;
+        const byte* part = parkedBody + (parkedBodyLen - partLen);
         if (chunkedTransfer) {
             frame.clear();
-            if (parkedBodyLen) {
+            if (partLen) {
                 char line[24];
-                int n = snprintf(line, sizeof(line), "%zX\r\n", parkedBodyLen);
+                int n = snprintf(line, sizeof(line), "%zX\r\n", partLen);
                 frame.insert(frame.end(), line, line + n);
-                frame.insert(frame.end(), parkedBody, parkedBody + parkedBodyLen);
+                frame.insert(frame.end(), part, part + partLen);
                 frame.insert(frame.end(), {'\r', '\n'});
             }
             if (done) frame.insert(frame.end(), {'0', '\r', '\n', '\r', '\n'});
             if (!frame.empty()) SendToSocket(frame.data(), frame.size());
         }
-        else if (parkedBodyLen) {
-            if (remainingToSend == 0 || remainingToSend < parkedBodyLen)
+        else if (partLen) {
+            if (remainingToSend == 0 || remainingToSend < partLen)
                 ASSERT("HTTPClient::Send(): you sent too much data which doesn't fit your contentLength given in SetRequestType");
-            SendToSocket(parkedBody, parkedBodyLen);
-            if (!probe) {
-                remainingToSend -= parkedBodyLen;
-                if (remainingToSend == 0) done = true;
-            }
+            SendToSocket(part, partLen);
+            remainingToSend -= partLen;
+            if (remainingToSend == 0) done = true;
         }
-        // A probe keeps the body for the request that follows the answer.
-        if (!probe) parkedBodyLen = 0;
+        if (!keepBody) parkedBodyLen = 0;
     }
     if (done && state != ST_NTLM) state = ST_WAITING_RESPONSE;
 }

@@ -114,6 +114,49 @@ TEST_F(HttpClientFixture, ProbeWithholdsBodyUntilAnswer)
     }
 }
 
+// Sent unauthenticated, a body in several Sends goes out whole with its own framing, and whole
+// again with the credentials after a challenge.
+TEST_F(HttpClientFixture, BodySentUnauthenticatedInPieces)
+{
+    for (bool chunked : {true, false}) {
+        SCOPED_TRACE(chunked ? "chunked" : "known length");
+        Fresh();
+        std::vector<std::string> requests;
+        ScriptedServer server([&](ServerConn& conn, int) {
+            for (const char* answer : {"HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n",
+                                       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}) {
+                requests.push_back(chunked ? conn.ReadHead() + conn.ReadUntil("0\r\n\r\n") : conn.ReadRequest());
+                conn.Write(answer);
+            }
+            conn.WaitClosed();
+            return false;
+        });
+        Make()->SetSendBodyUnauthenticated(true);
+        user.onConnect = [chunked](IHTTPClient* c) {
+            c->SetRequestType(2, "/p", chunked ? 4294967295u : 11, nullptr);
+            c->Send((const byte*)"hello", 5, false);
+            c->Send((const byte*)" ", 1, false);
+            c->Send((const byte*)"world", 5, true);
+        };
+        ReadOnComplete(16);
+        Run(Url(server.port), "user", "secret", 4);
+        const std::string head = "PUT /p HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nConnection: Keep-Alive\r\nMethod: PUT\r\n";
+        const std::string credentials = "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n";
+        if (chunked) {
+            const std::string framing = "Transfer-Encoding: chunked\r\n\r\n";
+            EXPECT_EQ(requests, (Events{head + framing + "5\r\nhello\r\n1\r\n \r\n5\r\nworld\r\n0\r\n\r\n",
+                                        head + credentials + framing + "B\r\nhello world\r\n0\r\n\r\n"}));
+        }
+        else {
+            const std::string framing = "Content-Length: 11\r\n\r\nhello world";
+            EXPECT_EQ(requests, (Events{head + framing, head + credentials + framing}));
+        }
+        EXPECT_EQ(user.sendResults, 3);
+        EXPECT_TRUE(user.Has("complete 200 class 0"));
+        EXPECT_EQ(user.shutdownReason, HTTP_SHUTDOWN_NORMAL);
+    }
+}
+
 // A redirect repeats the request on the same connection after its body was dropped; the 11th
 // redirect in a row ends the request; a redirect without Location fails, and so does one of a
 // request whose body has gone.
