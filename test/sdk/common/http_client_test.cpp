@@ -90,9 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                  body3000},
         BodyCase{"Http10UntilClose", {"HTTP/1.0 200 OK\r\n\r\nfirst ", "second"}, true, 1024, false,
                  {"complete 200 class 0", "recv 12 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, "first second"},
-        BodyCase{"Http11CloseUntilClose", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabc", "def"}, true, 4, true,
-                 {"complete 200 class 0", "recv 3", "recv 3", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"},
-                 "abcdef"},
+        BodyCase{"Http11CloseUntilClose", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabc", "def"}, true, 4, false,
+                 {"complete 200 class 0", "recv 4", "recv 2 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, "abcdef"},
         BodyCase{"Http11WithoutLengthIsEmpty", {"HTTP/1.1 200 OK\r\n\r\n"}, false, 16, false,
                  {"complete 200 class 0", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, ""},
         BodyCase{"NoContentIgnoresLength", {"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"}, false, 16, false,
@@ -128,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
 // A body that ends with the connection, closed by the server right after its last byte: the
-// bytes read ahead of a buffer still reach the user, and the send results still owed come with
-// the end of the transfer.
+// bytes read with the head reach the user's buffer whether the close is seen before or after
+// the buffer is used, and the send results still owed come with the end of the transfer.
 TEST_F(HttpClientFixture, UntilCloseEndsLikeAnyTransfer)
 {
     ScriptedServer server([&](ServerConn& conn, int) {
@@ -143,9 +142,9 @@ TEST_F(HttpClientFixture, UntilCloseEndsLikeAnyTransfer)
         c->Send((const byte*)"abc", 3, false);
         c->Send((const byte*)"def", 3, true);
     };
-    ReadOnComplete(4);
+    ReadOnComplete(16);
     Run(Url(server.port));
-    EXPECT_EQ(user.events, (Events{"connect", "send", "complete 200 class 0", "recv 4", "send", "recv 2 complete",
+    EXPECT_EQ(user.events, (Events{"connect", "send", "complete 200 class 0", "send", "recv 6 complete",
                                    "shutdown HTTP_SHUTDOWN_NORMAL"}));
     EXPECT_EQ(user.body, "abcdef");
 }
