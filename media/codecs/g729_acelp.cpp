@@ -74,9 +74,122 @@ void CorrelationMatrix(const Word16* hIn, Word16* rr)
                 c.cross[b][a * kPos + e] = phi(kStep * a + kBlockTracks[b][0], kStep * e + kBlockTracks[b][1]);
 }
 
+// phi between position index a of track x and position index b of track y (x != y); tracks
+// 3 and 4 never pair.
+class CrossTerms {
+public:
+    CrossTerms(const Corr& c, int x, int y)
+    {
+        bool swap = x > y;
+        int lo = swap ? y : x, hi = swap ? x : y;
+        int b = 0;
+        while (kBlockTracks[b][0] != lo || kBlockTracks[b][1] != hi)
+            b++;
+        base_ = c.cross[b];
+        strideA_ = swap ? 1 : kPos;
+        strideB_ = swap ? kPos : 1;
+    }
+    Word16 operator()(int a, int b) const { return base_[a * strideA_ + b * strideB_]; }
+
+private:
+    const Word16* base_;
+    int strideA_, strideB_;
+};
+
+// Pulse slot of a track: tracks 3 and 4 share the fourth pulse.
+constexpr int Slot(int track) { return track < 3 ? track : 3; }
+
+// One of the two searches of a track choice: the best pair of tracks ta (its two largest dn[]
+// in turn) and tb, then with those two pulses fixed the best pair of tracks tx and ty. Keeps the
+// four positions in ip[] when the criterion beats the best so far (psk / alpk).
+// The tracks are template arguments so that every stride and loop start is a constant.
+template <int ta, int tb, int tx, int ty>
+void SearchFour(const Word16* dn, const Corr& c, Word16* psk, Word16* alpk, Word16* ip)
+{
+    // Phase A: tracks ta and tb.
+    CrossTerms ab(c, ta, tb);
+    Word16 sq = -1, alp = 1, ps = 0, ix = 0, iy = 0, i0 = 0;
+    Word16 prevI0 = -1;
+    for (int n = 0; n < 2; n++) {
+        Word16 max = -1;
+        for (Word16 j = Word16(ta); j < kSubframe; j += kStep) {
+            if (sub(dn[j], max) > 0 && sub(prevI0, j) != 0) {
+                max = dn[j];
+                i0 = j;
+            }
+        }
+        prevI0 = i0;
+        int j = mult(i0, 6554);
+        Word16 ps1 = dn[i0];
+        Word32 alp1 = L_mult(c.diag[ta][j], k1_4);
+        int e = 0;
+        for (Word16 i1 = Word16(tb); i1 < kSubframe; i1 += kStep, e++) {
+            Word16 ps2 = add(ps1, dn[i1]);
+            Word32 alp2 = L_mac(alp1, ab(j, e), k1_2);
+            alp2 = L_mac(alp2, c.diag[tb][e], k1_4);
+            Word16 sq2 = mult(ps2, ps2);
+            Word16 alp16 = round(alp2);
+            Word32 s = L_msu(L_mult(alp, sq2), sq, alp16);
+            if (s > 0) {
+                sq = sq2;
+                ps = ps2;
+                alp = alp16;
+                ix = i0;
+                iy = i1;
+            }
+        }
+    }
+    Word16 p0 = ix, p1 = iy;
+    int a0 = mult(p0, 6554), a1 = mult(p1, 6554);
+
+    // Phase B: tracks tx and ty with the pulses of ta and tb fixed.
+    CrossTerms xa(c, tx, ta), xb(c, tx, tb), ya(c, ty, ta), yb(c, ty, tb), xy(c, tx, ty);
+    Word16 tmpVect[kPos];
+    Word16 ps0 = ps;
+    Word32 alp0 = L_mult(alp, k1_4);
+    sq = -1;
+    alp = 1;
+    for (int e = 0; e < kPos; e++) {
+        Word32 s = L_mult(ya(e, a0), k1_4);
+        s = L_mac(s, yb(e, a1), k1_4);
+        s = L_mac(s, c.diag[ty][e], k1_8);
+        tmpVect[e] = round(s);
+    }
+    int r = 0;
+    for (Word16 i2 = Word16(tx); i2 < kSubframe; i2 += kStep, r++) {
+        Word16 ps1 = add(ps0, dn[i2]);
+        Word32 alp1 = L_mac(alp0, xa(r, a0), k1_8);
+        alp1 = L_mac(alp1, xb(r, a1), k1_8);
+        alp1 = L_mac(alp1, c.diag[tx][r], k1_16);
+        int e = 0;
+        for (Word16 i3 = Word16(ty); i3 < kSubframe; i3 += kStep, e++) {
+            Word16 ps2 = add(ps1, dn[i3]);
+            Word32 alp2 = L_mac(alp1, xy(r, e), k1_8);
+            alp2 = L_mac(alp2, tmpVect[e], k1_2);
+            Word16 sq2 = mult(ps2, ps2);
+            Word16 alp16 = round(alp2);
+            Word32 s = L_msu(L_mult(alp, sq2), sq, alp16);
+            if (s > 0) {
+                sq = sq2;
+                alp = alp16;
+                ix = i2;
+                iy = i3;
+            }
+        }
+    }
+    if (L_msu(L_mult(*alpk, sq), *psk, alp) > 0) {
+        *psk = sq;
+        *alpk = alp;
+        ip[Slot(ta)] = p0;
+        ip[Slot(tb)] = p1;
+        ip[Slot(tx)] = ix;
+        ip[Slot(ty)] = iy;
+    }
+}
+
 Word16 Search(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign)
 {
-    Word16 signDn[kSubframe], signDnInv[kSubframe], tmpVect[kPos];
+    Word16 signDn[kSubframe], signDnInv[kSubframe];
     Corr c(rr);
 
     for (int i = 0; i < kSubframe; i++) {
@@ -100,175 +213,15 @@ Word16 Search(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, W
         }
     }
 
-    // Accessors of phi between a position of track x (index a) and one of track y (index e).
-    auto rr03 = [&](int tr, int a, int e) { return c.cross[tr == 3 ? k03 : k04][a * kPos + e]; };
-    auto rr13 = [&](int tr, int a, int e) { return c.cross[tr == 3 ? k13 : k14][a * kPos + e]; };
-    auto rr23 = [&](int tr, int a, int e) { return c.cross[tr == 3 ? k23 : k24][a * kPos + e]; };
-    auto rr33 = [&](int tr, int a) { return c.diag[tr][a]; };
-
+    // For the fourth pulse on track 3 and then on track 4: search 3 (tracks 2 and 3/4, then 0
+    // and 1) and search 4 (tracks 3/4 and 0, then 1 and 2).
     Word16 psk = -1, alpk = 1;
-    Word16 ip0 = 0, ip1 = 1, ip2 = 2, ip3 = 3, ix = 0, iy = 0, ps = 0;
-    Word16 i0 = 0, i1 = 0;
-
-    for (int track = 3; track < 5; track++) {
-        // Search 3, phase A: track 2 and track 3/4.
-        Word16 sq = -1, alp = 1;
-        Word16 prevI0 = -1;
-        for (int n = 0; n < 2; n++) {
-            Word16 max = -1;
-            for (Word16 j = 2; j < kSubframe; j += kStep) {
-                if (sub(dn[j], max) > 0 && sub(prevI0, j) != 0) {
-                    max = dn[j];
-                    i0 = j;
-                }
-            }
-            prevI0 = i0;
-            int j = mult(i0, 6554);
-            Word16 ps1 = dn[i0];
-            Word32 alp1 = L_mult(c.diag[2][j], k1_4);
-            int e = 0;
-            for (Word16 i1b = Word16(track); i1b < kSubframe; i1b += kStep, e++) {
-                Word16 ps2 = add(ps1, dn[i1b]);
-                Word32 alp2 = L_mac(alp1, rr23(track, j, e), k1_2);
-                alp2 = L_mac(alp2, rr33(track, e), k1_4);
-                Word16 sq2 = mult(ps2, ps2);
-                Word16 alp16 = round(alp2);
-                Word32 s = L_msu(L_mult(alp, sq2), sq, alp16);
-                if (s > 0) {
-                    sq = sq2;
-                    ps = ps2;
-                    alp = alp16;
-                    ix = i0;
-                    iy = i1b;
-                }
-            }
-        }
-        i0 = ix;
-        i1 = iy;
-        int a0 = mult(i0, 6554), a1 = mult(i1, 6554);
-
-        // Search 3, phase B: tracks 0 and 1.
-        Word16 ps0 = ps;
-        Word32 alp0 = L_mult(alp, k1_4);
-        sq = -1;
-        alp = 1;
-        for (int e = 0; e < kPos; e++) {
-            Word32 s = L_mult(c.cross[k12][e * kPos + a0], k1_4);
-            s = L_mac(s, rr13(track, e, a1), k1_4);
-            s = L_mac(s, c.diag[1][e], k1_8);
-            tmpVect[e] = round(s);
-        }
-        int r = 0;
-        for (Word16 i2 = 0; i2 < kSubframe; i2 += kStep, r++) {
-            Word16 ps1 = add(ps0, dn[i2]);
-            Word32 alp1 = L_mac(alp0, c.cross[k02][r * kPos + a0], k1_8);
-            alp1 = L_mac(alp1, rr03(track, r, a1), k1_8);
-            alp1 = L_mac(alp1, c.diag[0][r], k1_16);
-            int e = 0;
-            for (Word16 i3 = 1; i3 < kSubframe; i3 += kStep, e++) {
-                Word16 ps2 = add(ps1, dn[i3]);
-                Word32 alp2 = L_mac(alp1, c.cross[k01][r * kPos + e], k1_8);
-                alp2 = L_mac(alp2, tmpVect[e], k1_2);
-                Word16 sq2 = mult(ps2, ps2);
-                Word16 alp16 = round(alp2);
-                Word32 s = L_msu(L_mult(alp, sq2), sq, alp16);
-                if (s > 0) {
-                    sq = sq2;
-                    alp = alp16;
-                    ix = i2;
-                    iy = i3;
-                }
-            }
-        }
-        if (L_msu(L_mult(alpk, sq), psk, alp) > 0) {
-            psk = sq;
-            alpk = alp;
-            ip2 = i0;
-            ip3 = i1;
-            ip0 = ix;
-            ip1 = iy;
-        }
-
-        // Search 4, phase A: track 3/4 and track 0.
-        sq = -1;
-        alp = 1;
-        prevI0 = -1;
-        for (int n = 0; n < 2; n++) {
-            Word16 max = -1;
-            for (Word16 j = Word16(track); j < kSubframe; j += kStep) {
-                if (sub(dn[j], max) > 0 && sub(prevI0, j) != 0) {
-                    max = dn[j];
-                    i0 = j;
-                }
-            }
-            prevI0 = i0;
-            int j = mult(i0, 6554);
-            Word16 ps1 = dn[i0];
-            Word32 alp1 = L_mult(rr33(track, j), k1_4);
-            int e = 0;
-            for (Word16 i1b = 0; i1b < kSubframe; i1b += kStep, e++) {
-                Word16 ps2 = add(ps1, dn[i1b]);
-                Word32 alp2 = L_mac(alp1, rr03(track, e, j), k1_2);
-                alp2 = L_mac(alp2, c.diag[0][e], k1_4);
-                Word16 sq2 = mult(ps2, ps2);
-                Word16 alp16 = round(alp2);
-                Word32 s = L_msu(L_mult(alp, sq2), sq, alp16);
-                if (s > 0) {
-                    sq = sq2;
-                    ps = ps2;
-                    alp = alp16;
-                    ix = i0;
-                    iy = i1b;
-                }
-            }
-        }
-        i0 = ix;
-        i1 = iy;
-        a0 = mult(i0, 6554);
-        a1 = mult(i1, 6554);
-
-        // Search 4, phase B: tracks 1 and 2.
-        ps0 = ps;
-        alp0 = L_mult(alp, k1_4);
-        sq = -1;
-        alp = 1;
-        for (int e = 0; e < kPos; e++) {
-            Word32 s = L_mult(rr23(track, e, a0), k1_4);
-            s = L_mac(s, c.cross[k02][a1 * kPos + e], k1_4);
-            s = L_mac(s, c.diag[2][e], k1_8);
-            tmpVect[e] = round(s);
-        }
-        r = 0;
-        for (Word16 i2 = 1; i2 < kSubframe; i2 += kStep, r++) {
-            Word16 ps1 = add(ps0, dn[i2]);
-            Word32 alp1 = L_mac(alp0, rr13(track, r, a0), k1_8);
-            alp1 = L_mac(alp1, c.cross[k01][a1 * kPos + r], k1_8);
-            alp1 = L_mac(alp1, c.diag[1][r], k1_16);
-            int e = 0;
-            for (Word16 i3 = 2; i3 < kSubframe; i3 += kStep, e++) {
-                Word16 ps2 = add(ps1, dn[i3]);
-                Word32 alp2 = L_mac(alp1, c.cross[k12][r * kPos + e], k1_8);
-                alp2 = L_mac(alp2, tmpVect[e], k1_2);
-                Word16 sq2 = mult(ps2, ps2);
-                Word16 alp16 = round(alp2);
-                Word32 s = L_msu(L_mult(alp, sq2), sq, alp16);
-                if (s > 0) {
-                    sq = sq2;
-                    alp = alp16;
-                    ix = i2;
-                    iy = i3;
-                }
-            }
-        }
-        if (L_msu(L_mult(alpk, sq), psk, alp) > 0) {
-            psk = sq;
-            alpk = alp;
-            ip3 = i0;
-            ip0 = i1;
-            ip1 = ix;
-            ip2 = iy;
-        }
-    }
+    Word16 ip[4] = {0, 1, 2, 3};
+    SearchFour<2, 3, 0, 1>(dn, c, &psk, &alpk, ip);
+    SearchFour<3, 0, 1, 2>(dn, c, &psk, &alpk, ip);
+    SearchFour<2, 4, 0, 1>(dn, c, &psk, &alpk, ip);
+    SearchFour<4, 0, 1, 2>(dn, c, &psk, &alpk, ip);
+    Word16 ip0 = ip[0], ip1 = ip[1], ip2 = ip[2], ip3 = ip[3];
 
     Word16 s0 = signDn[ip0], s1 = signDn[ip1], s2 = signDn[ip2], s3 = signDn[ip3];
     for (int i = 0; i < kSubframe; i++)

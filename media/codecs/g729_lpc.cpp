@@ -132,11 +132,13 @@ void G729Levinson(const Word16* rH, const Word16* rL, Word16* a, Word16* rc, Wor
 
 namespace {
 
-// Chebyshev evaluation of a polynomial of order 5 in Q11 (Q24 arithmetic).
-Word16 Chebps11(Word16 x, const Word16* f)
+// Chebyshev evaluation of a polynomial of order 5 with its coefficients in Q(kQ), kQ 11 or 10
+// (Q24 or Q23 arithmetic); the Q10 form serves polynomials whose Q11 coefficients overflow.
+template <int kQ>
+Word16 Chebps(Word16 x, const Word16* f)
 {
-    Word16 b0h, b0l, b1h, b1l, b2h = 256, b2l = 0;
-    Word32 t0 = L_mult(x, 512);
+    Word16 b0h, b0l, b1h, b1l, b2h = 1 << (kQ - 3), b2l = 0;
+    Word32 t0 = L_mult(x, 1 << (kQ - 2));
     t0 = L_mac(t0, f[1], 4096);
     L_Extract(t0, &b1h, &b1l);
     for (int i = 2; i < 5; i++) {
@@ -155,34 +157,7 @@ Word16 Chebps11(Word16 x, const Word16* f)
     t0 = L_mac(t0, b2h, MIN_16);
     t0 = L_msu(t0, b2l, 1);
     t0 = L_mac(t0, f[5], 2048);
-    t0 = L_shl(t0, 6);
-    return extract_h(t0);
-}
-
-// The same with the coefficients in Q10 (Q23 arithmetic).
-Word16 Chebps10(Word16 x, const Word16* f)
-{
-    Word16 b0h, b0l, b1h, b1l, b2h = 128, b2l = 0;
-    Word32 t0 = L_mult(x, 256);
-    t0 = L_mac(t0, f[1], 4096);
-    L_Extract(t0, &b1h, &b1l);
-    for (int i = 2; i < 5; i++) {
-        t0 = Mpy_32_16(b1h, b1l, x);
-        t0 = L_shl(t0, 1);
-        t0 = L_mac(t0, b2h, MIN_16);
-        t0 = L_msu(t0, b2l, 1);
-        t0 = L_mac(t0, f[i], 4096);
-        L_Extract(t0, &b0h, &b0l);
-        b2l = b1l;
-        b2h = b1h;
-        b1l = b0l;
-        b1h = b0h;
-    }
-    t0 = Mpy_32_16(b1h, b1l, x);
-    t0 = L_mac(t0, b2h, MIN_16);
-    t0 = L_msu(t0, b2l, 1);
-    t0 = L_mac(t0, f[5], 2048);
-    t0 = L_shl(t0, 7);
+    t0 = L_shl(t0, 17 - kQ);
     return extract_h(t0);
 }
 
@@ -233,10 +208,10 @@ void LspPolynomial(const Word16* lsp, Word32* f)
 void G729AzToLsp(const Word16* a, Word16* lsp, const Word16* oldLsp)
 {
     Word16 f1[6], f2[6];
-    Word16 (*cheb)(Word16, const Word16*) = Chebps11;
+    Word16 (*cheb)(Word16, const Word16*) = Chebps<11>;
     if (SumDiffPolynomials(a, f1, f2, 16384, 2048)) {
         SumDiffPolynomials(a, f1, f2, 8192, 1024);
-        cheb = Chebps10;
+        cheb = Chebps<10>;
     }
 
     int nf = 0;
