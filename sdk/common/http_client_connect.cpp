@@ -173,6 +173,7 @@ void HTTPClient::DnsGetHostByNameResult(const char* address, bool)
 void HTTPClient::ConnectSocket()
 {
     reason = HTTP_SHUTDOWN_NORMAL;
+    closeHeld = false;
     const char* addr = AddressInUse();
     bool ipv6 = strchr(addr, ':') != nullptr;
     ISocketProvider* provider = proxy || !tls ? tcpProvider : tlsProvider;

@@ -158,6 +158,7 @@ private:
     void Fail(int why);
     void SetPending(byte* at, size_t count);
     void ReturnUserBuffer();
+    bool HoldsReceivedBody() const;
     void LogResponseHeader();
 
     // Authentication (http_client_auth.cpp)
@@ -198,6 +199,9 @@ private:
     bool addressLiteralOrRetried;
     bool proxyAuthAttempted;
     bool socketRecvPending;
+    // The peer closed while body bytes it sent still wait in the head buffer: they are
+    // delivered first, the shutdown follows when the client would read again.
+    bool closeHeld;
 
     u16 port;
     std::string host;

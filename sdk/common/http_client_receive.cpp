@@ -89,6 +89,10 @@ void HTTPClient::SocketRecvResult(ISocket*, void*, size_t len)
 
 void HTTPClient::SocketRecv(byte* buf, size_t len, bool partial)
 {
+    if (closeHeld) {
+        FinishShutdown();
+        return;
+    }
     if (!socket || socketRecvPending) return;
     socketRecvPending = true;
     socketLog.Sync();
@@ -273,6 +277,10 @@ void HTTPClient::ContinueReceive()
 
 void HTTPClient::IoExec(void*)
 {
+    if (closeHeld && !HoldsReceivedBody()) {
+        FinishShutdown();
+        return;
+    }
     ContinueReceive();
 }
 
@@ -377,6 +385,7 @@ void HTTPClient::RecvDone()
     DeliverOwedSendResults(sendResultsOwed);
     customFields.clear();
     if (state != ST_SHUTTING_DOWN) state = ST_CONNECTED;
+    if (closeHeld) iomux->PostExec(this, nullptr);  // the shutdown after the last bytes
     if (reason == HTTP_INTERNAL_SERVER_ERROR) {
         Log("UserHTTPClientRecvCanceled");
         user->HTTPClientRecvCanceled(this, buf);
@@ -406,7 +415,7 @@ void HTTPClient::Recv(byte* buf, size_t size, bool partial)
     case ST_NTLM: return;
     case ST_BODY:
     case ST_CHUNK_DATA:
-        if (!pendingCount) {
+        if (!pendingCount && !closeHeld) {
             AskSocket();
             return;
         }

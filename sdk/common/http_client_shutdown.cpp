@@ -30,6 +30,10 @@ void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
     delete socket;
     socket = nullptr;
     socketRecvPending = false;
+    if (HoldsReceivedBody()) {
+        closeHeld = true;
+        return;
+    }
     if (AddressInUse()[0] && (timedOut || state == ST_CONNECTING || state == ST_CONNECTING_PROXY) && ConnectFailed())
         return;
     if (state == ST_RECONNECTING) {
@@ -80,8 +84,15 @@ void HTTPClient::Shutdown()
     FinishShutdown();
 }
 
+bool HTTPClient::HoldsReceivedBody() const
+{
+    if (!pendingCount || draining || reason != HTTP_SHUTDOWN_NORMAL) return false;
+    return state == ST_HEAD_RECEIVED || state == ST_BODY || state == ST_CHUNK_SIZE || state == ST_CHUNK_DATA;
+}
+
 void HTTPClient::FinishShutdown()
 {
+    closeHeld = false;
     int was = state;
     state = ST_SHUTTING_DOWN;
     if (draining) {

@@ -6,6 +6,12 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+// Polls the condition for up to 5 s.
+void WaitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 5000 && !done(); i++) usleep(1000);
+}
+
 // A GET to an IPv6 literal: the request head, the fields of the answer and its body.
 TEST_F(HttpClientFixture, GetOverIPv6WithFieldGetters)
 {
@@ -48,6 +54,9 @@ struct BodyCase {
     bool partial;
     Events events;
     std::string body;
+    // Each piece after the first only once the client has delivered something, so that the
+    // pieces reach the client in separate reads whatever the load.
+    bool pieceAfterRecv = false;
 };
 
 std::string Repeat(size_t n)
@@ -62,14 +71,28 @@ class BodyTest : public HttpClientFixture, public testing::WithParamInterface<Bo
 TEST_P(BodyTest, Delivery)
 {
     const BodyCase& c = GetParam();
+    std::atomic<int> recvs{0};
     ScriptedServer server([&](ServerConn& conn, int) {
         conn.ReadHead();
-        conn.WritePieces(c.pieces);
+        if (c.pieceAfterRecv) {
+            for (size_t i = 0; i < c.pieces.size(); i++) {
+                if (i) WaitUntil([&] { return recvs.load() >= (int)i; });
+                conn.Write(c.pieces[i]);
+            }
+        }
+        else {
+            conn.WritePieces(c.pieces);
+        }
         if (c.closeAfter) conn.Close();
         else conn.WaitClosed();
         return false;
     });
     GetAndRead(c.bufferSize, c.partial);
+    auto read = user.onRecv;
+    user.onRecv = [&recvs, read](IHTTPClient* client, byte* buf, bool complete) {
+        recvs++;
+        read(client, buf, complete);
+    };
     Run(Url(server.port));
     Events expected{"connect"};
     if (c.events[0] != "shutdown HTTP_BYTE_STREAM_BROKEN") expected.push_back("send");
@@ -92,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"complete 200 class 0", "recv 12 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, "first second"},
         BodyCase{"Http11CloseUntilClose", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabc", "def"}, true, 4, false,
                  {"complete 200 class 0", "recv 4", "recv 2 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, "abcdef"},
+        BodyCase{"Http11CloseUntilClosePartial", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabc", "def"}, true, 4, true,
+                 {"complete 200 class 0", "recv 3", "recv 3", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"},
+                 "abcdef", true},
         BodyCase{"Http11WithoutLengthIsEmpty", {"HTTP/1.1 200 OK\r\n\r\n"}, false, 16, false,
                  {"complete 200 class 0", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, ""},
         BodyCase{"NoContentIgnoresLength", {"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"}, false, 16, false,
@@ -147,6 +173,51 @@ TEST_F(HttpClientFixture, UntilCloseEndsLikeAnyTransfer)
     EXPECT_EQ(user.events, (Events{"connect", "send", "complete 200 class 0", "send", "recv 6 complete",
                                    "shutdown HTTP_SHUTDOWN_NORMAL"}));
     EXPECT_EQ(user.body, "abcdef");
+}
+
+// The peer's close reaches the client while body bytes that came with the head still wait for
+// the user's buffer: they are all delivered before the shutdown.
+TEST_F(HttpClientFixture, CloseBeforeBodyWithHeadIsRead)
+{
+    struct Case {
+        const char* answer;
+        size_t size;
+        bool partial;
+        Events events;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabcdef", 4, true,
+         {"recv 4", "recv 2", "recv 0 complete"}},
+        {"HTTP/1.0 200 OK\r\n\r\nabcdef", 4, false, {"recv 4", "recv 2 complete"}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nabcdef", 4, false, {"recv 4", "recv 2 complete"}},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nabcdef\r\n0\r\n\r\n", 16, false,
+         {"recv 6 complete"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::atomic<bool> closed{false};
+        ScriptedServer server([&](ServerConn& conn, int) {
+            conn.ReadHead();
+            conn.Write(c.answer);
+            conn.Close();
+            closed = true;
+            return false;
+        });
+        Fresh();
+        GetAndRead(c.size, c.partial);
+        user.onComplete = [&](IHTTPClient* client) {
+            // The close is in the client's socket before the first buffer comes.
+            WaitUntil([&] { return closed.load(); });
+            usleep(20000);
+            Recv(client, c.partial);
+        };
+        Run(Url(server.port));
+        Events expected{"connect", "send", "complete 200 class 0"};
+        expected.insert(expected.end(), c.events.begin(), c.events.end());
+        expected.push_back("shutdown HTTP_SHUTDOWN_NORMAL");
+        EXPECT_EQ(user.events, expected);
+        EXPECT_EQ(user.body, "abcdef");
+    }
 }
 
 // The answer to each status code with and without accepted bits: a normal end with its class,
