@@ -57,10 +57,7 @@ TEST_F(HttpClientAuth, BasicUpload)
 
 // With the body sent unauthenticated, an upload in several Sends (chunked or of known length,
 // with or without a challenge) must arrive whole, or the request must fail.
-// Disabled: the first request carries only the first Send's bytes (closed with "0" chunked, or
-// announced as "Content-Length: 10000" of 25000) and its 200 ends the request as a success; the
-// later Sends are lost (chunked: the client then answers no Recv) or go out after the request.
-TEST_F(HttpClientAuth, DISABLED_UploadSentUnauthenticatedInPieces)
+TEST_F(HttpClientAuth, UploadSentUnauthenticatedInPieces)
 {
     for (const char* resource : {"/un?auth=basic", "/un"}) {
         for (bool chunked : {true, false}) {
@@ -68,7 +65,7 @@ TEST_F(HttpClientAuth, DISABLED_UploadSentUnauthenticatedInPieces)
             HttpRequest put = Upload(resource, 25000, chunked);
             put.piece = 10000;
             HttpDriver d;
-            EXPECT_TRUE(d.Run(peer.Url(""), {put}, "recorder", "s3cret-Pa55", 4,
+            ASSERT_TRUE(d.Run(peer.Url(""), {put}, "recorder", "s3cret-Pa55", 4,
                               [](IHTTPClient* c) { c->SetSendBodyUnauthenticated(true); }, 5));
             if (d.responses[0].complete && d.responses[0].result == 0) EXPECT_EQ(peer.Records().back()["length"], "25000");
             else EXPECT_NE(d.reason, HTTP_SHUTDOWN_NORMAL);

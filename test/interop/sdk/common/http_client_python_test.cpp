@@ -157,10 +157,7 @@ TEST_F(HttpClientPython, RedirectsOnTheSameConnection)
 
 // An upload that is redirected after its body went out must not end as a success with the
 // body lost on the way.
-// Disabled: the client repeats the request at the new location with the head alone (an empty
-// chunked body, "0" only) and reports class 0 with 200 - the body's bytes were sent once and
-// freed, so they are lost.
-TEST_F(HttpClientPython, DISABLED_RedirectedUploadKeepsOrFailsItsBody)
+TEST_F(HttpClientPython, RedirectedUploadKeepsOrFailsItsBody)
 {
     HttpRequest put;
     put.type = 2;
