@@ -4,12 +4,16 @@
 // class marks compare, compare_key and the rotation hooks final instantiates them with that class
 // and gets direct, inlinable calls on the same algorithms.
 //
-// The rotation checks take the sizes they need from the nodes on the search path where they can:
-// in a large tree the nodes off the path are mostly not in the cache.
-#include <type_traits>
-
+// Insert and remove run in loops, not recursively. The balance checks take the sizes they need
+// from the counts along the search path: in a large tree the nodes off the path are mostly not in
+// the cache, and in a small one a branch on the way the path went is a coin toss. A removal
+// balances each node on its way down (see get_below); an insert notes the links it passes and
+// balances on the way back up.
 #include "sdk/common/btree.h"
 #include "sdk/common/debug_assert.h"
+
+#include <algorithm>
+#include <cstdint>
 
 // Where a put found its place: the node of an equal key (then nothing was inserted) and the first
 // node after the key.
@@ -23,6 +27,7 @@ public:
     static btree* btree_find(btree* t, const void* key)
     {
         while (t) {
+            prefetch_children(t);
             int c = N(t)->compare_key(key);
             if (c == 0) return t;
             t = c < 0 ? t->left : t->right;
@@ -44,6 +49,7 @@ public:
         if (!key) return btree_first(t);
         btree* candidate = nullptr;
         while (t) {
+            prefetch_children(t);
             int c = N(t)->compare_key(key);
             if (c < 0) {
                 candidate = t;
@@ -63,60 +69,20 @@ public:
     // Inserts n (a lone node or a whole subtree). An equal key is a programming error unless
     // place is given: then the tree stays as it is and place tells the node of that key. Either
     // way place gets the first node after n's key, so a search and an insertion cost one descent.
-    static btree* btree_put(btree* t, btree* n, btree_place* place = nullptr)
+    static btree* btree_put(btree* root, btree* n, btree_place* place = nullptr)
     {
-        if (!t) return n;
-        int c = N(t)->compare(n);
-        if (c == 0) {
-            if (!place) ASSERT("btree-put");
-            place->equal = t;
-            if (t->right) place->next = btree_first(t->right);
-            return t;
+        // n's count is taken before the descent: a whole subtree n may itself be rotated below,
+        // which changes its count.
+        if (!put_below(&root, n, n->count, place, [n](btree* t) { return N(t)->compare(n); }) && !place) {
+            ASSERT("btree-put");
         }
-        // Taken before the descent: a whole subtree n may itself be rotated below, which changes
-        // its count.
-        int added = n->count;
-        if (c < 0) {
-            if (place) place->next = t;
-            btree* l = btree_put(t->left, n, place);
-            t->left = l;
-            if (place && place->equal) return t;
-            t->count += added;
-            return rotate_right_if_needed(t, l->count, n);
-        }
-        btree* r = btree_put(t->right, n, place);
-        t->right = r;
-        if (place && place->equal) return t;
-        t->count += added;
-        return rotate_left_if_needed(t, r->count, n);
+        return root;
     }
 
-    static btree* btree_get(btree* t, btree* n)
+    static btree* btree_get(btree* root, btree* n)
     {
-        if (!t) ASSERT("btree-get");
-        if (t == n) {
-            btree* l = n->left;
-            btree* r = n->right;
-            btree* merged;
-            // The heavier side goes into the lighter one, so the descent runs along the lighter
-            // subtree's inner edge.
-            if (l && r) merged = l->count > r->count ? btree_put(r, l) : btree_put(l, r);
-            else merged = l ? l : r;
-            n->left = n->right = nullptr;
-            n->count = 1;
-            return merged;
-        }
-        int c = N(t)->compare(n);
-        if (c < 0) {
-            btree* l = btree_get(t->left, n);
-            t->left = l;
-            t->count -= 1;
-            return t->right ? rotate_left_if_needed(t, t->count - 1 - size_of(l), nullptr) : t;
-        }
-        btree* r = btree_get(t->right, n);
-        t->right = r;
-        t->count -= 1;
-        return t->left ? rotate_right_if_needed(t, t->count - 1 - size_of(r), nullptr) : t;
+        if (!get_below(&root, n)) ASSERT("btree-get");
+        return root;
     }
 
     // Puts n, which has the key of old, in old's place: no rebalancing. old is a lone node
@@ -137,8 +103,20 @@ public:
     }
 
 private:
+    // One frame of put_below holds the links of this many levels; a deeper tree goes on in a
+    // nested call, so no bound on the depth is assumed.
+    static constexpr int pathChunk = 64;
+
     static Node* N(btree* t) { return static_cast<Node*>(t); }
     static int size_of(const btree* t) { return t ? t->count : 0; }
+
+    // Both children are fetched while the comparison at t runs, so the next step's node is on
+    // its way before the way is known.
+    static void prefetch_children(const btree* t)
+    {
+        __builtin_prefetch(t->left);
+        __builtin_prefetch(t->right);
+    }
 
     static btree* rotate_right(btree* t)
     {
@@ -162,48 +140,158 @@ private:
         return r;
     }
 
-    // The size of the subtree of c that lies on one side (left or right) of c. With a path node
-    // below c, the size is read from the child on the path when that is the other one. Finding
-    // that child costs a comparison: worth it only where comparisons are direct calls, not for
-    // the virtual ones of the plain btree (whose keys may be strings).
-    static int side_size(btree* c, bool left, const btree* path)
-    {
-        if (std::is_same_v<Node, btree>) path = nullptr;
-        bool pathLeft = path && N(c)->compare(path) < 0;
-        if (path && pathLeft != left) return c->count - 1 - size_of(pathLeft ? c->left : c->right);
-        return size_of(left ? c->left : c->right);
-    }
-
     // A rotation is made only when it narrows the difference between the two sides: a single one
     // when the outer grandchild outweighs the other side, a double one when the inner grandchild
     // does. Single rotations alone let an alternating insertion order (largest, smallest, next
-    // largest, ...) build a chain as deep as the tree is large. leftSize is |L|; path, when given,
-    // is a node below L that the caller has just visited.
-    static btree* rotate_right_if_needed(btree* t, int leftSize, const btree* path)
+    // largest, ...) build a chain as deep as the tree is large. a is |R|, which the caller knows
+    // from the counts on the path.
+    static btree* rotate_right_if_needed(btree* t, int a)
     {
-        int a = t->count - 1 - leftSize;  // |R|
-        if (leftSize - 1 <= a) return t;  // neither grandchild can outweigh R
+        int c = t->count - 1 - a;
+        if (c - 1 <= a) return t;  // neither grandchild can outweigh R
         btree* l = t->left;
-        int outer = side_size(l, true, path);
+        int outer = size_of(l->left);
         if (outer > a) return rotate_right(t);
-        if (leftSize - 1 - outer > a) {
+        if (c - 1 - outer > a) {
             t->left = rotate_left(l);
             return rotate_right(t);
         }
         return t;
     }
 
-    static btree* rotate_left_if_needed(btree* t, int rightSize, const btree* path)
+    // The mirror image; a is |L|.
+    static btree* rotate_left_if_needed(btree* t, int a)
     {
-        int a = t->count - 1 - rightSize;  // |L|
-        if (rightSize - 1 <= a) return t;
+        int c = t->count - 1 - a;
+        if (c - 1 <= a) return t;
         btree* r = t->right;
-        int outer = side_size(r, false, path);
+        int outer = size_of(r->right);
         if (outer > a) return rotate_left(t);
-        if (rightSize - 1 - outer > a) {
+        if (c - 1 - outer > a) {
             t->right = rotate_right(r);
             return rotate_left(t);
         }
         return t;
+    }
+
+    // Puts n, which carries added nodes, below *link, going the way where(node) says at each node
+    // (negative: left, positive: right). When where() gives 0 nothing changes, place (if given)
+    // gets that node, and the result is false. place->next gets the first node after n's key.
+    template <class Where> static bool put_below(btree** link, btree* n, int added, btree_place* place, Where where)
+    {
+        btree** path[pathChunk];
+        int depth = 0;
+        btree* t;
+        while ((t = *link) && depth < pathChunk) {
+            prefetch_children(t);
+            int c = where(t);
+            if (c == 0) {
+                if (place) {
+                    place->equal = t;
+                    if (t->right) place->next = btree_first(t->right);
+                }
+                return false;
+            }
+            if (c < 0 && place) place->next = t;
+            path[depth++] = link;
+            link = c < 0 ? &t->left : &t->right;
+        }
+        if (!t) *link = n;
+        else if (!put_below(link, n, added, place, where)) return false;
+        rebalance_grown(path, depth, link, added);
+        return true;
+    }
+
+    // After an insert: the subtree at link, a link of the deepest node behind path[0..depth),
+    // grew by added nodes. At each node above it only the grown side can call for a rotation, and
+    // does exactly when one of the grown child's children outweighs the other side. Their counts
+    // follow from the counts along the path (the grown child's child on the path and the rest),
+    // so the common case reads no node beside the path and takes no branch on the way it went.
+    static void rebalance_grown(btree** const* path, int depth, btree** link, int added)
+    {
+        int pathGrandchild = -1;  // count of the grown child's child on the path; -1: not known
+        while (depth > 0) {
+            btree** up = path[--depth];
+            btree* t = *up;
+            t->count += added;
+            int c = (*link)->count;
+            int a = t->count - 1 - c;
+            int heavier = pathGrandchild < 0 ? c - 1 : std::max(pathGrandchild, c - 1 - pathGrandchild);
+            pathGrandchild = c;
+            if (heavier > a) {
+                btree* r = link == &t->left ? rotate_right_if_needed(t, a) : rotate_left_if_needed(t, a);
+                if (r != t) {
+                    *up = r;
+                    pathGrandchild = -1;  // the children of r are not the path's
+                }
+            }
+            link = up;
+        }
+    }
+
+    // Joins the children of n into one subtree, leaving n a lone node.
+    static btree* merge_children(btree* n)
+    {
+        btree* l = n->left;
+        btree* r = n->right;
+        btree* merged = l ? l : r;
+        // The heavier side goes into the lighter one, so the descent runs along the lighter
+        // subtree's inner edge. All of l sorts before all of r: the way down needs no comparison.
+        if (l && r) {
+            if (l->count > r->count) {
+                merged = r;
+                put_below(&merged, l, l->count, nullptr, [](btree*) { return -1; });
+            }
+            else {
+                put_below(&merged, r, r->count, nullptr, [](btree*) { return 1; });
+            }
+        }
+        n->left = n->right = nullptr;
+        n->count = 1;
+        return merged;
+    }
+
+    // Takes n out of the subtree at *link; false when it is not there. Whether a node on the way
+    // rotates depends only on the final count of its side toward n and on its other side, and its
+    // rotation leaves the side toward n in place. So each node is balanced on the way down, as
+    // soon as the count of its child toward n is final, with the same result as from the bottom
+    // up, and no path needs to be kept.
+    static bool get_below(btree** link, btree* n)
+    {
+        btree** above = nullptr;  // link of the node before t
+        for (;;) {
+            btree* t = *link;
+            if (!t) return false;
+            // Counted on the way down: a failed removal does not return.
+            t->count -= 1;
+            if (above) balance_shrunk(above, t);
+            if (t == n) break;
+            prefetch_children(t);
+            above = link;
+            link = N(t)->compare(n) < 0 ? &t->left : &t->right;
+        }
+        *link = merge_children(n);
+        return true;
+    }
+
+    // During a removal: t = *link has lost a node on the side of its child shrunk, whose count is
+    // final. Only t's other side can call for a rotation, and does exactly when one of that
+    // side's two children outweighs the shrunk side. Their counts add up to the other side's
+    // count less one, so one child's count gives both, whichever it is: the way the path went
+    // matters only once a rotation is due.
+    static void balance_shrunk(btree** link, const btree* shrunk)
+    {
+        static const int none = 0;
+        btree* t = *link;
+        int a = shrunk->count;
+        int c = t->count - 1 - a;
+        // The child beside the path, found without a branch on the way the path went.
+        btree* other = (btree*)((uintptr_t)t->left ^ (uintptr_t)t->right ^ (uintptr_t)shrunk);
+        const btree* probe = c > 0 ? other : t;
+        const btree* g = probe->left;
+        int x = *(g ? &g->count : &none);
+        if ((c - 1 > a) & (std::max(x, c - 1 - x) > a)) {
+            *link = shrunk == t->left ? rotate_left_if_needed(t, a) : rotate_right_if_needed(t, a);
+        }
     }
 };

@@ -191,6 +191,37 @@ TEST(Btree, PutAcceptsWholeSubtree)
     EXPECT_EQ(KeyOf(btree::btree_first(root)), 0);
 }
 
+// A tree deeper than the operations keep in one frame (a chain of 200 nodes, as whole-subtree
+// inserts may produce): inserting at its far end and removing from deep inside stay sound.
+TEST(Btree, DeepChain)
+{
+    const int n = 200;
+    std::vector<std::unique_ptr<IntNode>> nodes;
+    for (int k = 0; k < n; k++) nodes.push_back(std::make_unique<IntNode>(k * 2));
+    for (int k = 0; k < n; k++) {
+        nodes[k]->right = k + 1 < n ? nodes[k + 1].get() : nullptr;
+        nodes[k]->count = n - k;
+    }
+    btree* root = nodes[0].get();
+    ASSERT_EQ(CheckTree(root, n), n);
+
+    IntNode last(2 * n), middle(n + 1);
+    root = btree::btree_put(root, &last);
+    CheckTree(root, n + 1);
+    root = btree::btree_put(root, &middle);
+    CheckTree(root, n + 2);
+    for (int k = n - 1; k >= 0; k -= 3) {
+        root = btree::btree_get(root, nodes[k].get());
+        EXPECT_EQ(nodes[k]->count, 1);
+    }
+    int left = n + 2 - (n + 2) / 3;
+    CheckTree(root, left);
+    std::vector<int> keys = InOrder(root);
+    ASSERT_EQ((int)keys.size(), left);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(btree::btree_find(root, &middle.key), &middle);
+}
+
 // Random inserts, removals and look-ups against std::set, with every count checked after
 // every operation.
 TEST(Btree, RandomisedAgainstStdSet)
