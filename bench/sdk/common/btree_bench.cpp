@@ -1,5 +1,7 @@
 // btree against std::set: insert, find and remove of N distinct keys in random order.
-// Both sides get the same keys in the same order. The tree's nodes are heap objects created and
+// Both sides get the same keys in the same orders: a fresh random order for every iteration, as
+// with one fixed order the branch predictor learns a small tree's whole walk and the figures
+// would show that instead of the tree. The tree's nodes are heap objects created and
 // deleted one by one as a user's indexed objects are, so insert and remove include the same
 // allocation and freeing work as std::set's. The tree calls a virtual three-way comparison per
 // node; BM_Set* give std::set the same (one virtual call per comparison), BM_SetInline* show
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
@@ -61,14 +62,24 @@ struct Node : btree {
 using VirtualSet = std::set<int, VirtualLess>;
 using InlineSet = std::set<int>;
 
-std::vector<int> ShuffledKeys(size_t n, unsigned seed)
-{
-    std::vector<int> keys(n);
-    std::iota(keys.begin(), keys.end(), 0);
-    for (int& k : keys) k *= 7;  // gaps, so misses are possible between keys
-    std::shuffle(keys.begin(), keys.end(), std::mt19937(seed));
-    return keys;
-}
+// The keys 0, 7, 14, ... (gaps, so misses are possible between keys), in a new random order on
+// every call; the same seed gives the same sequence of orders.
+class KeyOrders {
+public:
+    KeyOrders(size_t n, unsigned seed) : keys(n), rng(seed)
+    {
+        for (size_t i = 0; i < n; i++) keys[i] = (int)i * 7;
+    }
+    const std::vector<int>& Next()
+    {
+        std::shuffle(keys.begin(), keys.end(), rng);
+        return keys;
+    }
+
+private:
+    std::vector<int> keys;
+    std::mt19937 rng;
+};
 
 btree* BuildTree(const std::vector<int>& keys)
 {
@@ -94,8 +105,9 @@ double Seconds(Clock::time_point since)
 
 void BM_BtreeInsert(benchmark::State& state)
 {
-    std::vector<int> keys = ShuffledKeys(state.range(0), 1);
+    KeyOrders orders(state.range(0), 1);
     for (auto _ : state) {
+        const std::vector<int>& keys = orders.Next();
         auto start = Clock::now();
         btree* root = nullptr;
         for (int k : keys) root = btree::btree_put(root, new Node(k));
@@ -103,63 +115,64 @@ void BM_BtreeInsert(benchmark::State& state)
         state.SetIterationTime(Seconds(start));
         DeleteTree(root);
     }
-    state.SetItemsProcessed(state.iterations() * keys.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 template <class Set> void BM_SetInsert(benchmark::State& state)
 {
-    std::vector<int> keys = ShuffledKeys(state.range(0), 1);
+    KeyOrders orders(state.range(0), 1);
     for (auto _ : state) {
+        const std::vector<int>& keys = orders.Next();
         Set s;
         auto start = Clock::now();
         for (int k : keys) s.insert(k);
         benchmark::DoNotOptimize(s);
         state.SetIterationTime(Seconds(start));
     }
-    state.SetItemsProcessed(state.iterations() * keys.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_BtreeFind(benchmark::State& state)
 {
-    btree* root = BuildTree(ShuffledKeys(state.range(0), 1));
-    std::vector<int> probes = ShuffledKeys(state.range(0), 2);
+    KeyOrders orders(state.range(0), 1);
+    btree* root = BuildTree(orders.Next());
     for (auto _ : state) {
+        const std::vector<int>& probes = orders.Next();
         auto start = Clock::now();
         for (int k : probes) benchmark::DoNotOptimize(btree::btree_find(root, &k));
         state.SetIterationTime(Seconds(start));
     }
-    state.SetItemsProcessed(state.iterations() * probes.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
     DeleteTree(root);
 }
 
 template <class Set> void BM_SetFind(benchmark::State& state)
 {
-    std::vector<int> keys = ShuffledKeys(state.range(0), 1);
+    KeyOrders orders(state.range(0), 1);
     Set s;
-    for (int k : keys) s.insert(k);
-    std::vector<int> probes = ShuffledKeys(state.range(0), 2);
+    for (int k : orders.Next()) s.insert(k);
     for (auto _ : state) {
+        const std::vector<int>& probes = orders.Next();
         auto start = Clock::now();
         for (int k : probes) benchmark::DoNotOptimize(s.find(k));
         state.SetIterationTime(Seconds(start));
     }
-    state.SetItemsProcessed(state.iterations() * probes.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_BtreeRemove(benchmark::State& state)
 {
-    std::vector<int> keys = ShuffledKeys(state.range(0), 1);
-    std::vector<int> order = keys;
-    std::shuffle(order.begin(), order.end(), std::mt19937(3));
-    std::vector<Node*> byKey(keys.size());
-    std::vector<Node*> victims(keys.size());
+    KeyOrders orders(state.range(0), 1);
+    std::vector<Node*> byKey(state.range(0));
+    std::vector<Node*> victims(state.range(0));
     for (auto _ : state) {
         btree* root = nullptr;
-        for (int k : keys) {
+        for (int k : orders.Next()) {
             Node* n = new Node(k);
             byKey[k / 7] = n;
             root = btree::btree_put(root, n);
         }
+        const std::vector<int>& order = orders.Next();
         for (size_t i = 0; i < order.size(); i++) victims[i] = byKey[order[i] / 7];
         auto start = Clock::now();
         for (Node* n : victims) {
@@ -169,23 +182,22 @@ void BM_BtreeRemove(benchmark::State& state)
         benchmark::DoNotOptimize(root);
         state.SetIterationTime(Seconds(start));
     }
-    state.SetItemsProcessed(state.iterations() * keys.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 template <class Set> void BM_SetRemove(benchmark::State& state)
 {
-    std::vector<int> keys = ShuffledKeys(state.range(0), 1);
-    std::vector<int> order = keys;
-    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    KeyOrders orders(state.range(0), 1);
     for (auto _ : state) {
         Set s;
-        for (int k : keys) s.insert(k);
+        for (int k : orders.Next()) s.insert(k);
+        const std::vector<int>& order = orders.Next();
         auto start = Clock::now();
         for (int k : order) s.erase(k);
         benchmark::DoNotOptimize(s);
         state.SetIterationTime(Seconds(start));
     }
-    state.SetItemsProcessed(state.iterations() * keys.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 #define SIZES RangeMultiplier(10)->Range(1000, 1000000)->UseManualTime()->Unit(benchmark::kMicrosecond)
