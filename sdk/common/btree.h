@@ -16,7 +16,8 @@ public:
     virtual int compare_key(const void* key) const;
     // Negative when other sorts before this node, 0 when equal, positive when after.
     virtual int compare(const btree* other) const = 0;
-    // Called on the new subtree root after a rotation.
+    // Called on the new subtree root after a rotation, while the insert or removal is under way:
+    // counts elsewhere on its path may not be final yet.
     virtual void rotated_left() {}
     virtual void rotated_right() {}
     // Destroying a node does not take it out of its tree: the owner removes it first.
