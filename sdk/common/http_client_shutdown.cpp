@@ -14,7 +14,14 @@ void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
     if (reason == HTTP_SHUTDOWN_NORMAL) {
         switch (socketReason) {
         case SOCKET_SHUTDOWN_NORMAL:
-        case SOCKET_SHUTDOWN_CLOSED_BY_PEER: reason = HTTP_SHUTDOWN_NORMAL; break;
+        case SOCKET_SHUTDOWN_CLOSED_BY_PEER:
+            // Closed before the request was answered, or while the body of a redirect or a
+            // challenge was dropped: the request was not carried out.
+            reason = draining || state == ST_SENDING_BODY || state == ST_WAITING_RESPONSE ||
+                             state == ST_AUTHENTICATING || state == ST_NTLM
+                         ? HTTP_SOCKET_LOST
+                         : HTTP_SHUTDOWN_NORMAL;
+            break;
         case SOCKET_SHUTDOWN_SOCKET_ERROR: reason = HTTP_SOCKET_LOST; break;
         case SOCKET_SHUTDOWN_INVALID_ADDRESS: reason = HTTP_ADDRESS_INVALID; break;
         case SOCKET_SHUTDOWN_OPEN_FAILED:

@@ -210,7 +210,8 @@ TEST_F(HttpClientFixture, ProxyRefusingCredentialsIsLeft)
     EXPECT_EQ(user.events, (Events{"shutdown HTTP_ADDRESS_INVALID"}));
 }
 
-// No answer within the timeout ends the connection; a timeout of 0 waits as long as it takes.
+// No answer within the timeout ends the connection; a timeout of 0 waits as long as it takes,
+// here until the server closes without an answer.
 TEST_F(HttpClientFixture, Timeout)
 {
     for (unsigned timeout : {150u, 0u}) {
@@ -231,7 +232,7 @@ TEST_F(HttpClientFixture, Timeout)
         client->SetTimeout(timeout);
         GetAndRead(8);
         Run(Url(server.port));
-        EXPECT_EQ(user.shutdownReason, timeout ? HTTP_SHUTDOWN_TIMEOUT : HTTP_SHUTDOWN_NORMAL);
+        EXPECT_EQ(user.shutdownReason, timeout ? HTTP_SHUTDOWN_TIMEOUT : HTTP_SOCKET_LOST);
     }
 }
 

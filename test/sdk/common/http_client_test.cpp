@@ -95,7 +95,7 @@ TEST_P(BodyTest, Delivery)
     };
     Run(Url(server.port));
     Events expected{"connect"};
-    if (c.events[0] != "shutdown HTTP_BYTE_STREAM_BROKEN") expected.push_back("send");
+    if (c.events[0].rfind("shutdown", 0) != 0) expected.push_back("send");
     expected.insert(expected.end(), c.events.begin(), c.events.end());
     EXPECT_EQ(user.events, expected);
     EXPECT_EQ(user.body, c.body);
@@ -147,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"TrailerAfterLastChunk",
                  {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nX-Trailer: 1\r\n\r\n"}, false, 64,
                  false, {"complete 200 class 0", "canceled", "shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
+        BodyCase{"ClosedBeforeAnswer", {}, true, 64, false, {"shutdown HTTP_SOCKET_LOST"}, ""},
+        BodyCase{"ClosedWhileRedirectDrained", {"HTTP/1.1 302 Found\r\nLocation: /x\r\nConnection: close\r\n\r\nmoved"},
+                 true, 64, false, {"shutdown HTTP_SOCKET_LOST"}, ""},
         BodyCase{"ShortStatusLine", {"HTTP/1.1 20\r\n\r\n"}, false, 64, false, {"shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
         BodyCase{"RequestLineAsAnswer", {"GET / HTTP/1.1\r\n\r\n"}, false, 64, false, {"shutdown HTTP_BYTE_STREAM_BROKEN"},
                  ""}),
