@@ -178,10 +178,7 @@ TEST_F(HttpClientPython, RedirectedUploadKeepsOrFailsItsBody)
 // A server that closes the connection after a challenge or a redirect (HTTP/1.0, or
 // "Connection: close" with or without a length): the request must either be carried through on
 // a new connection or end with a failure reason - never as a normal shutdown without an answer.
-// Disabled: the client drains the 401 or 302, finds the connection closed and reports
-// HTTPClientShutdown with HTTP_SHUTDOWN_NORMAL; the credentials or the new location are never
-// tried and no request-complete callback comes (the four GET rows; the upload row passes).
-TEST_F(HttpClientPython, DISABLED_ServerClosingAfterChallengeOrRedirect)
+TEST_F(HttpClientPython, ServerClosingAfterChallengeOrRedirect)
 {
     for (const char* resource : {"/c?auth=basic&authbody=100&body=10&version=1.0", "/c?auth=basic&authbody=100&body=10&close=1",
                                  "/c?auth=basic&authbody=100&body=10&closeafter=1", "/c?redirect=302&to=%2Fd%3Fbody%3D10&closeafter=1",
