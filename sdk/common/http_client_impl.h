@@ -159,6 +159,7 @@ private:
     void SetPending(byte* at, size_t count);
     void ReturnUserBuffer();
     bool HoldsReceivedBody() const;
+    void NoteBodyCutShort();
     void LogResponseHeader();
 
     // Authentication (http_client_auth.cpp)

@@ -90,6 +90,7 @@ void HTTPClient::SocketRecvResult(ISocket*, void*, size_t len)
 void HTTPClient::SocketRecv(byte* buf, size_t len, bool partial)
 {
     if (closeHeld) {
+        NoteBodyCutShort();
         FinishShutdown();
         return;
     }

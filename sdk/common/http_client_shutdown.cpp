@@ -49,7 +49,23 @@ void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
         ConnectSocket();
         return;
     }
+    NoteBodyCutShort();
     FinishShutdown();
+}
+
+void HTTPClient::NoteBodyCutShort()
+{
+    // Only a body that runs until the close ends with it; any other is lost, not complete.
+    bool cut = false;
+    switch (state) {
+    case ST_CHUNK_DATA:
+    case ST_CHUNK_SIZE:
+    case ST_CHUNK_END: cut = true; break;
+    case ST_HEAD_RECEIVED:
+    case ST_BODY: cut = !readUntilClose && (chunkedTransfer || remainingToRecv > 0); break;
+    default: break;
+    }
+    if (cut && reason == HTTP_SHUTDOWN_NORMAL) reason = HTTP_SOCKET_LOST;
 }
 
 bool HTTPClient::ConnectFailed()
