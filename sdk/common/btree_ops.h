@@ -73,9 +73,10 @@ public:
     {
         // n's count is taken before the descent: a whole subtree n may itself be rotated below,
         // which changes its count.
-        if (!put_below(&root, n, n->count, place, [n](btree* t) { return N(t)->compare(n); }) && !place) {
-            ASSERT("btree-put");
-        }
+        auto where = [n](btree* t) { return N(t)->compare(n); };
+        // Without a place the walk down keeps no note of it, which keeps its way free of branches.
+        if (place) put_below<true>(&root, n, n->count, place, where);
+        else if (!put_below<false>(&root, n, n->count, nullptr, where)) ASSERT("btree-put");
         return root;
     }
 
@@ -177,43 +178,55 @@ private:
     // Puts n, which carries added nodes, below *link, going the way where(node) says at each node
     // (negative: left, positive: right). When where() gives 0 nothing changes, place (if given)
     // gets that node, and the result is false. place->next gets the first node after n's key.
-    template <class Where> static bool put_below(btree** link, btree* n, int added, btree_place* place, Where where)
+    template <bool WithPlace, class Where>
+    static bool put_below(btree** link, btree* n, int added, btree_place* place, Where where)
     {
         btree** path[pathChunk];
         int depth = 0;
+        btree* after = nullptr;  // the last node passed on its left side
         btree* t;
         while ((t = *link) && depth < pathChunk) {
             prefetch_children(t);
             int c = where(t);
             if (c == 0) {
-                if (place) {
+                if (WithPlace) {
                     place->equal = t;
+                    if (after) place->next = after;
                     if (t->right) place->next = btree_first(t->right);
                 }
-                return false;
+                return uncount(path, depth, added);
             }
-            if (c < 0 && place) place->next = t;
+            if constexpr (WithPlace) after = c < 0 ? t : after;
+            t->count += added;
             path[depth++] = link;
             link = c < 0 ? &t->left : &t->right;
         }
+        // A deeper frame's own node passed on the left comes later and wins.
+        if (WithPlace && after) place->next = after;
         if (!t) *link = n;
-        else if (!put_below(link, n, added, place, where)) return false;
-        rebalance_grown(path, depth, link, added);
+        else if (!put_below<WithPlace>(link, n, added, place, where)) return uncount(path, depth, added);
+        rebalance_grown(path, depth, link);
         return true;
     }
 
+    // Takes back the counts a put added on its way down when it finds the key present; false.
+    static bool uncount(btree** const* path, int depth, int added)
+    {
+        while (depth > 0) (*path[--depth])->count -= added;
+        return false;
+    }
+
     // After an insert: the subtree at link, a link of the deepest node behind path[0..depth),
-    // grew by added nodes. At each node above it only the grown side can call for a rotation, and
+    // grew (the counts on the path are already final). At each node above it only the grown side can call for a rotation, and
     // does exactly when one of the grown child's children outweighs the other side. Their counts
     // follow from the counts along the path (the grown child's child on the path and the rest),
     // so the common case reads no node beside the path and takes no branch on the way it went.
-    static void rebalance_grown(btree** const* path, int depth, btree** link, int added)
+    static void rebalance_grown(btree** const* path, int depth, btree** link)
     {
         int pathGrandchild = -1;  // count of the grown child's child on the path; -1: not known
         while (depth > 0) {
             btree** up = path[--depth];
             btree* t = *up;
-            t->count += added;
             int c = (*link)->count;
             int a = t->count - 1 - c;
             int heavier = pathGrandchild < 0 ? c - 1 : std::max(pathGrandchild, c - 1 - pathGrandchild);
@@ -240,10 +253,10 @@ private:
         if (l && r) {
             if (l->count > r->count) {
                 merged = r;
-                put_below(&merged, l, l->count, nullptr, [](btree*) { return -1; });
+                put_below<false>(&merged, l, l->count, nullptr, [](btree*) { return -1; });
             }
             else {
-                put_below(&merged, r, r->count, nullptr, [](btree*) { return 1; });
+                put_below<false>(&merged, r, r->count, nullptr, [](btree*) { return 1; });
             }
         }
         n->left = n->right = nullptr;
