@@ -1,6 +1,8 @@
 #pragma once
 // Doubles shared by the socket tests: a user that records every callback, and a loop that runs
 // a script of steps (wait for a condition, then act) and ends after the last step.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,3 +168,21 @@ private:
     unsigned limitMs;
     bool timedOut = false;
 };
+
+// Connects on the loop and expects SocketShutdown with the reason as the only answer, never
+// from inside Connect.
+inline void ExpectConnectEndsWith(IoMux* mux, ISocket* s, RecordingUser& user, const std::string& address,
+                                  unsigned reason)
+{
+    SocketScript script(mux);
+    script.Then([&] {
+        user.inCall = true;
+        s->Connect(address.c_str(), nullptr);
+        user.inCall = false;
+    });
+    script.When([&] { return user.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_FALSE(user.calledInside);
+    EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
+    EXPECT_EQ(user.events[0].reason, reason);
+}

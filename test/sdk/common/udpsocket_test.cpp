@@ -270,18 +270,7 @@ TEST_F(UdpSocketTest, ConnectFailuresReportReasons)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         RecordingUser user;
-        ISocket* s = Create(&user, c.ipv6);
-        SocketScript script(mux);
-        script.Then([&] {
-            user.inCall = true;
-            s->Connect(c.address.c_str(), nullptr);
-            user.inCall = false;
-        });
-        script.When([&] { return user.Count("shutdown"); }, [] {});
-        ASSERT_TRUE(script.Run());
-        EXPECT_FALSE(user.calledInside);
-        EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
-        EXPECT_EQ(user.events[0].reason, c.reason);
+        ExpectConnectEndsWith(mux, Create(&user, c.ipv6), user, c.address, c.reason);
         Reset();
     }
 }
