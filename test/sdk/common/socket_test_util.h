@@ -3,6 +3,8 @@
 // a script of steps (wait for a condition, then act) and ends after the last step.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,3 +188,45 @@ inline void ExpectConnectEndsWith(IoMux* mux, ISocket* s, RecordingUser& user, c
     EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
     EXPECT_EQ(user.events[0].reason, reason);
 }
+
+// A loop, the sockets a test made with the provider and the descriptors it keeps, all freed
+// after the test; Reset starts over with a fresh loop.
+template <class Provider>
+class SocketTestBase : public testing::Test {
+protected:
+    void SetUp() override { mux = IoMux::Create(false, 0, false); }
+    void TearDown() override
+    {
+        Clear();
+        delete mux;
+        for (int fd : fds) close(fd);
+    }
+    void Clear()
+    {
+        for (ISocket* s : sockets) delete s;
+        sockets.clear();
+    }
+    void Reset()
+    {
+        Clear();
+        delete mux;
+        mux = IoMux::Create(false, 0, false);
+    }
+    ISocket* Create(RecordingUser* user, bool ipv6 = false)
+    {
+        ISocket* s = provider.CreateSocket(mux, user, &log, ipv6, nullptr);
+        sockets.push_back(s);
+        return s;
+    }
+    int Keep(int fd)
+    {
+        fds.push_back(fd);
+        return fd;
+    }
+
+    IoMux* mux = nullptr;
+    Provider provider;
+    TestLog log{0};
+    std::vector<ISocket*> sockets;
+    std::vector<int> fds;
+};

@@ -11,48 +11,13 @@
 
 namespace {
 
-class TcpSocketTest : public testing::Test {
+class TcpSocketTest : public SocketTestBase<TCPSocketProvider> {
 protected:
-    void SetUp() override { mux = IoMux::Create(false, 0, false); }
-    void TearDown() override
-    {
-        Clear();
-        delete mux;
-        for (int fd : fds) close(fd);
-    }
-    void Clear()
-    {
-        for (ISocket* s : sockets) delete s;
-        sockets.clear();
-    }
-    void Reset()
-    {
-        Clear();
-        delete mux;
-        mux = IoMux::Create(false, 0, false);
-    }
-    ISocket* Create(RecordingUser* user, bool ipv6 = false)
-    {
-        ISocket* s = provider.CreateSocket(mux, user, &log, ipv6, nullptr);
-        sockets.push_back(s);
-        return s;
-    }
-    int Keep(int fd)
-    {
-        fds.push_back(fd);
-        return fd;
-    }
     static int Fd(ISocket* s) { return static_cast<TCPSocket*>(s)->fd; }
     static std::string Address(bool ipv6, u16 port)
     {
         return (ipv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port);
     }
-
-    IoMux* mux = nullptr;
-    TCPSocketProvider provider;
-    TestLog log{0};
-    std::vector<ISocket*> sockets;
-    std::vector<int> fds;
 };
 
 std::string Pattern(size_t len, unsigned seed)

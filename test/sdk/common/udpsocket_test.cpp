@@ -12,33 +12,9 @@
 
 namespace {
 
-class UdpSocketTest : public testing::Test {
+class UdpSocketTest : public SocketTestBase<UDPSocketProvider> {
 protected:
-    void SetUp() override { mux = IoMux::Create(false, 0, false); }
-    void TearDown() override
-    {
-        for (ISocket* s : sockets) delete s;
-        delete mux;
-    }
-    ISocket* Create(RecordingUser* user, bool ipv6 = false)
-    {
-        ISocket* s = provider.CreateSocket(mux, user, &log, ipv6, nullptr);
-        sockets.push_back(s);
-        return s;
-    }
-    void Reset()
-    {
-        for (ISocket* s : sockets) delete s;
-        sockets.clear();
-        delete mux;
-        mux = IoMux::Create(false, 0, false);
-    }
     static int Fd(ISocket* s) { return static_cast<UDPSocket*>(s)->fd; }
-
-    IoMux* mux = nullptr;
-    UDPSocketProvider provider;
-    TestLog log{0};
-    std::vector<ISocket*> sockets;
 };
 
 // A raw datagram socket of the test, bound to loopback.

@@ -13,43 +13,19 @@
 
 namespace {
 
-class UdSocketTest : public testing::Test {
+class UdSocketTest : public SocketTestBase<UDSocketProvider> {
 protected:
     void SetUp() override
     {
-        mux = IoMux::Create(false, 0, false);
+        SocketTestBase::SetUp();
         char tmpl[] = "/tmp/udsXXXXXX";
         dir = mkdtemp(tmpl);
     }
     void TearDown() override
     {
-        Clear();
-        delete mux;
-        for (int fd : fds) close(fd);
+        SocketTestBase::TearDown();
         std::string cmd = "rm -rf " + dir;
         (void)!system(cmd.c_str());
-    }
-    void Clear()
-    {
-        for (ISocket* s : sockets) delete s;
-        sockets.clear();
-    }
-    void Reset()
-    {
-        Clear();
-        delete mux;
-        mux = IoMux::Create(false, 0, false);
-    }
-    ISocket* Create(RecordingUser* user)
-    {
-        ISocket* s = provider.CreateSocket(mux, user, &log, false, nullptr);
-        sockets.push_back(s);
-        return s;
-    }
-    int Keep(int fd)
-    {
-        fds.push_back(fd);
-        return fd;
     }
     // A path of exactly len bytes inside the test's folder.
     std::string PathOfLength(size_t len) { return dir + "/" + std::string(len - dir.size() - 1, 'p'); }
@@ -59,11 +35,6 @@ protected:
         return lstat(path.c_str(), &st) == 0;
     }
 
-    IoMux* mux = nullptr;
-    UDSocketProvider provider;
-    TestLog log{0};
-    std::vector<ISocket*> sockets;
-    std::vector<int> fds;
     std::string dir;
 };
 
