@@ -155,12 +155,44 @@ void ExtendSegment(G711PlcState* st)
     st->poffset = p;
 }
 
+// Copies n samples, last ones first, so `to` may lie after `from` in the same buffer. By hand in
+// 32-byte moves: a packet is short, and the compiler turns a memcpy of variable size into a
+// string move whose start-up costs more than the copy.
+template <u32 kChunk> inline void MoveChunk(i16* to, const i16* from, u32& n)
+{
+    typedef i16 Chunk __attribute__((vector_size(kChunk * sizeof(i16)), aligned(2), may_alias));
+    n -= kChunk;
+    *reinterpret_cast<Chunk*>(to + n) = *reinterpret_cast<const Chunk*>(from + n);
+}
+
+inline void MoveSamples(i16* to, const i16* from, u32 n)
+{
+    while (n >= 16)
+        MoveChunk<16>(to, from, n);
+    if (n >= 8)
+        MoveChunk<8>(to, from, n);
+    if (n >= 4)
+        MoveChunk<4>(to, from, n);
+    while (n > 0) {
+        n--;
+        to[n] = from[n];
+    }
+}
+
 // Copies n samples into a history ring from place `at` on, wrapping at its end.
 void CopyToRing(i16* ring, u32 at, const i16* from, u32 n)
 {
     const u32 first = n < kG711PlcRing - at ? n : kG711PlcRing - at;
-    memcpy(ring + at, from, first * sizeof(i16));
-    memcpy(ring, from + first, (n - first) * sizeof(i16));
+    MoveSamples(ring + at, from, first);
+    MoveSamples(ring, from + first, n - first);
+}
+
+// Copies n samples out of a history ring from place `at` on, wrapping at its end.
+void CopyFromRing(const i16* ring, u32 at, i16* to, u32 n)
+{
+    const u32 first = n < kG711PlcRing - at ? n : kG711PlcRing - at;
+    MoveSamples(to, ring + at, first);
+    MoveSamples(to + first, ring, n - first);
 }
 
 // Writes the synthetic signal of the lost samples up to the next step into the histories,
@@ -312,4 +344,32 @@ void G711PlcLossStep(G711PlcState* st, i16 add1, i16 add2)
         st->lossStepAt = kFrame;
     }
     Synthesise(st);
+}
+
+void G711PlcGoodRun(G711PlcState* st, const i16* x, i16* y, u32 n)
+{
+    // At most this many samples can be written before the first of them is read back, so the
+    // outputs still waiting in the ring are not overwritten.
+    constexpr u32 kBlock = kG711PlcRing - kG711PlcDelay;
+    while (n > 0) {
+        if ((st->lostPos | u32(st->warmup) | ~st->twin) != 0) {
+            *y++ = G711PlcGoodSample(st, *x, *x, 0, 0, nullptr, nullptr);
+            x++;
+            n--;
+            continue;
+        }
+        const u32 block = n < kBlock ? n : kBlock;
+        i16* h = st->stream[0].history;
+        // The first 30 outputs are older samples of the ring, the others this block's inputs.
+        // They are taken from the inputs, not read back from the ring: loads of stores just made
+        // at another alignment stall. The inputs go into the ring first, as y may be x.
+        CopyToRing(h, At(st->pos), x, block);
+        const u32 old = block < kG711PlcDelay ? block : kG711PlcDelay;
+        MoveSamples(y + old, x, block - old);
+        CopyFromRing(h, g711plc::Delayed(st->pos), y, old);
+        st->pos += block;
+        x += block;
+        y += block;
+        n -= block;
+    }
 }

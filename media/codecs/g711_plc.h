@@ -97,6 +97,12 @@ inline i16 G711PlcGoodSample(G711PlcState* st, i16 x1, i16 x2, i16 add1, i16 add
     return out1;
 }
 
+// A run of n received samples of one signal given as both streams with nothing added, as the
+// audio path passes a decoded packet: the same as n calls of G711PlcGoodSample (st, x[i], x[i],
+// 0, 0, ...), stream 1's outputs into y. y may be x; otherwise the two do not overlap. Outside a
+// loss and its aftermath the run is copied through the history as a block.
+void G711PlcGoodRun(G711PlcState* st, const i16* x, i16* y, u32 n);
+
 // One lost sample of each stream. The synthetic signal is already in the histories; what is
 // left is the add-in and the output.
 inline i16 G711PlcLostSample(G711PlcState* st, i16 add1, i16 add2, i16* y2)

@@ -45,8 +45,7 @@ void Ours(benchmark::State& state)
             for (size_t i = 0; i < kFrame; i++)
                 y[i] = G711PlcLostSample(&st, 0, 0, nullptr);
         } else {
-            for (size_t i = 0; i < kFrame; i++)
-                y[i] = G711PlcGoodSample(&st, in[i], in[i], 0, 0, nullptr, nullptr);
+            G711PlcGoodRun(&st, in, y, u32(kFrame));
         }
         benchmark::DoNotOptimize(y);
         frame++;

@@ -2,6 +2,7 @@
 // the cross-fade back, add-in signals, restarts during a cross-fade and the pitch range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -300,5 +301,34 @@ TEST(G711Plc, StreamThatPartsLaterIsConcealedAsIfOnItsOwn)
             }
             ASSERT_EQ(y2, ref) << c.what << ", sample " << i;
         }
+    }
+}
+
+// The audio path hands over whole packets: runs of any length, in place or not, across losses,
+// warm-ups and cross-fades, must come out as the same samples one by one would.
+TEST(G711Plc, RunsOfReceivedSamplesMatchSampleBySample)
+{
+    std::mt19937 rng(11);
+    std::vector<i16> x = SpeechLike(8000 * 6);
+    G711PlcState run, single;
+    G711PlcInit(&run);
+    G711PlcInit(&single);
+    std::vector<i16> buf;
+    size_t i = 0;
+    while (i < x.size()) {
+        const size_t n = std::min<size_t>(x.size() - i, rng() % 3 == 0 ? 1 + rng() % 700 : 80);
+        if (rng() % 6 == 0) {
+            for (size_t k = 0; k < n; k++)
+                ASSERT_EQ(G711PlcLostSample(&run, 0, 0, nullptr), G711PlcLostSample(&single, 0, 0, nullptr)) << i + k;
+        } else {
+            buf.assign(x.begin() + i, x.begin() + i + n);
+            std::vector<i16> y(n);
+            const bool inPlace = rng() % 2 == 0;
+            G711PlcGoodRun(&run, buf.data(), inPlace ? buf.data() : y.data(), u32(n));
+            const std::vector<i16>& out = inPlace ? buf : y;
+            for (size_t k = 0; k < n; k++)
+                ASSERT_EQ(out[k], G711PlcGoodSample(&single, x[i + k], x[i + k], 0, 0, nullptr, nullptr)) << i + k;
+        }
+        i += n;
     }
 }
