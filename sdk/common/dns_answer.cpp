@@ -97,10 +97,10 @@ void Dns::ChooseAddresses(DnsLookup* job)
     if (job->flags & DNS_PERSISTED_FALLBACK) PersistedFallback(job);
     DnsCacheResult* list = nullptr;
     if (job->status == DNS_STATUS_NOT_CACHED) {
-        unsigned cacheFlags = ((job->flags & DNS_ALL_ADDRESSES) ? DNS_CACHE_MARK_UNSUITABLE_USED : 0) |
-                              ((job->flags & DNS_IPV4_ONLY) ? DNS_CACHE_NO_AAAA : 0) |
-                              ((job->flags & DNS_NONE_IF_UNSUITABLE) ? DNS_CACHE_NONE_IF_UNSUITABLE : 0) |
-                              ((job->flags & DNS_IPV6_ONLY) ? DNS_CACHE_NO_A : 0);
+        unsigned cacheFlags = ((job->flags & DNS_ALL_ADDRESSES) ? unsigned(DNS_CACHE_MARK_UNSUITABLE_USED) : 0u) |
+                              ((job->flags & DNS_IPV4_ONLY) ? unsigned(DNS_CACHE_NO_AAAA) : 0u) |
+                              ((job->flags & DNS_NONE_IF_UNSUITABLE) ? unsigned(DNS_CACHE_NONE_IF_UNSUITABLE) : 0u) |
+                              ((job->flags & DNS_IPV6_ONLY) ? unsigned(DNS_CACHE_NO_A) : 0u);
         job->status = dnsCache->GetHostByName(job->name, cacheFlags, job->service, job->serviceName, &list);
     }
     if (job->status != DNS_STATUS_OK) return;

@@ -48,7 +48,7 @@ u16 DnsDB::GetAddresses(const char* name, u16 service, DnsCacheResult**& tail, b
         if (e->status == DNS_STATUS_OK) ok = true;
         status = e->status;
     }
-    return ok ? DNS_STATUS_OK : status;
+    return ok ? u16(DNS_STATUS_OK) : status;
 }
 
 u16 DnsDB::GetAddressesIPv4(const char* name, u16 service, DnsCacheResult**& tail)

@@ -14,7 +14,9 @@ constexpr size_t formatSize = 512;
 // The ids go into the format as text, so the caller's arguments stay as they are.
 void Compose(char* out, const char* before, const void* socket, const void* user, const char* after)
 {
-    snprintf(out, formatSize, "%s(%08x,%08x)%s", before, SocketLogId(socket), SocketLogId(user), after);
+    // A cut format could end inside a directive and read arguments that are not there.
+    if (snprintf(out, formatSize, "%s(%08x,%08x)%s", before, SocketLogId(socket), SocketLogId(user), after) >= int(formatSize))
+        snprintf(out, formatSize, "%s(%08x,%08x) (log line too long)", before, SocketLogId(socket), SocketLogId(user));
 }
 
 bool Enabled(IInstanceLog* log, u64 flag)
