@@ -155,28 +155,12 @@ void ExtendSegment(G711PlcState* st)
     st->poffset = p;
 }
 
-// Copies n samples, last ones first, so `to` may lie after `from` in the same buffer. By hand in
-// 32-byte moves: a packet is short, and the compiler turns a memcpy of variable size into a
-// string move whose start-up costs more than the copy.
-template <u32 kChunk> inline void MoveChunk(i16* to, const i16* from, u32& n)
-{
-    typedef i16 Chunk __attribute__((vector_size(kChunk * sizeof(i16)), aligned(2), may_alias));
-    n -= kChunk;
-    *reinterpret_cast<Chunk*>(to + n) = *reinterpret_cast<const Chunk*>(from + n);
-}
-
+// memmove, not memcpy: the compiler inlines a memcpy of variable size as a string move whose
+// start-up costs more than a packet's copy, and leaves memmove to the library's vector code.
 inline void MoveSamples(i16* to, const i16* from, u32 n)
 {
-    while (n >= 16)
-        MoveChunk<16>(to, from, n);
-    if (n >= 8)
-        MoveChunk<8>(to, from, n);
-    if (n >= 4)
-        MoveChunk<4>(to, from, n);
-    while (n > 0) {
-        n--;
-        to[n] = from[n];
-    }
+    if (n != 0)  // the second part of a ring copy is mostly empty
+        memmove(to, from, n * sizeof(i16));
 }
 
 // Copies n samples into a history ring from place `at` on, wrapping at its end.
@@ -366,7 +350,11 @@ void G711PlcGoodRun(G711PlcState* st, const i16* x, i16* y, u32 n)
         CopyToRing(h, At(st->pos), x, block);
         const u32 old = block < kG711PlcDelay ? block : kG711PlcDelay;
         MoveSamples(y + old, x, block - old);
-        CopyFromRing(h, g711plc::Delayed(st->pos), y, old);
+        const u32 delayed = g711plc::Delayed(st->pos);
+        if (old == kG711PlcDelay && delayed + kG711PlcDelay <= kG711PlcRing)
+            memcpy(y, h + delayed, kG711PlcDelay * sizeof(i16));  // fixed size: no library call
+        else
+            CopyFromRing(h, delayed, y, old);
         st->pos += block;
         x += block;
         y += block;
