@@ -40,7 +40,7 @@ HTTPClient::HTTPClient(IoMux* iomux, ISocketProvider* tcp, ISocketProvider* tls,
       authorizationComplete(false), redirects(0), lastResult(0), reason(HTTP_SHUTDOWN_NORMAL), parser(nullptr),
       header(new HTTPLib::HTTPHeaderBuilder()), pending(nullptr), pendingCount(0), userBuf(nullptr), userSize(0),
       parkedBuf(nullptr), parkedSize(0), drainBuf(nullptr), savedState(0), savedResult(0), state(ST_OFFLINE),
-      sendsInFlight(0), sendResultsOwed(0), responseContentLength(0), responseCode(0), contentLengthToSend(0),
+      sendsInFlight(0), sendResultsOwed(0), callbackDepth(0), responseContentLength(0), responseCode(0), contentLengthToSend(0),
       remainingToSend(0), remainingToRecv(0), delivered(0), chunkLineLen(0), readUntilClose(false),
       parkedBody(nullptr), parkedBodyLen(0), parkedBodyCapacity(0), last(false), acceptedMask(0), timer(iomux, this), timeoutMs(60000),
       connectTimedOut(false)

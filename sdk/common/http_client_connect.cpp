@@ -194,6 +194,8 @@ void HTTPClient::ConnectSocket()
 
 void HTTPClient::SocketConnectComplete(ISocket*)
 {
+    // Shut down while connecting: the socket's close ends it, nothing is reported before.
+    if (state == ST_SHUTTING_DOWN) return;
     StopTimer();
     connected = true;
     authAttempted = bodyWithheld = authorizationComplete = false;
@@ -207,7 +209,7 @@ void HTTPClient::SocketConnectComplete(ISocket*)
     lastResult = 0;
     responseCode = 0;
     responseDescription.clear();
-    sendsInFlight = 0;
+    sendsInFlight = sendResultsOwed = 0;
     SetPending(nullptr, 0);
     userBuf = nullptr;
     delete parser;

@@ -121,6 +121,7 @@ private:
     u16 PortInUse();
     void NextProxy();
     void FinishShutdown();
+    bool ShutDownInCallback(int stateBefore);
     void ArmTimeout();
     void StopTimer();
     void ReceiveHead();
@@ -132,7 +133,7 @@ private:
     void SendChunk(const byte* data, size_t len, bool terminate);
     void ParkBody(const byte* data, size_t len);
     void FreeParkedBody();
-    void DeliverOwedSendResults(int count);
+    bool DeliverOwedSendResults(int count);
     void LogRequestHeader();
 
     // Receiving (http_client_receive.cpp, http_client_chunk.cpp)
@@ -158,6 +159,7 @@ private:
     void Fail(int why);
     void SetPending(byte* at, size_t count);
     void ReturnUserBuffer();
+    void CancelAndShutdown(byte* buf);
     bool HoldsReceivedBody() const;
     void NoteBodyCutShort();
     void LogResponseHeader();
@@ -241,6 +243,9 @@ private:
     int state;
     int sendsInFlight;
     int sendResultsOwed;
+    // User callbacks running after which the client goes on: a Shutdown inside one without a
+    // socket is only noted (state 16) and finished once the callback has returned.
+    int callbackDepth;
 
     u64 responseContentLength;
     int responseCode;

@@ -200,7 +200,9 @@ void HTTPClient::AcceptResult(int cls)
     lastResult = cls;
     state = ST_HEAD_RECEIVED;
     bool hadBuffer = userBuf != nullptr;
-    if (sendResultsOwed) DeliverOwedSendResults(1);
+    // A Send is reported only once the socket has taken its bytes; while some are still in
+    // flight, the socket's results deliver what is owed. A Shutdown in it ends the request here.
+    if (sendResultsOwed && !sendsInFlight && !DeliverOwedSendResults(1)) return;
     Log("HTTPClientRequestComplete");
     user->HTTPClientRequestComplete(this);
     if (hadBuffer && userBuf && state == ST_HEAD_RECEIVED) ContinueReceive();
@@ -354,20 +356,24 @@ void HTTPClient::Deliver()
     }
     LogReceived(buf, n, false);
     if (reason == HTTP_INTERNAL_SERVER_ERROR) {
-        Log("UserHTTPClientRecvCanceled");
-        user->HTTPClientRecvCanceled(this, buf);
-        Shutdown();
+        CancelAndShutdown(buf);
         return;
     }
     user->HTTPClientRecvResult(this, buf, n, false);
 }
 
+void HTTPClient::CancelAndShutdown(byte* buf)
+{
+    Log("UserHTTPClientRecvCanceled");
+    int before = state;
+    callbackDepth++;
+    user->HTTPClientRecvCanceled(this, buf);
+    callbackDepth--;
+    if (!ShutDownInCallback(before)) Shutdown();
+}
+
 void HTTPClient::RecvDone()
 {
-    byte* buf = userBuf;
-    size_t n = delivered;
-    userBuf = nullptr;
-    delivered = 0;
     SetPending(nullptr, 0);
     if (draining) {
         EndDrain();
@@ -382,15 +388,19 @@ void HTTPClient::RecvDone()
         }
         return;
     }
+    // The owed send results come first (those whose bytes the socket has taken). After a
+    // Shutdown inside one the buffer stays the client's and comes back canceled.
+    if (!sendsInFlight && !DeliverOwedSendResults(sendResultsOwed)) return;
+    byte* buf = userBuf;
+    size_t n = delivered;
+    userBuf = nullptr;
+    delivered = 0;
     LogReceived(buf, n, true);
-    DeliverOwedSendResults(sendResultsOwed);
     customFields.clear();
     if (state != ST_SHUTTING_DOWN) state = ST_CONNECTED;
     if (closeHeld) iomux->PostExec(this, nullptr);  // the shutdown after the last bytes
     if (reason == HTTP_INTERNAL_SERVER_ERROR) {
-        Log("UserHTTPClientRecvCanceled");
-        user->HTTPClientRecvCanceled(this, buf);
-        Shutdown();
+        CancelAndShutdown(buf);
         return;
     }
     user->HTTPClientRecvResult(this, buf, n, true);

@@ -201,7 +201,8 @@ void HTTPClient::SendToSocket(const void* data, size_t len)
 void HTTPClient::SocketSendResult(ISocket*)
 {
     if (sendsInFlight > 0) sendsInFlight--;
-    if (sendsInFlight) return;
+    // After Shutdown only the shutdown itself is reported.
+    if (sendsInFlight || state == ST_SHUTTING_DOWN) return;
     if (state == ST_NTLM) return;
     if (state == ST_WAITING_RESPONSE) {
         ReceiveHead();
@@ -210,13 +211,20 @@ void HTTPClient::SocketSendResult(ISocket*)
     if (!bodyWithheld && !draining) DeliverOwedSendResults(sendResultsOwed);
 }
 
-void HTTPClient::DeliverOwedSendResults(int count)
+// False when the user shut the client down inside one of them: the caller stops at once, the
+// client may be gone.
+bool HTTPClient::DeliverOwedSendResults(int count)
 {
     for (int i = 0; i < count && sendResultsOwed > 0; i++) {
         sendResultsOwed--;
         Log("HTTPClientSendResult");
+        int before = state;
+        callbackDepth++;
         user->HTTPClientSendResult(this);
+        callbackDepth--;
+        if (ShutDownInCallback(before)) return false;
     }
+    return true;
 }
 
 void HTTPClient::LogRequestHeader()

@@ -44,8 +44,14 @@ void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
     if (AddressInUse()[0] && (timedOut || state == ST_CONNECTING || state == ST_CONNECTING_PROXY) && ConnectFailed())
         return;
     if (state == ST_RECONNECTING) {
+        if (userBuf) {
+            // The user may shut down (or reconnect) when it gets its buffer back: no connect then.
+            callbackDepth++;
+            ReturnUserBuffer();
+            callbackDepth--;
+            if (ShutDownInCallback(ST_RECONNECTING) || state != ST_RECONNECTING) return;
+        }
         state = ST_OFFLINE;
-        ReturnUserBuffer();
         ConnectSocket();
         return;
     }
@@ -100,11 +106,22 @@ void HTTPClient::Shutdown()
         socket->Shutdown();
         return;
     }
-    if (state == ST_RESOLVING) {
+    if (state == ST_RESOLVING || callbackDepth) {
+        // The resolver's answer, or the step that made the running callback, ends it.
         state = ST_SHUTTING_DOWN;
         return;
     }
     FinishShutdown();
+}
+
+// After a user callback from which the client goes on: true when the user shut the client down
+// inside it. Without a socket that shutdown was only noted and ends here, and the client may be
+// gone on return.
+bool HTTPClient::ShutDownInCallback(int stateBefore)
+{
+    if (state != ST_SHUTTING_DOWN || stateBefore == ST_SHUTTING_DOWN) return false;
+    if (!socket) FinishShutdown();
+    return true;
 }
 
 bool HTTPClient::HoldsReceivedBody() const
@@ -134,11 +151,14 @@ void HTTPClient::FinishShutdown()
         userBuf = nullptr;
         delivered = 0;
         LogReceived(buf, n, true);
-        DeliverOwedSendResults(sendResultsOwed);
+        // Sends still in flight were never taken by the closed socket and are not reported.
+        if (!sendsInFlight) DeliverOwedSendResults(sendResultsOwed);
         customFields.clear();
         user->HTTPClientRecvResult(this, buf, n, true);
     }
     ReturnUserBuffer();
+    // Nothing of this connection is owed to the user any more.
+    sendsInFlight = sendResultsOwed = 0;
     state = ST_OFFLINE;
     Log("HTTPClientShutdown reason:%s", HTTPShutdownReasonName(reason));
     user->HTTPClientShutdown(this, reason);

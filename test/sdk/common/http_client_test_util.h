@@ -176,7 +176,11 @@ public:
         body.append((const char*)buf, len);
         if (onRecv) onRecv(c, buf, complete);
     }
-    void HTTPClientRecvCanceled(IHTTPClient* c, byte* buf) override { events.push_back("canceled"); }
+    void HTTPClientRecvCanceled(IHTTPClient* c, byte* buf) override
+    {
+        events.push_back("canceled");
+        if (onCanceled) onCanceled(c);
+    }
     void HTTPClientRequestComplete(IHTTPClient* c) override
     {
         events.push_back("complete " + std::to_string(c->GetResponseCode()) + " class " +
@@ -194,7 +198,7 @@ public:
     std::string body;
     int sendResults = 0;
     int shutdownReason = -1;
-    std::function<void(IHTTPClient*)> onConnect, onShutdown, onSend, onComplete;
+    std::function<void(IHTTPClient*)> onConnect, onShutdown, onSend, onComplete, onCanceled;
     std::function<void(IHTTPClient*, byte*, bool)> onRecv;
 };
 

@@ -35,9 +35,8 @@ public:
     {
         if (closed) return;
         sent.append((const char*)buf, len);
-        Post([this] {
-            if (!closed) user->SocketSendResult(this);
-        });
+        if (holdSendResults) heldSendResults++;
+        else PostSendResult();
     }
     void Recv(void* buf, size_t len, bool partial) override
     {
@@ -61,15 +60,28 @@ public:
         Post([this] { Deliver(); });
     }
     bool RecvPending() const { return recvBuf != nullptr; }
+    // The results of the Sends held while holdSendResults was set, and no holding any more.
+    void ReleaseSendResults()
+    {
+        holdSendResults = false;
+        for (; heldSendResults; heldSendResults--) PostSendResult();
+    }
 
     std::string address;
     std::string serverName;
     std::string sent;
     bool refuse = false;
     bool closed = false;
+    bool holdSendResults = false;  // the bytes are taken, their results wait for ReleaseSendResults
     std::vector<std::string>* connects = nullptr;  // "address serverName" of every Connect
 
 private:
+    void PostSendResult()
+    {
+        Post([this] {
+            if (!closed) user->SocketSendResult(this);
+        });
+    }
     void Deliver()
     {
         if (closed || !recvBuf) return;
@@ -110,6 +122,7 @@ private:
     byte* recvBuf = nullptr;
     size_t recvLen = 0;
     bool recvPartial = false;
+    int heldSendResults = 0;
     std::deque<std::function<void()>> calls;
 };
 
