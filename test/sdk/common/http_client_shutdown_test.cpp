@@ -33,8 +33,8 @@ protected:
         mux->Shutdown();
     }
     FakeSocket* Sock() { return provider.last; }
-    // Connects and runs until the user has deleted the client; each step runs, in order, on the first pass
-    // of the loop that finds it ready.
+    // Connects and runs until the user has deleted the client; each step runs, in order, on the
+    // first pass of the loop that finds it ready.
     void RunSteps(std::vector<Step> steps, const char* name = nullptr, const char* pwd = nullptr, int methods = 7)
     {
         size_t next = 0;
@@ -149,7 +149,7 @@ TEST_F(HttpFakeFixture, NothingReportedAfterShutdown)
 
 // The peer has closed while the body read with the head waits for the user's buffer, so that the
 // client has no socket left when it delivers the send result owed with the transfer's end.
-TEST_F(HttpClientFixture, ShutdownInSendResultAfterPeerClosed)
+TEST_F(HttpFakeFixture, ShutdownInSendResultAfterPeerClosed)
 {
     ScriptedServer server([&](ServerConn& conn, int) {
         conn.ReadRequest();
@@ -158,11 +158,7 @@ TEST_F(HttpClientFixture, ShutdownInSendResultAfterPeerClosed)
         return false;
     });
     buffer.resize(16);
-    user.onConnect = [](IHTTPClient* c) {
-        c->SetRequestType(1, "/", 6, nullptr);
-        c->Send((const byte*)"abc", 3, false);
-        c->Send((const byte*)"def", 3, true);
-    };
+    user.onConnect = [this](IHTTPClient* c) { Post6(c); };
     // The buffer comes once the client has seen the close.
     Call afterClose([&](void*) {
         if (client->IsConnected()) mux->PostExec(&afterClose, nullptr);
