@@ -57,6 +57,7 @@ TABLES = [
     ('g729b', 'noise_fg_sum', 'kG729NoiseMaSum', 'noise predictors 1 - sum, Q15'),
     ('g729b', 'noise_fg_sum_inv', 'kG729NoiseMaSumInv', 'inverse of kG729NoiseMaSum, Q12'),
     ('g729b', 'PtrTab_1', 'kG729SidCb1', 'SID first stage: rows of kG729LspCb1'),
+    ('g729b', 'Mp', 'kG729SidCb1Scale', 'SID first stage: error scale per predictor, Q15'),
     ('g729b', 'PtrTab_2', 'kG729SidCb2', 'SID second stage: rows of kG729LspCb2 per half'),
     ('g729b', 'lspSid', 'kG729LspSidInit', 'initial SID LSP vector of the decoder, Q15'),
 ]

@@ -94,14 +94,7 @@ void KeepBest(Word16* sum, int inputs, int entries, int k, Word16* from, Word16*
 
 Word16 SecondStage(int half, Word16 m, int l) { return kG729LspCb2[kG729SidCb2[half][m]][l]; }
 
-// Error term scaled by the square of the predictor's (1 - sum), i.e. measured in the LSF domain.
-Word16 ScaledError(Word16 fgSum, Word16 err)
-{
-    Word16 t = extract_h(L_shl(L_mult(fgSum, fgSum), 2));
-    return extract_h(L_shl(L_mult(t, err), 3));
-}
-
-// The same, weighted by the LSF weight as well.
+// Error term scaled by the square of the predictor's (1 - sum) and by the LSF weight.
 Word16 WeightedError(Word16 fgSum, Word16 weight, Word16 err)
 {
     Word16 t = extract_h(L_shl(L_mult(fgSum, fgSum), 2));
@@ -343,16 +336,17 @@ void G729QuantizeSidLsp(const G729NoiseState* noise, const Word16* lsp, Word16* 
     for (int mode = 0; mode < 2; mode++)
         G729LspExtract(lsf, errlsf[mode], noise->noiseFg[mode], freqPrev, kG729NoiseMaSumInv[mode]);
 
-    // First stage: the 4 best (predictor, entry) pairs by error in the LSF domain.
+    // First stage: the 4 best (predictor, entry) pairs by unweighted error, the 16-bit sum
+    // (saturated entries included) scaled by the predictor's factor.
     Word16 sum[2 * 32];
     for (int p = 0; p < 2; p++) {
         for (int m = 0; m < 32; m++) {
             Word32 acc = 0;
             for (int l = 0; l < kOrder; l++) {
                 Word16 t = sub(errlsf[p][l], kG729LspCb1[kG729SidCb1[m]][l]);
-                acc = L_mac(acc, ScaledError(kG729NoiseMaSum[p][l], t), t);
+                acc = L_mac(acc, t, t);
             }
-            sum[p * 32 + m] = extract_h(acc);
+            sum[p * 32 + m] = mult(extract_h(acc), kG729SidCb1Scale[p]);
         }
     }
     Survivors s1;

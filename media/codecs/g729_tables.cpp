@@ -876,6 +876,10 @@ const int16_t kG729SidCb1[32] = {
   108, 66,
 };
 
+const int16_t kG729SidCb1Scale[2] = {
+  8644, 16572,
+};
+
 const int16_t kG729SidCb2[2][16] = {
   {
     31, 21, 9, 3, 10, 2, 19, 26, 4, 3,

@@ -91,6 +91,8 @@ extern const int16_t kG729NoiseMaSum[2][10];
 extern const int16_t kG729NoiseMaSumInv[2][10];
 // SID first stage: rows of kG729LspCb1
 extern const int16_t kG729SidCb1[32];
+// SID first stage: error scale per predictor, Q15
+extern const int16_t kG729SidCb1Scale[2];
 // SID second stage: rows of kG729LspCb2 per half
 extern const int16_t kG729SidCb2[2][16];
 // initial SID LSP vector of the decoder, Q15

@@ -45,51 +45,18 @@ TEST_P(AnnexA, EncoderMatchesReference)
 INSTANTIATE_TEST_SUITE_P(Vectors, AnnexA, testing::ValuesIn(kAnnexA),
                          [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
-// Annex A+B sequences with the detector on: counts the frames (speech, SID or untransmitted)
-// whose serial words differ from the reference stream; the frame types must all agree.
-size_t DifferingFrames(const std::string& in, const std::string& bit)
+// Annex A+B sequences with the detector on: speech, SID and untransmitted frames.
+const char* const kAnnexB[] = {"tstseq1", "tstseq2", "tstseq3", "tstseq4"};
+
+class AnnexB : public testing::TestWithParam<const char*> {};
+
+TEST_P(AnnexB, EncoderWithDetectorMatchesReference)
 {
-    std::vector<int16_t> pcm = ReadVectorWords(in);
-    std::vector<int16_t> ref = ReadVectorWords(bit);
-    auto st = std::make_unique<G729EncoderState>();
-    G729EncoderInit(st.get(), 1);
-    size_t pos = 0, differing = 0;
-    for (size_t f = 0; f + 80 <= pcm.size() && pos + 1 < ref.size(); f++) {
-        int16_t serial[82];
-        G729Encode(st.get(), &pcm[f * 80], serial);
-        EXPECT_EQ(serial[1], ref[pos + 1]) << bit << " frame " << f;
-        int n = ref[pos + 1] + 2;
-        if (serial[1] + 2 != n || pos + n > ref.size())
-            return ~size_t(0);
-        bool same = true;
-        for (int i = 0; i < n; i++)
-            same &= serial[i] == ref[pos + i];
-        differing += !same;
-        pos += n;
-    }
-    EXPECT_EQ(pos, ref.size()) << bit;
-    return differing;
-}
-
-struct AnnexBCase {
-    const char* name;
-    size_t maxDiffering;
-};
-
-// The SID spectrum quantiser still picks other indices than the reference on a few SID
-// frames, and the LSP predictor memory then drifts for the frames after them; the budgets
-// record the present state and must only go down.
-const AnnexBCase kAnnexB[] = {{"tstseq1", 420}, {"tstseq2", 1}, {"tstseq3", 1}, {"tstseq4", 261}};
-
-class AnnexB : public testing::TestWithParam<AnnexBCase> {};
-
-TEST_P(AnnexB, EncoderWithDetectorFollowsReference)
-{
-    std::string n = GetParam().name;
-    EXPECT_LE(DifferingFrames("g729b/" + n + ".bin", "g729b/" + n + "a.bit"), GetParam().maxDiffering);
+    std::string n = GetParam();
+    CheckEncoder("g729b/" + n + ".bin", "g729b/" + n + "a.bit", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, AnnexB, testing::ValuesIn(kAnnexB),
-                         [](const testing::TestParamInfo<AnnexBCase>& p) { return std::string(p.param.name); });
+                         [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace
