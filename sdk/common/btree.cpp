@@ -4,6 +4,20 @@
 
 using ops = btree_ops<btree>;
 
+namespace {
+
+class NoNode : public btree {
+public:
+    NoNode() { count = 0; }
+    int compare(const btree*) const override { return 0; }
+};
+
+const NoNode noNode;
+
+}  // namespace
+
+const btree& btree_no_node = noNode;
+
 int btree::compare_key(const void* key) const
 {
     return compare((const btree*)key);

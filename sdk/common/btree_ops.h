@@ -17,6 +17,9 @@
 
 // Where a put found its place: the node of an equal key (then nothing was inserted) and the first
 // node after the key.
+// Stands for a missing child where a count is read without a branch: its count is 0.
+extern const btree& btree_no_node;
+
 struct btree_place {
     btree* equal = nullptr;
     btree* next = nullptr;
@@ -30,7 +33,7 @@ public:
             prefetch_children(t);
             int c = N(t)->compare_key(key);
             if (c == 0) return t;
-            t = c < 0 ? t->left : t->right;
+            t = *child_link(t, c < 0);
         }
         return nullptr;
     }
@@ -51,17 +54,12 @@ public:
         while (t) {
             prefetch_children(t);
             int c = N(t)->compare_key(key);
-            if (c < 0) {
-                candidate = t;
-                t = t->left;
-            }
-            else if (c > 0) {
-                t = t->right;
-            }
-            else {
+            if (c == 0) {
                 if (orEqual) return t;
                 return t->right ? btree_first(t->right) : candidate;
             }
+            candidate = pick(c < 0, t, candidate);
+            t = *child_link(t, c < 0);
         }
         return candidate;
     }
@@ -110,6 +108,16 @@ private:
 
     static Node* N(btree* t) { return static_cast<Node*>(t); }
     static int size_of(const btree* t) { return t ? t->count : 0; }
+
+    // a when cond, else b, computed without a branch: which way a walk goes at a node is a coin
+    // toss for the branch predictor, and the compilers turn a plain ?: here into a jump.
+    template <class T> static T* pick(bool cond, T* a, T* b)
+    {
+        uintptr_t m = (uintptr_t)0 - (uintptr_t)cond;
+        return (T*)(((uintptr_t)a & m) | ((uintptr_t)b & ~m));
+    }
+    // The link a walk follows from t: the left one when goLeft.
+    static btree** child_link(btree* t, bool goLeft) { return pick(goLeft, &t->left, &t->right); }
 
     // Both children are fetched while the comparison at t runs, so the next step's node is on
     // its way before the way is known.
@@ -196,10 +204,10 @@ private:
                 }
                 return uncount(path, depth, added);
             }
-            if constexpr (WithPlace) after = c < 0 ? t : after;
+            if constexpr (WithPlace) after = pick(c < 0, t, after);
             t->count += added;
             path[depth++] = link;
-            link = c < 0 ? &t->left : &t->right;
+            link = child_link(t, c < 0);
         }
         // A deeper frame's own node passed on the left comes later and wins.
         if (WithPlace && after) place->next = after;
@@ -247,17 +255,15 @@ private:
     {
         btree* l = n->left;
         btree* r = n->right;
-        btree* merged = l ? l : r;
+        btree* merged = pick(l != nullptr, l, r);
         // The heavier side goes into the lighter one, so the descent runs along the lighter
         // subtree's inner edge. All of l sorts before all of r: the way down needs no comparison.
         if (l && r) {
-            if (l->count > r->count) {
-                merged = r;
-                put_below<false>(&merged, l, l->count, nullptr, [](btree*) { return -1; });
-            }
-            else {
-                put_below<false>(&merged, r, r->count, nullptr, [](btree*) { return 1; });
-            }
+            bool leftHeavier = l->count > r->count;
+            btree* heavier = pick(leftHeavier, l, r);
+            merged = pick(leftHeavier, r, l);
+            int way = leftHeavier ? -1 : 1;
+            put_below<false>(&merged, heavier, heavier->count, nullptr, [way](btree*) { return way; });
         }
         n->left = n->right = nullptr;
         n->count = 1;
@@ -281,7 +287,7 @@ private:
             if (t == n) break;
             prefetch_children(t);
             above = link;
-            link = N(t)->compare(n) < 0 ? &t->left : &t->right;
+            link = child_link(t, N(t)->compare(n) < 0);
         }
         *link = merge_children(n);
         return true;
@@ -294,15 +300,14 @@ private:
     // matters only once a rotation is due.
     static void balance_shrunk(btree** link, const btree* shrunk)
     {
-        static const int none = 0;
         btree* t = *link;
         int a = shrunk->count;
         int c = t->count - 1 - a;
         // The child beside the path, found without a branch on the way the path went.
         btree* other = (btree*)((uintptr_t)t->left ^ (uintptr_t)t->right ^ (uintptr_t)shrunk);
-        const btree* probe = c > 0 ? other : t;
+        const btree* probe = pick<const btree>(c > 0, other, t);
         const btree* g = probe->left;
-        int x = *(g ? &g->count : &none);
+        int x = pick(g != nullptr, g, &btree_no_node)->count;
         if ((c - 1 > a) & (std::max(x, c - 1 - x) > a)) {
             *link = shrunk == t->left ? rotate_left_if_needed(t, a) : rotate_right_if_needed(t, a);
         }
