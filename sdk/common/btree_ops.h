@@ -1,8 +1,16 @@
 #pragma once
-// The tree algorithms behind btree, for nodes of type Node. btree's own operations use
-// Node = btree and so compare through the virtual functions; an index on a hot path whose node
-// class marks compare, compare_key and the rotation hooks final instantiates them with that class
-// and gets direct, inlinable calls on the same algorithms.
+// The tree algorithms behind btree, written once for any node layout. Traits gives the node type
+// (a count and left/right links of its own type), the comparisons, the rotation hooks and a node
+// with count 0 standing for a missing child:
+//   using Node = ...;
+//   static int compare(const Node* t, const Node* n);           // as btree::compare, n against t
+//   static int compare_key(const Node* t, const void* key);     // as btree::compare_key
+//   static void rotated_left(Node* t), rotated_right(Node* t);
+//   static const Node* none();
+// btree_ops<Derived> runs them on btree nodes with Derived's comparisons: btree's own operations
+// use Derived = btree and so compare through the virtual functions; a class that marks compare,
+// compare_key and the hooks final gets direct, inlinable calls. An index that keeps its nodes
+// apart from the indexed objects brings its own Traits.
 //
 // Insert and remove run in loops, not recursively. The balance checks take the sizes they need
 // from the counts along the search path: in a large tree the nodes off the path are mostly not in
@@ -15,23 +23,28 @@
 #include <algorithm>
 #include <cstdint>
 
-// Where a put found its place: the node of an equal key (then nothing was inserted) and the first
-// node after the key.
-// Stands for a missing child where a count is read without a branch: its count is 0.
+// Stands for a missing btree child where a count is read without a branch: its count is 0.
 extern const btree& btree_no_node;
 
-struct btree_place {
-    btree* equal = nullptr;
-    btree* next = nullptr;
+// Where a put found its place: the node of an equal key (then nothing was inserted) and the first
+// node after the key.
+template <class Node> struct btree_place_of {
+    Node* equal = nullptr;
+    Node* next = nullptr;
 };
+using btree_place = btree_place_of<btree>;
 
-template <class Node> class btree_ops {
+template <class Traits> class btree_tree {
 public:
+    using Node = typename Traits::Node;
+    using btree = Node;  // the algorithms below read as for btree nodes
+    using btree_place = btree_place_of<Node>;
+
     static btree* btree_find(btree* t, const void* key)
     {
         while (t) {
             prefetch_children(t);
-            int c = N(t)->compare_key(key);
+            int c = Traits::compare_key(t, key);
             if (c == 0) return t;
             t = *child_link(t, c < 0);
         }
@@ -53,7 +66,7 @@ public:
         btree* candidate = nullptr;
         while (t) {
             prefetch_children(t);
-            int c = N(t)->compare_key(key);
+            int c = Traits::compare_key(t, key);
             if (c == 0) {
                 if (orEqual) return t;
                 return t->right ? btree_first(t->right) : candidate;
@@ -71,7 +84,7 @@ public:
     {
         // n's count is taken before the descent: a whole subtree n may itself be rotated below,
         // which changes its count.
-        auto where = [n](btree* t) { return N(t)->compare(n); };
+        auto where = [n](btree* t) { return Traits::compare(t, n); };
         // Without a place the walk down keeps no note of it, which keeps its way free of branches.
         if (place) put_below<true>(&root, n, n->count, place, where);
         else if (!put_below<false>(&root, n, n->count, nullptr, where)) ASSERT("btree-put");
@@ -91,7 +104,7 @@ public:
         btree** link = root;
         while (*link != old) {
             if (!*link) ASSERT("btree-get");
-            link = N(*link)->compare(old) < 0 ? &(*link)->left : &(*link)->right;
+            link = child_link(*link, Traits::compare(*link, old) < 0);
         }
         *link = n;
         n->left = old->left;
@@ -106,7 +119,6 @@ private:
     // nested call, so no bound on the depth is assumed.
     static constexpr int pathChunk = 64;
 
-    static Node* N(btree* t) { return static_cast<Node*>(t); }
     static int size_of(const btree* t) { return t ? t->count : 0; }
 
     // a when cond, else b, computed without a branch: which way a walk goes at a node is a coin
@@ -134,7 +146,7 @@ private:
         l->right = t;
         l->count = t->count;
         t->count = size_of(t->left) + size_of(t->right) + 1;
-        N(l)->rotated_right();
+        Traits::rotated_right(l);
         return l;
     }
 
@@ -145,7 +157,7 @@ private:
         r->left = t;
         r->count = t->count;
         t->count = size_of(t->left) + size_of(t->right) + 1;
-        N(r)->rotated_left();
+        Traits::rotated_left(r);
         return r;
     }
 
@@ -287,7 +299,7 @@ private:
             if (t == n) break;
             prefetch_children(t);
             above = link;
-            link = child_link(t, N(t)->compare(n) < 0);
+            link = child_link(t, Traits::compare(t, n) < 0);
         }
         *link = merge_children(n);
         return true;
@@ -307,9 +319,21 @@ private:
         btree* other = (btree*)((uintptr_t)t->left ^ (uintptr_t)t->right ^ (uintptr_t)shrunk);
         const btree* probe = pick<const btree>(c > 0, other, t);
         const btree* g = probe->left;
-        int x = pick(g != nullptr, g, &btree_no_node)->count;
+        int x = pick(g != nullptr, g, Traits::none())->count;
         if ((c - 1 > a) & (std::max(x, c - 1 - x) > a)) {
             *link = shrunk == t->left ? rotate_left_if_needed(t, a) : rotate_right_if_needed(t, a);
         }
     }
 };
+
+// btree nodes compared by Derived, a class derived from btree.
+template <class Derived> struct btree_traits {
+    using Node = btree;
+    static int compare(const btree* t, const btree* n) { return static_cast<const Derived*>(t)->compare(n); }
+    static int compare_key(const btree* t, const void* key) { return static_cast<const Derived*>(t)->compare_key(key); }
+    static void rotated_left(btree* t) { static_cast<Derived*>(t)->rotated_left(); }
+    static void rotated_right(btree* t) { static_cast<Derived*>(t)->rotated_right(); }
+    static const btree* none() { return &btree_no_node; }
+};
+
+template <class Derived> using btree_ops = btree_tree<btree_traits<Derived>>;

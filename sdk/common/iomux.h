@@ -20,6 +20,7 @@
 #include "sdk/common/iomux_handler_list.h"
 #include "sdk/common/iomux_lock.h"
 #include "sdk/common/iomux_wakeup.h"
+#include "sdk/common/timer_index.h"
 #include "sdk/common/types.h"
 
 class IIoMuxClock;
@@ -153,7 +154,8 @@ private:
     u32 timerBase;
     ITimer* firstTimer;
     ITimer* lastTimer;
-    class btree* timerIndex;
+    TimerIndexNode* timerIndex;
+    TimerIndexNodes timerNodes;
     u32 fireGeneration;  // one per FireTimers call
 
     IoMuxHandlerList<USignalHandler> signalHandlers;

@@ -1,11 +1,11 @@
 #include <dlfcn.h>
 #include <sys/time.h>
 
-#include "sdk/common/btree_ops.h"
 #include "sdk/common/debug.h"
 #include "sdk/common/iomux.h"
 #include "sdk/common/iomux_clock.h"
 #include "sdk/common/timer.h"
+#include "sdk/common/timer_index.h"
 
 namespace {
 
@@ -29,8 +29,6 @@ unsigned RelativeAddress(void* address)
 }
 
 const u32 maxTimerValue = 0x7FFFFFFF;
-
-using TimerTree = btree_ops<ITimer>;
 
 }  // namespace
 
@@ -105,15 +103,21 @@ void IoMux::TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* ca
     ITimer* p;
     if (lastTimer && (i32)(k - lastTimer->key) < 0) {
         // One descent finds the place and, for a new key, inserts the timer.
-        btree_place place;
-        timerIndex = TimerTree::btree_put(timerIndex, timer, &place);
-        s = static_cast<ITimer*>(place.next);
+        TimerIndexNode* node = timerNodes.Take(timer, k);
+        TimerIndexTree::btree_place place;
+        timerIndex = TimerIndexTree::btree_put(timerIndex, node, &place);
+        if (place.equal) timerNodes.Give(node);
+        else timer->indexNode = node;
+        s = place.next->timer;
         p = s->prev;
     }
     else {
         // Most starts land at the end (timers of one period started in time order): no search.
         p = lastTimer;
-        if (!p || p->key != k) timerIndex = TimerTree::btree_put(timerIndex, timer);
+        if (!p || p->key != k) {
+            timer->indexNode = timerNodes.Take(timer, k);
+            timerIndex = TimerIndexTree::btree_put(timerIndex, timer->indexNode);
+        }
     }
     timer->delta = p ? k - p->key : v;
     timer->prev = p;
@@ -133,7 +137,7 @@ void IoMux::TimerCancel(ITimer* timer)
     if (!timer->running) return;
     ITimer* p = timer->prev;
     ITimer* n = timer->next;
-    if (!p || p->key != timer->key) TimerUnindex(timer, n);
+    if (timer->indexNode) TimerUnindex(timer, n);
     if (n) {
         n->delta += timer->delta;
         n->prev = p;
@@ -147,9 +151,17 @@ void IoMux::TimerCancel(ITimer* timer)
 
 void IoMux::TimerUnindex(ITimer* timer, ITimer* next)
 {
-    // The next timer of the same key takes the place of the index entry: no rebalancing.
-    if (next && next->key == timer->key) TimerTree::btree_replace(&timerIndex, timer, next);
-    else timerIndex = TimerTree::btree_get(timerIndex, timer);
+    TimerIndexNode* node = timer->indexNode;
+    timer->indexNode = nullptr;
+    // The next timer of the same key takes over the index entry: the tree stays as it is.
+    if (next && next->key == timer->key) {
+        node->timer = next;
+        next->indexNode = node;
+    }
+    else {
+        timerIndex = TimerIndexTree::btree_get(timerIndex, node);
+        timerNodes.Give(node);
+    }
 }
 
 void IoMux::FireTimers()

@@ -3,7 +3,7 @@
 #include "sdk/common/iomux.h"
 
 ITimer::ITimer(IoMux* iomux, UTimer* timerUser)
-    : key(0), delta(0), next(nullptr), prev(nullptr), running(false), zeroStartGeneration(0), loop(iomux),
+    : key(0), delta(0), next(nullptr), prev(nullptr), indexNode(nullptr), running(false), zeroStartGeneration(0), loop(iomux),
       user(timerUser)
 {
 }

@@ -4,6 +4,9 @@
 // holding the first timer of every distinct expiry key. Timers with the same expiry fire in the
 // order they were started. All operations run on the loop thread with the lock held, except
 // StartLocked.
+//
+// The index keeps its own nodes (see timer_index.h): the tree links a timer inherits from btree
+// are not used by the loop.
 #include "sdk/common/btree.h"
 #include "sdk/common/types.h"
 
@@ -27,9 +30,10 @@ public:
 
     // Keys are compared as 32-bit wrap-around differences: correct while all running timers
     // expire within 2^31 - 1 ms of each other, which the start caps guarantee.
-    // Final, so that the loop's index operations call them directly.
-    int compare_key(const void* key) const final { return (i32)(*(const u32*)key - this->key); }
-    int compare(const btree* other) const final { return (i32)(static_cast<const ITimer*>(other)->key - key); }
+    static int CompareKeys(u32 mine, u32 other) { return (i32)(other - mine); }
+    int compare_key(const void* key) const final { return CompareKeys(this->key, *(const u32*)key); }
+    int compare(const btree* other) const final { return CompareKeys(key, static_cast<const ITimer*>(other)->key); }
+    // Final and empty, so that the loop's index calls cost nothing.
     void rotated_left() final {}
     void rotated_right() final {}
 
@@ -42,11 +46,13 @@ public:
 
 private:
     friend class IoMux;
-    // The fields the index and the list look at come first, next to the tree links.
+    // The fields a start or cancel looks at come first.
     u32 key;        // expiry on the loop's timer clock
     u32 delta;      // ms after the previous timer's expiry (the first: after the timer base)
     ITimer* next;
     ITimer* prev;
+    // The loop's index node of this key while this timer is the first of its key, else null.
+    struct TimerIndexNode* indexNode;
     bool running;
     u32 zeroStartGeneration;  // FireTimers call in which a callback started it with 0 ms
     IoMux* loop;
