@@ -26,11 +26,12 @@
 // Stands for a missing btree child where a count is read without a branch: its count is 0.
 extern const btree& btree_no_node;
 
-// Where a put found its place: the node of an equal key (then nothing was inserted) and the first
-// node after the key.
+// Where a put found its place: the node of an equal key (then nothing was inserted), the first
+// node after the key and, when the key was not there, the last node before it.
 template <class Node> struct btree_place_of {
     Node* equal = nullptr;
     Node* next = nullptr;
+    Node* prev = nullptr;
 };
 using btree_place = btree_place_of<btree>;
 
@@ -125,8 +126,13 @@ private:
     // toss for the branch predictor, and the compilers turn a plain ?: here into a jump.
     template <class T> static T* pick(bool cond, T* a, T* b)
     {
+#if defined(__x86_64__)
+        asm("testb %2, %2\n\tcmovnz %1, %0" : "+r"(b) : "r"(a), "q"(cond) : "cc");
+        return b;
+#else
         uintptr_t m = (uintptr_t)0 - (uintptr_t)cond;
         return (T*)(((uintptr_t)a & m) | ((uintptr_t)b & ~m));
+#endif
     }
     // The link a walk follows from t: the left one when goLeft.
     static btree** child_link(btree* t, bool goLeft) { return pick(goLeft, &t->left, &t->right); }
@@ -203,7 +209,8 @@ private:
     {
         btree** path[pathChunk];
         int depth = 0;
-        btree* after = nullptr;  // the last node passed on its left side
+        btree* after = nullptr;   // the last node passed on its left side
+        btree* before = nullptr;  // the last node passed on its right side
         btree* t;
         while ((t = *link) && depth < pathChunk) {
             prefetch_children(t);
@@ -216,13 +223,17 @@ private:
                 }
                 return uncount(path, depth, added);
             }
-            if constexpr (WithPlace) after = pick(c < 0, t, after);
+            if constexpr (WithPlace) {
+                after = pick(c < 0, t, after);
+                before = pick(c > 0, t, before);
+            }
             t->count += added;
             path[depth++] = link;
             link = child_link(t, c < 0);
         }
-        // A deeper frame's own node passed on the left comes later and wins.
+        // A deeper frame's own nodes passed come later and win.
         if (WithPlace && after) place->next = after;
+        if (WithPlace && before) place->prev = before;
         if (!t) *link = n;
         else if (!put_below<WithPlace>(link, n, added, place, where)) return uncount(path, depth, added);
         rebalance_grown(path, depth, link);

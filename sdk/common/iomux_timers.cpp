@@ -109,6 +109,9 @@ void IoMux::TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* ca
         if (place.equal) timerNodes.Give(node);
         else timer->indexNode = node;
         s = place.next->timer;
+        // P is s->prev: usually the one timer of the key before, whose line is fetched meanwhile
+        // rather than after s has arrived.
+        if (place.prev) __builtin_prefetch(place.prev->timer);
         p = s->prev;
     }
     else {

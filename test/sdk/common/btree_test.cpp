@@ -276,7 +276,7 @@ TEST(Btree, RandomisedAgainstStdSet)
     EXPECT_LE(maxDepth, 40);
 }
 
-// The loop's timer index puts with a place (one descent for search and insertion) and swaps a
+// The loop's timer index puts with a place (one descent for search, neighbours and insertion) and swaps a
 // node for another of the same key; both against std::set, with the tree checked every step.
 TEST(Btree, PutWithPlaceAndReplaceAgainstStdSet)
 {
@@ -304,6 +304,8 @@ TEST(Btree, PutWithPlaceAndReplaceAgainstStdSet)
             }
             else {
                 EXPECT_EQ(place.equal, nullptr);
+                auto lb = ref.lower_bound(k);
+                EXPECT_EQ(place.prev ? KeyOf(place.prev) : -1, lb == ref.begin() ? -1 : *std::prev(lb)) << "step " << step;
                 inTree[k] = which;
                 ref.insert(k);
             }
