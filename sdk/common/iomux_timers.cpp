@@ -101,6 +101,7 @@ void IoMux::TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* ca
     // Only the first timer of each expiry key is indexed; later ones queue behind it.
     ITimer* s = nullptr;
     ITimer* p;
+    u32 delta;
     if (lastTimer && (i32)(k - lastTimer->key) < 0) {
         // One descent finds the place and, for a new key, inserts the timer.
         TimerIndexNode* node = timerNodes.Take(timer, k);
@@ -110,9 +111,11 @@ void IoMux::TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* ca
         else timer->indexNode = node;
         s = place.next->timer;
         // P is s->prev: usually the one timer of the key before, whose line is fetched meanwhile
-        // rather than after s has arrived.
+        // rather than after s has arrived. P's key is in the index already: the timers of a
+        // large loop are mostly not in the cache, and nothing waits for p.
         if (place.prev) __builtin_prefetch(place.prev->timer);
         p = s->prev;
+        delta = place.equal ? 0 : place.prev ? k - place.prev->key : v;
     }
     else {
         // Most starts land at the end (timers of one period started in time order): no search.
@@ -121,15 +124,16 @@ void IoMux::TimerStartSampled(ITimer* timer, unsigned ms, bool refresh, void* ca
             timer->indexNode = timerNodes.Take(timer, k);
             timerIndex = TimerIndexTree::btree_put(timerIndex, timer->indexNode);
         }
+        delta = p ? k - p->key : v;
     }
-    timer->delta = p ? k - p->key : v;
+    timer->delta = delta;
     timer->prev = p;
     timer->next = s;
     if (p) p->next = timer;
     else firstTimer = timer;
     if (s) {
         s->prev = timer;
-        s->delta -= timer->delta;
+        s->delta -= delta;
     }
     else lastTimer = timer;
     timer->running = true;
