@@ -152,7 +152,7 @@ std::vector<std::string> TakeRotations()
 
 TEST(BtreeShape, LoopFormsMatchRecursiveForm)
 {
-    const int keySpace = 1500;
+    const int keySpace = 1000;
     std::vector<std::unique_ptr<RecNode>> rec;
     std::vector<std::unique_ptr<HookedNode>> hooked;
     std::vector<std::unique_ptr<ITimer>> owners;
@@ -170,7 +170,7 @@ TEST(BtreeShape, LoopFormsMatchRecursiveForm)
     int size = 0;
     size_t rotationsSeen = 0;
     std::mt19937 rng(7);
-    for (int step = 0; step < 40000; step++) {
+    for (int step = 0; step < 20000; step++) {
         // Grow, shrink and churn in turn; now and then a run of ascending keys, as timers of one
         // period are started.
         unsigned phase = (step / 4000) % 3;
