@@ -335,6 +335,17 @@ void G711PlcGoodRun(G711PlcState* st, const i16* x, i16* y, u32 n)
     // At most this many samples can be written before the first of them is read back, so the
     // outputs still waiting in the ring are not overwritten.
     constexpr u32 kBlock = kG711PlcRing - kG711PlcDelay;
+    i16* h = st->stream[0].history;
+    const u32 at = At(st->pos);
+    // The common case, a packet in normal operation whose places in the ring do not wrap.
+    if ((st->lostPos | u32(st->warmup) | ~st->twin) == 0 && n >= kG711PlcDelay && at >= kG711PlcDelay &&
+        at + n <= kG711PlcRing) {
+        MoveSamples(h + at, x, n);
+        MoveSamples(y + kG711PlcDelay, x, n - kG711PlcDelay);
+        memcpy(y, h + at - kG711PlcDelay, kG711PlcDelay * sizeof(i16));
+        st->pos += n;
+        return;
+    }
     while (n > 0) {
         if ((st->lostPos | u32(st->warmup) | ~st->twin) != 0) {
             *y++ = G711PlcGoodSample(st, *x, *x, 0, 0, nullptr, nullptr);
@@ -343,7 +354,6 @@ void G711PlcGoodRun(G711PlcState* st, const i16* x, i16* y, u32 n)
             continue;
         }
         const u32 block = n < kBlock ? n : kBlock;
-        i16* h = st->stream[0].history;
         // The first 30 outputs are older samples of the ring, the others this block's inputs.
         // They are taken from the inputs, not read back from the ring: loads of stores just made
         // at another alignment stall. The inputs go into the ring first, as y may be x.
