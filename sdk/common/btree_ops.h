@@ -98,23 +98,6 @@ public:
         return root;
     }
 
-    // Puts n, which has the key of old, in old's place: no rebalancing. old is a lone node
-    // afterwards.
-    static void btree_replace(btree** root, btree* old, btree* n)
-    {
-        btree** link = root;
-        while (*link != old) {
-            if (!*link) ASSERT("btree-get");
-            link = child_link(*link, Traits::compare(*link, old) < 0);
-        }
-        *link = n;
-        n->left = old->left;
-        n->right = old->right;
-        n->count = old->count;
-        old->left = old->right = nullptr;
-        old->count = 1;
-    }
-
 private:
     // One frame of put_below holds the links of this many levels; a deeper tree goes on in a
     // nested call, so no bound on the depth is assumed.

@@ -276,13 +276,13 @@ TEST(Btree, RandomisedAgainstStdSet)
     EXPECT_LE(maxDepth, 40);
 }
 
-// The loop's timer index puts with a place (one descent for search, neighbours and insertion) and swaps a
-// node for another of the same key; both against std::set, with the tree checked every step.
-TEST(Btree, PutWithPlaceAndReplaceAgainstStdSet)
+// The loop's timer index puts with a place (one descent for search, neighbours and insertion),
+// also with another node of a key already there; against std::set, the tree checked every step.
+TEST(Btree, PutWithPlaceAgainstStdSet)
 {
     using ops = btree_ops<IntNode>;
     const int keySpace = 2000;
-    // Two nodes per key: the one in the tree and a spare that can take its place.
+    // Two nodes per key: the one in the tree and a spare put with the same key.
     std::vector<std::unique_ptr<IntNode>> nodes[2];
     for (auto& v : nodes)
         for (int k = 0; k < keySpace; k++) v.push_back(std::make_unique<IntNode>(k));
@@ -309,16 +309,6 @@ TEST(Btree, PutWithPlaceAndReplaceAgainstStdSet)
                 inTree[k] = which;
                 ref.insert(k);
             }
-        }
-        else if (r < 70 && inTree[k] >= 0) {
-            int spare = 1 - inTree[k];
-            btree* old = nodes[inTree[k]][k].get();
-            ops::btree_replace(&root, old, nodes[spare][k].get());
-            inTree[k] = spare;
-            EXPECT_EQ(old->count, 1);
-            EXPECT_EQ(old->left, nullptr);
-            EXPECT_EQ(old->right, nullptr);
-            EXPECT_EQ(btree::btree_find(root, &k), nodes[spare][k].get());
         }
         else if (inTree[k] >= 0) {
             root = ops::btree_get(root, nodes[inTree[k]][k].get());
