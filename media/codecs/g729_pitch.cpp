@@ -49,6 +49,20 @@ Word16 NormalisedMax(Word32 max, const Word16* delayed)
     return extract_l(Mpy_32(maxH, maxL, enH, enL));
 }
 
+// The lag of [from, to) in steps of step whose even-sample correlation exceeds *max first and
+// most, and *max gets that correlation; best when none exceeds *max.
+Word16 BestLag(const Word16* sig, bool plain, int from, int to, int step, Word16 best, Word32* max)
+{
+    for (int i = from; i < to; i += step) {
+        Word32 s = DotEven(sig, sig - i, kFrame, plain);
+        if (L_sub(s, *max) > 0) {
+            *max = s;
+            best = Word16(i);
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 Word16 G729PitchOpenLoop(const Word16* signal)
@@ -80,49 +94,19 @@ Word16 G729PitchOpenLoop(const Word16* signal)
 
     // Section 1: lags 20..39
     Word32 max = MIN_32;
-    Word16 t1 = 20;
-    for (int i = 20; i < 40; i++) {
-        Word32 s = DotEven(sig, sig - i, kFrame, plain);
-        if (L_sub(s, max) > 0) {
-            max = s;
-            t1 = Word16(i);
-        }
-    }
+    Word16 t1 = BestLag(sig, plain, 20, 40, 1, 20, &max);
     Word16 max1 = NormalisedMax(max, sig - t1);
 
     // Section 2: lags 40..79
     max = MIN_32;
-    Word16 t2 = 40;
-    for (int i = 40; i < 80; i++) {
-        Word32 s = DotEven(sig, sig - i, kFrame, plain);
-        if (L_sub(s, max) > 0) {
-            max = s;
-            t2 = Word16(i);
-        }
-    }
+    Word16 t2 = BestLag(sig, plain, 40, 80, 1, 40, &max);
     Word16 max2 = NormalisedMax(max, sig - t2);
 
     // Section 3: even lags 80..142, then the neighbours of the best
     max = MIN_32;
-    Word16 t3 = 80;
-    for (int i = 80; i < 143; i += 2) {
-        Word32 s = DotEven(sig, sig - i, kFrame, plain);
-        if (L_sub(s, max) > 0) {
-            max = s;
-            t3 = Word16(i);
-        }
-    }
-    Word16 best = t3;
-    Word32 s = DotEven(sig, sig - (best + 1), kFrame, plain);
-    if (L_sub(s, max) > 0) {
-        max = s;
-        t3 = best + 1;
-    }
-    s = DotEven(sig, sig - (best - 1), kFrame, plain);
-    if (L_sub(s, max) > 0) {
-        max = s;
-        t3 = best - 1;
-    }
+    Word16 best = BestLag(sig, plain, 80, 143, 2, 80, &max);
+    Word16 t3 = BestLag(sig, plain, best + 1, best + 2, 1, best, &max);
+    t3 = BestLag(sig, plain, best - 1, best, 1, t3, &max);
     Word16 max3 = NormalisedMax(max, sig - t3);
 
     // Favour lags that are submultiples of a longer one.
