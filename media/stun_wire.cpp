@@ -16,17 +16,22 @@ const byte kCookie[4] = {0x21, 0x12, 0xA4, 0x42};
 
 int StunAttrReader::Next()
 {
-    if (next >= len) return 0;
-    if (next + 4 > len) return -1;
-    const byte* p = msg + next;
-    int l = StunGet16(p + 2);
-    if (next + 4 + l > len) return -1;
-    type = StunGet16(p);
-    length = (u16)l;
-    offset = next;
-    value = p + 4;
-    next += 4 + l + StunPadding(l);
-    return 1;
+    for (;;) {
+        if (next >= len) return 0;
+        if (next + 4 > len) return -1;
+        const byte* p = msg + next;
+        int l = StunGet16(p + 2);
+        if (next + 4 + l > len) return -1;
+        type = StunGet16(p);
+        length = (u16)l;
+        offset = next;
+        value = p + 4;
+        next += 4 + l + StunPadding(l);
+        // Nothing after MESSAGE-INTEGRITY is covered by it: anyone on the path could add it.
+        if (afterIntegrity && type != STUN_ATTR_FINGERPRINT) continue;
+        if (type == STUN_ATTR_MESSAGE_INTEGRITY && length == STUN_HMAC_SIZE) afterIntegrity = true;
+        return 1;
+    }
 }
 
 void StunWriter::Header(u16 type, const byte transaction[16])

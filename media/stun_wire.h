@@ -57,7 +57,8 @@ public:
     StunAttrReader(const byte* msg, int len) : msg(msg), len(len), next(STUN_HEADER_SIZE) {}
 
     // 1: the next attribute is in type/length/offset/value; 0: no more; -1: an attribute
-    // header or value runs past the message.
+    // header or value runs past the message. After a MESSAGE-INTEGRITY only FINGERPRINT is
+    // returned.
     int Next();
 
     u16 type = 0;
@@ -69,6 +70,7 @@ private:
     const byte* msg;
     int len;
     int next;
+    bool afterIntegrity = false;
 };
 
 // Appends attributes to a zeroed buffer that its owner sized for them.

@@ -169,6 +169,50 @@ TEST(StunRfc5769, EveryBitOfTheSamplesIsProtected)
     }
 }
 
+// The message with one more attribute placed between MESSAGE-INTEGRITY and FINGERPRINT, the
+// FINGERPRINT recomputed: what anyone on the path can do without the password.
+Bytes addAfterIntegrity(const Bytes& m, u16 type, const byte* value, int len)
+{
+    Bytes out(m.size() + 32);
+    memcpy(out.data(), m.data(), m.size() - 8);
+    StunWriter w(out.data());
+    w.pos = (int)m.size() - 8;
+    w.Attr(type, value, len);
+    w.SetLength(w.pos + 8 - 20);
+    w.Attr32(STUN_ATTR_FINGERPRINT, StunFingerprint(out.data(), w.pos));
+    out.resize((size_t)w.pos);
+    return out;
+}
+
+TEST(StunRead, AttributesAfterIntegrityAreIgnored)
+{
+    // Request: a nomination and a role slipped in after the integrity do not count.
+    byte tie[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    Bytes m = addAfterIntegrity(rfc5769::Request(), STUN_ATTR_USE_CANDIDATE, nullptr, 0);
+    m = addAfterIntegrity(m, STUN_ATTR_ICE_CONTROLLING, tie, 8);
+    u32 prio;
+    bool controlling, use;
+    u64 tb;
+    EXPECT_EQ(0, readRequest(m, "evtj", "h6vY", rfc5769::kShortTermPassword, false, &prio, &controlling, &tb, &use));
+    EXPECT_FALSE(use);
+    EXPECT_FALSE(controlling);
+    EXPECT_EQ(0x932ff9b151263b36ull, tb);
+
+    // Response: an address slipped in after the integrity does not replace the signed one.
+    byte other[16];
+    mapped4(other, 203, 0, 113, 9);
+    byte v[32];
+    StunWriter w(v);
+    w.Address(STUN_ATTR_XOR_MAPPED_ADDRESS, other, 9999, kTransaction);
+    m = addAfterIntegrity(rfc5769::ResponseIpv4(), STUN_ATTR_XOR_MAPPED_ADDRESS, v + 4, w.pos - 4);
+    byte addr[16];
+    u16 port = 0;
+    ASSERT_TRUE(IceStun::readResponse(m.data(), (int)m.size(), rfc5769::kShortTermPassword, kTransaction, addr, &port,
+                                      false));
+    EXPECT_EQ(32853, port);
+    EXPECT_EQ(192, addr[12]);
+}
+
 TEST(StunBuild, BindingRequest)
 {
     int len = 0;
