@@ -48,6 +48,8 @@ void ClientTCPSocket::ShutdownSocket()
 void ClientTCPSocket::Rebind()
 {
     if (state != SST_BINDING && state != SST_BIND_DONE && state != SST_LISTENING) return;
+    // A socket made while the network was gone still holds its descriptor, which keeps the port.
+    ShutdownSocket();
     socketState saved = state;
     state = SST_CLOSED;
     OpenSocket(useIPv6);

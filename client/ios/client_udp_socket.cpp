@@ -56,6 +56,8 @@ void ClientUDPSocket::ShutdownSocket()
 void ClientUDPSocket::Rebind()
 {
     if (state != SST_CONNECTED && state != SST_BINDING && state != SST_BIND_DONE) return;
+    // A socket made while the network was gone still holds its descriptor, which keeps the port.
+    ShutdownSocket();
     socketState saved = state;
     state = SST_CLOSED;
     OpenSocket(useIPv6);

@@ -27,7 +27,8 @@ void StreamSocket::Listen()
 
 bool StreamSocket::DoAccept()
 {
-    if (state != SST_LISTENING) return true;
+    // No descriptor: a network change took it and a rebind brings a new one.
+    if (state != SST_LISTENING || fd < 0) return true;
     sockaddr_storage peer;
     socklen_t len = sizeof(peer);
     memset(&peer, 0, sizeof(peer));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 
 #include "client/ios/client_sockets.h"
 #include "client/ios/client_tcp_socket.h"
@@ -178,6 +179,115 @@ TEST_F(ClientProvidersTest, NetworkDownAndUpKeepsAddressesAndPorts)
     for (ISocket* s : sockets) delete s;
     sockets.clear();
     delete udpProvider;
+    delete tcpProvider;
+    DelegateCalls();
+}
+
+// The descriptors this process holds open.
+int OpenDescriptors()
+{
+    int n = 0;
+    for (int fd = 0; fd < 4096; fd++) n += fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+// Network back for sockets that kept their descriptor (made while the network was gone, or a
+// second "back" without "gone" between): each still ends up with one descriptor on its address
+// and port, and keeps receiving and accepting.
+TEST_F(ClientProvidersTest, RebindOfSocketsThatKeptTheirDescriptor)
+{
+    auto* udpProvider = new ClientUDPSocketProvider();
+    auto* tcpProvider = new ClientTCPSocketProvider();
+    RecordingUser udpUser, listenUser, acceptUser;
+    ISocket* udp = Create(udpProvider, &udpUser);
+    ISocket* listener = Create(tcpProvider, &listenUser);
+    int raw = Keep(socket(AF_INET, SOCK_DGRAM, 0));
+    char buf[64];
+    u16 udpPort = 0, listenPort = 0;
+    int open = 0;
+    listenUser.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") listener->Accept(&acceptUser);
+    };
+    SocketScript script(mux, 5);
+    script.Then([&] {
+        udp->Bind("127.0.0.1", 0);
+        listener->Bind("127.0.0.1", 0);
+        listener->Listen();
+    });
+    script.When([&] { return udpUser.Count("bind") && listenUser.Count("bind"); }, [&] {
+        udpPort = udpUser.events[0].port;
+        listenPort = listenUser.events[0].port;
+        open = OpenDescriptors();
+        udpProvider->RebindSockets();
+        tcpProvider->RebindSockets();
+        EXPECT_EQ(OpenDescriptors(), open) << "the old descriptors are closed";
+        u16 port = 0;
+        char text[64];
+        udp->GetLocalAddress(text, sizeof(text), &port);
+        EXPECT_EQ(port, udpPort);
+        udp->Recv(buf, sizeof(buf), false);
+        sockaddr_storage sa;
+        socklen_t len = RawLoopback(false, udpPort, &sa);
+        sendto(raw, "again", 5, 0, (sockaddr*)&sa, len);
+        Keep(RawTcpConnect(false, listenPort));
+    });
+    script.When([&] { return udpUser.Count("recvfrom") && acceptUser.Count("accept"); }, [&] {
+        sockets.push_back(acceptUser.events[0].socket);
+        for (ISocket* s : sockets) s->Shutdown();
+    });
+    script.When([&] { return udpUser.Count("shutdown") && listenUser.Count("shutdown") && acceptUser.Count("shutdown"); },
+                [] {});
+    EXPECT_TRUE(script.Run());
+    EXPECT_EQ(std::string(buf, 5), "again");
+    EXPECT_EQ(listenUser.Last("shutdown") ? listenUser.Last("shutdown")->reason : 99, 0u);
+    for (ISocket* s : sockets) delete s;
+    sockets.clear();
+    delete udpProvider;
+    delete tcpProvider;
+    DelegateCalls();
+}
+
+// Network gone right after a connection was accepted, while the accept of the next one is still
+// posted: the listener keeps its state and listens again once the network is back.
+TEST_F(ClientProvidersTest, NetworkDownWithAcceptPostedKeepsListener)
+{
+    auto* tcpProvider = new ClientTCPSocketProvider();
+    RecordingUser listenUser, acceptUser;
+    ISocket* listener = Create(tcpProvider, &listenUser);
+    u16 listenPort = 0;
+    int passes = 0;
+    listenUser.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") listener->Accept(&acceptUser);
+    };
+    acceptUser.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "accept" && acceptUser.Count("accept") == 1) tcpProvider->ShutdownSockets();
+    };
+    SocketScript script(mux, 5);
+    script.Then([&] {
+        listener->Bind("127.0.0.1", 0);
+        listener->Listen();
+    });
+    script.When([&] { return listenUser.Count("bind"); }, [&] {
+        listenPort = listenUser.events[0].port;
+        Keep(RawTcpConnect(false, listenPort));
+    });
+    script.When([&] { return acceptUser.Count("accept"); }, [&] { sockets.push_back(acceptUser.events[0].socket); });
+    script.When([&] { return ++passes > 20; }, [&] {
+        EXPECT_EQ(listenUser.Count("shutdown"), 0) << "the network change ended the listener";
+        tcpProvider->RebindSockets();
+        Keep(RawTcpConnect(false, listenPort));
+    });
+    script.When([&] { return acceptUser.Count("accept") == 2 || listenUser.Count("shutdown"); }, [&] {
+        if (acceptUser.Count("accept") == 2) sockets.push_back(acceptUser.events.back().socket);
+        for (ISocket* s : sockets) s->Shutdown();
+    });
+    script.When([&] { return listenUser.Count("shutdown") && acceptUser.Count("shutdown") == acceptUser.Count("accept"); },
+                [] {});
+    EXPECT_TRUE(script.Run());
+    EXPECT_EQ(acceptUser.Count("accept"), 2);
+    EXPECT_EQ(listenUser.Last("shutdown") ? listenUser.Last("shutdown")->reason : 99, 0u);
+    for (ISocket* s : sockets) delete s;
+    sockets.clear();
     delete tcpProvider;
     DelegateCalls();
 }
