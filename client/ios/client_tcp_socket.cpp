@@ -42,6 +42,8 @@ void ClientTCPSocket::SocketActivity(bool recv, bool send)
 void ClientTCPSocket::ShutdownSocket()
 {
     if (state != SST_BINDING && state != SST_BIND_DONE && state != SST_LISTENING) return;
+    // The port the system chose for port 0, for a bind result still posted and the rebind.
+    SocketBoundAddress(fd, &localAddr);
     SocketCloseDescriptor(loop, this);
 }
 

@@ -50,6 +50,8 @@ void ClientUDPSocket::SocketShutdown(shutdownReason reason)
 void ClientUDPSocket::ShutdownSocket()
 {
     if (state != SST_CONNECTED && state != SST_BINDING && state != SST_BIND_DONE) return;
+    // The port the system chose for port 0, for a bind result still posted and the rebind.
+    if (!connected) SocketBoundAddress(fd, &localAddr);
     SocketCloseDescriptor(loop, this);
 }
 

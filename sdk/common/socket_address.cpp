@@ -117,6 +117,16 @@ bool SocketAddressToText(const sockaddr_storage* sa, char* buf, unsigned size, u
     return true;
 }
 
+bool SocketBoundAddress(int fd, sockaddr_storage* sa)
+{
+    sockaddr_storage bound;
+    socklen_t len = sizeof(bound);
+    memset(&bound, 0, sizeof(bound));
+    if (fd < 0 || getsockname(fd, (sockaddr*)&bound, &len) != 0) return false;
+    *sa = bound;
+    return true;
+}
+
 bool SocketLocalAddressText(int fd, char* buf, unsigned size, u16* port)
 {
     sockaddr_storage sa;

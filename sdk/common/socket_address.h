@@ -30,6 +30,8 @@ socklen_t SocketAddressLength(bool ipv6);
 // Numeric text without brackets and the port; false (text empty, port 0) when it cannot be
 // formed or does not fit in size.
 bool SocketAddressToText(const sockaddr_storage* sa, char* buf, unsigned size, u16* port);
+// getsockname into sa; false (sa unchanged) on failure.
+bool SocketBoundAddress(int fd, sockaddr_storage* sa);
 // getsockname as numeric text and port; false (nothing copied, port 0) on failure.
 bool SocketLocalAddressText(int fd, char* buf, unsigned size, u16* port);
 

@@ -192,11 +192,10 @@ StreamSocket* TCPSocket::NewAcceptedSocket(USocket* remoteUser)
 
 void TCPSocket::BoundAddress(char* text, unsigned size, u16* port)
 {
-    SocketLocalAddressText(fd, text, size, port);
-    // The address as bound (the system's port for port 0), for binding again after a network change.
-    socklen_t len = sizeof(localAddr);
-    sockaddr_storage bound;
-    if (getsockname(fd, (sockaddr*)&bound, &len) == 0) localAddr = bound;
+    // The address as bound (the system's port for port 0), for binding again after a network
+    // change; a network change that took the descriptor kept it before.
+    SocketBoundAddress(fd, &localAddr);
+    SocketAddressToText(&localAddr, text, size, port);
 }
 
 void TCPSocket::GetLocalAddress(char* buf, unsigned size, u16* port)

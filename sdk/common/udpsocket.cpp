@@ -303,10 +303,9 @@ void UDPSocket::IoExec(void* data)
         break;
     case EVENT_RECEIVE: ReceiveData(); break;
     case EVENT_BIND_RESULT: {
-        sockaddr_storage sa;
-        socklen_t len = sizeof(sa);
-        memset(&sa, 0, sizeof(sa));
-        getsockname(fd, (sockaddr*)&sa, &len);
+        // Without a descriptor (taken by a network change) the address it was bound to.
+        sockaddr_storage sa = localAddr;
+        SocketBoundAddress(fd, &sa);
         char text[64];
         u16 port;
         SocketAddressToText(&sa, text, sizeof(text), &port);

@@ -292,6 +292,56 @@ TEST_F(ClientProvidersTest, NetworkDownWithAcceptPostedKeepsListener)
     DelegateCalls();
 }
 
+// Network gone between Bind and its posted result: the result still reports the bound address
+// and port (not the port 0 of a failed bind), and the network's return binds that port again.
+TEST_F(ClientProvidersTest, NetworkDownBeforeBindResult)
+{
+    auto* udpProvider = new ClientUDPSocketProvider();
+    auto* tcpProvider = new ClientTCPSocketProvider();
+    RecordingUser udpUser, listenUser, acceptUser;
+    ISocket* udp = Create(udpProvider, &udpUser);
+    ISocket* listener = Create(tcpProvider, &listenUser);
+    int raw = Keep(socket(AF_INET, SOCK_DGRAM, 0));
+    char buf[64];
+    listenUser.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") listener->Accept(&acceptUser);
+    };
+    SocketScript script(mux, 5);
+    script.Then([&] {
+        udp->Bind("127.0.0.1", 0);
+        listener->Bind("127.0.0.1", 0);
+        listener->Listen();
+        udpProvider->ShutdownSockets();
+        tcpProvider->ShutdownSockets();
+    });
+    script.When([&] { return udpUser.Count("bind") && listenUser.Count("bind"); }, [&] {
+        EXPECT_EQ(udpUser.events[0].text, "127.0.0.1");
+        EXPECT_EQ(listenUser.events[0].text, "127.0.0.1");
+        ASSERT_NE(udpUser.events[0].port, 0);
+        ASSERT_NE(listenUser.events[0].port, 0);
+        udpProvider->RebindSockets();
+        tcpProvider->RebindSockets();
+        udp->Recv(buf, sizeof(buf), false);
+        sockaddr_storage sa;
+        socklen_t len = RawLoopback(false, udpUser.events[0].port, &sa);
+        sendto(raw, "again", 5, 0, (sockaddr*)&sa, len);
+        Keep(RawTcpConnect(false, listenUser.events[0].port));
+    });
+    script.When([&] { return udpUser.Count("recvfrom") && acceptUser.Count("accept"); }, [&] {
+        sockets.push_back(acceptUser.events[0].socket);
+        for (ISocket* s : sockets) s->Shutdown();
+    });
+    script.When([&] { return udpUser.Count("shutdown") && listenUser.Count("shutdown") && acceptUser.Count("shutdown"); },
+                [] {});
+    EXPECT_TRUE(script.Run());
+    EXPECT_EQ(std::string(buf, 5), "again");
+    for (ISocket* s : sockets) delete s;
+    sockets.clear();
+    delete udpProvider;
+    delete tcpProvider;
+    DelegateCalls();
+}
+
 // On a host with only IPv6 interfaces an IPv4 connect ends at once, inside Connect, with
 // reason 5 and the "no interface" line; IPv6 connects go ahead.
 TEST_F(ClientProvidersTest, ConnectWithoutInterfaceOfFamily)
