@@ -9,6 +9,9 @@
 
 namespace {
 
+// The lookups are kept for tests only: a process that never takes them keeps just the latest.
+constexpr size_t keptLookups = 64;
+
 struct State {
     std::mutex lock;
     bool injected = false;
@@ -31,6 +34,7 @@ bool PlatformCopyProxiesForURL(const char* url, std::vector<PlatformProxy>* prox
 {
     State& s = TheState();
     std::lock_guard<std::mutex> g(s.lock);
+    if (s.lookups.size() >= keptLookups) s.lookups.erase(s.lookups.begin());
     s.lookups.push_back(url);
     if (s.injected) {
         *proxies = s.proxies;

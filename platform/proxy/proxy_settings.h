@@ -31,5 +31,5 @@ void PlatformSetProxies(const std::vector<PlatformProxy>& proxies, bool noAnswer
 void PlatformSetAutoConfigurationResult(const std::vector<PlatformProxy>& proxies);
 // Back to the environment, and no script result.
 void PlatformUseEnvironmentProxies();
-// The URLs looked up so far (oldest first), and forget them.
+// The latest URLs looked up (oldest first, at most 64), and forget them.
 std::vector<std::string> PlatformTakeProxyLookups();

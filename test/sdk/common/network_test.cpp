@@ -158,6 +158,17 @@ TEST_F(ProxiesTest, WebsocketSchemesAreLookedUpAsHttp)
     }
 }
 
+// The record of looked-up URLs is for tests; a process that never reads it must not keep every
+// URL (with any credentials in it) for its whole life.
+TEST_F(ProxiesTest, LookupRecordStaysBounded)
+{
+    for (int i = 0; i < 1000; i++) Proxies(("http://user:pw@h" + std::to_string(i) + ".example/").c_str());
+    std::vector<std::string> kept = PlatformTakeProxyLookups();
+    EXPECT_LE(kept.size(), 64u);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back(), "http://user:pw@h999.example/");
+}
+
 TEST_F(ProxiesTest, AutoConfigurationResultsInPlace)
 {
     PlatformProxy pac;
