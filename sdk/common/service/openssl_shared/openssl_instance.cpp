@@ -166,6 +166,15 @@ void OpenSSLInstance::SetUserData(USSLSocketContext* user)
     SSL_set_app_data(ssl, user);
 }
 
+bool OpenSSLInstance::DecodedDataReadable()
+{
+    byte b;
+    if (SSL_peek(ssl, &b, 1) > 0) return true;
+    // The read that follows reports the failure itself; the queue stays clean for the others.
+    ERR_clear_error();
+    return false;
+}
+
 void OpenSSLInstance::GetSelectedALPNProtocol(const byte** data, unsigned* len)
 {
     SSL_get0_alpn_selected(ssl, data, len);

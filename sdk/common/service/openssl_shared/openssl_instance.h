@@ -28,6 +28,7 @@ public:
     void SetMTU(unsigned mtu) override;
     void SetUserData(USSLSocketContext* user) override;
     void GetSelectedALPNProtocol(const byte** data, unsigned* len) override;
+    bool DecodedDataReadable() override;
 
     const char* SessionKey() const { return sessionKey; }
     // The key under which the client session is cached.

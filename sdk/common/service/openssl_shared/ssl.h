@@ -146,6 +146,9 @@ public:
     virtual void SetMTU(unsigned mtu) = 0;
     virtual void SetUserData(USSLSocketContext* user) = 0;
     virtual void GetSelectedALPNProtocol(const byte** data, unsigned* len) = 0;
+    // Application data can be read now; records without any (a close notification) are taken
+    // on the way.
+    virtual bool DecodedDataReadable() = 0;
 };
 
 // The provider of the process, made on the first call (safe against concurrent first calls).

@@ -400,7 +400,8 @@ bool TLSSocket::ReadSSLData()
             if (!ssl->DecodedDataPending()) break;
         }
     }
-    if (!tcpSocket) return false;
+    // Once the connection is gone the socket stays only while read data waits for a buffer.
+    if (!tcpSocket) return !closing && !recvBuf && DataWaiting();
     if (r == SSL_RESULT_CLOSED) {
         TLS_LOG("ReadSSLData ssl->ReadDecoded() close");
         tcpSocket->Shutdown();
@@ -411,6 +412,14 @@ bool TLSSocket::ReadSSLData()
     }
     else ArmInnerRecv();
     return true;
+}
+
+// Once the connection is gone only data the peer sent before its close still waits, not the
+// rest of the close itself.
+bool TLSSocket::DataWaiting()
+{
+    if (!ssl) return false;
+    return tcpSocket ? ssl->DecodedDataPending() : ssl->DecodedDataReadable();
 }
 
 void TLSSocket::Recv(void* buf, size_t len, bool partial)
@@ -427,8 +436,9 @@ void TLSSocket::Recv(void* buf, size_t len, bool partial)
         Post(EVENT_RECV_ZERO);
         return;
     }
-    if (tcpSocket && ssl && state == TLS_SOCKET_ESTABLISHED) {
-        if (ssl->DecodedDataPending()) Post(EVENT_READ);
+    if (ssl && state == TLS_SOCKET_ESTABLISHED) {
+        // Without the connection the read also ends the socket once nothing is left.
+        if (!tcpSocket || ssl->DecodedDataPending()) Post(EVENT_READ);
         return;
     }
     TLS_LOG("Recv ignored, tcpSocket:%08x state:%u ssl:%08x", SocketLogId(tcpSocket), (unsigned)state, SocketLogId(ssl));
@@ -458,6 +468,11 @@ void TLSSocket::SocketShutdown(ISocket* socket, shutdownReason innerReason)
     delete tcpSocket;
     tcpSocket = nullptr;
     innerArmed = false;
+    // What the peer sent before its close is read out first, as over a plain connection.
+    if (state == TLS_SOCKET_ESTABLISHED && !closing && DataWaiting()) {
+        if (recvBuf && recvLen) Post(EVENT_READ);
+        return;
+    }
     FinalClose();
 }
 
@@ -495,7 +510,9 @@ void TLSSocket::IoExec(void* data)
         break;
     case EVENT_RECV_ZERO:
         if (recvBuf) GiveBackBuffer(false);
-        return;
+        // A close requested meanwhile waited for this event.
+        if (!closing) return;
+        break;
     case EVENT_READ:
         if (ssl && (state == TLS_SOCKET_ESTABLISHED || state == TLS_SOCKET_CLOSING)) {
             if (!ReadSSLData()) {
@@ -509,9 +526,7 @@ void TLSSocket::IoExec(void* data)
         break;
     }
     if (pending) return;
-    if (!closing &&
-        (state == TLS_SOCKET_HANDSHAKE_DONE || (state == TLS_SOCKET_ESTABLISHED && ssl && ssl->DecodedDataPending())))
-        return;
+    if (!closing && (state == TLS_SOCKET_HANDSHAKE_DONE || (state == TLS_SOCKET_ESTABLISHED && DataWaiting()))) return;
     if (!tcpSocket) FinalClose();
     else if (closing) CloseIfRequested();
 }

@@ -85,6 +85,7 @@ private:
     void SendSSLData();
     void SSLSend(const void* data, size_t len);
     bool ReadSSLData();
+    bool DataWaiting();
     void ArmInnerRecv();
     void FinalClose();
     void Fail();

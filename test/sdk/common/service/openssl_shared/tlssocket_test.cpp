@@ -225,6 +225,65 @@ TEST_F(TlsSocketTest, ZeroLengthReceiveAndRejectedConnection)
     EXPECT_EQ(listens, 2);
 }
 
+TEST_F(TlsSocketTest, DataReadBeforeThePeersCloseIsStillDelivered)
+{
+    RecordingUser listenUser, serverUser;
+    AlpnUser client;
+    ISocket* l = Listen(&listenUser, &serverUser);
+    std::string payload;
+    for (int i = 0; payload.size() < 10000; i++) payload += std::to_string(i) + ",";
+    serverUser.onEvent = [&](const SocketEvent& e) {
+        Keep(e.socket);
+        if (e.kind == "accept") {
+            e.socket->Send(payload.data(), payload.size());
+            e.socket->Shutdown();
+        }
+    };
+    ISocket* c = Keep(tls.CreateSocket(mux, &client, &log, false, clientCtx.get()));
+    char buf[1000];
+    std::string got;
+    client.onEvent = [&](const SocketEvent& e) {
+        if (e.kind != "recv") return;
+        got.append(buf, e.len);
+        c->Recv(buf, sizeof(buf), true);
+    };
+    int waited = 0;
+    SocketScript script(mux);
+    script.When([&] { return listenUser.Count("bind"); },
+                [&] { c->Connect(("127.0.0.1:" + std::to_string(Port(listenUser))).c_str(), "localhost"); });
+    // The user lends its buffer only well after the server has sent everything and closed.
+    script.When([&] { return client.Count("shutdown") || (serverUser.Count("shutdown") && ++waited > 200); }, [&] {
+        if (!client.Count("shutdown")) c->Recv(buf, sizeof(buf), true);
+    });
+    script.When([&] { return client.Count("shutdown"); }, [&] { l->Shutdown(); });
+    script.When([&] { return listenUser.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(got.size(), payload.size());
+    EXPECT_TRUE(got == payload);
+    EXPECT_EQ(client.Kinds().back(), "shutdown");
+}
+
+TEST_F(TlsSocketTest, ShutdownWhileZeroLengthReceiveIsPostedStillCloses)
+{
+    RecordingUser listenUser, serverUser;
+    AlpnUser client;
+    ISocket* l = Listen(&listenUser, &serverUser);
+    ISocket* c = Keep(tls.CreateSocket(mux, &client, &log, false, clientCtx.get()));
+    char buf[4];
+    SocketScript script(mux);
+    script.When([&] { return listenUser.Count("bind"); },
+                [&] { c->Connect(("127.0.0.1:" + std::to_string(Port(listenUser))).c_str(), "localhost"); });
+    script.When([&] { return client.Count("connect"); }, [&] {
+        c->Recv(buf, 0, false);
+        c->Shutdown();
+    });
+    script.When([&] { return client.Count("shutdown") && serverUser.Count("shutdown"); }, [&] { l->Shutdown(); });
+    script.When([&] { return listenUser.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(client.Kinds(), (std::vector<std::string>{"connect", "recv", "shutdown"}));
+    EXPECT_EQ(client.Last("shutdown")->reason, 0u);
+}
+
 TEST_F(TlsSocketTest, UpgradeOfAcceptedAndConnectedTcpSockets)
 {
     RecordingUser tcpListenUser, tcpServerUser, tcpClientUser;
