@@ -54,6 +54,41 @@ protected:
         PlatformMainQueueDrain();
         return PlatformAppDelegateTakeCalls();
     }
+    // The listener accepts into acceptUser whenever it reports that it listens.
+    static void AcceptOnListen(RecordingUser& listenUser, ISocket* listener, RecordingUser* acceptUser)
+    {
+        listenUser.onEvent = [=](const SocketEvent& e) {
+            if (e.kind == "listen") listener->Accept(acceptUser);
+        };
+    }
+    static void SendDatagram(int raw, u16 port)
+    {
+        sockaddr_storage sa;
+        socklen_t len = RawLoopback(false, port, &sa);
+        sendto(raw, "again", 5, 0, (sockaddr*)&sa, len);
+    }
+    // After a network change: a datagram to the UDP socket and a connection to the listener show
+    // that both still work; once both arrived everything shuts down.
+    void PokeUdpAndListener(ISocket* udp, char* buf, size_t size, int raw, u16 udpPort, u16 listenPort)
+    {
+        udp->Recv(buf, size, false);
+        SendDatagram(raw, udpPort);
+        Keep(RawTcpConnect(false, listenPort));
+    }
+    void EndWhenPoked(SocketScript& script, RecordingUser& udpUser, RecordingUser& listenUser, RecordingUser& acceptUser)
+    {
+        script.When([&] { return udpUser.Count("recvfrom") && acceptUser.Count("accept"); }, [&] {
+            sockets.push_back(acceptUser.events[0].socket);
+            for (ISocket* s : sockets) s->Shutdown();
+        });
+        script.When([&] { return udpUser.Count("shutdown") && listenUser.Count("shutdown") && acceptUser.Count("shutdown"); },
+                    [] {});
+    }
+    void DeleteSockets()
+    {
+        for (ISocket* s : sockets) delete s;
+        sockets.clear();
+    }
     static Lines Matching(const Lines& lines, const std::string& part)
     {
         Lines m;
@@ -101,8 +136,7 @@ TEST_F(ClientProvidersTest, UdpReceiversReportCommunication)
     EXPECT_EQ(afterSecond, Lines{});
     EXPECT_EQ(DelegateCalls(), Lines{"onCommunicationEnd_:"});
     EXPECT_EQ(Matching(lines.Take(), "Sockets active"), (Lines{"Sockets active 1", "Sockets active 0"}));
-    for (ISocket* s : sockets) delete s;
-    sockets.clear();
+    DeleteSockets();
     delete provider;
 }
 
@@ -122,14 +156,7 @@ TEST_F(ClientProvidersTest, NetworkDownAndUpKeepsAddressesAndPorts)
     char buf[64], tcpBuf[4];
     int udpFd = -1, listenFd = -1, clientFd = -1;
     u16 udpPort = 0, listenPort = 0;
-    listenUser.onEvent = [&](const SocketEvent& e) {
-        if (e.kind == "listen") listener->Accept(&acceptUser);
-    };
-    auto sendUdp = [&] {
-        sockaddr_storage sa;
-        socklen_t len = RawLoopback(false, udpPort, &sa);
-        sendto(raw, "again", 5, 0, (sockaddr*)&sa, len);
-    };
+    AcceptOnListen(listenUser, listener, &acceptUser);
     SocketScript script(mux);
     script.Then([&] {
         udp->Bind("127.0.0.1", 0);
@@ -154,7 +181,7 @@ TEST_F(ClientProvidersTest, NetworkDownAndUpKeepsAddressesAndPorts)
         udpProvider->RebindSockets();
         tcpProvider->RebindSockets();
         udp->Recv(buf, sizeof(buf), false);
-        sendUdp();
+        SendDatagram(raw, udpPort);
         client->Recv(tcpBuf, 4, false);
         acceptUser.events[0].socket->Send("tcp!", 4);
     });
@@ -176,8 +203,7 @@ TEST_F(ClientProvidersTest, NetworkDownAndUpKeepsAddressesAndPorts)
     char text[64];
     EXPECT_EQ(std::string(buf, 5), "again");
     (void)text;
-    for (ISocket* s : sockets) delete s;
-    sockets.clear();
+    DeleteSockets();
     delete udpProvider;
     delete tcpProvider;
     DelegateCalls();
@@ -205,9 +231,7 @@ TEST_F(ClientProvidersTest, RebindOfSocketsThatKeptTheirDescriptor)
     char buf[64];
     u16 udpPort = 0, listenPort = 0;
     int open = 0;
-    listenUser.onEvent = [&](const SocketEvent& e) {
-        if (e.kind == "listen") listener->Accept(&acceptUser);
-    };
+    AcceptOnListen(listenUser, listener, &acceptUser);
     SocketScript script(mux, 5);
     script.Then([&] {
         udp->Bind("127.0.0.1", 0);
@@ -225,23 +249,13 @@ TEST_F(ClientProvidersTest, RebindOfSocketsThatKeptTheirDescriptor)
         char text[64];
         udp->GetLocalAddress(text, sizeof(text), &port);
         EXPECT_EQ(port, udpPort);
-        udp->Recv(buf, sizeof(buf), false);
-        sockaddr_storage sa;
-        socklen_t len = RawLoopback(false, udpPort, &sa);
-        sendto(raw, "again", 5, 0, (sockaddr*)&sa, len);
-        Keep(RawTcpConnect(false, listenPort));
+        PokeUdpAndListener(udp, buf, sizeof(buf), raw, udpPort, listenPort);
     });
-    script.When([&] { return udpUser.Count("recvfrom") && acceptUser.Count("accept"); }, [&] {
-        sockets.push_back(acceptUser.events[0].socket);
-        for (ISocket* s : sockets) s->Shutdown();
-    });
-    script.When([&] { return udpUser.Count("shutdown") && listenUser.Count("shutdown") && acceptUser.Count("shutdown"); },
-                [] {});
+    EndWhenPoked(script, udpUser, listenUser, acceptUser);
     EXPECT_TRUE(script.Run());
     EXPECT_EQ(std::string(buf, 5), "again");
     EXPECT_EQ(listenUser.Last("shutdown") ? listenUser.Last("shutdown")->reason : 99, 0u);
-    for (ISocket* s : sockets) delete s;
-    sockets.clear();
+    DeleteSockets();
     delete udpProvider;
     delete tcpProvider;
     DelegateCalls();
@@ -256,9 +270,7 @@ TEST_F(ClientProvidersTest, NetworkDownWithAcceptPostedKeepsListener)
     ISocket* listener = Create(tcpProvider, &listenUser);
     u16 listenPort = 0;
     int passes = 0;
-    listenUser.onEvent = [&](const SocketEvent& e) {
-        if (e.kind == "listen") listener->Accept(&acceptUser);
-    };
+    AcceptOnListen(listenUser, listener, &acceptUser);
     acceptUser.onEvent = [&](const SocketEvent& e) {
         if (e.kind == "accept" && acceptUser.Count("accept") == 1) tcpProvider->ShutdownSockets();
     };
@@ -286,8 +298,7 @@ TEST_F(ClientProvidersTest, NetworkDownWithAcceptPostedKeepsListener)
     EXPECT_TRUE(script.Run());
     EXPECT_EQ(acceptUser.Count("accept"), 2);
     EXPECT_EQ(listenUser.Last("shutdown") ? listenUser.Last("shutdown")->reason : 99, 0u);
-    for (ISocket* s : sockets) delete s;
-    sockets.clear();
+    DeleteSockets();
     delete tcpProvider;
     DelegateCalls();
 }
@@ -303,9 +314,7 @@ TEST_F(ClientProvidersTest, NetworkDownBeforeBindResult)
     ISocket* listener = Create(tcpProvider, &listenUser);
     int raw = Keep(socket(AF_INET, SOCK_DGRAM, 0));
     char buf[64];
-    listenUser.onEvent = [&](const SocketEvent& e) {
-        if (e.kind == "listen") listener->Accept(&acceptUser);
-    };
+    AcceptOnListen(listenUser, listener, &acceptUser);
     SocketScript script(mux, 5);
     script.Then([&] {
         udp->Bind("127.0.0.1", 0);
@@ -321,22 +330,12 @@ TEST_F(ClientProvidersTest, NetworkDownBeforeBindResult)
         ASSERT_NE(listenUser.events[0].port, 0);
         udpProvider->RebindSockets();
         tcpProvider->RebindSockets();
-        udp->Recv(buf, sizeof(buf), false);
-        sockaddr_storage sa;
-        socklen_t len = RawLoopback(false, udpUser.events[0].port, &sa);
-        sendto(raw, "again", 5, 0, (sockaddr*)&sa, len);
-        Keep(RawTcpConnect(false, listenUser.events[0].port));
+        PokeUdpAndListener(udp, buf, sizeof(buf), raw, udpUser.events[0].port, listenUser.events[0].port);
     });
-    script.When([&] { return udpUser.Count("recvfrom") && acceptUser.Count("accept"); }, [&] {
-        sockets.push_back(acceptUser.events[0].socket);
-        for (ISocket* s : sockets) s->Shutdown();
-    });
-    script.When([&] { return udpUser.Count("shutdown") && listenUser.Count("shutdown") && acceptUser.Count("shutdown"); },
-                [] {});
+    EndWhenPoked(script, udpUser, listenUser, acceptUser);
     EXPECT_TRUE(script.Run());
     EXPECT_EQ(std::string(buf, 5), "again");
-    for (ISocket* s : sockets) delete s;
-    sockets.clear();
+    DeleteSockets();
     delete udpProvider;
     delete tcpProvider;
     DelegateCalls();
@@ -370,8 +369,7 @@ TEST_F(ClientProvidersTest, ConnectWithoutInterfaceOfFamily)
     script.When([&] { return v6.Count("connect"); }, [&] { s6->Shutdown(); });
     script.When([&] { return v6.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
-    for (ISocket* s : sockets) delete s;
-    sockets.clear();
+    DeleteSockets();
     delete provider;
 
     struct Case {
