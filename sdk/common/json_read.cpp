@@ -86,6 +86,9 @@ u32 json_io::unescape(char* in, char* end)
             *w++ = *r++;
             continue;
         }
+        // A \u that took the first of an escaped pair leaves a backslash last: the value
+        // ends here, before the closing quote.
+        if (end - r < 2) goto done;
         char e = r[1];
         switch (e) {
         case '"':

@@ -129,6 +129,7 @@ TEST(Json, StringEscapes)
         {R"(x\u0000y)", std::string("x\0y", 3)},
         {R"(ab\xcd)", "ab"},                        // unknown escape cuts the value
         {R"(ab\u12)", "ab"},                        // \u running into the end
+        {R"(\u123\\)", "\xC4\xA3"},                 // \u takes 123\, the backslash left last ends it
         {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},    // surrogate pair: one code point
         {R"(\uD83D\uDE00!)", "\xF0\x9F\x98\x80!"},
         {R"(\ud83dx)", "\xED\xA0\xBDx"},            // lone high surrogate keeps its 3 bytes
