@@ -3,7 +3,8 @@
 #include "sdk/common/debug_assert.h"
 #include "sdk/common/stask.h"
 
-STaskLinuxThread::STaskLinuxThread(STask* firstTask) : task(firstTask), runRequest(1), exitRequest(0), started(false)
+STaskLinuxThread::STaskLinuxThread(STask* firstTask)
+    : task(firstTask), taskRequest(0), runRequest(0), exitRequest(0), started(false)
 {
     if (!firstTask) ASSERT("STaskLinuxThread::STaskLinuxThread no user");
     pthread_mutex_init(&mutex, nullptr);
@@ -17,7 +18,7 @@ STaskLinuxThread::~STaskLinuxThread()
 {
     if (started) {
         pthread_mutex_lock(&mutex);
-        runRequest = 1;
+        taskRequest = 1;
         exitRequest = 1;
         pthread_cond_signal(&cond);
         pthread_mutex_unlock(&mutex);
@@ -37,12 +38,12 @@ void STaskLinuxThread::Main()
 {
     pthread_mutex_lock(&mutex);
     for (;;) {
-        runRequest = 0;
         STask* current = task;
         pthread_mutex_unlock(&mutex);
         current->SStart();
         pthread_mutex_lock(&mutex);
-        while (!runRequest) pthread_cond_wait(&cond, &mutex);
+        while (!taskRequest) pthread_cond_wait(&cond, &mutex);
+        taskRequest = 0;
         if (exitRequest) break;
     }
     pthread_mutex_unlock(&mutex);
@@ -53,7 +54,8 @@ void STaskLinuxThread::startTask(STask* next)
     if (!next) ASSERT("STaskLinuxThread::startTask no user");
     pthread_mutex_lock(&mutex);
     task = next;
-    runRequest = 1;
+    runRequest = 0;  // a signal left over from the previous body is not for this one
+    taskRequest = 1;
     pthread_cond_signal(&cond);
     pthread_mutex_unlock(&mutex);
 }

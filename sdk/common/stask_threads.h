@@ -38,7 +38,10 @@ private:
     pthread_mutex_t mutex;
     pthread_cond_t cond;
     STask* task;
-    byte runRequest;
+    // Kept apart: a Signal meant for the body's Wait must neither be taken for the next task
+    // (the body would run again) nor be wiped out by the start of the run it was meant for.
+    byte taskRequest;  // startTask or the destructor handed over work
+    byte runRequest;   // Signal for Wait
     byte exitRequest;
     bool started;
 };

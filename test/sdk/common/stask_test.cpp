@@ -149,8 +149,7 @@ TEST_F(STaskTest, WaitAndSignal)
         t->Complete();
     });
     user.onComplete = [&](ITask*) { mux->Shutdown(); };
-    // Signalled once the body has started (a signal before its start is absorbed by it), and
-    // a little later, so that the body really sleeps in Wait.
+    // Signalled a little after the body has started, so that the body really sleeps in Wait.
     FnTimer later(mux, [&](FnTimer*) {
         EXPECT_EQ(stage.load(), 0);
         task.thread->Signal();
@@ -160,6 +159,65 @@ TEST_F(STaskTest, WaitAndSignal)
     mux->Run();
     EXPECT_EQ(stage.load(), 2);
     EXPECT_EQ(user.events, (std::vector<std::string>{"progress 1", "complete"}));
+}
+
+// The owner queues work and signals right after Start, before the body has even begun: the
+// body's Wait must still return, on a new thread as on a reused one.
+TEST_F(STaskTest, SignalRightAfterStartIsKept)
+{
+    Recorder user;
+    FnTask task(context, [](FnTask* t) {
+        t->thread->Wait();
+        t->Complete();
+    });
+    int rounds = 0;
+    // A lost signal would leave the body asleep: report it and wake the body.
+    FnTimer lost(mux, [&](FnTimer*) {
+        ADD_FAILURE() << "signal lost in round " << rounds;
+        task.thread->Signal();
+    });
+    auto round = [&] {
+        rounds++;
+        task.Start(&user);
+        task.thread->Signal();
+        lost.Start(2000);
+    };
+    user.onComplete = [&](ITask*) {
+        lost.Cancel();
+        if (rounds < 5) round();
+        else mux->Shutdown();
+    };
+    round();
+    mux->Run();
+    EXPECT_EQ(user.completed, 5);
+}
+
+// A signal that arrives after the body's last Wait belongs to that body: the worker must not
+// take it as a request to run the body again.
+TEST_F(STaskTest, LateSignalDoesNotRunBodyAgain)
+{
+    Recorder user;
+    std::atomic<int> runs{0};
+    std::atomic<bool> gate{false};
+    FnTask task(context, [&](FnTask* t) {
+        if (++runs > 1) return;  // a second run would be the fault; keep it harmless
+        t->Progress(1);
+        t->thread->Wait();
+        t->Progress(2);
+        while (!gate) std::this_thread::yield();
+        t->Complete();
+    });
+    user.onProgress = [&](ITask* t) {
+        task.thread->Signal();  // the second one comes after the body's only Wait
+        if (user.events.back() == "progress 2") gate = true;
+    };
+    // A second run would start at once; give it time to show.
+    FnTimer settle(mux, [&](FnTimer*) { mux->Shutdown(); });
+    user.onComplete = [&](ITask*) { settle.Start(100); };
+    task.Start(&user);
+    mux->Run();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(user.events, (std::vector<std::string>{"progress 1", "progress 2", "complete"}));
 }
 
 TEST_F(STaskTest, DestroyingContextJoinsIdleThreads)
