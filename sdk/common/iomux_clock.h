@@ -1,5 +1,5 @@
 #pragma once
-// The wall clock that an IoMux samples for its timers. Tests put a clock of their own in its
+// The clock that an IoMux samples for its timers. Tests put a clock of their own in its
 // place to move time by hand.
 
 class IIoMuxClock {
@@ -11,5 +11,5 @@ protected:
     ~IIoMuxClock() = default;
 };
 
-// gettimeofday(), milliseconds = microseconds / 1000.
+// The monotonic clock (steps of the wall clock do not move timers).
 IIoMuxClock* IoMuxSystemClock();

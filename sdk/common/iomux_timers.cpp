@@ -1,5 +1,5 @@
 #include <dlfcn.h>
-#include <sys/time.h>
+#include <time.h>
 
 #include "sdk/common/debug.h"
 #include "sdk/common/iomux.h"
@@ -11,12 +11,14 @@ namespace {
 
 class SystemClock : public IIoMuxClock {
 public:
+    // Monotonic, not the wall clock: a step of the wall clock would fire every timer at once
+    // (periods catching up thousands of times) or hold them all back for the size of the step.
     void Sample(long* seconds, long* milliseconds) override
     {
-        struct timeval tv;
-        gettimeofday(&tv, nullptr);
-        *seconds = (long)tv.tv_sec;
-        *milliseconds = (long)(tv.tv_usec / 1000);
+        struct timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        *seconds = (long)ts.tv_sec;
+        *milliseconds = (long)(ts.tv_nsec / 1000000);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "loop_test_util.h"
@@ -229,6 +230,27 @@ TEST_F(TimerTest, BackwardClockStepFiresNothingUntilCaughtUp)
     EXPECT_TRUE(fired.empty());
     Pass(30);
     EXPECT_EQ(fired, (std::vector<std::string>{"a"}));
+}
+
+// Timers measure intervals: a step of the wall clock (time set by hand or by a time service)
+// must neither fire them all at once nor hold them back for the size of the step. Stepping the
+// wall clock needs privileges a test must not use, so check that the loop does not read it.
+TEST(TimerClock, SystemClockIsNotTheWallClock)
+{
+    auto monotonicMs = [] {
+        struct timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return (i64)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+    };
+    i64 before = monotonicMs();
+    long s = 0, ms = 0;
+    IoMuxSystemClock()->Sample(&s, &ms);
+    i64 after = monotonicMs();
+    i64 sampled = (i64)s * 1000 + ms;
+    EXPECT_GE(sampled, before);
+    EXPECT_LE(sampled, after);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 1000);
 }
 
 // Random starts, restarts, cancels and clock moves against a model that orders by expiry time,
