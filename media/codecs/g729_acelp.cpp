@@ -30,6 +30,13 @@ struct Corr {
     }
 };
 
+// Whether a candidate with squared correlation sq2 and energy alp2 beats the best so far (sq,
+// alp): sq2/alp2 > sq/alp, cross-multiplied as the fixed-point search compares.
+inline bool Beats(Word16 sq2, Word16 alp2, Word16 sq, Word16 alp)
+{
+    return L_msu(L_mult(alp, sq2), sq, alp2) > 0;
+}
+
 constexpr int kBlockTracks[kBlocks][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}};
 
 // Correlations of h[] between pulse positions: phi(i, j) is the sum of h[n] h[n + |i - j|] for
@@ -129,8 +136,7 @@ void SearchFour(const Word16* dn, const Corr& c, Word16* psk, Word16* alpk, Word
             alp2 = L_mac(alp2, c.diag[tb][e], k1_4);
             Word16 sq2 = mult(ps2, ps2);
             Word16 alp16 = round(alp2);
-            Word32 s = L_msu(L_mult(alp, sq2), sq, alp16);
-            if (s > 0) {
+            if (Beats(sq2, alp16, sq, alp)) {
                 sq = sq2;
                 ps = ps2;
                 alp = alp16;
@@ -168,8 +174,7 @@ void SearchFour(const Word16* dn, const Corr& c, Word16* psk, Word16* alpk, Word
             alp2 = L_mac(alp2, tmpVect[e], k1_2);
             Word16 sq2 = mult(ps2, ps2);
             Word16 alp16 = round(alp2);
-            Word32 s = L_msu(L_mult(alp, sq2), sq, alp16);
-            if (s > 0) {
+            if (Beats(sq2, alp16, sq, alp)) {
                 sq = sq2;
                 alp = alp16;
                 ix = i2;
@@ -177,7 +182,7 @@ void SearchFour(const Word16* dn, const Corr& c, Word16* psk, Word16* alpk, Word
             }
         }
     }
-    if (L_msu(L_mult(*alpk, sq), *psk, alp) > 0) {
+    if (Beats(sq, alp, *psk, *alpk)) {
         *psk = sq;
         *alpk = alp;
         ip[Slot(ta)] = p0;
