@@ -1,0 +1,130 @@
+#pragma once
+// Bounded writing of a wire format into a buffer of known capacity. A write that does not fit
+// writes nothing, leaves the position where it was and marks the writer failed; a failed writer
+// refuses every later write, so a builder may write a whole message and check once. FailedAt()
+// names the offset of the first write that did not fit.
+#include <cstddef>
+
+#include "sdk/common/types.h"
+#include "sdk/common/wire/byte_order.h"
+
+class ByteWriter {
+public:
+    // buf may be null when capacity is 0.
+    ByteWriter(byte* buf, size_t capacity) : buf(buf), capacity(capacity) {}
+
+    // Big-endian fields.
+    bool Write8(u8 v);
+    bool Write16(u16 v);
+    bool Write24(u32 v);
+    bool Write32(u32 v);
+    bool Write64(u64 v);
+    // Little-endian fields, for the formats that use them.
+    bool Write16Le(u16 v);
+    bool Write32Le(u32 v);
+    bool Write64Le(u64 v);
+
+    // p may be null when n is 0; the bytes may lie in this buffer.
+    bool WriteBytes(const void* p, size_t n);
+    bool WriteZeros(size_t n);
+    // Zero bytes up to the next multiple of `multiple` counted from the start.
+    bool Align(size_t multiple);
+    // Room for n bytes that the caller fills in place (a digest, a value built by another
+    // writer); zeroed. Null on failure.
+    bool Reserve(size_t n, byte** p);
+    // Overwrites bytes already written (a length or checksum known only later).
+    bool Put16At(size_t offset, u16 v);
+    bool Put32At(size_t offset, u32 v);
+
+    // Marks the writer failed at the current offset (a value the format cannot carry); false.
+    bool Fail();
+
+    bool Failed() const { return failed; }
+    size_t FailedAt() const { return failedAt; }
+    size_t Offset() const { return pos; }
+    size_t Capacity() const { return capacity; }
+    size_t Remaining() const { return capacity - pos; }
+    byte* Data() const { return buf; }
+    byte* Current() const { return buf + pos; }
+
+private:
+    bool Take(size_t n, byte** p)
+    {
+        if (failed || n > capacity - pos) return FailAt(pos);
+        *p = buf + pos;
+        pos += n;
+        return true;
+    }
+    bool FailAt(size_t offset);
+
+    byte* buf;
+    size_t capacity;
+    size_t pos = 0;
+    size_t failedAt = 0;
+    bool failed = false;
+};
+
+inline bool ByteWriter::Write8(u8 v)
+{
+    byte* p;
+    if (!Take(1, &p)) return false;
+    *p = v;
+    return true;
+}
+
+inline bool ByteWriter::Write16(u16 v)
+{
+    byte* p;
+    if (!Take(2, &p)) return false;
+    PutBe16(p, v);
+    return true;
+}
+
+inline bool ByteWriter::Write24(u32 v)
+{
+    byte* p;
+    if (v > 0xFFFFFF) return Fail();
+    if (!Take(3, &p)) return false;
+    PutBe24(p, v);
+    return true;
+}
+
+inline bool ByteWriter::Write32(u32 v)
+{
+    byte* p;
+    if (!Take(4, &p)) return false;
+    PutBe32(p, v);
+    return true;
+}
+
+inline bool ByteWriter::Write64(u64 v)
+{
+    byte* p;
+    if (!Take(8, &p)) return false;
+    PutBe64(p, v);
+    return true;
+}
+
+inline bool ByteWriter::Write16Le(u16 v)
+{
+    byte* p;
+    if (!Take(2, &p)) return false;
+    PutLe16(p, v);
+    return true;
+}
+
+inline bool ByteWriter::Write32Le(u32 v)
+{
+    byte* p;
+    if (!Take(4, &p)) return false;
+    PutLe32(p, v);
+    return true;
+}
+
+inline bool ByteWriter::Write64Le(u64 v)
+{
+    byte* p;
+    if (!Take(8, &p)) return false;
+    PutLe64(p, v);
+    return true;
+}
