@@ -1,8 +1,9 @@
 # Build helpers shared by every folder.
 
 set(HUBLIO_ROOT ${CMAKE_SOURCE_DIR})
-get_filename_component(HUBLIO_SHARED_DATA "${CMAKE_SOURCE_DIR}/../shared/data" ABSOLUTE)
-set(HUBLIO_SHARED_DATA "${HUBLIO_SHARED_DATA}" CACHE PATH "Read-only test data from outside the repository")
+# A worktree elsewhere names the data folder with -DHUBLIO_SHARED_DATA=...
+get_filename_component(hublio_default_data "${CMAKE_SOURCE_DIR}/../shared/data" ABSOLUTE)
+set(HUBLIO_SHARED_DATA "${hublio_default_data}" CACHE PATH "Read-only test data from outside the repository")
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 

@@ -134,14 +134,14 @@ void G729CorrXy2(const Word16* xn, const Word16* y1, const Word16* y2, Word16* g
     gCoeff[2] = round(L_shl(acc, e));
     expGCoeff[2] = add(e, 19 - 16);
 
-    acc = 0;
+    acc = 1;  // every correlation starts at 1, as the reference does
     for (int i = 0; i < kSubframe; i++)
         acc = L_mac(acc, xn[i], scaledY2[i]);
     e = norm_l(acc);
     gCoeff[3] = negate(round(L_shl(acc, e)));
     expGCoeff[3] = sub(add(e, 10 - 16), 1);
 
-    acc = 1;  // never all zero
+    acc = 1;
     for (int i = 0; i < kSubframe; i++)
         acc = L_mac(acc, y1[i], scaledY2[i]);
     e = norm_l(acc);

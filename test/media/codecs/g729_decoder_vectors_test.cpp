@@ -11,10 +11,11 @@
 
 namespace {
 
+// Decodes the serial stream and compares every sample (paths below codecs/).
 void CheckDecoder(const std::string& bit, const std::string& out)
 {
-    std::vector<int16_t> stream = ReadVectorWords(bit);
-    std::vector<int16_t> ref = ReadVectorWords(out);
+    std::vector<int16_t> stream = ReadCodecDataWords(bit);
+    std::vector<int16_t> ref = ReadCodecDataWords(out);
     auto st = std::make_unique<G729DecoderState>();
     G729DecoderInit(st.get());
     size_t pos = 0, frame = 0;
@@ -40,7 +41,7 @@ class AnnexA : public testing::TestWithParam<const char*> {};
 TEST_P(AnnexA, DecoderMatchesReference)
 {
     std::string n = GetParam();
-    CheckDecoder("g729a/" + n + ".BIT", "g729a/" + n + (n == "TEST" ? ".pst" : ".PST"));
+    CheckDecoder("vectors/g729a/" + n + ".BIT", "vectors/g729a/" + n + (n == "TEST" ? ".pst" : ".PST"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, AnnexA, testing::ValuesIn(kAnnexA),
@@ -51,10 +52,22 @@ class AnnexB : public testing::TestWithParam<int> {};
 TEST_P(AnnexB, DecoderMatchesReference)
 {
     int n = GetParam();
-    std::string bit = n <= 4 ? "g729b/tstseq" + std::to_string(n) + "a.bit" : "g729b/tstseq" + std::to_string(n) + ".bit";
-    CheckDecoder(bit, "g729b/tstseq" + std::to_string(n) + "a.out");
+    std::string base = "vectors/g729b/tstseq" + std::to_string(n);
+    CheckDecoder(n <= 4 ? base + "a.bit" : base + ".bit", base + "a.out");
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, AnnexB, testing::Values(1, 2, 3, 4, 5, 6));
+
+// Reference decoder outputs of the 65 s speech streams (speech, comfort noise and untransmitted frames).
+class Speech : public testing::TestWithParam<const char*> {};
+
+TEST_P(Speech, DecoderMatchesReference)
+{
+    std::string n = std::string("g729/speech/") + GetParam();
+    CheckDecoder(n + ".bit", n + ".pst");
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Speech, testing::Values("speech8_vad0", "speech8_vad1", "speech8_m30_vad1"),
+                         [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace

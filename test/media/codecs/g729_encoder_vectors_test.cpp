@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,11 @@
 
 namespace {
 
-// Encodes whole frames of the input and compares the serial stream word by word.
+// Encodes whole frames of the input and compares the serial stream word by word (paths below codecs/).
 void CheckEncoder(const std::string& in, const std::string& bit, int16_t vad)
 {
-    std::vector<int16_t> pcm = ReadVectorWords(in);
-    std::vector<int16_t> ref = ReadVectorWords(bit);
+    std::vector<int16_t> pcm = ReadCodecDataWords(in);
+    std::vector<int16_t> ref = ReadCodecDataWords(bit);
     auto st = std::make_unique<G729EncoderState>();
     G729EncoderInit(st.get(), vad);
     size_t pos = 0;
@@ -39,7 +40,7 @@ class AnnexA : public testing::TestWithParam<const char*> {};
 TEST_P(AnnexA, EncoderMatchesReference)
 {
     std::string n = GetParam();
-    CheckEncoder("g729a/" + n + ".IN", "g729a/" + n + ".BIT", 0);
+    CheckEncoder("vectors/g729a/" + n + ".IN", "vectors/g729a/" + n + ".BIT", 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, AnnexA, testing::ValuesIn(kAnnexA),
@@ -53,10 +54,40 @@ class AnnexB : public testing::TestWithParam<const char*> {};
 TEST_P(AnnexB, EncoderWithDetectorMatchesReference)
 {
     std::string n = GetParam();
-    CheckEncoder("g729b/" + n + ".bin", "g729b/" + n + "a.bit", 1);
+    CheckEncoder("vectors/g729b/" + n + ".bin", "vectors/g729b/" + n + "a.bit", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, AnnexB, testing::ValuesIn(kAnnexB),
                          [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+// 65 s of speech with pauses, at two levels, coded by the reference coder: long runs reach paths
+// (gain search, detector, comfort noise) that the short conformance sequences leave alone.
+struct SpeechStream {
+    const char* name;
+    const char* input;
+    int16_t vad;
+};
+
+const SpeechStream kSpeech[] = {
+    {"speech8_vad0", "speech8", 0},
+    {"speech8_vad1", "speech8", 1},
+    {"speech8_m30_vad1", "speech8_m30", 1},
+};
+
+void PrintTo(const SpeechStream& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class Speech : public testing::TestWithParam<SpeechStream> {};
+
+TEST_P(Speech, EncoderMatchesReference)
+{
+    const SpeechStream& s = GetParam();
+    CheckEncoder(std::string("g729/speech/") + s.input + ".raw", std::string("g729/speech/") + s.name + ".bit", s.vad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Speech, testing::ValuesIn(kSpeech),
+                         [](const testing::TestParamInfo<SpeechStream>& p) { return std::string(p.param.name); });
 
 }  // namespace

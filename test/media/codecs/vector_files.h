@@ -9,21 +9,33 @@
 
 #include "sdk/common/types.h"
 
-// A vector file by its path below codecs/vectors/ (for example "g722/inpsp.bin").
-inline std::vector<u8> ReadVectorBytes(const std::string& name)
+// A codec data file by its path below codecs/ (for example "g729/speech/speech8.raw").
+inline std::vector<u8> ReadCodecDataBytes(const std::string& name)
 {
-    std::string path = std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/" + name;
+    std::string path = std::string(HUBLIO_SHARED_DATA) + "/codecs/" + name;
     std::ifstream f(path, std::ios::binary);
     EXPECT_TRUE(f.good()) << path;
     return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// The same file as little-endian 16-bit words; an odd last byte is dropped.
-inline std::vector<i16> ReadVectorWords(const std::string& name)
+// A vector file by its path below codecs/vectors/ (for example "g722/inpsp.bin").
+inline std::vector<u8> ReadVectorBytes(const std::string& name)
 {
-    std::vector<u8> b = ReadVectorBytes(name);
+    return ReadCodecDataBytes("vectors/" + name);
+}
+
+// A codec data file below codecs/ as little-endian 16-bit words; an odd last byte is dropped.
+inline std::vector<i16> ReadCodecDataWords(const std::string& name)
+{
+    std::vector<u8> b = ReadCodecDataBytes(name);
     std::vector<i16> w(b.size() / 2);
     for (size_t i = 0; i < w.size(); i++)
         w[i] = i16(b[2 * i] | (b[2 * i + 1] << 8));
     return w;
+}
+
+// A vector file below codecs/vectors/ as little-endian 16-bit words.
+inline std::vector<i16> ReadVectorWords(const std::string& name)
+{
+    return ReadCodecDataWords("vectors/" + name);
 }
