@@ -87,7 +87,12 @@ std::vector<int16_t> DecodeBcg(const std::vector<Frame>& frames)
     std::vector<int16_t> out;
     for (const Frame& f : frames) {
         int16_t pcm[80];
-        bcg729Decoder(dec, f.data(), uint8_t(f.size()), 0, f.size() == 2, 0, pcm);
+        // A frame with no data carries nothing to read: bcg729 wants it as an erased SID frame so
+        // that it keeps up its comfort noise.
+        if (f.empty())
+            bcg729Decoder(dec, nullptr, 0, 1, 1, 0, pcm);
+        else
+            bcg729Decoder(dec, f.data(), uint8_t(f.size()), 0, f.size() == 2, 0, pcm);
         out.insert(out.end(), pcm, pcm + 80);
     }
     closeBcg729DecoderChannel(dec);
@@ -103,7 +108,7 @@ TEST(G729Bcg729, OurSpeechFramesDecodeAlikeInBoth)
     std::vector<int16_t> ours = DecodeOurs(frames);
     std::vector<int16_t> theirs = DecodeBcg(frames);
     // bcg729's decoder is not bit-exact with the ITU reference that ours follows; close is enough.
-    EXPECT_GT(SnrDb(theirs, ours), 30.0);
+    EXPECT_GT(SnrDb(theirs, ours), 33.5);
 }
 
 TEST(G729Bcg729, OurEncoderIsAsGoodAsTheirs)
@@ -124,20 +129,53 @@ TEST(G729Bcg729, TheirSpeechFramesDecodeAlikeInOurs)
     std::vector<Frame> frames = EncodeBcg(pcm, 0);
     std::vector<int16_t> ours = DecodeOurs(frames);
     std::vector<int16_t> theirs = DecodeBcg(frames);
-    EXPECT_GT(SnrDb(theirs, ours), 30.0);
+    EXPECT_GT(SnrDb(theirs, ours), 34.5);
 }
 
-TEST(G729Bcg729, SilenceCompressionFramesDecodeAlike)
+// Mean level in dB of the 80-sample frames of `pcm` that `pick` selects.
+template <typename Pick>
+double LevelDb(const std::vector<int16_t>& pcm, const std::vector<Frame>& frames, Pick pick)
 {
-    std::vector<int16_t> pcm = ReadPcm("g729b/tstseq1.bin");
+    double sum = 0;
+    size_t n = 0;
+    for (size_t f = 0; f < frames.size(); f++) {
+        if (!pick(frames[f]))
+            continue;
+        for (size_t i = f * 80; i < f * 80 + 80; i++)
+            sum += double(pcm[i]) * pcm[i];
+        n += 80;
+    }
+    return 10 * std::log10(sum / double(n));
+}
+
+// The detector sequences with the smallest agreement each shows: speech frames sample by sample, and
+// the comfort noise by its level (both generators are random and bcg729's differs from the reference).
+// tstseq1's pauses are near digital silence (about 15 dB re 1 LSB squared), where the two decoders'
+// different rounding moves the level by a few tenths of a dB.
+struct SilenceCase {
+    const char* input;
+    double speechSnrDb;
+    double noiseLevelDb;
+};
+
+const SilenceCase kSilence[] = {
+    {"g729b/tstseq1.bin", 32.5, 1.0},
+    {"g729b/tstseq2.bin", 40.5, 0.15},
+    {"g729b/tstseq3.bin", 39.5, 0.1},
+    {"g729b/tstseq4.bin", 34.5, 0.1},
+};
+
+class SilenceCompression : public testing::TestWithParam<SilenceCase> {};
+
+TEST_P(SilenceCompression, FramesDecodeAlike)
+{
+    const SilenceCase& c = GetParam();
+    std::vector<int16_t> pcm = ReadPcm(c.input);
     for (auto encode : {+[](const std::vector<int16_t>& p) { return EncodeOurs(p, 1); },
                         +[](const std::vector<int16_t>& p) { return EncodeBcg(p, 1); }}) {
         std::vector<Frame> frames = encode(pcm);
         std::vector<int16_t> ours = DecodeOurs(frames);
         std::vector<int16_t> theirs = DecodeBcg(frames);
-        // Comfort noise is random in both and bcg729's differs from the reference; compare the
-        // speech frames only, which still carry some of the different noise history (the ITU
-        // stream of this sequence, which ours equals, gives 9.5 dB).
         std::vector<int16_t> a, b;
         for (size_t f = 0; f < frames.size(); f++) {
             if (frames[f].size() == 10) {
@@ -146,9 +184,17 @@ TEST(G729Bcg729, SilenceCompressionFramesDecodeAlike)
             }
         }
         ASSERT_FALSE(a.empty());
-        EXPECT_GT(SnrDb(a, b), 9.0);
+        EXPECT_GT(SnrDb(a, b), c.speechSnrDb);
+        auto noise = [](const Frame& f) { return f.size() != 10; };
+        EXPECT_NEAR(LevelDb(ours, frames, noise), LevelDb(theirs, frames, noise), c.noiseLevelDb);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sequences, SilenceCompression, testing::ValuesIn(kSilence),
+                         [](const testing::TestParamInfo<SilenceCase>& p) {
+                             std::string n = p.param.input;
+                             return n.substr(6, n.size() - 10);
+                         });
 
 TEST(G729Bcg729, SpeechSidAndNoDataSequenceFollowsTheirs)
 {
