@@ -50,7 +50,9 @@ public:
     void encode_to_string(u16 base, char** cursor, u16 mode);
     bool encode_to_string(u16 base, char** cursor, u16 mode, const char* end);
 
-    // Reading.
+    // Reading. A document is one value; an empty or blank text, a raw control character or an
+    // unknown or incomplete escape in a string or name, and \u0000 (which a C string cannot
+    // carry) fail it.
     bool decode();
     bool decode_from(char** cursor);
     u16 get_first(u8 type, u16 base) const;
@@ -71,7 +73,8 @@ public:
     // NUL-terminated at out; returns the length written.
     static int escape(const char* in, int len, char* out);
     // Decodes the escapes of the string that runs from in up to end (the closing quote), in
-    // place; writes a NUL behind the result and returns its length.
+    // place; writes a NUL behind the result and returns its length. The result ends before an
+    // escape that decoding refuses (unknown, short, \u0000).
     static u32 unescape(char* in, char* end);
 
     char* text;

@@ -18,7 +18,9 @@ struct CharClass {
         for (int i = 'A'; i <= 'Z'; i++) c[i] = TOKEN;
         for (int i = '0'; i <= '9'; i++) c[i] = TOKEN;
         c[(u8)'-'] = c[(u8)'.'] = TOKEN;
-        c[(u8)'"'] = c[(u8)'\\'] = c[0] = STRING_STOP;
+        // Control characters are no part of a string: JSON wants them escaped.
+        for (int i = 0; i < 0x20; i++) c[i] |= STRING_STOP;
+        c[(u8)'"'] = c[(u8)'\\'] = STRING_STOP;
     }
 };
 constexpr CharClass kClass;
@@ -31,8 +33,9 @@ inline char* skip_ws(char* p)
     return p;
 }
 
-// First quote, backslash or NUL at or behind p; end is the text's NUL. Eight bytes at a time
-// while they lie before the end (the first hit is the lowest byte on little-endian machines).
+// First quote, backslash or control character (the text's NUL included) at or behind p; end is
+// the text's NUL. Eight bytes at a time while they lie before the end (the first hit is the
+// lowest byte on little-endian machines).
 inline char* string_stop(char* p, const char* end)
 {
     constexpr u64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
@@ -40,7 +43,8 @@ inline char* string_stop(char* p, const char* end)
         u64 x;
         memcpy(&x, p, 8);
         u64 quote = x ^ (ones * '"'), backslash = x ^ (ones * '\\');
-        u64 hit = ((quote - ones) & ~quote & highs) | ((backslash - ones) & ~backslash & highs);
+        u64 hit = ((quote - ones) & ~quote & highs) | ((backslash - ones) & ~backslash & highs) |
+                  ((x - ones * 0x20) & ~x & highs);
         if (hit) return p + (__builtin_ctzll(hit) >> 3);
         p += 8;
     }
@@ -48,31 +52,65 @@ inline char* string_stop(char* p, const char* end)
     return p;
 }
 
-// Up to four hexadecimal digits; reading stops at the first other character.
-unsigned hex4(const char* p, int* digits)
+// Four hexadecimal digits at p; false when one of them is something else.
+bool hex4(const char* p, unsigned* value)
 {
     unsigned v = 0;
-    int n = 0;
-    for (; n < 4; n++) {
+    for (int n = 0; n < 4; n++) {
         char c = p[n];
         unsigned d;
         if (c >= '0' && c <= '9') d = c - '0';
         else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
         else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
+        else return false;
         v = v << 4 | d;
     }
-    if (digits) *digits = n;
-    return v;
+    *value = v;
+    return true;
 }
 
-// A low surrogate as a complete \uXXXX right at p, or 0.
+// Length of the escape that starts with the backslash at p, 0 when it is not one. \u0000 is
+// refused too: values are handed out as C strings, which would end at it.
+int escape_length(const char* p)
+{
+    switch (p[1]) {
+    case '"':
+    case '/':
+    case '\\':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't': return 2;
+    case 'u': {
+        unsigned unit;
+        return hex4(p + 2, &unit) && unit != 0 ? 6 : 0;
+    }
+    default: return 0;
+    }
+}
+
+// The closing quote of the string whose content starts at s, null when the string is not
+// well-formed (unterminated, a raw control character, an escape JSON does not have).
+char* string_end(char* s, const char* end, bool* escaped)
+{
+    for (char* q = s;;) {
+        q = string_stop(q, end);
+        if (*q == '"') return q;
+        if (*q != '\\') return nullptr;
+        int n = escape_length(q);
+        if (!n) return nullptr;
+        *escaped = true;
+        q += n;
+    }
+}
+
+// A low surrogate as an escape right at p, or 0.
 unsigned low_surrogate(const char* p, const char* end)
 {
-    if (end - p < 6 || p[0] != '\\' || p[1] != 'u') return 0;
-    int digits;
-    unsigned v = hex4(p + 2, &digits);
-    return digits == 4 && v >= 0xDC00 && v <= 0xDFFF ? v : 0;
+    unsigned v;
+    if (end - p < 6 || p[0] != '\\' || p[1] != 'u' || !hex4(p + 2, &v)) return 0;
+    return v >= 0xDC00 && v <= 0xDFFF ? v : 0;
 }
 
 }  // namespace
@@ -86,22 +124,19 @@ u32 json_io::unescape(char* in, char* end)
             *w++ = *r++;
             continue;
         }
-        // A \u that took the first of an escaped pair leaves a backslash last: the value
-        // ends here, before the closing quote.
-        if (end - r < 2) goto done;
+        // The reader checked every escape; text it did not check ends at the first bad one.
+        int n = escape_length(r);
+        if (!n || end - r < n) break;
         char e = r[1];
         switch (e) {
-        case '"':
-        case '/':
-        case '\\': *w++ = e; break;
         case 'b': *w++ = '\b'; break;
         case 'f': *w++ = '\f'; break;
         case 'n': *w++ = '\n'; break;
         case 'r': *w++ = '\r'; break;
         case 't': *w++ = '\t'; break;
         case 'u': {
-            if (end - r < 6) goto done;
-            unsigned unit = hex4(r + 2, nullptr);
+            unsigned unit;
+            hex4(r + 2, &unit);
             r += 6;
             unsigned low = unit >= 0xD800 && unit <= 0xDBFF ? low_surrogate(r, end) : 0;
             if (low) {
@@ -118,11 +153,10 @@ u32 json_io::unescape(char* in, char* end)
             }
             continue;
         }
-        default: goto done;
+        default: *w++ = e; break;   // the quote, the slash and the backslash
         }
         r += 2;
     }
-done:
     *w = 0;
     return (u32)(w - in);
 }
@@ -180,18 +214,9 @@ bool json_io::read(char** cursor, u16 base, const char* name)
     char c = *p;
     if (c == '"') {
         char* s = p + 1;
-        char* q = s;
         bool escaped = false;
-        for (;;) {
-            q = string_stop(q, textEnd);
-            if (*q == '"') break;
-            if (*q == 0) return false;
-            // A backslash makes the next character part of the string, but never the end.
-            if (q[1] == 0) return false;
-            escaped = true;
-            q += 2;
-        }
-        if (count >= maxItems) return false;
+        char* q = string_end(s, textEnd, &escaped);
+        if (!q || count >= maxItems) return false;
         u32 len = escaped ? unescape(s, q) : (u32)(q - s);
         create(VALUE, JSON_FLAG_STRING, base, name, s, len);
         pendingValueEnd = s + len;
@@ -226,10 +251,7 @@ bool json_io::read(char** cursor, u16 base, const char* name)
         *cursor = e;
         return true;
     }
-    if (c == 0 && base == NONE && count == 0) {
-        *cursor = p;
-        return true;
-    }
+    // Anything else, the end of an empty or blank document included.
     return false;
 }
 
@@ -256,9 +278,14 @@ bool json_io::read_container(char** cursor, u16 index, bool object)
         if (object) {
             p = skip_ws(p);
             if (*p != '"') break;
+            // Names stay raw JSON text, checked like string values.
             char* n = ++p;
-            while (*p != '"' && *p) p++;
-            if (!*p) break;
+            bool escaped = false;
+            p = string_end(n, textEnd, &escaped);
+            if (!p) {
+                p = n;
+                break;
+            }
             pendingNameEnd = p;
             name = n;
             p = skip_ws(p + 1);

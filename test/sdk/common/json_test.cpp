@@ -36,18 +36,18 @@ std::string Nested(int levels, char open, char close)
 
 }  // namespace
 
-TEST(Json, EmptyAndWhiteSpaceDecodeToNothing)
+TEST(Json, EmptyAndBlankDocumentsFail)
 {
-    for (const char* t : {"", " \t\r\n "}) {
+    for (const char* t : {"", " ", " \t\r\n "}) {
         Decoded d(t);
-        EXPECT_TRUE(d.ok) << t;
+        EXPECT_FALSE(d.ok) << '"' << t << '"';
         EXPECT_EQ(d->count, 0);
         EXPECT_EQ(d->get_object(json_io::NONE, nullptr), json_io::NONE);
-        char out[8] = "x";
-        json_io w(out);
-        EXPECT_EQ(w.encode(), 0);
-        EXPECT_EQ(out[0], 'x');
     }
+    char out[8] = "x";
+    json_io w(out);
+    EXPECT_EQ(w.encode(), 0);
+    EXPECT_EQ(out[0], 'x');
     json_io none(nullptr);
     EXPECT_FALSE(none.decode());
 }
@@ -126,15 +126,21 @@ TEST(Json, StringEscapes)
         {R"(a\"b\\c\/d)", "a\"b\\c/d"},
         {R"(\b\f\n\r\t)", "\b\f\n\r\t"},
         {R"(\u0041\u20AC)", "A\xE2\x82\xAC"},
-        {R"(x\u0000y)", std::string("x\0y", 3)},
-        {R"(ab\xcd)", "ab"},                        // unknown escape cuts the value
-        {R"(ab\u12)", "ab"},                        // \u running into the end
-        {R"(\u123\\)", "\xC4\xA3"},                 // \u takes 123\, the backslash left last ends it
+        {R"(\u0123\u4567\u89aB\uCdEf)", "\xC4\xA3\xE4\x95\xA7\xE8\xA6\xAB\xEC\xB7\xAF"},   // every digit
+        {R"(\u0001\u001F\u007f)", "\x01\x1F\x7F"},
         {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},    // surrogate pair: one code point
         {R"(\uD83D\uDE00!)", "\xF0\x9F\x98\x80!"},
         {R"(\ud83dx)", "\xED\xA0\xBDx"},            // lone high surrogate keeps its 3 bytes
         {R"(\ude00)", "\xED\xB8\x80"},              // lone low surrogate
         {R"(\ud83d\u0041)", "\xED\xA0\xBD" "A"},    // high surrogate before a non-surrogate
+        // The ends of both surrogate ranges: only a high then a low one pair.
+        {R"(\ud800\udc00)", "\xF0\x90\x80\x80"},     // U+10000
+        {R"(\udbff\udfff)", "\xF4\x8F\xBF\xBF"},     // U+10FFFF
+        {R"(\ud7ff\udc00)", "\xED\x9F\xBF\xED\xB0\x80"},
+        {R"(\udc00\udc00)", "\xED\xB0\x80\xED\xB0\x80"},
+        {R"(\ud800\udbff)", "\xED\xA0\x80\xED\xAF\xBF"},
+        {R"(\udbff\ue000)", "\xED\xAF\xBF\xEE\x80\x80"},
+        {"a\x7F" "b", "a\x7F" "b"},                  // DEL is no control character for JSON
         {"caf\xC3\xA9", "caf\xC3\xA9"},             // raw UTF-8 stays
     };
     for (const Case& c : cases) {
@@ -143,6 +149,22 @@ TEST(Json, StringEscapes)
         ASSERT_EQ(d->count, 2) << c.in;
         EXPECT_EQ(std::string(d.item(1).info, d.item(1).count), c.value) << c.in;
         EXPECT_EQ(d.item(1).info[d.item(1).count], '\0') << c.in;
+    }
+}
+
+TEST(Json, BadStringsFailTheDocument)
+{
+    // A value must never come out cut or altered, so these fail as values and as names.
+    const std::string cases[] = {
+        R"(abc\qdef)", R"(\uqqqq)", R"(\u00Azz)", R"(\u00A)", R"(\u12)", R"(\u123\\)", R"(\U0041)",
+        R"(\x41)", R"(\')", R"(\ )", R"(\0)", R"(\a)", R"(\v)", R"(x\u0000y)", R"(\u0000)", "a\tb",
+        "a\nb", "\r", "\x01", "\x1F", "a\\\x01",
+    };
+    for (const std::string& c : cases) {
+        EXPECT_FALSE(Decoded("[\"" + c + "\"]").ok) << c;
+        EXPECT_FALSE(Decoded("{\"a\":\"" + c + "\"}").ok) << c;
+        EXPECT_FALSE(Decoded("{\"" + c + "\":1}").ok) << c;
+        EXPECT_FALSE(Decoded("\"" + c + "\"").ok) << c;
     }
 }
 
@@ -157,6 +179,14 @@ TEST(Json, QuotesAndBackslashesAtEveryOffset)
         EXPECT_EQ(std::string(d.item(2).info), a) << k;
         EXPECT_FALSE(Decoded("[\"" + a).ok) << k;
         EXPECT_FALSE(Decoded("[\"" + a + "\\").ok) << k;
+        for (char control : {'\x01', '\t', '\x1F'}) {
+            EXPECT_FALSE(Decoded("[\"" + a + control + a + "\"]").ok) << k;
+        }
+        // Bytes above the controls in every lane are content.
+        std::string high = a + "\x7F\x80\xFF " + a;
+        Decoded h("[\"" + high + "\"]");
+        ASSERT_TRUE(h.ok) << k;
+        EXPECT_EQ(std::string(h.item(1).info, h.item(1).count), high) << k;
     }
 }
 
@@ -165,6 +195,49 @@ TEST(Json, BackslashAtEndOfTextFails)
     EXPECT_FALSE(Decoded("\"abc\\").ok);
     EXPECT_FALSE(Decoded("[\"abc\\").ok);
     EXPECT_FALSE(Decoded("{\"a\":\"\\").ok);
+}
+
+TEST(Json, NamesAreCheckedButKeptRaw)
+{
+    Decoded d(R"({"q\"n":"v","t\u00e9":1})");
+    ASSERT_TRUE(d.ok);
+    EXPECT_STREQ(d->get_string(0, R"(q\"n)"), "v");
+    EXPECT_EQ(d->get_int(0, R"(t\u00e9)"), 1);
+    EXPECT_EQ(Encoded(*d.json), R"({"q\"n":"v","t\u00e9":1})");
+}
+
+// Decodes text, writes the table back and decodes that: both tables must hold the same items.
+static void ExpectSameAfterRoundTrip(const std::string& text)
+{
+    Decoded first(text);
+    ASSERT_TRUE(first.ok) << text;
+    std::string written = Encoded(*first.json);
+    Decoded second(written);
+    ASSERT_TRUE(second.ok) << text << " -> " << written;
+    ASSERT_EQ(second->count, first->count) << written;
+    for (u16 i = 0; i < first->count; i++) {
+        const json_content& a = first.item(i);
+        const json_content& b = second.item(i);
+        EXPECT_EQ(b.type, a.type) << written;
+        EXPECT_EQ(b.flags, a.flags) << written;
+        EXPECT_EQ(b.base, a.base) << written;
+        EXPECT_EQ(b.count, a.count) << written;
+        EXPECT_EQ(b.name ? std::string(b.name) : "-", a.name ? std::string(a.name) : "-") << written;
+        if (a.type == json_io::VALUE) EXPECT_EQ(std::string(b.info, b.count), std::string(a.info, a.count)) << written;
+    }
+    EXPECT_EQ(Encoded(*second.json), written);
+}
+
+TEST(Json, AcceptedDocumentsKeepTheirMeaningOnTheWayOut)
+{
+    const char* documents[] = {
+        R"({"a":"x\u0001y\u001fz","b":"\ud800\udc00\udbff\udfff","c":[1,"\/\"\\",{}],"d":"\b\f\n\r\t"})",
+        R"({"n\"m":"v","e\u00e9":"\u00e9\ud83d","k":true,"z":null,"f":-1.5e+3})",
+        "[\"caf\xC3\xA9\x7F\",\"\\u20ac\",[],[[]]]",
+        R"("only a string")",
+        "42",
+    };
+    for (const char* t : documents) ExpectSameAfterRoundTrip(t);
 }
 
 TEST(Json, ArrayValuesAreTerminated)

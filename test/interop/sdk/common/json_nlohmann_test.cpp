@@ -195,11 +195,20 @@ TEST(JsonNlohmann, Rfc8259Examples)
       }
     ])",
         R"("Hello world!")", "42", "true", "null",
-        R"(["\uD834\uDD1E", "\u00e9\u20ac", "a\u0000b", "\"\\\/\b\f\n\r\t"])",
+        R"(["\uD834\uDD1E", "\u00e9\u20ac", "\"\\\/\b\f\n\r\t"])",
         R"([0, -0, 1.5, -1.5e10, 1E-7, 1e+300, 2.5E+3, 123456789012345678901234567890])",
     };
     for (const char* d : docs) {
         Differential(d);
         if (HasFatalFailure()) return;
     }
+}
+
+TEST(JsonNlohmann, NulEscapeIsRefusedRatherThanCut)
+{
+    // Valid JSON, but values are handed out as C strings that would end at the NUL.
+    std::string text = R"(["a\u0000b"])";
+    ASSERT_EQ(Json::parse(text)[0].get<std::string>(), std::string("a\0b", 3));
+    auto j = std::make_unique<json_io>(&text[0]);
+    EXPECT_FALSE(j->decode());
 }
