@@ -8,7 +8,9 @@
 
 namespace {
 
+// Input labels longer than this are refused rather than cut; a DNS label carries 63 bytes.
 const unsigned maxLabelBytes = 255;
+const unsigned maxAsciiLabel = 63;
 
 bool mapped_to_nothing(u16 c)
 {
@@ -35,9 +37,11 @@ bool has_high_byte(const char* s, size_t len)
     return false;
 }
 
-// One label into out (room bytes with the terminator); -1 when it cannot be converted.
-int convert_label(const char* label, size_t len, char* out, unsigned room)
+// The ASCII form of one label into ascii (maxAsciiLabel + 1 bytes); its length, or -1 when the
+// label cannot be converted or its ASCII form is too long for DNS.
+int convert_label(const char* label, size_t len, char* ascii)
 {
+    if (len > maxLabelBytes) return -1;
     char text[maxLabelBytes + 1];
     memcpy(text, label, len);
     text[len] = 0;
@@ -50,14 +54,17 @@ int convert_label(const char* label, size_t len, char* out, unsigned room)
     n = str::idna_strip(units, n);
     n = str::idna_fold(units, n, 512);
     unsigned folded = str::n_from_ucs2(units, n, text, sizeof(text));
-    if (!has_high_byte(text, folded)) return str::copy(text, out, (int)room);
+    if (!has_high_byte(text, folded)) {
+        if (folded > maxAsciiLabel) return -1;
+        return str::copy(text, ascii, (int)maxAsciiLabel + 1);
+    }
     char puny[2048];
     int punyLen = str::to_punycode(text, puny, sizeof(puny));
-    if (!punyLen) return -1;
-    return str_snprintf(out, (int)room, "xn--%.*s", punyLen, puny);
+    if (!punyLen || punyLen + 4 > (int)maxAsciiLabel) return -1;
+    return str_snprintf(ascii, (int)maxAsciiLabel + 1, "xn--%.*s", punyLen, puny);
 }
 
-}
+}  // namespace
 
 int str::idna_strip(u16* s, int n)
 {
@@ -104,12 +111,15 @@ int str::to_idna(const char* host, char* out, unsigned size, bool* converted)
     for (const char* label = h;;) {
         const char* dot = strchr(label, '.');
         size_t len = dot ? (size_t)(dot - label) : strlen(label);
-        int written = convert_label(label, len < maxLabelBytes ? len : maxLabelBytes, out + pos, size - pos);
-        if (written < 0) {
+        char ascii[maxAsciiLabel + 1];
+        int n = convert_label(label, len, ascii);
+        // Only the root after a final dot may be empty.
+        bool root = !dot && label != h;
+        if (n < 0 || (n == 0 && !root)) {
             out[0] = 0;
             return 0;
         }
-        pos += (unsigned)written;
+        pos += (unsigned)str::copy(ascii, out + pos, (int)(size - pos));
         if (!dot) break;
         if (pos + 1 < size) {
             out[pos++] = '.';

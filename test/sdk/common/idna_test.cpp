@@ -2,6 +2,7 @@
 #include "sdk/common/idna_fold_table.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using Units = std::vector<u16>;
@@ -72,7 +73,7 @@ TEST(Idna, ToIdna)
         {"b\xC3\xBC" "cher.de.", 64, "xn--bcher-kva.de."},
         {"Stra\xC3\x9F" "e.de", 64, "strasse.de"},
         {"ex\xC2\xAD" "ample.com", 64, "example.com"},
-        {"\xE2\x82\xAC.a..b", 64, "xn--lzg.a..b"},
+        {"\xE2\x82\xAC.a.b", 64, "xn--lzg.a.b"},
         {"b\xC3\xBC" "cher.de", 10, "xn--bcher"},        // cut at the space
         {"b\xC3\xBC" "cher.de", 14, "xn--bcher-kva"},
         {"b\xC3\xBC" "cher.de", 15, "xn--bcher-kva."},
@@ -95,6 +96,49 @@ TEST(Idna, ToIdna)
     EXPECT_STREQ(out, "keep");
     EXPECT_EQ(str::to_idna(nullptr, out, sizeof(out), &converted), 0);
     EXPECT_FALSE(converted);
+}
+
+static std::string Times(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; i++) out += s;
+    return out;
+}
+
+TEST(Idna, LabelsDnsCannotCarryFailTheName)
+{
+    const std::string u = "\xC3\xBC", shy = "\xC2\xAD", a56(56, 'a');
+    struct Case {
+        std::string host;
+        std::string out;  // "" when refused
+    } cases[] = {
+        {u + "." + std::string(63, 'x') + ".de", "xn--tda." + std::string(63, 'x') + ".de"},
+        {u + "." + std::string(64, 'x') + ".de", ""},
+        {std::string(55, 'a') + u + ".de", "xn--" + std::string(55, 'a') + "-8yf.de"},   // 63 bytes
+        {a56 + u + ".de", ""},                                                           // 64 bytes
+        {Times(u, 60), ""},
+        // Soft hyphens vanish: a long label may still give a short one, but only from all its bytes.
+        {u + Times(shy, 126) + "b", "xn--b-dha"},                                        // 255 bytes
+        {"a" + Times(shy, 127) + u, ""},                                                 // 257 bytes
+        {"a" + Times(shy, 200) + u + ".de", ""},
+        {u + std::string(300, 'x'), ""},
+        // Empty labels; only the root behind a final dot may be empty.
+        {u + "..de", ""},
+        {"." + u + ".de", ""},
+        {u + ".de..", ""},
+        {"\xE2\x82\xAC.a..b", ""},
+        {u + "." + shy + ".de", ""},
+        {u + ".de.", "xn--tda.de."},
+    };
+    for (const Case& c : cases) {
+        char out[512] = "keep";
+        bool converted = false;
+        EXPECT_EQ(str::to_idna(c.host.c_str(), out, sizeof(out), &converted), (int)c.out.size()) << c.host;
+        EXPECT_EQ(std::string(out), c.out) << c.host;
+        EXPECT_TRUE(converted) << c.host;
+        host_to_ascii(c.host.c_str(), out, sizeof(out));
+        EXPECT_EQ(std::string(out), c.out) << c.host;
+    }
 }
 
 TEST(Idna, HostToAscii)
