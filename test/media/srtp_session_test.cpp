@@ -1,6 +1,7 @@
 #include "media/srtp_session.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,34 @@ Bytes protectRtcp(ISrtpSession* s, const Bytes& packet)
     return b;
 }
 
+// AES-128 counter-mode keystream of OpenSSL for a 16-byte initial counter.
+Bytes opensslKeystream(const byte key[16], const byte iv[16], size_t n)
+{
+    Bytes zeros(n, 0), out(n + 16);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    EXPECT_EQ(1, EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, key, iv));
+    EXPECT_EQ(1, EVP_EncryptUpdate(ctx, out.data(), &len, zeros.data(), (int)n));
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize((size_t)len);
+    return out;
+}
+
+// 128-bit values of the IV formulas, written out big-endian.
+Bytes bigEndian128(unsigned __int128 v)
+{
+    Bytes out(16);
+    for (int i = 15; i >= 0; i--, v >>= 8) out[(size_t)i] = (uint8_t)v;
+    return out;
+}
+
+unsigned __int128 salt112(const byte salt[14])
+{
+    unsigned __int128 v = 0;
+    for (int i = 0; i < 14; i++) v = v << 8 | salt[i];
+    return v;
+}
+
 TEST(SrtpVectors, KeyDerivation)
 {
     // RFC 3711 appendix B.3.
@@ -90,6 +119,42 @@ TEST(SrtpVectors, CounterModeKeystream)
     Bytes out = protect(s.get(), header, Bytes(48, 0));
     EXPECT_EQ(hex("E03EAD0935C95E80E166B16DD92B4EB4D23513162B02D0F72A43A2FE4A5F97AB41E95B3BB0A2E8DD477901E4FCA894C0"),
               Bytes(out.begin() + 12, out.begin() + 60));
+}
+
+TEST(SrtpVectors, RtpKeystreamWithSequenceRolloverAndSsrc)
+{
+    // RFC 3711 section 4.1.1: IV = (k_s * 2^16) XOR (SSRC * 2^64) XOR (i * 2^16) with the
+    // packet index i = 2^16 * ROC + SEQ; a payload of zeros encrypts to the keystream.
+    const uint32_t ssrc = 0xCAFEBABE, roc = 0x1A2B3C4D;
+    const uint16_t seq = 0x9ABC;
+    std::unique_ptr<SrtpSession> s = session(nullptr);
+    s->roc = roc;
+    s->lastSeq = seq - 1;
+    Bytes header = {0x80, 0x60, (uint8_t)(seq >> 8), (uint8_t)seq, 0, 0, 0, 0,
+                    (uint8_t)(ssrc >> 24), (uint8_t)(ssrc >> 16), (uint8_t)(ssrc >> 8), (uint8_t)ssrc};
+    const size_t n = 53; // not a whole number of blocks
+    Bytes out = protect(s.get(), header, Bytes(n, 0));
+    ASSERT_EQ(roc, s->roc);
+
+    unsigned __int128 index = (unsigned __int128)roc << 16 | seq;
+    unsigned __int128 iv = salt112(s->rtp.sessionSalt) << 16 ^ (unsigned __int128)ssrc << 64 ^ index << 16;
+    EXPECT_EQ(opensslKeystream(s->rtp.sessionKey, bigEndian128(iv).data(), n),
+              Bytes(out.begin() + 12, out.begin() + 12 + (long)n));
+}
+
+TEST(SrtpVectors, RtcpKeystreamAtTheLastIndexBeforeTheWrap)
+{
+    // RFC 3711 section 4.1.1 for SRTCP: the index takes the place of i, 31 bits wide.
+    const uint32_t ssrc = 0x0BADF00D;
+    std::unique_ptr<SrtpSession> s = session(nullptr);
+    s->srtcpIndex = 0x7FFFFFFF;
+    Bytes rtcp = {0x80, 0xC8, 0, 6, (uint8_t)(ssrc >> 24), (uint8_t)(ssrc >> 16), (uint8_t)(ssrc >> 8), (uint8_t)ssrc};
+    rtcp.resize(28, 0);
+    Bytes out = protectRtcp(s.get(), rtcp);
+    unsigned __int128 iv = salt112(s->rtcp.sessionSalt) << 16 ^ (unsigned __int128)ssrc << 64 ^
+                           (unsigned __int128)0x7FFFFFFF << 16;
+    EXPECT_EQ(opensslKeystream(s->rtcp.sessionKey, bigEndian128(iv).data(), 20), Bytes(out.begin() + 8, out.begin() + 28));
+    EXPECT_EQ(Bytes({0xFF, 0xFF, 0xFF, 0xFF}), Bytes(out.begin() + 28, out.begin() + 32));
 }
 
 TEST(SrtpSession, ProfilesAndTagLengths)
@@ -216,6 +281,36 @@ TEST(SrtpSession, RolloverAcrossTheSequenceWrap)
     EXPECT_EQ(1u, rx->roc);
 }
 
+TEST(SrtpSession, RolloverEstimateAtTheEdgesOfItsWindows)
+{
+    // The counter moves up only for a sequence number up to 0x1fff after one above 0xdfff, and
+    // down only for one from 0xe000 after one below 0x2000, never below 0.
+    struct Case {
+        uint32_t roc;
+        uint16_t last, seq;
+        uint32_t estimate;
+    } cases[] = {
+        {0, 0xe000, 0x1fff, 1}, {0, 0xe000, 0x2000, 0}, {0, 0xdfff, 0x1fff, 0}, {0, 0xffff, 0x0000, 1},
+        {1, 0xe000, 0x1fff, 2}, {1, 0xe000, 0x2000, 1}, {1, 0xdfff, 0x0000, 1},
+        {1, 0x1fff, 0xe000, 0}, {1, 0x1fff, 0xdfff, 1}, {1, 0x2000, 0xe000, 1}, {1, 0x0000, 0xffff, 0},
+        {0, 0x1fff, 0xe000, 0}, {0, 0x0000, 0xffff, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "roc " << c.roc << std::hex << " last 0x" << c.last << " seq 0x" << c.seq);
+        std::unique_ptr<SrtpSession> tx = session(nullptr), rx = session(nullptr);
+        tx->roc = rx->roc = c.roc;
+        tx->lastSeq = rx->lastSeq = c.last;
+        rx->received = true;
+        Bytes p = protect(tx.get(), rtpHeader(c.seq), payload(20));
+        EXPECT_EQ(c.estimate, tx->roc);
+        EXPECT_EQ(c.seq, tx->lastSeq);
+        // The receiver reaches the same estimate, or the tag (over the counter) would not verify.
+        ASSERT_EQ(32, rx->UnprotectRtp(p.data(), (int)p.size()));
+        EXPECT_EQ(c.estimate, rx->roc);
+        EXPECT_EQ(payload(20), Bytes(p.begin() + 12, p.begin() + 32));
+    }
+}
+
 TEST(SrtpSession, FirstReceivedPacketUsesRolloverZero)
 {
     std::unique_ptr<SrtpSession> tx = session(nullptr), rx = session(nullptr);
@@ -240,6 +335,18 @@ TEST(SrtpSession, RtcpIndexAndEncryptFlag)
         EXPECT_EQ(rtcp, Bytes(q.begin(), q.begin() + 32));
     }
     EXPECT_EQ(3u, tx->srtcpIndex);
+
+    // The index wraps from 0x7FFFFFFF to 0, and the packet after the wrap is the one a fresh
+    // session sends first.
+    tx->srtcpIndex = 0x7FFFFFFF;
+    Bytes last = protectRtcp(tx.get(), rtcp);
+    EXPECT_EQ(Bytes({0xFF, 0xFF, 0xFF, 0xFF}), Bytes(last.begin() + 32, last.begin() + 36));
+    EXPECT_EQ(0u, tx->srtcpIndex);
+    EXPECT_EQ(32, rx->UnprotectRtcp(last.data(), (int)last.size()));
+    EXPECT_EQ(rtcp, Bytes(last.begin(), last.begin() + 32));
+    Bytes wrapped = protectRtcp(tx.get(), rtcp);
+    EXPECT_EQ(1u, tx->srtcpIndex);
+    EXPECT_EQ(protectRtcp(session(nullptr).get(), rtcp), wrapped);
 
     // Without the E flag the packet authenticates and comes back as it was.
     Bytes plain = rtcp;
