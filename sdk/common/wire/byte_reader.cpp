@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-bool ByteReader::FailAt(size_t offset)
+bool ByteReader::MarkFailed(size_t offset)
 {
     if (!failed) {
         failed = true;
@@ -13,7 +13,12 @@ bool ByteReader::FailAt(size_t offset)
 
 bool ByteReader::Fail()
 {
-    return FailAt(base + pos);
+    return MarkFailed(base + pos);
+}
+
+bool ByteReader::FailAt(size_t offset)
+{
+    return MarkFailed(offset);
 }
 
 bool ByteReader::ReadBytes(void* out, size_t n)
@@ -70,7 +75,7 @@ bool ByteReader::Slice(size_t offset, size_t len, ByteReader* out)
     if (failed || offset > size || len > size - offset) {
         *out = ByteReader();
         out->base = base + (offset < size ? offset : size);
-        return FailAt(out->base);
+        return MarkFailed(out->base);
     }
     *out = ByteReader(data + offset, len);
     out->base = base + offset;

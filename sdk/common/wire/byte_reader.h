@@ -51,6 +51,9 @@ public:
     // Marks the reader failed at the current offset, for a value that fits but is not allowed;
     // returns false. The first failure's offset is kept.
     bool Fail();
+    // The same at an earlier offset (as Offset() gave it), for a field read before that the
+    // rest of the input turns out not to match.
+    bool FailAt(size_t offset);
 
     bool Failed() const { return failed; }
     // Offset of the first failure (meaningful when Failed()).
@@ -68,13 +71,13 @@ public:
 private:
     bool Take(size_t n, const byte** p)
     {
-        if (failed || n > size - pos) return FailAt(base + pos);
+        if (failed || n > size - pos) return MarkFailed(base + pos);
         *p = data + pos;
         pos += n;
         return true;
     }
     bool Fits(size_t n) const { return !failed && n <= size - pos; }
-    bool FailAt(size_t offset);
+    bool MarkFailed(size_t offset);
 
     const byte* data = nullptr;
     size_t size = 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-bool ByteWriter::FailAt(size_t offset)
+bool ByteWriter::MarkFailed(size_t offset)
 {
     if (!failed) {
         failed = true;
@@ -13,7 +13,7 @@ bool ByteWriter::FailAt(size_t offset)
 
 bool ByteWriter::Fail()
 {
-    return FailAt(pos);
+    return MarkFailed(pos);
 }
 
 bool ByteWriter::WriteBytes(const void* p, size_t n)
@@ -51,14 +51,14 @@ bool ByteWriter::Reserve(size_t n, byte** p)
 
 bool ByteWriter::Put16At(size_t offset, u16 v)
 {
-    if (failed || offset > pos || 2 > pos - offset) return FailAt(offset);
+    if (failed || offset > pos || 2 > pos - offset) return MarkFailed(offset);
     PutBe16(buf + offset, v);
     return true;
 }
 
 bool ByteWriter::Put32At(size_t offset, u32 v)
 {
-    if (failed || offset > pos || 4 > pos - offset) return FailAt(offset);
+    if (failed || offset > pos || 4 > pos - offset) return MarkFailed(offset);
     PutBe32(buf + offset, v);
     return true;
 }

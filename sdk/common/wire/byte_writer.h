@@ -50,12 +50,12 @@ public:
 private:
     bool Take(size_t n, byte** p)
     {
-        if (failed || n > capacity - pos) return FailAt(pos);
+        if (failed || n > capacity - pos) return MarkFailed(pos);
         *p = buf + pos;
         pos += n;
         return true;
     }
-    bool FailAt(size_t offset);
+    bool MarkFailed(size_t offset);
 
     byte* buf;
     size_t capacity;

@@ -209,6 +209,15 @@ TEST(ByteReader, FailMarksAValueThatFitsButIsRefused)
     EXPECT_FALSE(r.Fail());
     EXPECT_EQ(r.FailedAt(), 2u);
     EXPECT_FALSE(r.Read8(&b));
+
+    // A field read earlier can be named as the place of the failure.
+    ByteReader s(kBytes, sizeof(kBytes));
+    size_t lengthAt = s.Offset();
+    ASSERT_TRUE(s.Read16(&v));
+    ASSERT_TRUE(s.Skip(3));
+    EXPECT_FALSE(s.FailAt(lengthAt));
+    EXPECT_EQ(s.FailedAt(), 0u);
+    EXPECT_EQ(s.Offset(), 5u);
 }
 
 } // namespace
