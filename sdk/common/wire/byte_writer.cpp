@@ -49,6 +49,12 @@ bool ByteWriter::Reserve(size_t n, byte** p)
     return true;
 }
 
+bool ByteWriter::Advance(size_t n)
+{
+    byte* at;
+    return Take(n, &at);
+}
+
 bool ByteWriter::Put16At(size_t offset, u16 v)
 {
     if (failed || offset > pos || 2 > pos - offset) return MarkFailed(offset);

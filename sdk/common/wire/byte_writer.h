@@ -32,6 +32,9 @@ public:
     // Room for n bytes that the caller fills in place (a digest, a value built by another
     // writer); zeroed. Null on failure.
     bool Reserve(size_t n, byte** p);
+    // Counts the next n bytes, which the buffer already holds, as written (a message begun by
+    // someone else).
+    bool Advance(size_t n);
     // Overwrites bytes already written (a length or checksum known only later).
     bool Put16At(size_t offset, u16 v);
     bool Put32At(size_t offset, u32 v);

@@ -134,6 +134,19 @@ TEST(ByteWriter, PatchesOnlyWhatWasWritten)
     EXPECT_FALSE(v.Put16At(SIZE_MAX, 0));
 }
 
+TEST(ByteWriter, AdvanceKeepsWhatTheBufferHolds)
+{
+    byte buf[6] = {1, 2, 3, 4, 0, 0};
+    ByteWriter w(buf, sizeof(buf));
+    ASSERT_TRUE(w.Advance(4));
+    ASSERT_TRUE(w.Write16(0x0506));
+    EXPECT_EQ(buf[0], 1);
+    EXPECT_EQ(buf[5], 6);
+    ByteWriter v(buf, sizeof(buf));
+    EXPECT_FALSE(v.Advance(7));
+    EXPECT_EQ(v.Offset(), 0u);
+}
+
 TEST(ByteWriter, HugeLengthsDoNotWrapAround)
 {
     byte buf[8] = {};
