@@ -1,9 +1,14 @@
 # Build helpers shared by every folder.
 
 set(HUBLIO_ROOT ${CMAKE_SOURCE_DIR})
-# A worktree elsewhere names the data folder with -DHUBLIO_SHARED_DATA=...
 get_filename_component(hublio_default_data "${CMAKE_SOURCE_DIR}/../shared/data" ABSOLUTE)
 set(HUBLIO_SHARED_DATA "${hublio_default_data}" CACHE PATH "Read-only test data from outside the repository")
+if(HUBLIO_TESTS AND NOT IS_DIRECTORY "${HUBLIO_SHARED_DATA}")
+  message(FATAL_ERROR "The tests read their reference data (codec vectors, tables) from "
+    "${HUBLIO_SHARED_DATA}, which is not a folder. Put the shared data there (beside the "
+    "repository, as shared/data), point -DHUBLIO_SHARED_DATA=<folder> at it, or configure "
+    "with -DHUBLIO_TESTS=OFF.")
+endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
