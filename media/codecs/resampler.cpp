@@ -9,6 +9,18 @@ namespace {
 
 using namespace resampler_kernels;
 
+constexpr u16 LongestDown()
+{
+    u16 n = 0;
+    for (u16 v : kResamplerDownLengths)
+        n = v > n ? v : n;
+    return n;
+}
+
+static_assert(LongestDown() == kResamplerDownHistory, "the down-sampler's history fits the longest filter");
+static_assert(kResamplerUpLength == kResamplerUpHistory, "the up-sampler's history fits its filters");
+static_assert(kMaxTaps == Padded(LongestDown()), "the expanded tap lists fit the longest filter");
+
 // One block of a conversion: `inputs` samples in; after writing input afterInput[j] (0-based),
 // output j is taken with filters[j].
 struct DownProgram {
@@ -28,7 +40,7 @@ const DownProgram kDownPrograms[kResamplerTypes] = {
     {8, 3, {0, 2, 5}, {{kDown6[0], Kernel::General}, {kDown6[1], Kernel::General}, {kDown6[2], Kernel::General}}},
 };
 
-const u16 kDownHistory[kResamplerTypes] = {33, 49, 65, 97, 24, 24, 48};
+const u16* const kDownHistory = kResamplerDownLengths;
 
 // Up-sampling: after writing input i of a block, the branches of steps[i] in output order.
 struct UpStep {
@@ -41,27 +53,26 @@ struct UpProgram {
     UpStep steps[3];
 };
 
-constexpr Filter A{kUpAligned, Kernel::General};
-constexpr Filter Half{kUpHalf, Kernel::EvenSymmetric};
-constexpr Filter Eighth{kUpEighth, Kernel::General};
-constexpr Filter SevenEighths{kUpEighth, Kernel::NewestFirst};
-constexpr Filter Sixth{kUpSixth, Kernel::General};
-constexpr Filter FiveSixths{kUpSixth, Kernel::NewestFirst};
-constexpr Filter Quarter{kUpQuarter, Kernel::General};
-constexpr Filter ThreeQuarters{kUpQuarter, Kernel::NewestFirst};
-constexpr Filter Third{kUpThird, Kernel::General};
-constexpr Filter TwoThirds{kUpThird, Kernel::NewestFirst};
-constexpr Filter ThreeEighths{kUpThreeEighths, Kernel::General};
-constexpr Filter FiveEighths{kUpThreeEighths, Kernel::NewestFirst};
+// Branch f of a sample after A; the branch at 1 - f is the one at f read newest first.
+constexpr Filter Early(const i16* c) { return {c, Kernel::General}; }
+constexpr Filter Late(const i16* c) { return {c, Kernel::NewestFirst}; }
+constexpr Filter Half(const i16* c) { return {c, Kernel::EvenSymmetric}; }
 
+// Each ratio takes the branches of the interpolator with the matching step (1/2, 1/3, 1/4, 1/6
+// or 1/8 of a sample): 2:3 those of 1:3, 3:4 those of 1:4.
 const UpProgram kUpPrograms[kResamplerTypes] = {
-    {1, {{2, {A, Half}}}},
-    {1, {{3, {A, Third, TwoThirds}}}},
-    {1, {{4, {A, Quarter, Half, ThreeQuarters}}}},
-    {1, {{6, {A, Sixth, Third, Half, TwoThirds, FiveSixths}}}},
-    {2, {{2, {A, TwoThirds}}, {1, {Third}}}},
-    {3, {{2, {A, ThreeQuarters}}, {1, {Half}}, {1, {Quarter}}}},
-    {3, {{3, {A, ThreeEighths, ThreeQuarters}}, {3, {Eighth, Half, SevenEighths}}, {2, {Quarter, FiveEighths}}}},
+    {1, {{2, {Early(kUp2Aligned), Half(kUp2Half)}}}},
+    {1, {{3, {Early(kUp3Aligned), Early(kUp3Third), Late(kUp3Third)}}}},
+    {1, {{4, {Early(kUp4Aligned), Early(kUp4Quarter), Half(kUp4Half), Late(kUp4Quarter)}}}},
+    {1,
+     {{6,
+       {Early(kUp6Aligned), Early(kUp6Sixth), Early(kUp6Third), Half(kUp6Half), Late(kUp6Third), Late(kUp6Sixth)}}}},
+    {2, {{2, {Early(kUp3Aligned), Late(kUp3Third)}}, {1, {Early(kUp3Third)}}}},
+    {3, {{2, {Early(kUp4Aligned), Late(kUp4Quarter)}}, {1, {Half(kUp4Half)}}, {1, {Early(kUp4Quarter)}}}},
+    {3,
+     {{3, {Early(kUp8Aligned), Early(kUp8ThreeEighths), Late(kUp8Quarter)}},
+      {3, {Early(kUp8Eighth), Half(kUp8Half), Late(kUp8Eighth)}},
+      {2, {Early(kUp8Quarter), Late(kUp8ThreeEighths)}}}},
 };
 
 // A block's outputs in order: each taken from the window of the block's input `input` with its
@@ -166,13 +177,13 @@ void ResamplerDown(ResamplerDownState* state, const i16* in, u16 outCount, i16* 
         return;
     u32 blocks = outCount / kDownPrograms[state->type].outputs;
     switch (state->type) {
-    case 0: Down<33>(state, in, blocks, out); break;
-    case 1: Down<49>(state, in, blocks, out); break;
-    case 2: Down<65>(state, in, blocks, out); break;
-    case 3: Down<97>(state, in, blocks, out); break;
-    case 4:
-    case 5: Down<24>(state, in, blocks, out); break;
-    default: Down<48>(state, in, blocks, out); break;
+    case 0: Down<kResamplerDownLengths[0]>(state, in, blocks, out); break;
+    case 1: Down<kResamplerDownLengths[1]>(state, in, blocks, out); break;
+    case 2: Down<kResamplerDownLengths[2]>(state, in, blocks, out); break;
+    case 3: Down<kResamplerDownLengths[3]>(state, in, blocks, out); break;
+    case 4: Down<kResamplerDownLengths[4]>(state, in, blocks, out); break;
+    case 5: Down<kResamplerDownLengths[5]>(state, in, blocks, out); break;
+    default: Down<kResamplerDownLengths[6]>(state, in, blocks, out); break;
     }
 }
 
@@ -191,7 +202,7 @@ void ResamplerUp(ResamplerUpState* state, const i16* in, u16 inCount, i16* out)
     const UpProgram& p = kUpPrograms[state->type];
     const Flat& flat = Kernels().up[state->type];
     u32 remaining = inCount / p.inputs * p.inputs;
-    i16 buf[N + kChunk] = {};
+    i16 buf[N + kChunk + 8] = {};  // the tail pads the last windows for the padded taps
     while (remaining > 0) {
         u32 count = remaining < kChunk ? remaining : kChunk;
         Linearise(state->history, state->pos, N, buf);

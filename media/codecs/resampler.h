@@ -7,8 +7,8 @@
 #include "sdk/common/types.h"
 
 constexpr u16 kResamplerTypes = 7;
-constexpr u16 kResamplerDownHistory = 97;
-constexpr u16 kResamplerUpHistory = 16;
+constexpr u16 kResamplerDownHistory = 241;
+constexpr u16 kResamplerUpHistory = 40;
 
 struct ResamplerDownState {
     u16 type;

@@ -4,8 +4,10 @@
 // zero-padded to a multiple of 8, so that every output is one plain 16x16 -> 32-bit dot product
 // that the compiler vectorises. The sums are the same as those of the symmetric forms.
 //
-// The 32-bit accumulator starts at 0.5 (16384) for rounding and is not saturated on the way;
-// the tables leave it headroom for full-scale input. Only the result is clamped.
+// The sum starts at 0.5 (16384) for rounding and is not saturated on the way; only the result is
+// clamped. Four 32-bit partial sums (the tables leave each headroom for full-scale input) are
+// added in 64 bits, so a long filter whose taps add up to more than 2 in magnitude cannot wrap.
+#include "media/codecs/resampler.h"
 #include "sdk/common/types.h"
 
 #if defined(__SSE2__)
@@ -28,7 +30,7 @@ struct Filter {
 
 constexpr int Padded(int n) { return (n + 7) & ~7; }
 
-constexpr int kMaxTaps = Padded(97);
+constexpr int kMaxTaps = Padded(kResamplerDownHistory);
 
 struct Taps {
     alignas(32) i16 c[kMaxTaps];
@@ -48,7 +50,7 @@ inline Taps Expand(const Filter& f, int n)
     return t;
 }
 
-inline i16 Finish(i32 acc)
+inline i16 Finish(i64 acc)
 {
     acc >>= 15;
     return acc > 32767 ? 32767 : (acc < -32768 ? -32768 : i16(acc));
@@ -66,11 +68,11 @@ inline i16 Dot(const Taps& t, const i16* w)
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
         acc = _mm_add_epi32(acc, _mm_madd_epi16(c, x));
     }
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
-    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
-    return Finish(16384 + _mm_cvtsi128_si32(acc));
+    alignas(16) i32 part[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(part), acc);
+    return Finish(i64(16384) + part[0] + part[1] + part[2] + part[3]);
 #else
-    i32 acc = 16384;
+    i64 acc = 16384;
     for (int k = 0; k < Padded(N); k++)
         acc += i32(t.c[k]) * w[k];
     return Finish(acc);
