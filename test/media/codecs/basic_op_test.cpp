@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "media/codecs/basic_op_g191.h"
 #include "media/codecs/basic_op_g729.h"
 #include "media/codecs/basic_op_tables.h"
+#include "test/data_files.h"
 
 using namespace basic_op;
 
@@ -380,7 +380,7 @@ namespace {
 
 std::vector<int> ReadTable(const std::string& name)
 {
-    std::ifstream in(std::string(HUBLIO_SHARED_DATA) + "/codecs/tables/basicop/" + name + ".txt");
+    std::istringstream in(ReadTestText(SharedDataPath("codecs/tables/basicop/" + name + ".txt")));
     std::vector<int> v;
     std::string line;
     while (std::getline(in, line)) {

@@ -1,21 +1,15 @@
 #pragma once
 // The codec conformance vectors live outside the repository, under the shared data folder.
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "sdk/common/types.h"
+#include "test/data_files.h"
 
 // A codec data file by its path below codecs/ (for example "g729/speech/speech8.raw").
 inline std::vector<u8> ReadCodecDataBytes(const std::string& name)
 {
-    std::string path = std::string(HUBLIO_SHARED_DATA) + "/codecs/" + name;
-    std::ifstream f(path, std::ios::binary);
-    EXPECT_TRUE(f.good()) << path;
-    return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return ReadTestFile(SharedDataPath("codecs/" + name));
 }
 
 // A vector file by its path below codecs/vectors/ (for example "g722/inpsp.bin").
@@ -24,14 +18,19 @@ inline std::vector<u8> ReadVectorBytes(const std::string& name)
     return ReadCodecDataBytes("vectors/" + name);
 }
 
-// A codec data file below codecs/ as little-endian 16-bit words; an odd last byte is dropped.
-inline std::vector<i16> ReadCodecDataWords(const std::string& name)
+// Little-endian 16-bit words; an odd last byte is dropped.
+inline std::vector<i16> LittleEndianWords(const std::vector<u8>& b)
 {
-    std::vector<u8> b = ReadCodecDataBytes(name);
     std::vector<i16> w(b.size() / 2);
     for (size_t i = 0; i < w.size(); i++)
         w[i] = i16(b[2 * i] | (b[2 * i + 1] << 8));
     return w;
+}
+
+// A codec data file below codecs/ as little-endian 16-bit words.
+inline std::vector<i16> ReadCodecDataWords(const std::string& name)
+{
+    return LittleEndianWords(ReadCodecDataBytes(name));
 }
 
 // A vector file below codecs/vectors/ as little-endian 16-bit words.

@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/codecs/g722.h"
+#include "test/data_files.h"
+#include "test/media/codecs/vector_files.h"
 
 extern "C" {
 #include <spandsp/telephony.h>
@@ -24,12 +25,6 @@ namespace {
 
 constexpr int kDelay = 160;  // our decoder's output runs one frame late
 
-std::vector<u8> ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 void WriteFile(const std::string& path, const void* data, size_t n)
 {
     std::ofstream f(path, std::ios::binary);
@@ -38,19 +33,7 @@ void WriteFile(const std::string& path, const void* data, size_t n)
 
 std::vector<i16> Speech()
 {
-    std::vector<u8> b = ReadFile(std::string(HUBLIO_SHARED_DATA) + "/codecs/vectors/g722/inpsp.bin");
-    std::vector<i16> w(b.size() / 2);
-    for (size_t i = 0; i < w.size(); i++)
-        w[i] = i16(b[2 * i] | (b[2 * i + 1] << 8));
-    return w;
-}
-
-std::vector<i16> ToSamples(const std::vector<u8>& b)
-{
-    std::vector<i16> w(b.size() / 2);
-    for (size_t i = 0; i < w.size(); i++)
-        w[i] = i16(b[2 * i] | (b[2 * i + 1] << 8));
-    return w;
+    return ReadVectorWords("g722/inpsp.bin");
 }
 
 std::vector<u8> OurEncode(const std::vector<i16>& pcm)
@@ -141,7 +124,7 @@ TEST(G722Peers, FfmpegDecodesOurStream)
     WriteFile(ff.Path("ours.g722"), codes.data(), codes.size());
     ASSERT_TRUE(ff.Run({"-f", "g722", "-i", ff.Path("ours.g722"), "-f", "s16le", "-acodec", "pcm_s16le",
                         ff.Path("theirs.raw")}));
-    std::vector<i16> theirs = ToSamples(ReadFile(ff.Path("theirs.raw")));
+    std::vector<i16> theirs = LittleEndianWords(ReadTestFile(ff.Path("theirs.raw")));
     ASSERT_GE(theirs.size(), pcm.size() - kDelay);
     Agreement a = Compare(OurDecode(codes), theirs);
     EXPECT_EQ(a.compared, pcm.size() - kDelay);
@@ -157,8 +140,8 @@ TEST(G722Peers, WeDecodeFfmpegsStream)
                         "-f", "g722", ff.Path("theirs.g722")}));
     ASSERT_TRUE(ff.Run({"-f", "g722", "-i", ff.Path("theirs.g722"), "-f", "s16le", "-acodec", "pcm_s16le",
                         ff.Path("theirs.raw")}));
-    std::vector<u8> codes = ReadFile(ff.Path("theirs.g722"));
-    std::vector<i16> theirs = ToSamples(ReadFile(ff.Path("theirs.raw")));
+    std::vector<u8> codes = ReadTestFile(ff.Path("theirs.g722"));
+    std::vector<i16> theirs = LittleEndianWords(ReadTestFile(ff.Path("theirs.raw")));
     ASSERT_GE(codes.size(), pcm.size() / 2 - 1);
     Agreement a = Compare(OurDecode(codes), theirs);
     EXPECT_GE(a.compared, pcm.size() - 2 * kDelay);

@@ -10,6 +10,7 @@
 
 #include "media/codecs/resampler.h"
 #include "media/codecs/resampler_tables.h"
+#include "test/data_files.h"
 #include "test/media/codecs/signal_util.h"
 #include "test/media/codecs/vector_files.h"
 
@@ -40,15 +41,6 @@ void WriteRaw(const std::string& path, const std::vector<i16>& v)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * 2));
 }
 
-std::vector<i16> ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<i16> v(bytes.size() / 2);
-    std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(v.size() * 2), reinterpret_cast<char*>(v.data()));
-    return v;
-}
-
 // sox's very-high-quality linear-phase rate conversion; its output is delay-compensated.
 std::vector<i16> Sox(const std::vector<i16>& in, int from, int to)
 {
@@ -58,7 +50,7 @@ std::vector<i16> Sox(const std::vector<i16>& in, int from, int to)
                       "' -t raw -r " + std::to_string(to) + " -e signed -b 16 -c 1 '" + dir.File("out.raw") +
                       "' rate -v " + std::to_string(to);
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return ReadRaw(dir.File("out.raw"));
+    return LittleEndianWords(ReadTestFile(dir.File("out.raw")));
 }
 
 std::vector<i16> Mix(std::initializer_list<std::vector<i16>> parts)
@@ -138,7 +130,7 @@ TEST(ResamplerSox, SpeechRoundTripKeepsItsBand)
     std::string cmd = "sox -D -t raw -r 8000 -e signed -b 16 -c 1 '" + dir.File("speech.raw") +
                       "' -t raw -r 8000 -e signed -b 16 -c 1 '" + dir.File("band.raw") + "' sinc -3400";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::vector<i16> band = ReadRaw(dir.File("band.raw"));
+    std::vector<i16> band = LittleEndianWords(ReadTestFile(dir.File("band.raw")));
     ASSERT_EQ(band.size(), speech.size());
     band.resize(band.size() / 160 * 160);
     std::vector<i16> up(2 * band.size()), back(band.size());
