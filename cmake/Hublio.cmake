@@ -124,7 +124,10 @@ function(hublio_fuzzers)
 endfunction()
 
 # hublio_benches(LIBS <targets>...)
-# One Google Benchmark program per *_bench.cpp in the calling folder.
+# One Google Benchmark program per *_bench.cpp in the calling folder. Files named
+# <name>_bench_<side>.cpp hold the measured code of one side each; they form a static library
+# of their own, so that both sides are compiled apart from the timing loops and with the flags
+# of the project's libraries.
 function(hublio_benches)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
@@ -132,6 +135,12 @@ function(hublio_benches)
   foreach(src ${srcs})
     get_filename_component(base ${src} NAME_WE)
     add_executable(bench_${base} ${src})
+    file(GLOB sides CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${base}_*.cpp)
+    if(sides)
+      add_library(bench_${base}_sides STATIC ${sides})
+      target_link_libraries(bench_${base}_sides PUBLIC ${ARG_LIBS})
+      target_link_libraries(bench_${base} PRIVATE bench_${base}_sides)
+    endif()
     target_link_libraries(bench_${base} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   endforeach()
 endfunction()

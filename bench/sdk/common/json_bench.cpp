@@ -1,10 +1,7 @@
-// JSON decode and encode against RapidJSON (in-situ parser, Writer) on message-sized documents
-// from about 100 bytes to 20 KB. Bytes per second over the documents of one size class.
-#define RAPIDJSON_SSE2
+// JSON decode, encode and building from values against RapidJSON (in-situ parser, Writer) on
+// message-sized documents from about 100 bytes to 20 KB. Bytes per second over the documents
+// of one size class. The measured code of each side is in json_bench_<side>.cpp.
 #include <benchmark/benchmark.h>
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cstring>
 #include <memory>
@@ -12,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "sdk/common/json.h"
+#include "bench/sdk/common/json_bench.h"
 
 namespace {
+
+using namespace json_bench;
 
 const size_t kSizes[] = {100, 400, 1500, 5000, 20000};
 
@@ -85,186 +84,62 @@ void Label(benchmark::State& state, const Corpus& c)
     state.SetLabel(std::to_string(c.bytes / c.docs.size()) + " B/doc");
 }
 
-void DecodeOurs(benchmark::State& state)
+void Decode(benchmark::State& state, std::unique_ptr<Side> (*make)(size_t))
 {
     const Corpus& c = CorpusFor((int)state.range(0));
-    std::vector<char> buf(c.longest + 1);
-    auto json = std::make_unique<json_io>(nullptr);
-    for (auto _ : state) {
-        for (const std::string& d : c.docs) {
-            memcpy(buf.data(), d.c_str(), d.size() + 1);
-            new (json.get()) json_io(buf.data());
-            if (!json->decode()) state.SkipWithError("decode failed");
-            benchmark::DoNotOptimize(json->count);
-        }
-    }
-    Label(state, c);
-}
-
-void DecodeRapid(benchmark::State& state)
-{
-    const Corpus& c = CorpusFor((int)state.range(0));
+    std::unique_ptr<Side> side = make(c.longest);
     std::vector<char> buf(c.longest + 1);
     for (auto _ : state) {
         for (const std::string& d : c.docs) {
             memcpy(buf.data(), d.c_str(), d.size() + 1);
-            rapidjson::Document doc;
-            if (doc.ParseInsitu(buf.data()).HasParseError()) state.SkipWithError("parse failed");
-            benchmark::DoNotOptimize(doc.MemberCount());
+            if (!side->Decode(buf.data())) state.SkipWithError("decode failed");
         }
     }
     Label(state, c);
 }
 
 // Table or document to text, decoded once beforehand.
-void EncodeOurs(benchmark::State& state)
+void Encode(benchmark::State& state, std::unique_ptr<Side> (*make)(size_t))
 {
     const Corpus& c = CorpusFor((int)state.range(0));
-    std::vector<std::vector<char>> texts;
-    std::vector<std::unique_ptr<json_io>> tables;
-    for (const std::string& d : c.docs) {
-        texts.emplace_back(d.c_str(), d.c_str() + d.size() + 1);
-        tables.push_back(std::make_unique<json_io>(texts.back().data()));
-        tables.back()->decode();
-    }
-    std::vector<char> out(c.longest * 2 + 16);
+    std::unique_ptr<Side> side = make(c.longest);
+    side->Keep(c.docs);
     for (auto _ : state) {
-        for (auto& t : tables) {
-            char* cursor = out.data();
-            t->encode_to_string(0, &cursor, 0xFFFF);
-            benchmark::DoNotOptimize(cursor);
-        }
-    }
-    Label(state, c);
-}
-
-void EncodeRapid(benchmark::State& state)
-{
-    const Corpus& c = CorpusFor((int)state.range(0));
-    std::vector<std::unique_ptr<rapidjson::Document>> docs;
-    for (const std::string& d : c.docs) {
-        docs.push_back(std::make_unique<rapidjson::Document>());
-        docs.back()->Parse(d.c_str());
-    }
-    rapidjson::StringBuffer sb;
-    for (auto _ : state) {
-        for (auto& d : docs) {
-            sb.Clear();
-            rapidjson::Writer<rapidjson::StringBuffer> w(sb);
-            d->Accept(w);
-            benchmark::DoNotOptimize(sb.GetString());
-        }
+        for (size_t i = 0; i < c.docs.size(); i++) benchmark::DoNotOptimize(side->Encode(i));
     }
     Label(state, c);
 }
 
 // Building from program values and writing, as message handlers do: the same steps replayed
 // into json_io's add operations and into RapidJSON's Writer.
-struct Step {
-    enum Kind { OBJECT, ARRAY, END, STRING, INT, BOOL } kind;
-    std::string name;
-    std::string text;
-    int number;
-    bool hasName;
-};
-
-void Steps(const rapidjson::Value& v, const char* name, std::vector<Step>& out)
+void Build(benchmark::State& state, std::unique_ptr<Side> (*make)(size_t))
 {
-    Step s{Step::END, name ? name : "", "", 0, name != nullptr};
-    if (v.IsObject() || v.IsArray()) {
-        s.kind = v.IsObject() ? Step::OBJECT : Step::ARRAY;
-        out.push_back(s);
-        if (v.IsObject())
-            for (auto& m : v.GetObject()) Steps(m.value, m.name.GetString(), out);
-        else
-            for (auto& e : v.GetArray()) Steps(e, nullptr, out);
-        out.push_back(Step{Step::END, "", "", 0, false});
-        return;
-    }
-    if (v.IsString()) {
-        s.kind = Step::STRING;
-        s.text.assign(v.GetString(), v.GetStringLength());
-    } else if (v.IsInt()) {
-        s.kind = Step::INT;
-        s.number = v.GetInt();
-    } else {
-        s.kind = Step::BOOL;
-        s.number = v.IsTrue();
-    }
-    out.push_back(s);
-}
-
-std::vector<std::vector<Step>> StepsFor(const Corpus& c)
-{
+    const Corpus& c = CorpusFor((int)state.range(0));
+    std::unique_ptr<Side> side = make(c.longest);
     std::vector<std::vector<Step>> all;
-    for (const std::string& d : c.docs) {
-        rapidjson::Document doc;
-        doc.Parse(d.c_str());
-        all.emplace_back();
-        Steps(doc, nullptr, all.back());
-    }
-    return all;
-}
-
-void BuildOurs(benchmark::State& state)
-{
-    const Corpus& c = CorpusFor((int)state.range(0));
-    auto all = StepsFor(c);
-    std::vector<char> out(c.longest * 2 + 16), scratch(c.longest + 16);
-    auto json = std::make_unique<json_io>(nullptr);
-    u16 stack[64];
+    for (const std::string& d : c.docs) all.push_back(StepsOf(d));
     for (auto _ : state) {
-        for (const auto& steps : all) {
-            new (json.get()) json_io(out.data());
-            char* s = scratch.data();
-            int depth = 0;
-            u16 base = json_io::NONE;
-            for (const Step& st : steps) {
-                const char* name = st.hasName ? st.name.c_str() : nullptr;
-                switch (st.kind) {
-                case Step::OBJECT: stack[depth++] = base; base = json->add_object(base, name); break;
-                case Step::ARRAY: stack[depth++] = base; base = json->add_array(base, name); break;
-                case Step::END: base = stack[--depth]; break;
-                case Step::STRING: json->add_string(base, name, st.text.c_str(), (int)st.text.size()); break;
-                case Step::INT: json->add_int(base, name, st.number, &s); break;
-                case Step::BOOL: json->add_bool(base, name, st.number); break;
-                }
-            }
-            benchmark::DoNotOptimize(json->encode());
-        }
+        for (const auto& steps : all) benchmark::DoNotOptimize(side->Build(steps));
     }
     Label(state, c);
 }
 
-void BuildRapid(benchmark::State& state)
+// Both sides must write the same text, or the comparison is not of the same work.
+void Agree(benchmark::State& state)
 {
     const Corpus& c = CorpusFor((int)state.range(0));
-    auto all = StepsFor(c);
-    rapidjson::StringBuffer sb;
-    bool object[64];
+    std::unique_ptr<Side> ours = MakeOurs(c.longest), rapid = MakeRapid(c.longest);
+    ours->Keep(c.docs);
+    rapid->Keep(c.docs);
     for (auto _ : state) {
-        for (const auto& steps : all) {
-            sb.Clear();
-            rapidjson::Writer<rapidjson::StringBuffer> w(sb);
-            int depth = 0;
-            for (const Step& st : steps) {
-                if (st.hasName) w.Key(st.name.c_str(), (rapidjson::SizeType)st.name.size());
-                switch (st.kind) {
-                case Step::OBJECT: object[depth++] = true; w.StartObject(); break;
-                case Step::ARRAY: object[depth++] = false; w.StartArray(); break;
-                case Step::END:
-                    if (object[--depth]) w.EndObject();
-                    else w.EndArray();
-                    break;
-                case Step::STRING: w.String(st.text.c_str(), (rapidjson::SizeType)st.text.size()); break;
-                case Step::INT: w.Int(st.number); break;
-                case Step::BOOL: w.Bool(st.number); break;
-                }
-            }
-            benchmark::DoNotOptimize(sb.GetString());
+        for (size_t i = 0; i < c.docs.size(); i++) {
+            std::vector<Step> steps = StepsOf(c.docs[i]);
+            size_t n = ours->Encode(i);
+            if (n != rapid->Encode(i) || memcmp(ours->Output(), rapid->Output(), n)) state.SkipWithError("encoded texts differ");
+            n = ours->Build(steps);
+            if (n != rapid->Build(steps) || memcmp(ours->Output(), rapid->Output(), n)) state.SkipWithError("built texts differ");
         }
     }
-    Label(state, c);
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
@@ -274,9 +149,10 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 }  // namespace
 
-BENCHMARK(DecodeOurs)->Apply(Sizes);
-BENCHMARK(DecodeRapid)->Apply(Sizes);
-BENCHMARK(EncodeOurs)->Apply(Sizes);
-BENCHMARK(EncodeRapid)->Apply(Sizes);
-BENCHMARK(BuildOurs)->Apply(Sizes);
-BENCHMARK(BuildRapid)->Apply(Sizes);
+BENCHMARK_CAPTURE(Decode, ours, MakeOurs)->Name("DecodeOurs")->Apply(Sizes);
+BENCHMARK_CAPTURE(Decode, rapid, MakeRapid)->Name("DecodeRapid")->Apply(Sizes);
+BENCHMARK_CAPTURE(Encode, ours, MakeOurs)->Name("EncodeOurs")->Apply(Sizes);
+BENCHMARK_CAPTURE(Encode, rapid, MakeRapid)->Name("EncodeRapid")->Apply(Sizes);
+BENCHMARK_CAPTURE(Build, ours, MakeOurs)->Name("BuildOurs")->Apply(Sizes);
+BENCHMARK_CAPTURE(Build, rapid, MakeRapid)->Name("BuildRapid")->Apply(Sizes);
+BENCHMARK(Agree)->Apply(Sizes)->Iterations(1);
