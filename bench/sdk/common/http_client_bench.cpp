@@ -1,15 +1,14 @@
 // HTTP client upload speed: a 100 MB PUT in chunked transfer coding from our client to a
-// loopback sink, beside curl doing the same upload to the same sink. The sink is a plain
+// loopback sink, beside libcurl doing the same upload to the same sink. The sink is a plain
 // blocking thread that decodes the chunked body and answers 200, so that it costs little next
 // to the client measured.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <atomic>
 #include <cstdio>
@@ -269,38 +268,55 @@ void HttpPutOurs(benchmark::State& state)
 }
 BENCHMARK(HttpPutOurs)->ArgNames({"piece", "window"})->Args({16384, 1})->Args({16384, 8})->Args({65536, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// curl reading the same bytes from a file, chunked as it chooses (64 KB reads). Its own CPU
-// time (user and system) is reported beside the wall time.
-void HttpPutCurl(benchmark::State& state)
+// libcurl in the same process doing the same upload to the same sink: a PUT in chunked coding
+// whose body comes from memory through its read callback, one chunk per callback of at most
+// the upload buffer size, which is set to our piece size. A new handle, and so a new
+// connection, per upload, as ours connects per upload.
+struct CurlSource {
+    size_t sent = 0;
+    static size_t Read(char* buf, size_t size, size_t count, void* user)
+    {
+        CurlSource* src = (CurlSource*)user;
+        size_t n = std::min(size * count, uploadSize - src->sent);
+        memcpy(buf, Payload().data() + src->sent, n);
+        src->sent += n;
+        return n;
+    }
+    static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+};
+
+bool CurlUpload(const std::string& url, long buffer)
+{
+    CURL* h = curl_easy_init();
+    curl_slist* head = curl_slist_append(nullptr, "Transfer-Encoding: chunked");
+    head = curl_slist_append(head, "Expect:");
+    head = curl_slist_append(head, "Content-Type: application/octet-stream");
+    CurlSource src;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, head);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, CurlSource::Read);
+    curl_easy_setopt(h, CURLOPT_READDATA, &src);
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, buffer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CurlSource::Discard);
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    bool ok = curl_easy_perform(h) == CURLE_OK && src.sent == uploadSize;
+    curl_easy_cleanup(h);
+    curl_slist_free_all(head);
+    return ok;
+}
+
+void HttpPutLibcurl(benchmark::State& state)
 {
     Sink& sink = TheSink();
-    char path[] = "/tmp/hublio-bench-upload-XXXXXX";
-    int fd = mkstemp(path);
-    const std::string& data = Payload();
-    bool written = write(fd, data.data(), data.size()) == (ssize_t)data.size();
-    close(fd);
-    if (!written) state.SkipWithError("cannot write the upload file");
+    Payload();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     std::string url = "http://127.0.0.1:" + std::to_string(sink.port) + "/upload";
-    double curlCpu = 0;
-    for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            execlp("curl", "curl", "-s", "-f", "-o", "/dev/null", "-T", path, "-H", "Transfer-Encoding: chunked", "-H",
-                   "Expect:", "-H", "Content-Type: application/octet-stream", url.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage = {};
-        wait4(pid, &status, 0, &usage);
-        curlCpu += (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                   (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-        Check(state, sink, WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    unlink(path);
-    state.counters["curl_cpu_ms"] = curlCpu / (double)state.iterations();
+    for (auto _ : state) Check(state, sink, CurlUpload(url, (long)state.range(0)));
+    curl_global_cleanup();
     state.SetBytesProcessed((int64_t)(state.iterations() * uploadSize));
     state.counters["chunk_bytes"] = (double)uploadSize / (double)sink.lastChunks;
 }
-BENCHMARK(HttpPutCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HttpPutLibcurl)->ArgNames({"buffer"})->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
