@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,6 +28,9 @@ constexpr size_t datagram = 200;
 constexpr int burst = 1000;
 constexpr size_t chunk = 65536;
 constexpr size_t bulkBytes = 256u << 20;
+// The bare loops take what is waiting per wake-up, as libuv does: up to 32 reads, ending at
+// the first that finds nothing (or, on a stream, fills less than its buffer).
+constexpr int drainLimit = 32;
 
 const byte loopback4[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 127, 0, 0, 1};
 
@@ -183,14 +187,19 @@ void UdpPingPongRaw(benchmark::State& state)
         while (done < roundTrips) {
             poll(fds, 2, -1);
             if (fds[1].revents & POLLIN) {
-                socklen_t len = sizeof(from);
-                ssize_t n = recvfrom(b, buf, sizeof(buf), 0, (sockaddr*)&from, &len);
-                if (n > 0) sendto(b, buf, (size_t)n, 0, (sockaddr*)&from, len);
+                for (int i = 0; i < drainLimit; i++) {
+                    socklen_t len = sizeof(from);
+                    ssize_t n = recvfrom(b, buf, sizeof(buf), 0, (sockaddr*)&from, &len);
+                    if (n < 0) break;
+                    sendto(b, buf, (size_t)n, 0, (sockaddr*)&from, len);
+                }
             }
             if (fds[0].revents & POLLIN) {
-                socklen_t len = sizeof(from);
-                if (recvfrom(a, buf, sizeof(buf), 0, (sockaddr*)&from, &len) > 0 && ++done < roundTrips)
-                    sendto(a, payload, datagram, 0, (sockaddr*)&sb, sizeof(sb));
+                for (int i = 0; i < drainLimit && done < roundTrips; i++) {
+                    socklen_t len = sizeof(from);
+                    if (recvfrom(a, buf, sizeof(buf), 0, (sockaddr*)&from, &len) < 0) break;
+                    if (++done < roundTrips) sendto(a, payload, datagram, 0, (sockaddr*)&sb, sizeof(sb));
+                }
             }
         }
         close(a);
@@ -353,8 +362,11 @@ void UdpReceiveRaw(benchmark::State& state)
             pollfd p = {fd, POLLIN, 0};
             while (got < burst) {
                 poll(&p, 1, -1);
-                socklen_t len = sizeof(from);
-                if (recvfrom(fd, buf, sizeof(buf), 0, (sockaddr*)&from, &len) > 0) got++;
+                for (int i = 0; i < drainLimit; i++) {
+                    socklen_t len = sizeof(from);
+                    if (recvfrom(fd, buf, sizeof(buf), 0, (sockaddr*)&from, &len) < 0) break;
+                    got++;
+                }
             }
             seconds += std::chrono::duration<double>(Clock::now() - start).count();
         }
@@ -513,12 +525,19 @@ void TcpBulkRaw(benchmark::State& state)
         int c = socket(AF_INET, SOCK_STREAM, 0);
         connect(c, (sockaddr*)&sa, sizeof(sa));
         int s = accept(l, nullptr, nullptr);
-        for (int fd : {c, s}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        // Without Nagle's delay, as our sockets and the libuv handles above are set.
+        int on = 1;
+        for (int fd : {c, s}) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        }
         size_t sent = 0, received = 0, offset = 0;
         pollfd fds[2] = {{c, POLLOUT, 0}, {s, POLLIN, 0}};
         while (received < bulkBytes) {
             fds[0].events = sent < bulkBytes ? POLLOUT : 0;
             poll(fds, 2, -1);
+            // One write per wake-up: writing on until the socket is full measured twice as slow
+            // (the reader then copies megabytes that have left the cache).
             if (fds[0].revents & POLLOUT) {
                 ssize_t n = send(c, out.data() + offset, chunk - offset, MSG_NOSIGNAL);
                 if (n > 0 && (offset += (size_t)n) == chunk) {
@@ -527,8 +546,12 @@ void TcpBulkRaw(benchmark::State& state)
                 }
             }
             if (fds[1].revents & POLLIN) {
-                ssize_t n = recv(s, in.data(), chunk, 0);
-                if (n > 0) received += (size_t)n;
+                for (int i = 0; i < drainLimit; i++) {
+                    ssize_t n = recv(s, in.data(), chunk, 0);
+                    if (n <= 0) break;
+                    received += (size_t)n;
+                    if ((size_t)n < chunk) break;  // drained
+                }
             }
         }
         close(c);
