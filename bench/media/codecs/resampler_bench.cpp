@@ -1,7 +1,8 @@
 // One 10 ms frame of 16 kHz -> 8 kHz and 8 kHz -> 16 kHz conversion: ours (type 0) against
-// libspeexdsp's integer interface at the same ratio. Quality 3 matches our filters: it is the
-// lowest that is flat to 3.4 kHz (7 kHz at 16 kHz) and 70 dB down from 4.6 kHz (8.8 kHz); 2
-// misses the 16 kHz figures.
+// libspeexdsp's integer interface at the same ratio. Quality 4 matches our filters: it is the
+// lowest whose response meets ours both ways, within 0.5 dB to 3.4 kHz and 70 dB down from
+// 4.6 kHz (it loses 0.02 dB at 3.4 kHz; quality 3 loses 1.0 dB there going down, 0.3 dB going
+// up). Quality 3 is the nearest in length: 48 taps per phase against our 40.
 #include <benchmark/benchmark.h>
 #include <speex/speex_resampler.h>
 
@@ -61,6 +62,6 @@ void SpeexUp(benchmark::State& state) { Speex(state, 8000, 16000); }
 }  // namespace
 
 BENCHMARK(OursDown);
-BENCHMARK(SpeexDown)->Arg(0)->Arg(3)->Arg(5);  // quality: lowest, VoIP default (matching), default
+BENCHMARK(SpeexDown)->Arg(0)->Arg(3)->Arg(4)->Arg(5);  // quality: lowest, VoIP default, matching, default
 BENCHMARK(OursUp);
-BENCHMARK(SpeexUp)->Arg(0)->Arg(3)->Arg(5);
+BENCHMARK(SpeexUp)->Arg(0)->Arg(3)->Arg(4)->Arg(5);
