@@ -36,7 +36,10 @@ void HTTPClient::StartReadChunk()
     if (chunkLineLen < chunkLineSize) {
         SetPending(nullptr, 0);
         state = ST_CHUNK_SIZE;
-        SocketRecv(headBuffer, chunkLineSize - chunkLineLen, true);
+        // Before waiting for the rest of the line, a buffer that is full, or partial and not
+        // empty, goes to the user, as when the chunk's end comes straight from the socket.
+        if (userBuf && delivered && (delivered == userSize || recvPartial)) Deliver();
+        else SocketRecv(headBuffer, chunkLineSize - chunkLineLen, true);
         return;
     }
     InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::StartReadChunk(): failed to read chunk size %s %s",
@@ -74,7 +77,7 @@ void HTTPClient::ChunkLineFound(size_t from, size_t consumed)
 
 void HTTPClient::LastChunk()
 {
-    // Exactly CR LF follows the last chunk.
+    // CR LF follows the last chunk; bytes after it are not this response's.
     if (!pendingCount || (pendingCount == 1 && pending[0] == '\r')) {
         size_t missing = 2 - pendingCount;
         SetPending(nullptr, 0);
@@ -82,7 +85,7 @@ void HTTPClient::LastChunk()
         SocketRecv(headBuffer, missing, false);
         return;
     }
-    if (pendingCount == 2 && pending[0] == '\r' && pending[1] == '\n') {
+    if (pendingCount >= 2 && pending[0] == '\r' && pending[1] == '\n') {
         RecvDone();
         return;
     }

@@ -144,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"complete 200 class 0", "canceled", "shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
         BodyCase{"LastChunkWithoutDigit", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n;x\r\n\r\n"}, false, 64,
                  false, {"complete 200 class 0", "canceled", "shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
+        // Whatever comes after the last chunk's CR LF is not this response's, as after a body of
+        // known length: the answer does not depend on whether it arrives in the same read.
+        BodyCase{"BytesAfterLastChunkInTheSameRead",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\nHTTP/1.1 200"}, false, 64,
+                 false, {"complete 200 class 0", "recv 2 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, "hi"},
         BodyCase{"TrailerAfterLastChunk",
                  {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nX-Trailer: 1\r\n\r\n"}, false, 64,
                  false, {"complete 200 class 0", "canceled", "shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
@@ -151,6 +156,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"complete 200 class 0", "recv 3", "canceled", "shutdown HTTP_SOCKET_LOST"}, "abc", true},
         BodyCase{"ChunkedCutShort", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab"}, true, 64, true,
                  {"complete 200 class 0", "recv 2", "canceled", "shutdown HTTP_SOCKET_LOST"}, "ab", true},
+        // A chunk's end read together with its size line is delivered before the next line is
+        // awaited: a server streaming its body sends the next chunk only later (here once the
+        // client has delivered something), or closes.
+        BodyCase{"ChunkEndDeliveredToPartialBuffer",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "0\r\n\r\n"}, false, 64,
+                 true, {"complete 200 class 0", "recv 5", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}, "hello",
+                 true},
+        BodyCase{"ChunkEndFillingTheBufferDelivered",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"}, true, 5, false,
+                 {"complete 200 class 0", "recv 5", "canceled", "shutdown HTTP_SOCKET_LOST"}, "hello", true},
         BodyCase{"ChunkedCutBeforeLastChunk", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"}, true,
                  64, false, {"complete 200 class 0", "canceled", "shutdown HTTP_SOCKET_LOST"}, "", true},
         BodyCase{"ClosedBeforeAnswer", {}, true, 64, false, {"shutdown HTTP_SOCKET_LOST"}, ""},
