@@ -102,7 +102,8 @@ public:
     void SocketUpgradeToTLSComplete(ISocket* socket) override;
     // UDns
     void DnsGetHostByNameResult(const char* address, bool isIPv6) override;
-    // UIoExec: continues receiving after IHTTPClient::Recv has returned.
+    // UIoExec: continues receiving after IHTTPClient::Recv has returned; with &sendResultsOwed
+    // reports Sends that gave the socket nothing.
     void IoExec(void* data) override;
     // UTimer
     void TimerOnTimeout(ITimer* timer) override;
@@ -131,6 +132,8 @@ private:
     void DoSend(const byte* data, size_t len);
     void SendToSocket(const void* data, size_t len);
     void SendChunk(const byte* data, size_t len, bool terminate);
+    // Every send handed to the socket has been taken: the results owed, or the answer's head.
+    void SendsTaken();
     void ParkBody(const byte* data, size_t len);
     void FreeParkedBody();
     bool DeliverOwedSendResults(int count);

@@ -278,8 +278,12 @@ void HTTPClient::ContinueReceive()
     }
 }
 
-void HTTPClient::IoExec(void*)
+void HTTPClient::IoExec(void* data)
 {
+    if (data == &sendResultsOwed) {
+        SendsTaken();
+        return;
+    }
     if (closeHeld && !HoldsReceivedBody()) {
         FinishShutdown();
         return;

@@ -9,6 +9,7 @@
 #include "sdk/common/http_client_impl.h"
 #include "sdk/common/httplib_builder.h"
 #include "sdk/common/httplib_method.h"
+#include "sdk/common/iomux.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ void HTTPClient::Send(const byte* buf, size_t size, bool lastPart)
     sendResultsOwed++;
     last = lastPart;
     DoSend(buf, size);
+    // Nothing of it went to the socket, whose result would have reported it: a later pass does.
+    if (!sendsInFlight) iomux->PostExec(this, &sendResultsOwed);
 }
 
 void HTTPClient::DoSend(const byte* data, size_t len)
@@ -201,8 +204,13 @@ void HTTPClient::SendToSocket(const void* data, size_t len)
 void HTTPClient::SocketSendResult(ISocket*)
 {
     if (sendsInFlight > 0) sendsInFlight--;
+    SendsTaken();
+}
+
+void HTTPClient::SendsTaken()
+{
     // After Shutdown only the shutdown itself is reported.
-    if (sendsInFlight || state == ST_SHUTTING_DOWN) return;
+    if (sendsInFlight || state == ST_SHUTTING_DOWN || state == ST_OFFLINE) return;
     if (state == ST_NTLM) return;
     if (state == ST_WAITING_RESPONSE) {
         ReceiveHead();

@@ -227,4 +227,46 @@ TEST_F(HttpFakeFixture, SendResultsWaitForTheirBytes)
                                    "complete 200 class 0", "recv 0 complete", "shutdown HTTP_SHUTDOWN_NORMAL"}));
 }
 
+// A Send that gives the socket nothing (an empty piece, or the empty last call of a chunked
+// body) still gets its result, also when the user waits for each result before the next Send.
+TEST_F(HttpFakeFixture, EmptySendsGetTheirResults)
+{
+    struct Case {
+        const char* name;
+        size_t length;
+        std::vector<std::string> pieces;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"chunked", 4294967295u, {"ab", "", "cd", ""}, "2\r\nab\r\n2\r\ncd\r\n0\r\n\r\n"},
+        {"known length", 4, {"ab", "", "cd"}, "abcd"},
+    };
+    for (const Case& c : cases) {
+        MakeFake();
+        int count = (int)c.pieces.size();
+        auto send = [&](IHTTPClient* cl, int i) {
+            cl->Send((const byte*)c.pieces[i].data(), c.pieces[i].size(), i == count - 1);
+        };
+        user.onConnect = [&](IHTTPClient* cl) {
+            cl->SetRequestType(2, "/", c.length, nullptr);
+            send(cl, 0);
+        };
+        user.onSend = [&](IHTTPClient* cl) {
+            if (user.sendResults < count) send(cl, user.sendResults);
+        };
+        client->Connect("http://127.0.0.1:80/", nullptr, nullptr, 0);
+        for (int i = 0; i < 100; i++) mux->RunExecs();
+        const std::string& sent = Sock()->sent;
+        EXPECT_EQ(sent.substr(sent.find("\r\n\r\n") + 4), c.body) << c.name;
+        // The result of the Send that completed the request comes with the answer.
+        Sock()->Feed(ok0);
+        for (int i = 0; i < 100; i++) mux->RunExecs();
+        EXPECT_EQ(user.sendResults, count) << c.name;
+        EXPECT_TRUE(user.Has("complete 200 class 0")) << c.name;
+        client->Shutdown();
+        for (int i = 0; i < 10 && client; i++) mux->RunExecs();
+        EXPECT_EQ(client, nullptr) << c.name;
+    }
+}
+
 }  // namespace
