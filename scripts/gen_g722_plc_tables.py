@@ -2,7 +2,7 @@
 """Writes media/codecs/g722_plc_tables.cpp.
 
 Window, decimation filter, multiple thresholds, noise, bandwidth-expansion and weighting factors,
-fade slopes and tracker weights come from the concealment tables under HUBLIO_SHARED_DATA; the
+fade slopes, cross-fade ramps and tracker weights come from the concealment tables under HUBLIO_SHARED_DATA; the
 lag window is computed here (Gaussian, 100 Hz at 16 kHz).
 """
 import math
@@ -42,6 +42,10 @@ noise = load("wn")
 assert len(noise) == 127
 slopes = [-v for v in load("gawd")]
 assert slopes == [52, 69, 104, 207]
+fade40 = load("olaug")
+assert fade40 == list(reversed(load("oladg"))) and fade40[0] == round(32768 / 41)
+fade8 = load("olaup")
+assert fade8 == load("ola8") and fade8 == list(reversed(load("oladown"))) and fade8[0] == round(32768 / 9)
 weights = load("nbphtab") + load("nbpltab")
 pairs = [weights[i:i + 2] for i in range(0, 14, 2)]
 assert pairs[0] == [32640, 128] and pairs[6] == [16384, 16384]
@@ -65,6 +69,10 @@ parts = [
     table("const i16 kG722PlcNoise[127]", noise),
     "",
     table("const i16 kG722PlcFadeSlope[4]", slopes),
+    "",
+    table("const i16 kG722PlcCrossFade40[40]", fade40),
+    "",
+    table("const i16 kG722PlcCrossFade8[8]", fade8),
     "",
     "const i16 kG722PlcTrackWeights[7][2] = {",
     "    " + ", ".join("{%d, %d}" % (a, b) for a, b in pairs) + ",",

@@ -12,6 +12,8 @@ extern const i16 kG722PlcDecimFilter[kG722PlcDecimTaps];
 extern const i16 kG722PlcMultipleThreshold[4];         // Q15
 extern const i16 kG722PlcNoise[127];                   // Q13
 extern const i16 kG722PlcFadeSlope[4];                 // per sample, lost blocks 3 .. 6
+extern const i16 kG722PlcCrossFade40[40];              // k / 41, k = 1 .. 40, Q15, rounded
+extern const i16 kG722PlcCrossFade8[8];                // k / 9, k = 1 .. 8
 extern const i16 kG722PlcTrackWeights[7][2];           // (old, new), Q15
 
 // Analysis (g722_plc_analysis.cpp): the current block is at history[kG722PlcHistory]. With

@@ -56,9 +56,13 @@ int BestOffset(const i16* est, const i16* ref, int lo, int hi, int step, int sam
     return best;
 }
 
-inline Word16 FadeWeight(int k, int len) { return div_s(Word16(k), Word16(len + 1)); }
-
-inline Word16 CrossFade(Word16 from, Word16 to, Word16 w) { return add(mult(from, sub(32767, w)), mult(to, w)); }
+// Sample t (0-based) of a linear cross-fade over len samples (40, or 8): weights (t + 1) / (len + 1)
+// on `to` and the mirror weight on `from`, the two products summed before rounding.
+inline Word16 CrossFade(Word16 from, Word16 to, int t, int len)
+{
+    const i16* up = len == kFade ? kG722PlcCrossFade40 : kG722PlcCrossFade8;
+    return round(L_mac(L_mult(from, up[len - 1 - t]), to, up[t]));
+}
 
 void TrackLevels(G722PlcState* p, const G722State* dec, i16 rl)
 {
@@ -87,7 +91,7 @@ void Warp(const G722PlcState* p, const i16* cont, i16* frame, int lag)
         warped[t] = add(a, mult(sub(b, a), f));
     }
     for (int t = 0; t < kWarpLen; t++)
-        frame[t] = t < kFade ? CrossFade(cont[kG722PlcFrame + t], warped[t], FadeWeight(t + 1, kFade)) : warped[t];
+        frame[t] = t < kFade ? CrossFade(cont[kG722PlcFrame + t], warped[t], t, kFade) : warped[t];
 }
 
 }  // namespace
@@ -277,5 +281,5 @@ void G722PlcPostFrame(G722PlcState* p, i16* frame)
     }
     int len = p->noiseOnly ? 8 : kFade;
     for (int t = 0; t < len; t++)
-        frame[t] = CrossFade(cont[kG722PlcFrame + t], frame[t], FadeWeight(t + 1, len));
+        frame[t] = CrossFade(cont[kG722PlcFrame + t], frame[t], t, len);
 }

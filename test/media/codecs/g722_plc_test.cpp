@@ -1,6 +1,7 @@
 // The concealment's reset state, its decoder hooks, and its counters across bursts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "media/codecs/g722.h"
 #include "media/codecs/g722_plc_internal.h"
+#include "test/media/codecs/vector_files.h"
 
 namespace {
 
@@ -130,6 +132,79 @@ TEST(G722Plc, RecoveryWarpsOnlyWithinTheLagLimit)
     EXPECT_EQ(p->resyncLag, 0);
     EXPECT_EQ(changedAfter(faded, 28, 40), 0);
     EXPECT_GT(changedAfter(faded, 28, 0), 10);
+}
+
+// The pitch drift of a new burst from the pitch history (newest first): the first change that is
+// not 0 and is small against the newer pitch (size times 20 below it), over its distance, in
+// 1/64 samples per block, limited to -64 .. 128.
+struct DriftCase {
+    i16 history[5];
+    i16 drift;
+};
+
+const DriftCase kDrifts[] = {
+    {{100, 100, 100, 100, 100}, 0},
+    {{101, 100, 100, 100, 100}, 64},
+    {{102, 100, 100, 100, 100}, 128},
+    {{130, 128, 128, 128, 128}, 128},
+    {{103, 100, 100, 100, 100}, 128},  // 192, limited
+    {{99, 100, 100, 100, 100}, -64},
+    {{97, 100, 100, 100, 100}, -64},  // -192, limited
+    {{100, 100, 98, 98, 98}, 64},     // 2 over two blocks
+    {{100, 100, 100, 97, 97}, 64},    // 3 over three blocks
+    {{100, 100, 100, 100, 96}, 64},   // 4 over four blocks
+    {{100, 90, 88, 88, 88}, 64},      // 10 is too large a step: the next change counts
+    {{100, 90, 90, 90, 90}, 0},
+    {{41, 40, 40, 40, 40}, 64},
+    {{40, 41, 40, 40, 40}, -64},
+};
+
+TEST(G722Plc, PitchDriftOfANewBurst)
+{
+    auto p = std::make_unique<G722PlcState>();
+    G722State dec;
+    i16 out[kG722PlcFrame];
+    for (const DriftCase& c : kDrifts) {
+        G722DecoderReset(&dec);
+        G722PlcReset(p.get());
+        memcpy(p->pitchHistory, c.history, sizeof(c.history));
+        p->pitch = c.history[0];
+        G722PlcConceal(p.get(), &dec, out);
+        EXPECT_EQ(p->pitchDrift, c.drift) << c.history[0] << " " << c.history[1] << " " << c.history[2] << " "
+                                          << c.history[3] << " " << c.history[4];
+        // From the second lost block on the pitch follows the drift.
+        G722PlcConceal(p.get(), &dec, out);
+        EXPECT_EQ(p->pitch, std::clamp(c.history[0] + c.drift / 64, 40, 265));
+    }
+}
+
+// Speech decoded into the concealment, then lost blocks: the sixth resets both sub-band decoders
+// and the recovery trackers, and none before it does so for both.
+TEST(G722Plc, SixthLostBlockResetsBothBands)
+{
+    std::vector<u8> codes = ReadVectorBytes("g722/codsp.cod");
+    auto p = std::make_unique<G722PlcState>();
+    G722State dec;
+    G722DecoderReset(&dec);
+    G722PlcReset(p.get());
+    i16 frame[kG722PlcFrame / 2], out[kG722PlcFrame];
+    for (int f = 0; f < 200; f++) {
+        for (int i = 0; i < kG722PlcFrame / 2; i++)
+            frame[i] = codes[size_t(f * kG722PlcFrame / 2 + i)];
+        G722PlcDecode(frame, out, 1, kG722PlcFrame, &dec, p.get(), false);
+    }
+    auto reset = [&] {
+        return p->bandFrozen[0] && p->bandFrozen[1] && dec.detl == 32 && dec.nbl == 0 && dec.deth == 8 &&
+               dec.nbh == 0 && dec.al[1] == 0 && dec.bl[1] == 0 && dec.ah[1] == 0 && dec.bh[1] == 0 &&
+               p->lowLevel == 1024 && p->nblTrack == 0 && p->nbhTrack == 0;
+    };
+    for (int n = 1; n <= 5; n++) {
+        G722PlcDecode(frame, out, 1, kG722PlcFrame, &dec, p.get(), true);
+        ASSERT_FALSE(reset()) << "lost block " << n;
+    }
+    G722PlcDecode(frame, out, 1, kG722PlcFrame, &dec, p.get(), true);
+    EXPECT_TRUE(reset());
+    EXPECT_EQ(p->lostCount, 6);
 }
 
 }  // namespace
