@@ -1,7 +1,7 @@
 #include "media/audio_endpoint.h"
 
-#include "sdk/common/debug.h"
-#include "sdk/common/ms_clock.h"
+#include "sdk/common/base/ms_clock.h"
+#include "sdk/common/log/debug.h"
 
 AudioEndpoint::AudioEndpoint(int coder, UMediaEndpoint* user, IInstanceLog* log)
     : user(user), log(log), coder(coder), firstPacketMs(0), lastPacketMs(0), bytes(0), packets(0), lostSum(0),

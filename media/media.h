@@ -3,8 +3,8 @@
 // callbacks of its owner (UMedia) and the factory (IMediaProvider). Every call happens on the
 // thread of the session's event loop; results come back later through UMedia.
 #include "media/media_config.h"
-#include "sdk/common/types.h"
-#include "sdk/common/vstd_list.h"
+#include "sdk/common/base/types.h"
+#include "sdk/common/loop/vstd_list.h"
 
 class IInstanceLog;
 class IMedia;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "sdk/common/str_dup.h"
+#include "sdk/common/text/str_dup.h"
 
 namespace {
 

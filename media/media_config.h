@@ -1,8 +1,8 @@
 #pragma once
 // The records that pass between a media session and its user. Texts are malloc'd C strings
 // owned by the record that holds them (freed with free).
-#include "sdk/common/types.h"
-#include "sdk/common/vstd_list.h"
+#include "sdk/common/base/types.h"
+#include "sdk/common/loop/vstd_list.h"
 
 // Media types.
 #define MEDIA_TYPE_AUDIO 0

@@ -2,7 +2,7 @@
 // Per-media-type payload adapters of a media channel (IMediaEndpoint, called back through
 // UMediaEndpoint, which the channel implements), and recording containers (IMediaContainer,
 // whose output goes to a UMediaContainer).
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 class IMediaEndpoint {
 public:

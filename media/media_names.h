@@ -1,7 +1,7 @@
 #pragma once
 // Program-wide numbers of the media transport and their texts: media types, codecs with their
 // two names and default payload types, ICE candidate types, DTLS roles and connect results.
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 class Codec;
 

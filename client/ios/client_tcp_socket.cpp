@@ -8,10 +8,10 @@
 #include "client/ios/client_sockets.h"
 #include "client/ios/client_tcp_socket_provider.h"
 #include "platform/interfaces/interfaces.h"
-#include "sdk/common/instance_log.h"
-#include "sdk/common/iomux.h"
-#include "sdk/common/socket_address.h"
-#include "sdk/common/socket_fd.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/iomux.h"
+#include "sdk/common/socket/socket_address.h"
+#include "sdk/common/socket/socket_fd.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The application's TCP socket: re-arms its descriptor after every receive and send (one-shot
 // readiness), reports receive activity, checks that an interface of its family exists, and
 // keeps bound and listening sockets across network changes.
-#include "sdk/common/tcpsocket.h"
-#include "sdk/common/vstd_list.h"
+#include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/tcpsocket.h"
 
 class ClientTCPSocket : public TCPSocket, public vstd::listElement<ClientTCPSocket> {
 public:

@@ -5,8 +5,8 @@
 #include <ifaddrs.h>
 
 #include "client/ios/client_tcp_socket.h"
-#include "sdk/common/tcpsocket_provider.h"
-#include "sdk/common/vstd_list.h"
+#include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/tcpsocket_provider.h"
 
 class ClientTCPSocketProvider : public TCPSocketProvider {
 public:

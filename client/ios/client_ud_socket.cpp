@@ -1,6 +1,6 @@
 #include "client/ios/client_ud_socket.h"
 
-#include "sdk/common/iomux.h"
+#include "sdk/common/loop/iomux.h"
 
 void ClientUDSocket::SocketActivity(bool recv, bool send)
 {

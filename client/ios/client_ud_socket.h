@@ -1,8 +1,8 @@
 #pragma once
 // The application's Unix-domain socket: re-arms its descriptor after every receive and send
 // (one-shot readiness). Its list element is never linked.
-#include "sdk/common/udsocket.h"
-#include "sdk/common/vstd_list.h"
+#include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/udsocket.h"
 
 class ClientUDSocket : public UDSocket, public vstd::listElement<ClientUDSocket> {
 public:

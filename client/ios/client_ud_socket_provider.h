@@ -1,7 +1,7 @@
 #pragma once
 // The application's Unix-domain socket provider: makes ClientUDSocket objects; keeps no list and
 // takes no part in socket activity.
-#include "sdk/common/udsocket_provider.h"
+#include "sdk/common/socket/udsocket_provider.h"
 
 class ClientUDSocketProvider : public UDSocketProvider {
 public:

@@ -5,10 +5,10 @@
 #include <sys/socket.h>
 
 #include "client/ios/client_sockets.h"
-#include "sdk/common/instance_log.h"
-#include "sdk/common/iomux.h"
-#include "sdk/common/socket_address.h"
-#include "sdk/common/socket_fd.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/iomux.h"
+#include "sdk/common/socket/socket_address.h"
+#include "sdk/common/socket/socket_fd.h"
 
 ClientUDPSocket::~ClientUDPSocket()
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The application's UDP socket: counts itself as a receiver while bound, and survives network
 // changes by giving up its descriptor and binding a fresh one to the same address and port.
-#include "sdk/common/udpsocket.h"
-#include "sdk/common/vstd_list.h"
+#include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/udpsocket.h"
 
 class ClientUDPSocket : public UDPSocket, public vstd::listElement<ClientUDPSocket> {
 public:

@@ -2,8 +2,8 @@
 // The application's UDP socket provider: makes ClientUDPSocket objects, keeps them in a list for
 // network changes and takes part in the process's socket activity.
 #include "client/ios/client_udp_socket.h"
-#include "sdk/common/udpsocket_provider.h"
-#include "sdk/common/vstd_list.h"
+#include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/udpsocket_provider.h"
 
 class ClientUDPSocketProvider : public UDPSocketProvider {
 public:

@@ -1,7 +1,7 @@
 #include "client/ios/ios_sockets.h"
 
 #include "platform/app_bridge/ios_bridge.h"
-#include "sdk/common/debug.h"
+#include "sdk/common/log/debug.h"
 
 IosSockets::IosSockets(IoMux* loop, UClientSockets* user) : loop(loop), user(user), timer(loop, this) {}
 

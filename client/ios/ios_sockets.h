@@ -3,7 +3,7 @@
 // application delegate when communication starts and ends, and runs the activity timer on the
 // loop.
 #include "client/ios/client_sockets.h"
-#include "sdk/common/timer.h"
+#include "sdk/common/loop/timer.h"
 
 class ios_sockets_user_timer : public ITimer {
 public:

@@ -4,7 +4,7 @@
 // mutable state. The shift and division operators, which differ between the two sets, live in
 // basic_op_g729.h (namespace basic_op::g729) and basic_op_g191.h (namespace basic_op::g191);
 // a codec includes one of those and writes `using namespace basic_op::g729;` (or g191).
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 namespace basic_op {
 

@@ -7,7 +7,7 @@
 // cross-faded back in. Two streams are concealed side by side with the pitch of the first.
 // Every output comes 30 samples (3.75 ms at 8 kHz) after its input, which leaves room to
 // reshape the last samples before a loss.
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 constexpr u16 kG711PlcHistory = 390;  // 3 x the longest pitch period + the output delay
 constexpr u16 kG711PlcDelay = 30;

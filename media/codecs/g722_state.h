@@ -1,7 +1,7 @@
 #pragma once
 // Coder state of one direction of the sub-band ADPCM coder, and the hooks through which the
 // loss concealment steers the high-band decoder.
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 struct G722PlcState;
 

@@ -4,7 +4,7 @@
 // Types: 0 = 2:1, 1 = 3:1, 2 = 4:1, 3 = 6:1, 4 = 3:2, 5 = 4:3, 6 = 8:3 (down-sampling) and the
 // inverse ratios for up-sampling. Each instance keeps a circular input history, so a stream can
 // be processed in blocks of any size that fits the type's block structure.
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 constexpr u16 kResamplerTypes = 7;
 constexpr u16 kResamplerDownHistory = 241;

@@ -8,7 +8,7 @@
 // clamped. Four 32-bit partial sums (the tables leave each headroom for full-scale input) are
 // added in 64 bits, so a long filter whose taps add up to more than 2 in magnitude cannot wrap.
 #include "media/codecs/resampler.h"
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -7,7 +7,7 @@
 
 #include "media/media.h"
 #include "media/media_names.h"
-#include "sdk/common/str_dup.h"
+#include "sdk/common/text/str_dup.h"
 
 namespace {
 

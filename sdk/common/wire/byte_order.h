@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 inline u16 GetBe16(const byte* p)
 {

@@ -9,7 +9,7 @@
 // Slice, so that a failure deep inside a nested element still names its place in the message.
 #include <cstddef>
 
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 #include "sdk/common/wire/byte_order.h"
 
 class ByteReader {

@@ -5,7 +5,7 @@
 // names the offset of the first write that did not fit.
 #include <cstddef>
 
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 #include "sdk/common/wire/byte_order.h"
 
 class ByteWriter {

@@ -13,8 +13,8 @@
 #include "platform/interfaces/interfaces.h"
 #include "platform/main_queue/main_queue.h"
 #include "test/sdk/common/logged_lines.h"
-#include "test/sdk/common/raw_socket_peer.h"
-#include "test/sdk/common/socket_test_util.h"
+#include "test/sdk/common/socket/raw_socket_peer.h"
+#include "test/sdk/common/socket/socket_test_util.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 namespace signal_util {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 #include "test/data_files.h"
 
 // A codec data file by its path below codecs/ (for example "g729/speech/speech8.raw").

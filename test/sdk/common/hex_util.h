@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 inline std::vector<byte> FromHex(const std::string& hex)
 {

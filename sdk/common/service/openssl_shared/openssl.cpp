@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "sdk/common/instance_log.h"
+#include "sdk/common/log/instance_log.h"
 #include "sdk/common/service/openssl_shared/openssl_error.h"
 #include "sdk/common/service/openssl_shared/openssl_instance.h"
 #include "sdk/common/service/openssl_shared/ssl_callbacks.h"

@@ -13,14 +13,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "sdk/common/debug.h"
-#include "sdk/common/instance_log.h"
-#include "sdk/common/ms_clock.h"
+#include "sdk/common/base/ms_clock.h"
+#include "sdk/common/log/debug.h"
+#include "sdk/common/log/instance_log.h"
 #include "sdk/common/service/openssl_shared/openssl.h"
 #include "sdk/common/service/openssl_shared/openssl_error.h"
 #include "sdk/common/service/openssl_shared/openssl_keys.h"
-#include "sdk/common/str_dup.h"
-#include "sdk/common/str_hex.h"
+#include "sdk/common/text/str_dup.h"
+#include "sdk/common/text/str_hex.h"
 
 static const int selfSignedDays = 3650;
 

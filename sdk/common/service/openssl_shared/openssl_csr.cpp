@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/common/instance_log.h"
+#include "sdk/common/log/instance_log.h"
 #include "sdk/common/service/openssl_shared/openssl.h"
 #include "sdk/common/service/openssl_shared/openssl_error.h"
 #include "sdk/common/service/openssl_shared/openssl_keys.h"

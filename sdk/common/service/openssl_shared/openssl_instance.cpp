@@ -7,11 +7,11 @@
 #include <climits>
 #include <cstdlib>
 
-#include "sdk/common/debug.h"
-#include "sdk/common/instance_log.h"
+#include "sdk/common/log/debug.h"
+#include "sdk/common/log/instance_log.h"
 #include "sdk/common/service/openssl_shared/openssl_error.h"
 #include "sdk/common/service/openssl_shared/ssl_socket_context.h"
-#include "sdk/common/str_dup.h"
+#include "sdk/common/text/str_dup.h"
 
 // The DTLS endpoint's log flag; its instances report OpenSSL errors under it too.
 static const u64 dtlsLogFlag = 0x400000;

@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
-#include "sdk/common/instance_log.h"
+#include "sdk/common/log/instance_log.h"
 #include "sdk/common/service/openssl_shared/openssl_error.h"
 
 EVP_PKEY* GenerateRsaKey(IInstanceLog* log, const char* caller, unsigned bits)

@@ -2,7 +2,7 @@
 // RSA key generation shared by the self-signed certificate and the signing request.
 #include <openssl/types.h>
 
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
 
 class IInstanceLog;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/common/base64.h"
 #include "sdk/common/service/openssl_shared/openssl.h"
+#include "sdk/common/text/base64.h"
 
 byte* OpenSSL::PemToDer(IInstanceLog* log, const char* pem, size_t* outLen)
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sdk/common/socket.h"
-#include "sdk/common/types.h"
+#include "sdk/common/base/types.h"
+#include "sdk/common/socket/socket.h"
 
 class IInstanceLog;
 

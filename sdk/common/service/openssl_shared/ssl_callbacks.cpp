@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "sdk/common/debug.h"
+#include "sdk/common/log/debug.h"
 #include "sdk/common/service/openssl_shared/openssl.h"
 #include "sdk/common/service/openssl_shared/openssl_instance.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdk/common/str_dup.h"
+#include "sdk/common/text/str_dup.h"
 
 SSLCachedClientSession::~SSLCachedClientSession()
 {

@@ -4,8 +4,8 @@
 // cache is full. A session is handed out at most once.
 #include <openssl/ssl.h>
 
-#include "sdk/common/btree.h"
-#include "sdk/common/vstd_list.h"
+#include "sdk/common/loop/btree.h"
+#include "sdk/common/loop/vstd_list.h"
 
 class SSLClientSessionPeer;
 

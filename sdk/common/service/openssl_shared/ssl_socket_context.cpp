@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdk/common/debug.h"
-#include "sdk/common/debug_assert.h"
-#include "sdk/common/instance_log.h"
+#include "sdk/common/log/debug.h"
+#include "sdk/common/log/debug_assert.h"
+#include "sdk/common/log/instance_log.h"
 #include "sdk/common/service/openssl_shared/openssl.h"
 #include "sdk/common/service/openssl_shared/openssl_error.h"
 #include "sdk/common/service/openssl_shared/ssl_callbacks.h"

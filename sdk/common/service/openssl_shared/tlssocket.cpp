@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/common/debug_assert.h"
-#include "sdk/common/instance_log.h"
-#include "sdk/common/iomux.h"
+#include "sdk/common/log/debug_assert.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/iomux.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/service/openssl_shared/tlssocket_provider.h"
-#include "sdk/common/socket_fd.h"
-#include "sdk/common/str_dup.h"
+#include "sdk/common/socket/socket_fd.h"
+#include "sdk/common/text/str_dup.h"
 
 static constexpr u64 logFlag = 0x400;
 static constexpr size_t outputStep = 512;

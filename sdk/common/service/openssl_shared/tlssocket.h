@@ -10,8 +10,8 @@
 // Failures go through FAILED (reason 10) or ALPN_REJECTED (reason 12).
 #include <deque>
 
-#include "sdk/common/io_exec.h"
-#include "sdk/common/socket.h"
+#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/socket/socket.h"
 
 class ISSLInstance;
 class TLSSocketProvider;

@@ -1,6 +1,6 @@
 #include "sdk/common/service/openssl_shared/tlssocket_provider.h"
 
-#include "sdk/common/debug_assert.h"
+#include "sdk/common/log/debug_assert.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/service/openssl_shared/tlssocket.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Makes TLS sockets over the sockets of a TCP provider, and turns an existing TCP connection
 // into a TLS one.
-#include "sdk/common/socket.h"
+#include "sdk/common/socket/socket.h"
 
 class TLSSocket;
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "sdk/common/instance_log.h"
+#include "sdk/common/log/instance_log.h"
 #include "sdk/common/service/openssl_shared/openssl.h"
 #include "test/sdk/common/logged_lines.h"
 #include "test/sdk/common/service/openssl_shared/ssl_pair.h"

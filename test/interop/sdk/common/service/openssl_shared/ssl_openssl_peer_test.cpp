@@ -9,8 +9,8 @@
 #include <string>
 
 #include "sdk/common/service/openssl_shared/openssl.h"
-#include "sdk/common/str_hex.h"
-#include "test/interop/sdk/common/openssl_cli.h"
+#include "sdk/common/text/str_hex.h"
+#include "test/interop/sdk/common/crypto/openssl_cli.h"
 #include "test/interop/sdk/common/service/openssl_shared/instance_io.h"
 #include "test/interop/sdk/common/service/openssl_shared/peer_process.h"
 #include "test/sdk/common/service/openssl_shared/test_certs.h"

@@ -7,12 +7,12 @@
 
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/service/openssl_shared/tlssocket_provider.h"
-#include "sdk/common/tcpsocket_provider.h"
-#include "test/interop/sdk/common/openssl_cli.h"
+#include "sdk/common/socket/tcpsocket_provider.h"
+#include "test/interop/sdk/common/crypto/openssl_cli.h"
 #include "test/interop/sdk/common/service/openssl_shared/peer_process.h"
 #include "test/sdk/common/service/openssl_shared/test_certs.h"
 #include "test/sdk/common/service/openssl_shared/trust_file.h"
-#include "test/sdk/common/socket_test_util.h"
+#include "test/sdk/common/socket/socket_test_util.h"
 
 namespace {
 

@@ -1,0 +1,54 @@
+#pragma once
+// STUN Binding messages of the ICE agent: requests to STUN servers, connectivity checks and
+// their answers, in the standard integrity mode and in the legacy mode of older peers.
+// Builders return a malloc'd buffer (the caller frees it) and its length through the last
+// parameter. Parsers may rewrite the length field of the buffer they are given.
+#include "sdk/common/base/types.h"
+
+#define STUN_BINDING_REQUEST 0x0001
+#define STUN_BINDING_RESPONSE 0x0101
+#define STUN_BINDING_ERROR 0x0111
+
+// Error codes as class * 256 + number.
+#define STUN_ERROR_BAD_REQUEST 0x0400
+#define STUN_ERROR_UNAUTHORIZED 0x0401
+#define STUN_ERROR_ROLE_CONFLICT 0x0457
+
+// The transaction value: the magic cookie followed by 12 random transaction-id bytes.
+void StunNewTransactionId(byte out[16]);
+
+byte* StunBuildBindingRequest(const byte transaction[16], int* len);
+// USERNAME is remote:local; the integrity is keyed with the given (remote) password.
+byte* StunBuildCheckRequest(const byte transaction[16], const char* localUfrag, const char* remoteUfrag,
+                            const char* password, u32 priority, bool controlling, u64 tieBreaker, bool useCandidate,
+                            bool legacy, int* len);
+// addr is 16 bytes (IPv4 as IPv4-mapped). USERNAME (usr2:usr1) only when both are given.
+byte* StunBuildCheckResponse(const byte transaction[16], const char* password, const byte addr[16], u16 port,
+                             bool legacy, const char* usr1, const char* usr2, int* len);
+byte* StunBuildErrorResponse(const byte transaction[16], int code, const char* password, bool legacy, int* len);
+
+// Quick test on a received packet; the CRC is not checked.
+bool StunIsBindingMessage(const byte* packet, int len);
+
+// 0 accepted, STUN_ERROR_BAD_REQUEST malformed, STUN_ERROR_UNAUTHORIZED wrong USERNAME or
+// integrity. The expected USERNAME is usr1:usr2. The out values are set only when accepted,
+// the transaction value as soon as the header is valid; version may be null.
+int StunReadRequest(byte* packet, int len, const char* usr1, const char* usr2, const char* password,
+                    byte transaction[16], u32* priority, bool* peerControlling, u64* tieBreaker, bool* useCandidate,
+                    bool tolerant, u32* version);
+
+class IceStun {
+public:
+    // A success response of the given transaction with a usable mapped address; password
+    // null accepts it without integrity.
+    static bool readResponse(byte* packet, int len, const char* password, const byte transaction[16], byte addr[16],
+                             u16* port, bool tolerant);
+};
+
+// An error response of the given transaction; code as class * 256 + number.
+bool StunReadErrorResponse(byte* packet, int len, const byte transaction[16], const char* password, int* code,
+                           bool tolerant);
+
+const char* StunErrorText(int code);
+// Log name of a Binding message by its type (the first two bytes).
+const char* StunMessageClassName(const byte* message);

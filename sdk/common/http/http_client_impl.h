@@ -1,0 +1,274 @@
+#pragma once
+// The HTTP client behind IHTTPClient. Its steps are split over files by concern: connecting
+// (http_client_connect.cpp), proxy tunnels (http_client_proxy.cpp), the connection's end
+// (http_client_shutdown.cpp), sending (http_client_send.cpp), response heads and bodies
+// (http_client_receive.cpp, http_client_chunk.cpp) and authentication (http_client_auth.cpp).
+#include <string>
+#include <vector>
+
+#include "sdk/common/dns/dns.h"
+#include "sdk/common/dns/network.h"
+#include "sdk/common/http/http_client.h"
+#include "sdk/common/http/http_digest.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/timer.h"
+#include "sdk/common/socket/socket.h"
+
+namespace HTTPLib {
+class HTTPParser;
+class HTTPHeaderBuilder;
+}
+
+// Log flag of every line of the client.
+constexpr u64 HTTP_CLIENT_LOG_FLAG = 0x80;
+
+// The log the client's sockets write to: the user's log, except that it stays silent while a
+// head with credentials is handed to the socket, so that no hex dump shows them.
+class HTTPClientSocketLog : public IInstanceLog {
+public:
+    explicit HTTPClientSocketLog(IInstanceLog* owner) : owner(owner) { Sync(); }
+    const char* GetAppName() override { return owner ? owner->GetAppName() : ""; }
+    const char* GetAppDomain() override { return owner ? owner->GetAppDomain() : ""; }
+    void Sync() { logFlags = owner ? owner->logFlags : 0; }
+    void Mute() { logFlags = 0; }
+
+private:
+    IInstanceLog* owner;
+};
+
+// The whole text is an IP address (brackets allowed).
+bool HTTPClientIsAddressText(const char* text);
+
+// The head holds an Authorization or Proxy-Authorization field.
+bool HTTPClientHeadHasCredentials(const char* head, size_t len);
+
+class HTTPClient : public IHTTPClient, public USocket, public UDns, public UIoExec, public UTimer {
+public:
+    enum {
+        ST_OFFLINE = 0,
+        ST_RESOLVING = 1,
+        ST_CONNECTING = 2,
+        ST_CONNECTING_PROXY = 3,
+        ST_CONNECTED = 4,
+        ST_SENDING_BODY = 5,
+        ST_WAITING_RESPONSE = 6,
+        ST_AUTHENTICATING = 8,
+        ST_HEAD_RECEIVED = 9,
+        ST_BODY = 10,
+        ST_CHUNK_DATA = 11,
+        ST_CHUNK_SIZE = 12,
+        ST_CHUNK_END = 13,
+        ST_NTLM = 14,
+        ST_RECONNECTING = 15,
+        ST_SHUTTING_DOWN = 16,
+    };
+    static constexpr size_t headBufferSize = 1024;
+    static constexpr size_t addressBufferSize = 48;
+    static constexpr size_t chunkLineSize = 20;
+    static constexpr u64 chunkedLength = 0xFFFFFFFFu;
+    static constexpr int maxRedirects = 10;
+
+    HTTPClient(IoMux* iomux, ISocketProvider* tcp, ISocketProvider* tls, UHTTPClient* user, IInstanceLog* log, IDns* dns,
+               ISocketContext* tlsContext);
+    ~HTTPClient() override;
+
+    // IHTTPClient
+    void Connect(const char* url, const char* user, const char* pwd, int authMethods) override;
+    void Recv(byte* buf, size_t size, bool recvPartial) override;
+    void Send(const byte* buf, size_t size, bool last) override;
+    void Shutdown() override;
+    void Reconnect() override;
+    void SetAcceptedResults(int mask) override;
+    void SetSendBodyUnauthenticated(bool sendUnauthenticated) override;
+    void SetRequestType(int reqType, const char* resourceName, size_t contentLength, const char* contentType) override;
+    void SetCustomHeaderField(const char* field, const char* value) override;
+    int GetHTTPResult() override;
+    int GetResponseCode() override;
+    const char* GetResponseCodeDescription() override;
+    size_t GetContentLength(bool* chunked) override;
+    size_t GetHeaderFieldValueCount(const char* name) override;
+    const char* GetHeaderFieldValue(const char* name, size_t index) override;
+    bool IsConnected() override;
+    void SetUser(UHTTPClient* user) override;
+    void SetTimeout(unsigned ms) override;
+
+    // USocket
+    void SocketConnectComplete(ISocket* socket) override;
+    void SocketShutdown(ISocket* socket, shutdownReason reason) override;
+    void SocketSendResult(ISocket* socket) override;
+    void SocketRecvResult(ISocket* socket, void* buf, size_t len) override;
+    void SocketRecvCanceled(ISocket* socket, void* buf) override {}
+    void SocketUpgradeToTLSComplete(ISocket* socket) override;
+    // UDns
+    void DnsGetHostByNameResult(const char* address, bool isIPv6) override;
+    // UIoExec: continues receiving after IHTTPClient::Recv has returned; with &sendResultsOwed
+    // reports Sends that gave the socket nothing.
+    void IoExec(void* data) override;
+    // UTimer
+    void TimerOnTimeout(ITimer* timer) override;
+
+private:
+    // Connecting (http_client_connect.cpp)
+    void StartConnect();
+    void ResolveHost();
+    void ConnectSocket();
+    void Connected();
+    void SendConnectRequest();
+    void ProxyAnswer();
+    bool ConnectFailed();
+    char* AddressInUse() { return proxy ? proxyAddr : hostAddr; }
+    const char* HostInUse();
+    u16 PortInUse();
+    void NextProxy();
+    void FinishShutdown();
+    bool ShutDownInCallback(int stateBefore);
+    void ArmTimeout();
+    void StopTimer();
+    void ReceiveHead();
+
+    // Sending (http_client_send.cpp)
+    void BuildRequestHeader();
+    void DoSend(const byte* data, size_t len);
+    void SendToSocket(const void* data, size_t len);
+    void SendChunk(const byte* data, size_t len, bool terminate);
+    // Every send handed to the socket has been taken: the results owed, or the answer's head.
+    void SendsTaken();
+    void ParkBody(const byte* data, size_t len);
+    void FreeParkedBody();
+    bool DeliverOwedSendResults(int count);
+    void LogRequestHeader();
+
+    // Receiving (http_client_receive.cpp, http_client_chunk.cpp)
+    void ParseRequestAnswer(size_t len);
+    void ReadBodyLength();
+    void ClassifyResponse();
+    void AcceptResult(int cls);
+    void Redirect();
+    void DrainBody();
+    void EndDrain();
+    void ContinueReceive();
+    void StartBody();
+    void CopyBody();
+    void AskSocket();
+    void SocketRecv(byte* buf, size_t len, bool partial);
+    void Deliver();
+    void RecvDone();
+    void StartReadChunk();
+    void ChunkLineFound(size_t crAt, size_t taken);
+    void LastChunk();
+    void ChunkEnd(size_t len);
+    void Broken(const char* logText);
+    void Fail(int why);
+    void SetPending(byte* at, size_t count);
+    void ReturnUserBuffer();
+    void CancelAndShutdown(byte* buf);
+    bool HoldsReceivedBody() const;
+    void NoteBodyCutShort();
+    void LogResponseHeader();
+
+    // Authentication (http_client_auth.cpp)
+    void Authenticate();
+    void AuthenticateBasic();
+    void AuthenticateDigest();
+    void AuthenticateNTLM();
+    void SendAuthenticated(const std::string& authorization);
+    void DigestAuthorization();
+
+    void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void LogReceived(const byte* buf, size_t len, bool complete);
+    const char* MethodName();
+
+    IoMux* iomux;
+    IInstanceLog* log;
+    UHTTPClient* user;
+    HTTPClientSocketLog socketLog;
+    ISocketProvider* tcpProvider;
+    ISocketProvider* tlsProvider;
+    ISocket* socket;
+    ISocketContext* tlsContext;
+    IDns* dns;
+    bool dnsGiven;
+    bool hasBody;
+    std::vector<std::string> customFields;  // oldest first; sent newest first
+
+    bool connected;
+    bool recvPartial;
+    bool tls;
+    bool chunkedTransfer;
+    bool chunkedRequest;
+    bool authAttempted;
+    bool bodyWithheld;
+    bool keepBody;  // the body sent unauthenticated stays parked for a request after a challenge
+    bool resendAfterDrain;
+    bool draining;
+    bool addressLiteralOrRetried;
+    bool proxyAuthAttempted;
+    bool socketRecvPending;
+    // The peer closed while body bytes it sent still wait in the head buffer: they are
+    // delivered first, the shutdown follows when the client would read again.
+    bool closeHeld;
+
+    u16 port;
+    std::string host;
+    char hostAddr[addressBufferSize];
+    vstd::list<HTTPProxy>* proxies;
+    HTTPProxy* proxy;
+    char proxyAddr[addressBufferSize];
+
+    std::string userName;
+    std::string password;
+    int authMethods;
+
+    int requestType;
+    std::string resourceName;
+    std::string contentType;
+    bool sendBodyUnauthenticated;
+    HTTPDigest digest;
+    bool authorizationComplete;
+    int redirects;
+
+    int lastResult;
+    int reason;
+    HTTPLib::HTTPParser* parser;
+    HTTPLib::HTTPHeaderBuilder* header;
+    byte headBuffer[headBufferSize];
+    byte* pending;
+    size_t pendingCount;
+    byte* userBuf;
+    size_t userSize;
+    byte* parkedBuf;
+    size_t parkedSize;
+    byte* drainBuf;
+    int savedState;
+    int savedResult;
+
+    int state;
+    int sendsInFlight;
+    int sendResultsOwed;
+    // User callbacks running after which the client goes on: a Shutdown inside one without a
+    // socket is only noted (state 16) and finished once the callback has returned.
+    int callbackDepth;
+
+    u64 responseContentLength;
+    int responseCode;
+    std::string responseDescription;
+    u64 contentLengthToSend;
+    u64 remainingToSend;
+    u64 remainingToRecv;
+    size_t delivered;
+    char chunkLine[chunkLineSize + 1];
+    size_t chunkLineLen;
+    bool readUntilClose;
+
+    byte* parkedBody;
+    size_t parkedBodyLen;
+    size_t parkedBodyCapacity;
+    std::vector<byte> frame;  // one chunk with its size line and CR LF, sent at once
+    bool last;
+    int acceptedMask;
+
+    ITimer timer;
+    unsigned timeoutMs;
+    bool connectTimedOut;
+};

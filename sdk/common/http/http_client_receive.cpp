@@ -1,0 +1,478 @@
+// Receiving: response heads and their classification, redirects, drained bodies and the
+// delivery of bodies into the user's buffers.
+#include <cstdlib>
+#include <cstring>
+
+#include "sdk/common/http/http_client_impl.h"
+#include "sdk/common/http/httplib_parser.h"
+#include "sdk/common/log/debug.h"
+#include "sdk/common/log/debug_assert.h"
+#include "sdk/common/loop/iomux.h"
+
+namespace {
+
+// How a status code ends a request: without its accepted bit with the reason (0: the client's
+// own handling), with it normally with the class.
+struct ResultRow {
+    int code;
+    int acceptBit;
+    int resultClass;
+    int reason;
+};
+
+const ResultRow resultRows[] = {
+    {400, 0x2, 2, HTTP_BAD_REQUEST},           {403, 0x80, 1, HTTP_UNHANDLED_HTTP_RESULT},
+    {404, 0x1, 1, HTTP_NOT_FOUND},             {406, 0x40, 1, HTTP_UNHANDLED_HTTP_RESULT},
+    {500, 0x4, 4, HTTP_INTERNAL_SERVER_ERROR}, {503, 0x20, 6, HTTP_SERVICE_UNAVAILABLE},
+};
+
+// Codes whose class stands also when the request ends with the reason.
+bool KeepsClass(int code)
+{
+    return code == 400 || code == 404 || code == 500 || code == 503;
+}
+
+bool IsRedirect(int code)
+{
+    return code == 301 || code == 302 || code == 307 || code == 308;
+}
+
+bool IsSuccess(int code)
+{
+    return code == 200 || code == 201 || code == 202 || code == 204;
+}
+
+}  // namespace
+
+void HTTPClient::SocketRecvResult(ISocket*, void*, size_t len)
+{
+    StopTimer();
+    socketRecvPending = false;
+    switch (state) {
+    case ST_OFFLINE:
+    case ST_SHUTTING_DOWN: return;
+    case ST_BODY:
+        delivered += len;
+        if (readUntilClose) {
+            if (!recvPartial && delivered < userSize) SocketRecv(userBuf + delivered, userSize - delivered, true);
+            else Deliver();
+            return;
+        }
+        remainingToRecv -= len;
+        if (remainingToRecv == 0) RecvDone();
+        else Deliver();
+        return;
+    case ST_CHUNK_DATA:
+        delivered += len;
+        remainingToRecv -= len;
+        if (delivered == userSize || recvPartial) {
+            if (remainingToRecv == 0) state = ST_CHUNK_SIZE;
+            Deliver();
+        }
+        else if (remainingToRecv) {
+            AskSocket();
+        }
+        else {
+            state = ST_CHUNK_SIZE;
+            SetPending(nullptr, 0);
+            StartReadChunk();
+        }
+        return;
+    case ST_CHUNK_SIZE:
+        SetPending(headBuffer, len);
+        StartReadChunk();
+        return;
+    case ST_CHUNK_END: ChunkEnd(len); return;
+    default: ParseRequestAnswer(len); return;
+    }
+}
+
+void HTTPClient::SocketRecv(byte* buf, size_t len, bool partial)
+{
+    if (closeHeld) {
+        NoteBodyCutShort();
+        FinishShutdown();
+        return;
+    }
+    if (!socket || socketRecvPending) return;
+    socketRecvPending = true;
+    socketLog.Sync();
+    socket->Recv(buf, len, partial);
+    ArmTimeout();
+}
+
+void HTTPClient::ReceiveHead()
+{
+    SocketRecv(headBuffer, headBufferSize, true);
+}
+
+void HTTPClient::ParseRequestAnswer(size_t len)
+{
+    size_t used = parser->ReadRequestLine(headBuffer, len, nullptr);
+    if (parser->result == HTTPLib::HTTPParser::RESULT_MORE) {
+        ReceiveHead();
+        return;
+    }
+    if (parser->result != HTTPLib::HTTPParser::RESULT_COMPLETE || parser->method != 0) {
+        Broken(nullptr);
+        return;
+    }
+    LogResponseHeader();
+    if (state == ST_CONNECTING_PROXY) {
+        ProxyAnswer();
+        return;
+    }
+    responseCode = parser->status->code;
+    responseDescription = parser->status->text;
+    ReadBodyLength();
+    SetPending(headBuffer + used, len - used);
+    ClassifyResponse();
+}
+
+void HTTPClient::ReadBodyLength()
+{
+    readUntilClose = false;
+    chunkLineLen = 0;
+    if (requestType == 4 || responseCode == 204 || responseCode == 304) {
+        // Answers without a body whatever their fields say.
+        chunkedTransfer = false;
+        responseContentLength = remainingToRecv = 0;
+        return;
+    }
+    if (parser->IsChunked()) {
+        chunkedTransfer = true;
+        responseContentLength = chunkedLength;
+        return;
+    }
+    chunkedTransfer = false;
+    responseContentLength = remainingToRecv = parser->contentLength;
+    if (responseContentLength || parser->FindField("Content-Length")) return;
+    bool http10 = parser->version == 0x100;
+    if ((http10 && !(parser->connection & HTTPLib::HTTPParser::CONNECTION_KEEP_ALIVE)) ||
+        (!http10 && (parser->connection & HTTPLib::HTTPParser::CONNECTION_CLOSE))) {
+        readUntilClose = true;
+        remainingToRecv = chunkedLength;
+    }
+}
+
+void HTTPClient::ClassifyResponse()
+{
+    int code = responseCode;
+    if (IsSuccess(code)) {
+        lastResult = 0;
+        if (bodyWithheld) {
+            // The answer to a probe: the request follows with its body.
+            resendAfterDrain = true;
+            DrainBody();
+            return;
+        }
+        AcceptResult(0);
+        return;
+    }
+    if (IsRedirect(code)) {
+        lastResult = 3;
+        if (acceptedMask & 0x8) AcceptResult(3);
+        else Redirect();
+        return;
+    }
+    if (code == 401) {
+        if (acceptedMask & 0x10) AcceptResult(5);
+        else if (chunkedTransfer || responseContentLength) DrainBody();
+        else Authenticate();
+        return;
+    }
+    for (const ResultRow& row : resultRows) {
+        if (row.code != code) continue;
+        if (acceptedMask & row.acceptBit) {
+            AcceptResult(row.resultClass);
+            return;
+        }
+        if (KeepsClass(code)) lastResult = row.resultClass;
+        Fail(row.reason);
+        return;
+    }
+    if (acceptedMask & 0xFFFF & ~0x18) AcceptResult(7);
+    else Fail(HTTP_UNHANDLED_HTTP_RESULT);
+}
+
+void HTTPClient::AcceptResult(int cls)
+{
+    lastResult = cls;
+    state = ST_HEAD_RECEIVED;
+    bool hadBuffer = userBuf != nullptr;
+    // A Send is reported only once the socket has taken its bytes; while some are still in
+    // flight, the socket's results deliver what is owed. A Shutdown in it ends the request here.
+    if (sendResultsOwed && !sendsInFlight && !DeliverOwedSendResults(1)) return;
+    Log("HTTPClientRequestComplete");
+    user->HTTPClientRequestComplete(this);
+    if (hadBuffer && userBuf && state == ST_HEAD_RECEIVED) ContinueReceive();
+}
+
+void HTTPClient::Redirect()
+{
+    HTTPLib::HTTPParser::HTTPFieldList* location = parser->FindField("Location");
+    if (!location || !location->count) {
+        InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient HTTP 302 received without location field");
+        Fail(HTTP_FAILURE);
+        return;
+    }
+    if (hasBody && !bodyWithheld && !parkedBodyLen) {
+        // The body went out and was not kept: repeating the request would send it empty.
+        InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::Redirect(): request body already sent");
+        Fail(HTTP_FAILURE);
+        return;
+    }
+    if (++redirects > maxRedirects) {
+        InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::Redirect(): more than %i redirects", maxRedirects);
+        Fail(HTTP_FAILURE);
+        return;
+    }
+    resourceName = location->values[0];
+    resendAfterDrain = true;
+    DrainBody();
+}
+
+void HTTPClient::DrainBody()
+{
+    savedState = state;
+    savedResult = lastResult;
+    parkedBuf = userBuf;
+    parkedSize = userSize;
+    drainBuf = (byte*)malloc(headBufferSize);
+    if (!drainBuf) ASSERT("HTTPClient::DrainBody() malloc returned nullptr!");
+    userBuf = drainBuf;
+    userSize = headBufferSize;
+    delivered = 0;
+    lastResult = 0;
+    state = ST_HEAD_RECEIVED;
+    draining = true;
+    ContinueReceive();
+}
+
+void HTTPClient::EndDrain()
+{
+    free(drainBuf);
+    drainBuf = nullptr;
+    userBuf = parkedBuf;
+    userSize = parkedSize;
+    parkedBuf = nullptr;
+    parkedSize = 0;
+    delivered = 0;
+    state = savedState;
+    lastResult = savedResult;
+    draining = false;
+}
+
+void HTTPClient::ContinueReceive()
+{
+    if (!userBuf) return;
+    switch (state) {
+    case ST_HEAD_RECEIVED: StartBody(); return;
+    case ST_BODY:
+    case ST_CHUNK_DATA:
+        if (pendingCount) CopyBody();
+        else AskSocket();
+        return;
+    case ST_CHUNK_SIZE: StartReadChunk(); return;
+    default: return;
+    }
+}
+
+void HTTPClient::IoExec(void* data)
+{
+    if (data == &sendResultsOwed) {
+        SendsTaken();
+        return;
+    }
+    if (closeHeld && !HoldsReceivedBody()) {
+        FinishShutdown();
+        return;
+    }
+    ContinueReceive();
+}
+
+void HTTPClient::StartBody()
+{
+    if (chunkedTransfer) {
+        state = ST_CHUNK_SIZE;
+        StartReadChunk();
+        return;
+    }
+    if (!responseContentLength && !readUntilClose) {
+        RecvDone();
+        return;
+    }
+    state = ST_BODY;
+    if (userBuf) CopyBody();
+}
+
+void HTTPClient::CopyBody()
+{
+    size_t room = userSize - delivered;
+    if (!room) {
+        Deliver();
+        return;
+    }
+    size_t n = room < pendingCount ? room : pendingCount;
+    if (!readUntilClose && n > remainingToRecv) n = (size_t)remainingToRecv;
+    if (n) memcpy(userBuf + delivered, pending, n);
+    SetPending(pending + n, pendingCount - n);
+    delivered += n;
+    if (!readUntilClose) {
+        remainingToRecv -= n;
+        if (!remainingToRecv) {
+            if (state == ST_CHUNK_DATA) {
+                state = ST_CHUNK_SIZE;
+                StartReadChunk();
+            }
+            else {
+                RecvDone();
+            }
+            return;
+        }
+    }
+    if (room > n && (!n || !recvPartial)) AskSocket();
+    else Deliver();
+}
+
+void HTTPClient::AskSocket()
+{
+    size_t want = userSize - delivered;
+    if (!readUntilClose && want > remainingToRecv) want = (size_t)remainingToRecv;
+    if (!want) {
+        Deliver();
+        return;
+    }
+    SocketRecv(userBuf + delivered, want, recvPartial || readUntilClose);
+}
+
+void HTTPClient::Deliver()
+{
+    byte* buf = userBuf;
+    size_t n = delivered;
+    userBuf = nullptr;
+    delivered = 0;
+    if (draining) {
+        userBuf = drainBuf;
+        userSize = headBufferSize;
+        ContinueReceive();
+        return;
+    }
+    LogReceived(buf, n, false);
+    if (reason == HTTP_INTERNAL_SERVER_ERROR) {
+        CancelAndShutdown(buf);
+        return;
+    }
+    user->HTTPClientRecvResult(this, buf, n, false);
+}
+
+void HTTPClient::CancelAndShutdown(byte* buf)
+{
+    Log("UserHTTPClientRecvCanceled");
+    int before = state;
+    callbackDepth++;
+    user->HTTPClientRecvCanceled(this, buf);
+    callbackDepth--;
+    if (!ShutDownInCallback(before)) Shutdown();
+}
+
+void HTTPClient::RecvDone()
+{
+    SetPending(nullptr, 0);
+    if (draining) {
+        EndDrain();
+        if (resendAfterDrain) {
+            resendAfterDrain = false;
+            state = ST_CONNECTED;
+            BuildRequestHeader();
+            DoSend(nullptr, 0);
+        }
+        else {
+            Authenticate();
+        }
+        return;
+    }
+    // The owed send results come first (those whose bytes the socket has taken). After a
+    // Shutdown inside one the buffer stays the client's and comes back canceled.
+    if (!sendsInFlight && !DeliverOwedSendResults(sendResultsOwed)) return;
+    byte* buf = userBuf;
+    size_t n = delivered;
+    userBuf = nullptr;
+    delivered = 0;
+    LogReceived(buf, n, true);
+    customFields.clear();
+    if (state != ST_SHUTTING_DOWN) state = ST_CONNECTED;
+    if (closeHeld) iomux->PostExec(this, nullptr);  // the shutdown after the last bytes
+    if (reason == HTTP_INTERNAL_SERVER_ERROR) {
+        CancelAndShutdown(buf);
+        return;
+    }
+    user->HTTPClientRecvResult(this, buf, n, true);
+}
+
+void HTTPClient::Recv(byte* buf, size_t size, bool partial)
+{
+    Log("Recv size:%i, recvPartial:%s", (int)size, partial ? "TRUE" : "FALSE");
+    recvPartial = partial;
+    if (draining) {
+        if (parkedBuf) ASSERT("HTTPClient::Recv() called with already set userBuffer");
+        parkedBuf = buf;
+        parkedSize = size;
+        return;
+    }
+    if (userBuf) ASSERT("HTTPClient::Recv() called with already set userBuffer");
+    userBuf = buf;
+    userSize = size;
+    delivered = 0;
+    switch (state) {
+    case ST_SENDING_BODY:
+    case ST_WAITING_RESPONSE:
+    case ST_NTLM: return;
+    case ST_BODY:
+    case ST_CHUNK_DATA:
+        if (!pendingCount && !closeHeld) {
+            AskSocket();
+            return;
+        }
+        [[fallthrough]];
+    case ST_HEAD_RECEIVED:
+    case ST_CHUNK_SIZE: iomux->PostExec(this, nullptr); return;
+    default:
+        if (theDebug) theDebug->Printf("HTTPClient::Recv(): Unexpected state %u", (unsigned)state);
+        ASSERT("Assert because of unexpected state in HTTPClient::Recv()");
+    }
+}
+
+void HTTPClient::SetPending(byte* at, size_t count)
+{
+    pending = count ? at : nullptr;
+    pendingCount = count;
+}
+
+void HTTPClient::Broken(const char* logText)
+{
+    if (logText) InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "%s", logText);
+    Fail(HTTP_BYTE_STREAM_BROKEN);
+}
+
+void HTTPClient::Fail(int why)
+{
+    reason = why;
+    Shutdown();
+}
+
+void HTTPClient::LogResponseHeader()
+{
+    if (!log || !(log->logFlags & HTTP_CLIENT_LOG_FLAG)) return;
+    Log("%s", "ParseRequestAnswer(): HTTP header received:");
+    Log("    HTTP/%u.%u %u %s", (unsigned)(parser->version >> 8), (unsigned)(parser->version & 0xFF),
+        (unsigned)parser->status->code, parser->status->text ? parser->status->text : "");
+    for (HTTPLib::HTTPParser::HTTPFieldList* f = parser->fields; f; f = f->next) {
+        std::string joined;
+        for (size_t i = 0; i < f->count; i++) {
+            if (i) joined += ", ";
+            joined += f->values[i];
+        }
+        Log("    %s: %s", f->name, joined.c_str());
+    }
+}

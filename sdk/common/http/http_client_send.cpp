@@ -1,0 +1,256 @@
+// Sending: the request head, bodies of known length or chunked, the probe that withholds a
+// body until the server has answered, and the send results owed to the user.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "sdk/common/http/http_client_impl.h"
+#include "sdk/common/http/httplib_builder.h"
+#include "sdk/common/http/httplib_method.h"
+#include "sdk/common/log/debug_assert.h"
+#include "sdk/common/loop/iomux.h"
+
+namespace {
+
+const int requestMethods[] = {
+    HTTPLib::HTTP_METHOD_GET,    HTTPLib::HTTP_METHOD_POST,     HTTPLib::HTTP_METHOD_PUT,
+    HTTPLib::HTTP_METHOD_DELETE, HTTPLib::HTTP_METHOD_HEAD,     HTTPLib::HTTP_METHOD_OPTIONS,
+    HTTPLib::HTTP_METHOD_TRACE,  HTTPLib::HTTP_METHOD_PROPFIND, HTTPLib::HTTP_METHOD_MKCOL,
+    HTTPLib::HTTP_METHOD_COPY,   HTTPLib::HTTP_METHOD_MOVE,     HTTPLib::HTTP_METHOD_LOCK,
+    HTTPLib::HTTP_METHOD_UNLOCK, HTTPLib::HTTP_METHOD_PROPPATCH, HTTPLib::HTTP_METHOD_PATCH,
+};
+
+int RequestMethod(int type)
+{
+    if (type < 0 || type >= (int)(sizeof(requestMethods) / sizeof(requestMethods[0]))) return 0;
+    return requestMethods[type];
+}
+
+// A field line that carries credentials.
+bool IsCredentialLine(const char* line, size_t len)
+{
+    static const char* const names[] = {"Authorization:", "Proxy-Authorization:"};
+    for (const char* name : names) {
+        size_t n = strlen(name);
+        if (len >= n && !strncasecmp(line, name, n)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* HTTPClient::MethodName()
+{
+    int method = RequestMethod(requestType);
+    return method ? HTTPLib::HTTPMethodName(method) : "";
+}
+
+bool HTTPClientHeadHasCredentials(const char* head, size_t len)
+{
+    for (size_t at = 0; at < len;) {
+        const char* eol = (const char*)memchr(head + at, '\n', len - at);
+        size_t lineLen = eol ? (size_t)(eol - (head + at)) + 1 : len - at;
+        if (IsCredentialLine(head + at, lineLen)) return true;
+        at += lineLen;
+    }
+    return false;
+}
+
+void HTTPClient::SetRequestType(int reqType, const char* name, size_t contentLength, const char* type)
+{
+    Log("SetRequestType reqType:%i resourceName:%s contentLength:%u", reqType, name ? name : "", (unsigned)contentLength);
+    resourceName = name ? name : "";
+    contentType = type ? type : "";
+    free(parkedBody);
+    parkedBody = nullptr;
+    parkedBodyLen = parkedBodyCapacity = 0;
+    responseDescription.clear();
+    authAttempted = false;
+    responseContentLength = 0;
+    responseCode = 0;
+    last = false;
+    lastResult = 0;
+    redirects = 0;
+    requestType = reqType;
+    chunkedRequest = chunkedTransfer = contentLength == chunkedLength;
+    contentLengthToSend = remainingToSend = chunkedRequest ? 0 : contentLength;
+    hasBody = contentLength != 0;
+    BuildRequestHeader();
+}
+
+void HTTPClient::BuildRequestHeader()
+{
+    header->SetRequestLine(RequestMethod(requestType), resourceName.c_str());
+    if (host.find(':') != std::string::npos) header->AddField("Host", ("[" + host + "]").c_str());
+    else header->AddField("Host", host.c_str());
+    header->AddLine("Accept: */*");
+    header->AddLine("Connection: Keep-Alive");
+    if (!contentType.empty()) header->AddContentType(contentType.c_str());
+    header->AddField("Method", MethodName());
+}
+
+void HTTPClient::Send(const byte* buf, size_t size, bool lastPart)
+{
+    Log("Send size:%i last:%i", (int)size, (int)lastPart);
+    sendResultsOwed++;
+    last = lastPart;
+    DoSend(buf, size);
+    // Nothing of it went to the socket, whose result would have reported it: a later pass does.
+    if (!sendsInFlight) iomux->PostExec(this, &sendResultsOwed);
+}
+
+void HTTPClient::DoSend(const byte* data, size_t len)
+{
+    bool done = last;
+    bool headSent = false;
+    chunkedTransfer = chunkedRequest;
+    if (state == ST_CONNECTED || state == ST_NTLM) {
+        headSent = true;
+        keepBody = false;
+        if (userName.empty()) remainingToSend = chunkedRequest ? len : contentLengthToSend;
+        for (size_t i = customFields.size(); i-- > 0;) header->AddLine(customFields[i].c_str());
+        if (digest.HasNonce()) DigestAuthorization();
+        if (hasBody) {
+            if (authorizationComplete || bodyWithheld || userName.empty()) {
+                bodyWithheld = false;
+                if (chunkedRequest) header->AddField("Transfer-Encoding", "chunked");
+                else header->AddContentLength(contentLengthToSend);
+            }
+            else {
+                // A challenge may follow: the body waits for the answer unless it is sent anyway,
+                // whole and kept for the request after a challenge.
+                bodyWithheld = !sendBodyUnauthenticated;
+                keepBody = !bodyWithheld;
+                if (bodyWithheld) {
+                    header->AddContentLength(0);
+                    done = true;
+                }
+                else if (chunkedRequest) {
+                    header->AddField("Transfer-Encoding", "chunked");
+                }
+                else {
+                    header->AddContentLength(contentLengthToSend);
+                    remainingToSend = contentLengthToSend;
+                }
+            }
+        }
+        if (state != ST_NTLM) state = ST_SENDING_BODY;
+        LogRequestHeader();
+        bool secret = HTTPClientHeadHasCredentials(header->buffer, header->length);
+        if (secret) socketLog.Mute();
+        SendToSocket(header->buffer, header->length);
+        socketLog.Sync();
+    }
+    if (!hasBody) {
+        if (state != ST_NTLM) state = ST_WAITING_RESPONSE;
+        return;
+    }
+    if (data != parkedBody) ParkBody(data, len);
+    if (!bodyWithheld && (state == ST_SENDING_BODY || state == ST_NTLM)) {
+        // A kept body goes out part by part; a new head takes all of it.
+        size_t partLen = keepBody && !headSent ? len : parkedBodyLen;
+        const byte* part = parkedBody + (parkedBodyLen - partLen);
+        if (chunkedTransfer) {
+            frame.clear();
+            if (partLen) {
+                char line[24];
+                int n = snprintf(line, sizeof(line), "%zX\r\n", partLen);
+                frame.insert(frame.end(), line, line + n);
+                frame.insert(frame.end(), part, part + partLen);
+                frame.insert(frame.end(), {'\r', '\n'});
+            }
+            if (done) frame.insert(frame.end(), {'0', '\r', '\n', '\r', '\n'});
+            if (!frame.empty()) SendToSocket(frame.data(), frame.size());
+        }
+        else if (partLen) {
+            if (remainingToSend == 0 || remainingToSend < partLen)
+                ASSERT("HTTPClient::Send(): you sent too much data which doesn't fit your contentLength given in SetRequestType");
+            SendToSocket(part, partLen);
+            remainingToSend -= partLen;
+            if (remainingToSend == 0) done = true;
+        }
+        if (!keepBody) parkedBodyLen = 0;
+    }
+    if (done && state != ST_NTLM) state = ST_WAITING_RESPONSE;
+}
+
+void HTTPClient::ParkBody(const byte* data, size_t len)
+{
+    if (!len) return;
+    if (parkedBodyLen + len > parkedBodyCapacity) {
+        size_t capacity = parkedBodyLen + len;
+        byte* grown = (byte*)realloc(parkedBody, capacity);
+        if (!grown) ASSERT("HTTPClient::DoSend() Realloc returned nullptr!");
+        parkedBody = grown;
+        parkedBodyCapacity = capacity;
+    }
+    memcpy(parkedBody + parkedBodyLen, data, len);
+    parkedBodyLen += len;
+}
+
+void HTTPClient::FreeParkedBody()
+{
+    parkedBodyLen = 0;
+}
+
+void HTTPClient::SendToSocket(const void* data, size_t len)
+{
+    if (!socket) return;
+    sendsInFlight++;
+    socket->Send(data, len);
+}
+
+void HTTPClient::SocketSendResult(ISocket*)
+{
+    if (sendsInFlight > 0) sendsInFlight--;
+    SendsTaken();
+}
+
+void HTTPClient::SendsTaken()
+{
+    // After Shutdown only the shutdown itself is reported.
+    if (sendsInFlight || state == ST_SHUTTING_DOWN || state == ST_OFFLINE) return;
+    if (state == ST_NTLM) return;
+    if (state == ST_WAITING_RESPONSE) {
+        ReceiveHead();
+        return;
+    }
+    if (!bodyWithheld && !draining) DeliverOwedSendResults(sendResultsOwed);
+}
+
+// False when the user shut the client down inside one of them: the caller stops at once, the
+// client may be gone.
+bool HTTPClient::DeliverOwedSendResults(int count)
+{
+    for (int i = 0; i < count && sendResultsOwed > 0; i++) {
+        sendResultsOwed--;
+        Log("HTTPClientSendResult");
+        int before = state;
+        callbackDepth++;
+        user->HTTPClientSendResult(this);
+        callbackDepth--;
+        if (ShutDownInCallback(before)) return false;
+    }
+    return true;
+}
+
+void HTTPClient::LogRequestHeader()
+{
+    if (!log || !(log->logFlags & HTTP_CLIENT_LOG_FLAG)) return;
+    Log("%s", "DoSend(): HTTP header sent:");
+    const char* head = header->buffer;
+    size_t len = header->length;
+    for (size_t at = 0; at < len;) {
+        const char* eol = (const char*)memchr(head + at, '\n', len - at);
+        size_t lineLen = eol ? (size_t)(eol - (head + at)) : len - at;
+        size_t textLen = lineLen && head[at + lineLen - 1] == '\r' ? lineLen - 1 : lineLen;
+        if (!textLen) break;
+        if (IsCredentialLine(head + at, textLen)) {
+            const char* colon = (const char*)memchr(head + at, ':', textLen);
+            textLen = (size_t)(colon - (head + at)) + 1;
+        }
+        Log("    %.*s", (int)textLen, head + at);
+        at += lineLen + 1;
+    }
+}

@@ -1,0 +1,186 @@
+// The end of a connection: a failed connect tried elsewhere, reconnects, and the shutdown that
+// returns the user's buffer before reporting.
+#include <cstring>
+
+#include "sdk/common/http/http_client_impl.h"
+#include "sdk/common/socket/socket_fd.h"
+
+void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
+{
+    StopTimer();
+    bool timedOut = connectTimedOut;
+    connectTimedOut = false;
+    connected = false;
+    if (reason == HTTP_SHUTDOWN_NORMAL) {
+        switch (socketReason) {
+        case SOCKET_SHUTDOWN_NORMAL:
+        case SOCKET_SHUTDOWN_CLOSED_BY_PEER:
+            // Closed before the request was answered, or while the body of a redirect or a
+            // challenge was dropped: the request was not carried out.
+            reason = draining || state == ST_SENDING_BODY || state == ST_WAITING_RESPONSE ||
+                             state == ST_AUTHENTICATING || state == ST_NTLM
+                         ? HTTP_SOCKET_LOST
+                         : HTTP_SHUTDOWN_NORMAL;
+            break;
+        case SOCKET_SHUTDOWN_SOCKET_ERROR: reason = HTTP_SOCKET_LOST; break;
+        case SOCKET_SHUTDOWN_INVALID_ADDRESS: reason = HTTP_ADDRESS_INVALID; break;
+        case SOCKET_SHUTDOWN_OPEN_FAILED:
+        case SOCKET_SHUTDOWN_TLS_FAILED: reason = HTTP_SOCKET_ERROR; break;
+        case SOCKET_SHUTDOWN_CONNECT_FAILED: reason = HTTP_CONNECT_FAILED; break;
+        case SOCKET_SHUTDOWN_CONNECTION_REFUSED: reason = HTTP_CONNECTION_REFUSED; break;
+        default:
+            InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::SocketShutdown(): recevied unexpected shutdownReason %u",
+                              (unsigned)socketReason);
+            break;
+        }
+    }
+    delete socket;
+    socket = nullptr;
+    socketRecvPending = false;
+    if (HoldsReceivedBody()) {
+        closeHeld = true;
+        return;
+    }
+    if (AddressInUse()[0] && (timedOut || state == ST_CONNECTING || state == ST_CONNECTING_PROXY) && ConnectFailed())
+        return;
+    if (state == ST_RECONNECTING) {
+        if (userBuf) {
+            // The user may shut down (or reconnect) when it gets its buffer back: no connect then.
+            callbackDepth++;
+            ReturnUserBuffer();
+            callbackDepth--;
+            if (ShutDownInCallback(ST_RECONNECTING) || state != ST_RECONNECTING) return;
+        }
+        state = ST_OFFLINE;
+        ConnectSocket();
+        return;
+    }
+    NoteBodyCutShort();
+    FinishShutdown();
+}
+
+void HTTPClient::NoteBodyCutShort()
+{
+    // Only a body that runs until the close ends with it; any other is lost, not complete.
+    bool cut = false;
+    switch (state) {
+    case ST_CHUNK_DATA:
+    case ST_CHUNK_SIZE:
+    case ST_CHUNK_END: cut = true; break;
+    case ST_HEAD_RECEIVED:
+    case ST_BODY: cut = !readUntilClose && (chunkedTransfer || remainingToRecv > 0); break;
+    default: break;
+    }
+    if (cut && reason == HTTP_SHUTDOWN_NORMAL) reason = HTTP_SOCKET_LOST;
+}
+
+bool HTTPClient::ConnectFailed()
+{
+    const char* name = HostInUse();
+    char* addr = AddressInUse();
+    if (!HTTPClientIsAddressText(name) && dns) {
+        InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG,
+                          "HTTPClient::SocketShutdown(%08xm %08x): invalidating IP address %s (port %u) for host %s.",
+                          SocketLogId(this), SocketLogId(user), addr, (unsigned)PortInUse(), name);
+        dns->UnsuitableAddress(name, log, addr, PortInUse(), nullptr);
+        if (!addressLiteralOrRetried) {
+            addressLiteralOrRetried = true;
+            ResolveHost();
+            return true;
+        }
+    }
+    if (proxy) {
+        NextProxy();
+        return true;
+    }
+    return false;
+}
+
+void HTTPClient::Shutdown()
+{
+    if (state == ST_SHUTTING_DOWN) return;
+    StopTimer();
+    Log("Shutdown");
+    if (socket) {
+        state = ST_SHUTTING_DOWN;
+        socket->Shutdown();
+        return;
+    }
+    if (state == ST_RESOLVING || callbackDepth) {
+        // The resolver's answer, or the step that made the running callback, ends it.
+        state = ST_SHUTTING_DOWN;
+        return;
+    }
+    FinishShutdown();
+}
+
+// After a user callback from which the client goes on: true when the user shut the client down
+// inside it. Without a socket that shutdown was only noted and ends here, and the client may be
+// gone on return.
+bool HTTPClient::ShutDownInCallback(int stateBefore)
+{
+    if (state != ST_SHUTTING_DOWN || stateBefore == ST_SHUTTING_DOWN) return false;
+    if (!socket) FinishShutdown();
+    return true;
+}
+
+bool HTTPClient::HoldsReceivedBody() const
+{
+    if (!pendingCount || draining || reason != HTTP_SHUTDOWN_NORMAL) return false;
+    return state == ST_HEAD_RECEIVED || state == ST_BODY || state == ST_CHUNK_SIZE || state == ST_CHUNK_DATA;
+}
+
+void HTTPClient::FinishShutdown()
+{
+    closeHeld = false;
+    int was = state;
+    state = ST_SHUTTING_DOWN;
+    if (draining) {
+        EndDrain();
+        was = state;
+        state = ST_SHUTTING_DOWN;
+    }
+    if (userBuf && readUntilClose && (was == ST_BODY || was == ST_HEAD_RECEIVED)) {
+        // The close ends the body: bytes read with the head or a previous buffer belong to it,
+        // and the transfer completes as any other, owed send results first.
+        size_t n = userSize - delivered < pendingCount ? userSize - delivered : pendingCount;
+        if (n) memcpy(userBuf + delivered, pending, n);
+        SetPending(nullptr, 0);
+        byte* buf = userBuf;
+        n += delivered;
+        userBuf = nullptr;
+        delivered = 0;
+        LogReceived(buf, n, true);
+        // Sends still in flight were never taken by the closed socket and are not reported.
+        if (!sendsInFlight) DeliverOwedSendResults(sendResultsOwed);
+        customFields.clear();
+        user->HTTPClientRecvResult(this, buf, n, true);
+    }
+    ReturnUserBuffer();
+    // Nothing of this connection is owed to the user any more.
+    sendsInFlight = sendResultsOwed = 0;
+    state = ST_OFFLINE;
+    Log("HTTPClientShutdown reason:%s", HTTPShutdownReasonName(reason));
+    user->HTTPClientShutdown(this, reason);
+}
+
+void HTTPClient::ReturnUserBuffer()
+{
+    if (!userBuf) return;
+    byte* buf = userBuf;
+    userBuf = nullptr;
+    delivered = 0;
+    Log("UserHTTPClientRecvCanceled");
+    user->HTTPClientRecvCanceled(this, buf);
+}
+
+void HTTPClient::Reconnect()
+{
+    if (socket) {
+        state = ST_RECONNECTING;
+        socket->Shutdown();
+        return;
+    }
+    if (AddressInUse()[0]) ConnectSocket();
+    else StartConnect();
+}

@@ -1,0 +1,191 @@
+#include "sdk/common/log/trace_capture.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/documents/documents_dir.h"
+#include "platform/log/platform_log.h"
+#include "sdk/common/base/build_number.h"
+
+namespace {
+
+const u64 defaultRotateSize = 1000000;
+const int rotatedFiles = 4;
+
+int earlierStderr = -1;
+int pipeRead = -1;
+int pipeWrite = -1;
+int traceFile = -1;
+u64 nextMessageId = 0;
+i64 lastSeconds = -1;
+// "\nMM-DD hh:mm:ss.mmm " in front of every line copied from the system log.
+char linePrefix[20];
+u64 rotateSize = defaultRotateSize;
+
+// number -1 is the current file, 0..3 the rotated ones.
+std::string TracePath(int number)
+{
+    char name[32];
+    if (number < 0) snprintf(name, sizeof(name), "%s%s", "trace", ".txt");
+    else snprintf(name, sizeof(name), "%s%d%s", "trace", number, ".txt");
+    return DocumentsDirectory() + "/" + name;
+}
+
+// Failed writes are ignored: there is nowhere left to report them.
+void WriteAll(int fd, const char* data, size_t len)
+{
+    while (len > 0) {
+        ssize_t n = write(fd, data, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        len -= (size_t)n;
+    }
+}
+
+void WriteText(int fd, const char* text)
+{
+    WriteAll(fd, text, strlen(text));
+}
+
+void CloseTraceFile()
+{
+    if (traceFile < 0) return;
+    WriteText(traceFile, "\n");
+    close(traceFile);
+    traceFile = -1;
+}
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+void SetNonBlocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags < 0 ? O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+void DrainPipe()
+{
+    char chunk[1024];
+    for (;;) {
+        ssize_t n = read(pipeRead, chunk, sizeof(chunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        WriteAll(traceFile, chunk, (size_t)n);
+        if (earlierStderr >= 0) WriteAll(earlierStderr, chunk, (size_t)n);
+    }
+}
+
+void SetLinePrefix(const PlatformLogMessage& m)
+{
+    if (m.seconds != lastSeconds) {
+        time_t seconds = (time_t)m.seconds;
+        struct tm local;
+        localtime_r(&seconds, &local);
+        char stamp[32];
+        snprintf(stamp, sizeof(stamp), "\n%02d-%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                 local.tm_min, local.tm_sec);
+        memcpy(linePrefix, stamp, 15);
+        linePrefix[15] = '.';
+        lastSeconds = m.seconds;
+    }
+    int ms = m.nanoseconds / 1000000;
+    linePrefix[16] = (char)('0' + ms / 100);
+    linePrefix[17] = (char)('0' + ms / 10 % 10);
+    linePrefix[18] = (char)('0' + ms % 10);
+    linePrefix[19] = ' ';
+}
+
+// Without the pipe nothing reaches us through standard error: take the lines from the system log.
+void CopySystemLog()
+{
+    std::vector<PlatformLogMessage> messages = PlatformLogRead(nextMessageId);
+    if (messages.empty()) return;
+    if (messages.front().id != nextMessageId) {
+        char gap[96];
+        snprintf(gap, sizeof(gap), "\n--------- missing sequence %llu-%llu\n", (unsigned long long)nextMessageId,
+                 (unsigned long long)messages.front().id);
+        WriteText(traceFile, gap);
+    }
+    for (const PlatformLogMessage& m : messages) {
+        SetLinePrefix(m);
+        WriteAll(traceFile, linePrefix, sizeof(linePrefix));
+        WriteAll(traceFile, m.text.data(), m.text.size());
+    }
+    nextMessageId = messages.back().id + 1;
+}
+
+void RotateWhenFull()
+{
+    off_t size = lseek(traceFile, 0, SEEK_END);
+    if (size < 0 || (u64)size < rotateSize) return;
+    close(traceFile);
+    traceFile = -1;
+    unlink(TracePath(rotatedFiles - 1).c_str());
+    for (int i = rotatedFiles - 1; i > 0; i--) rename(TracePath(i - 1).c_str(), TracePath(i).c_str());
+    rename(TracePath(-1).c_str(), TracePath(0).c_str());
+}
+
+}
+
+void trace_capture_start()
+{
+    if (pipeRead >= 0) return;
+    // Without a copy of the earlier standard error it could never be given back.
+    if (earlierStderr < 0) earlierStderr = dup(STDERR_FILENO);
+    if (earlierStderr < 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    // Writers must never block on a full pipe when nobody drains it.
+    SetNonBlocking(fds[0]);
+    SetNonBlocking(fds[1]);
+    pipeRead = fds[0];
+    pipeWrite = fds[1];
+    dup2(pipeWrite, STDERR_FILENO);
+}
+
+void trace_capture_flush()
+{
+    if (traceFile < 0) {
+        traceFile = open(TracePath(-1).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (traceFile < 0) return;
+        char header[128];
+        snprintf(header, sizeof(header), "\n--------- version %s%s", HUBLIO_BUILD_NUMBER, pipeRead >= 0 ? "\n" : "");
+        WriteText(traceFile, header);
+    }
+    if (pipeRead >= 0) DrainPipe();
+    else CopySystemLog();
+    RotateWhenFull();
+}
+
+void trace_capture_stop()
+{
+    CloseTraceFile();
+    if (earlierStderr >= 0) {
+        dup2(earlierStderr, STDERR_FILENO);
+        CloseFd(earlierStderr);
+    }
+    CloseFd(pipeRead);
+    CloseFd(pipeWrite);
+}
+
+void trace_files_clear()
+{
+    CloseTraceFile();
+    unlink(TracePath(-1).c_str());
+    for (int i = 0; i < rotatedFiles; i++) unlink(TracePath(i).c_str());
+}
+
+void trace_capture_set_rotate_size(u64 bytes)
+{
+    rotateSize = bytes;
+}

@@ -1,9 +1,0 @@
-#include "sdk/common/socket.h"
-
-#include "sdk/common/debug_assert.h"
-
-ISocket* ISocketProvider::UpgradeToTLSSocket(ISocket* fromTCPSocket, IoMux* iomux, USocket* user, IInstanceLog* log,
-                                             ISocketContext* context)
-{
-    ASSERT("UpgradeToTLSSocket() only allowed for TLSSocketProviders!");
-}

@@ -1,0 +1,88 @@
+// The server side: listen, announce each connection, hand it to a new socket.
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "sdk/common/log/debug_assert.h"
+#include "sdk/common/loop/iomux.h"
+#include "sdk/common/socket/socket_address.h"
+#include "sdk/common/socket/socket_fd.h"
+#include "sdk/common/socket/stream_socket.h"
+
+void StreamSocket::Listen()
+{
+    Logger().Op("Listen");
+    if (shutdownRequested) return;
+    if (state != SST_BINDING && state != SST_BIND_DONE) ASSERT(kind.listenState);
+    if (listen(fd, 128) != 0) {
+        Logger().Op(kind.listenFailed, errno, strerror(errno));
+        reason = SOCKET_SHUTDOWN_LISTEN_FAILED;
+        Shutdown();
+        return;
+    }
+    RegisterDescriptor(fd);
+    SocketActivity(false, false);
+    state = SST_LISTENING;
+}
+
+bool StreamSocket::DoAccept()
+{
+    // No descriptor: a network change took it and a rebind brings a new one.
+    if (state != SST_LISTENING || fd < 0) return true;
+    sockaddr_storage peer;
+    socklen_t len = sizeof(peer);
+    memset(&peer, 0, sizeof(peer));
+    int connection = accept(fd, (sockaddr*)&peer, &len);
+    int err = errno;
+    SocketActivity(true, false);
+    if (connection < 0) {
+        if (err == ECONNABORTED || err == EAGAIN || err == EWOULDBLOCK) {
+            WantRead();
+            return true;
+        }
+        Logger().Op(kind.acceptFailed, err, strerror(err));
+        reason = SOCKET_SHUTDOWN_ACCEPT_FAILED;
+        return false;
+    }
+    char text[64] = "";
+    u16 port = 0;
+    if (!TakeConnection(connection, &peer, text, sizeof(text), &port)) {
+        close(connection);
+        Post(EVENT_ACCEPT);  // the next pending connection
+        return true;
+    }
+    acceptedFd = connection;
+    state = SST_NEED_ACCEPT;
+    Logger().Op("SocketListenResult remoteAddr:%s remotePort:%i", text, port);
+    user->SocketListenResult(this, kind.ipAddresses ? text : nullptr, port);
+    Post(EVENT_ACCEPT);
+    return true;
+}
+
+void StreamSocket::Accept(USocket* remoteUser)
+{
+    Logger().Op("Accept remoteUser:%08x", SocketLogId(remoteUser));
+    if (!server) ASSERT(kind.acceptServer);
+    if (state != SST_NEED_ACCEPT) ASSERT(kind.acceptState);
+    state = SST_LISTENING;
+    // The next connection, should the posted accept have run while this one waited.
+    WantRead();
+    if (!remoteUser) {
+        close(acceptedFd);
+        acceptedFd = -1;
+        return;
+    }
+    char text[64] = "";
+    u16 port = 0;
+    if (kind.ipAddresses) SocketLocalAddressText(acceptedFd, text, sizeof(text), &port);
+    StreamSocket* socket = NewAcceptedSocket(remoteUser);
+    socket->state = SST_CONNECTED;
+    loop->FDUnblock(acceptedFd);
+    socket->RegisterDescriptor(acceptedFd);
+    socket->SocketActivity(false, false);
+    acceptedFd = -1;
+    SocketLogger accepted{log, kind.logFlag, kind.name, socket, remoteUser};
+    if (kind.ipAddresses) accepted.Op("SocketAcceptComplete localAddr:%s localPort:%i", text, port);
+    else accepted.Op("SocketAcceptComplete");
+    remoteUser->SocketAcceptComplete(socket);
+}

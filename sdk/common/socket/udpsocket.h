@@ -1,0 +1,74 @@
+#pragma once
+// The non-blocking datagram socket of the socket family, IPv4 or IPv6: bind (also to multicast
+// groups), connect (fixes the peer without sending), send, one datagram per lent buffer.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "sdk/common/loop/io_context.h"
+#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/socket/socket.h"
+#include "sdk/common/socket/socket_log.h"
+
+class UDPSocketProvider;
+
+class UDPSocket : public ISocket, public UIoContext, public UIoExec {
+public:
+    UDPSocket(IoMux* loop, USocket* user, IInstanceLog* log, UDPSocketProvider* provider);
+    ~UDPSocket() override;
+
+    using ISocket::Bind;
+    void Connect(const char* address, const char* serverName) override;
+    void Bind(const char* localAddr, u16 localPort) override;
+    void GetLocalAddress(char* buf, unsigned size, u16* port) override;
+    void Listen() override {}
+    void Accept(USocket* remoteUser) override {}
+    void Shutdown() override;
+    void Send(const void* buf, size_t len) override;
+    void SendTo(const void* buf, size_t len, const byte* addr, u16 port) override;
+    void Recv(void* buf, size_t len, bool recvPartial) override;
+    void SetQoS(int cls) override;
+    void SetUser(USocket* user, bool* accepted, char** address, char** serverName) override;
+
+    virtual void SocketBindResult(const char* localAddr, u16 localPort);
+    virtual void SocketShutdown(shutdownReason reason);
+    virtual void OpenSocket(bool useIPv6);
+
+    void IoContextNotify(bool readable, bool writable) override;
+    void IoExec(void* data) override;
+
+protected:
+    enum Event { EVENT_CONNECT_COMPLETE = 1, EVENT_BIND_RESULT, EVENT_SHUTDOWN, EVENT_SEND_RESULT, EVENT_RECEIVE };
+
+    bool IsMulticast(const char* text);
+    // Binds in the socket's family, joining the group of a multicast address.
+    bool BindAddress(const char* localAddr, u16 localPort);
+    bool JoinGroup(const char* group, const char* method);
+    // The descriptor asks the loop for one readable report at a time, and only while a buffer
+    // is lent: a datagram waiting for Recv lets the loop sleep.
+    void RegisterDescriptor();
+    void ReceiveData();
+    void SendDatagram(const void* buf, size_t len, const sockaddr_storage* to, const char* method);
+    void Post(Event event);
+    void FinalClose();
+    SocketLogger Logger() const { return {log, logFlag, "UDPSocket", this, user}; }
+
+    static constexpr u64 logFlag = 0x200000;
+
+    bool useIPv6;
+    IoMux* loop;
+    USocket* user;
+    IInstanceLog* log;
+    UDPSocketProvider* provider;
+    socketState state;
+    sockaddr_storage remoteAddr;
+    sockaddr_storage localAddr;
+    void* recvBuf;
+    size_t recvSize;
+    unsigned pending;
+    bool shutdownRequested;
+    bool multicast;
+    bool connected;
+    ip_mreq mreq;
+    ipv6_mreq mreq6;
+    shutdownReason reason;
+};

@@ -1,5 +1,0 @@
-#pragma once
-// Random (version 4) UUIDs, e.g. for STUN transaction identifiers.
-#include "sdk/common/types.h"
-
-void GenerateUuid(byte out[16]);

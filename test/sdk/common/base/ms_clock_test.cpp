@@ -1,0 +1,45 @@
+#include "sdk/common/base/ms_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+TEST(MsClock, FollowsTheWallClock)
+{
+    u64 before = (u64)time(nullptr) * 1000;
+    u64 now = MsClock();
+    u64 after = (u64)time(nullptr) * 1000 + 1000;
+    EXPECT_GE(now, before);
+    EXPECT_LT(now, after);
+}
+
+TEST(MsFromLocalTime, ConvertsWithoutChangingTheArgument)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct tm t;
+    memset(&t, 0, sizeof(t));
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 9;
+    t.tm_min = 7;
+    t.tm_sec = 63; // out of range: mktime would normalise it in place
+    t.tm_isdst = -1;
+    struct tm copy = t;
+    // 2024-03-05 09:08:03 UTC
+    EXPECT_EQ(MsFromLocalTime(&t), (i64)1709629683 * 1000);
+    EXPECT_EQ(memcmp(&t, &copy, sizeof(t)), 0);
+}
+
+TEST(MsFromLocalTime, ImpossibleDateGivesZero)
+{
+    struct tm t;
+    memset(&t, 0, sizeof(t));
+    t.tm_year = INT_MAX;
+    t.tm_mon = INT_MAX;
+    t.tm_mday = 1;
+    EXPECT_EQ(MsFromLocalTime(&t), 0);
+}

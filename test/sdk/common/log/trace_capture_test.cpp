@@ -1,0 +1,166 @@
+#include "sdk/common/log/trace_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/log/platform_log.h"
+#include "sdk/common/base/build_number.h"
+#include "test/sdk/common/log/trace_files.h"
+
+namespace {
+
+const std::string pipeHeader = "\n--------- version " HUBLIO_BUILD_NUMBER "\n";
+
+// The test's own standard error goes to a file for the time of each test (the capture's
+// "earlier standard error") and is given back afterwards, whatever the test did.
+class TraceCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(docs.dir.empty());
+        realStderr = dup(STDERR_FILENO);
+        earlier = docs.Path("earlier-stderr");
+        int fd = open(earlier.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+        oldUmask = umask(0);
+    }
+    void TearDown() override
+    {
+        trace_capture_stop();
+        trace_files_clear();
+        trace_capture_set_rotate_size(1000000);
+        umask(oldUmask);
+        dup2(realStderr, STDERR_FILENO);
+        close(realStderr);
+    }
+    static void WriteStderr(const std::string& text) { ASSERT_EQ(write(STDERR_FILENO, text.data(), text.size()), (ssize_t)text.size()); }
+    static ino_t StderrInode()
+    {
+        struct stat st;
+        fstat(STDERR_FILENO, &st);
+        return st.st_ino;
+    }
+
+    TempDocuments docs;
+    int realStderr = -1;
+    mode_t oldUmask = 0;
+    std::string earlier;
+};
+
+}
+
+TEST_F(TraceCapture, CopiesStandardErrorToTraceFileAndPassesItOn)
+{
+    trace_capture_start();
+    PlatformLog("first %i", 1);
+    WriteStderr("raw bytes\n");
+    EXPECT_EQ(docs.Read("earlier-stderr"), "") << "nothing passes on before a flush";
+    trace_capture_flush();
+    EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "first 1\nraw bytes\n");
+    EXPECT_EQ(docs.Read("earlier-stderr"), "first 1\nraw bytes\n");
+    // Even with no umask the file is private.
+    EXPECT_EQ(docs.Mode("trace.txt"), 0600u);
+
+    trace_capture_stop();
+    EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "first 1\nraw bytes\n\n");
+    PlatformLog("after stop");
+    EXPECT_EQ(docs.Read("earlier-stderr"), "first 1\nraw bytes\nafter stop\n");
+}
+
+TEST_F(TraceCapture, StartingTwiceKeepsTheFirstPipe)
+{
+    trace_capture_start();
+    ino_t first = StderrInode();
+    WriteStderr("one\n");
+    trace_capture_start();
+    EXPECT_EQ(StderrInode(), first);
+    WriteStderr("two\n");
+    trace_capture_flush();
+    EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "one\ntwo\n");
+}
+
+TEST_F(TraceCapture, FullPipeLosesOutputWithoutBlocking)
+{
+    trace_capture_start();
+    std::string block(4096, 'z');
+    ssize_t total = 0;
+    for (int i = 0; i < 1000; i++) {
+        ssize_t n = write(STDERR_FILENO, block.data(), block.size());
+        if (n < 0) {
+            EXPECT_EQ(errno, EAGAIN);
+            break;
+        }
+        total += n;
+    }
+    ASSERT_LT(total, 1000 * 4096) << "the pipe never filled";
+    trace_capture_flush();
+    EXPECT_EQ(docs.Read("trace.txt").size(), pipeHeader.size() + (size_t)total);
+}
+
+TEST_F(TraceCapture, RotatesIntoFourNumberedFilesAtTheLimit)
+{
+    const size_t limit = 200;
+    trace_capture_set_rotate_size(limit);
+    trace_capture_start();
+    // Generation g fills trace.txt to exactly the limit with the letter 'a' + g.
+    for (int g = 0; g < 6; g++) {
+        std::string body(limit - pipeHeader.size() - 1, (char)('a' + g));
+        WriteStderr(body);
+        trace_capture_flush();
+        ASSERT_EQ(docs.Read("trace.txt"), pipeHeader + body) << "one byte short of the limit stays in place";
+        WriteStderr("\n");
+        trace_capture_flush();
+        EXPECT_FALSE(docs.Exists("trace.txt"));
+        ASSERT_EQ(docs.Read("trace0.txt"), pipeHeader + body + "\n");
+    }
+    // Newest first; generations a and b were dropped.
+    const char* names[] = {"trace0.txt", "trace1.txt", "trace2.txt", "trace3.txt"};
+    for (int i = 0; i < 4; i++) {
+        std::string text = docs.Read(names[i]);
+        ASSERT_EQ(text.size(), limit) << names[i];
+        EXPECT_EQ(text[pipeHeader.size()], (char)('f' - i)) << names[i];
+        EXPECT_EQ(docs.Mode(names[i]), 0600u) << names[i];
+    }
+    EXPECT_FALSE(docs.Exists("trace4.txt"));
+
+    // The next flush starts a new trace.txt with a fresh header.
+    WriteStderr("next\n");
+    trace_capture_flush();
+    EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "next\n");
+}
+
+TEST_F(TraceCapture, ClearingRemovesEveryFileAndTheNextFlushStartsAfresh)
+{
+    trace_capture_set_rotate_size(100);
+    trace_capture_start();
+    WriteStderr(std::string(150, 'x') + "\n");
+    trace_capture_flush();
+    WriteStderr("kept open\n");
+    trace_capture_flush();
+    ASSERT_TRUE(docs.Exists("trace0.txt"));
+    ASSERT_TRUE(docs.Exists("trace.txt"));
+    trace_files_clear();
+    for (const char* name : {"trace.txt", "trace0.txt", "trace1.txt", "trace2.txt", "trace3.txt"}) {
+        EXPECT_FALSE(docs.Exists(name)) << name;
+    }
+    WriteStderr("after clear\n");
+    trace_capture_flush();
+    EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "after clear\n");
+}
+
+TEST_F(TraceCapture, UnwritableDirectoryKeepsDataInThePipe)
+{
+    SetDocumentsDirectory((docs.dir + "/missing").c_str());
+    trace_capture_start();
+    WriteStderr("waiting\n");
+    trace_capture_flush();
+    SetDocumentsDirectory(docs.dir.c_str());
+    trace_capture_flush();
+    EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "waiting\n");
+}

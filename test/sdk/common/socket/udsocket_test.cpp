@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "sdk/common/socket/udsocket.h"
+#include "sdk/common/socket/udsocket_provider.h"
+#include "test/sdk/common/logged_lines.h"
+#include "test/sdk/common/socket/raw_socket_peer.h"
+#include "test/sdk/common/socket/socket_test_util.h"
+
+namespace {
+
+class UdSocketTest : public SocketTestBase<UDSocketProvider> {
+protected:
+    void SetUp() override
+    {
+        SocketTestBase::SetUp();
+        char tmpl[] = "/tmp/udsXXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override
+    {
+        SocketTestBase::TearDown();
+        std::string cmd = "rm -rf " + dir;
+        (void)!system(cmd.c_str());
+    }
+    // A path of exactly len bytes inside the test's folder.
+    std::string PathOfLength(size_t len) { return dir + "/" + std::string(len - dir.size() - 1, 'p'); }
+    static bool Exists(const std::string& path)
+    {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0;
+    }
+
+    std::string dir;
+};
+
+// Binds a socket file and closes it without removing it, as a crashed process leaves it.
+void MakeStaleSocket(const std::string& path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    snprintf(sa.sun_path, sizeof(sa.sun_path), "%s", path.c_str());
+    bind(fd, (sockaddr*)&sa, sizeof(sa));
+    close(fd);
+}
+
+// The listening side: a 103-byte path over a stale socket file, mode 0600, connections of this
+// user accepted, Accept(null) refusing one, the file removed when the listener closes but not
+// when an accepted connection closes.
+TEST_F(UdSocketTest, ListenOverStaleSocketAcceptAndRemoveFile)
+{
+    std::string path = PathOfLength(103);
+    MakeStaleSocket(path);
+    ASSERT_TRUE(Exists(path));
+    LoggedLines lines;
+    TestLog verbose{0x1000};
+    RecordingUser server, conn;
+    ISocket* listener = provider.CreateSocket(mux, &server, &verbose, false, nullptr);
+    sockets.push_back(listener);
+    ISocket* accepted = nullptr;
+    int first = -1, second = -1;
+    char buf[16];
+    mode_t mode = 0;
+    server.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") listener->Accept(server.Count("listen") == 1 ? nullptr : &conn);
+    };
+    SocketScript script(mux);
+    script.Then([&] {
+        listener->Bind(path.c_str(), 0);
+        listener->Listen();
+    });
+    script.When([&] { return server.Count("bind"); }, [&] {
+        struct stat st;
+        stat(path.c_str(), &st);
+        mode = st.st_mode & 0777;
+        first = Keep(RawUnixConnect(path));
+        second = Keep(RawUnixConnect(path));
+    });
+    script.When([&] { return conn.Count("accept"); }, [&] {
+        accepted = conn.events[0].socket;
+        sockets.push_back(accepted);
+        accepted->Recv(buf, sizeof(buf), true);
+        send(second, "frame", 5, 0);
+    });
+    script.When([&] { return conn.Count("recv"); }, [&] {
+        accepted->Send("answer", 6);
+        accepted->Shutdown();
+    });
+    script.When([&] { return conn.Count("shutdown"); }, [&] {
+        EXPECT_TRUE(Exists(path)) << "an accepted connection leaves the file";
+        listener->Shutdown();
+    });
+    script.When([&] { return server.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(mode, 0600u);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(server.Kinds(), (std::vector<std::string>{"bind", "listen", "listen", "shutdown"}));
+    EXPECT_EQ(server.events[0].text, path);
+    EXPECT_EQ(server.events[1].text, "(null)");
+    EXPECT_EQ(conn.Kinds(), (std::vector<std::string>{"accept", "recv", "send", "shutdown"}));
+    EXPECT_EQ(conn.events[1].len, 5u);
+    char got[16] = {};
+    EXPECT_EQ(recv(second, got, sizeof(got), 0), 6);
+    EXPECT_EQ(recv(first, got, sizeof(got), 0), 0) << "refused by Accept(null)";
+    bool warned = false;
+    for (const std::string& l : lines.Take()) warned |= l.find("Bind WARNING: unix domain socket " + path + " already exists") != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(UdSocketTest, BindAndConnectFailures)
+{
+    std::string regular = dir + "/regular";
+    std::ofstream(regular) << "keep me";
+    std::string stale = dir + "/stale";
+    MakeStaleSocket(stale);
+    std::string longPath = PathOfLength(104);
+    struct Case {
+        bool bind;
+        std::string path;
+        unsigned reason;
+    } cases[] = {
+        {true, longPath, SOCKET_SHUTDOWN_INVALID_ADDRESS},
+        {false, longPath, SOCKET_SHUTDOWN_INVALID_ADDRESS},
+        {true, regular, SOCKET_SHUTDOWN_BIND_FAILED},
+        {true, dir + "/missing/dir/s", SOCKET_SHUTDOWN_BIND_FAILED},
+        {false, dir + "/nothing", SOCKET_SHUTDOWN_CONNECT_FAILED},
+        {false, stale, SOCKET_SHUTDOWN_CONNECTION_REFUSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecordingUser user;
+        ISocket* s = Create(&user);
+        SocketScript script(mux);
+        script.Then([&] {
+            user.inCall = true;
+            if (c.bind) s->Bind(c.path.c_str(), 0);
+            else s->Connect(c.path.c_str(), nullptr);
+            user.inCall = false;
+        });
+        script.When([&] { return user.Count("shutdown"); }, [] {});
+        ASSERT_TRUE(script.Run());
+        EXPECT_FALSE(user.calledInside);
+        EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
+        EXPECT_EQ(user.events[0].reason, c.reason);
+        Reset();
+    }
+    std::ifstream in(regular);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "keep me") << "a regular file at the path is never removed";
+}
+
+// Client side between two of our sockets: Sends while the connection is coming up are queued and
+// leave in order, each with its own result; the peer closing ends the client with reason 1.
+TEST_F(UdSocketTest, ConnectSendWhileConnectingAndPeerClose)
+{
+    std::string path = dir + "/s";
+    RecordingUser server, conn, client;
+    ISocket* listener = Create(&server);
+    ISocket* c = Create(&client);
+    ISocket* accepted = nullptr;
+    char buf[12];
+    char rest[8];
+    server.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") listener->Accept(&conn);
+    };
+    SocketScript script(mux);
+    script.Then([&] {
+        listener->Bind(path.c_str(), 0);
+        listener->Listen();
+    });
+    script.When([&] { return server.Count("bind"); }, [&] {
+        c->Connect(path.c_str(), "ignored");
+        c->Send("abcd", 4);
+        c->Send("efgh", 4);
+        c->Send("ijkl", 4);
+        c->Recv(rest, sizeof(rest), false);
+    });
+    script.When([&] { return conn.Count("accept"); }, [&] {
+        accepted = conn.events[0].socket;
+        sockets.push_back(accepted);
+        accepted->Recv(buf, sizeof(buf), false);
+    });
+    script.When([&] { return conn.Count("recv"); }, [&] {
+        accepted->Send("xy", 2);
+        accepted->Shutdown();
+    });
+    script.When([&] { return client.Count("shutdown") && conn.Count("shutdown"); }, [&] { listener->Shutdown(); });
+    script.When([&] { return server.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(client.Kinds(), (std::vector<std::string>{"connect", "send", "send", "send", "canceled", "shutdown"}));
+    EXPECT_EQ(client.Last("shutdown")->reason, SOCKET_SHUTDOWN_CLOSED_BY_PEER);
+    EXPECT_EQ(std::string(buf, 12), "abcdefghijkl");
+}
+
+TEST_F(UdSocketTest, ShutdownWithoutConnectOrBindReportsNothing)
+{
+    RecordingUser user;
+    ISocket* s = Create(&user);
+    int passes = 0;
+    SocketScript script(mux);
+    script.Then([&] { s->Shutdown(); });
+    script.When([&] { return ++passes > 20; }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_TRUE(user.events.empty());
+}
+
+// A connection from a process of another user is refused and logged; the listener goes on and
+// accepts the next connection of its own user.
+TEST_F(UdSocketTest, PeerOfAnotherUserRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user (nobody)";
+    std::string path = dir + "/s";
+    LoggedLines lines;
+    RecordingUser server, conn;
+    ISocket* listener = Create(&server);
+    pid_t child = -1;
+    int status = -1;
+    int own = -1;
+    server.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") listener->Accept(&conn);
+    };
+    SocketScript script(mux);
+    script.Then([&] {
+        listener->Bind(path.c_str(), 0);
+        listener->Listen();
+    });
+    script.When([&] { return server.Count("bind"); }, [&] {
+        // Let the other user reach the file, as a relay widens it for its own peer.
+        chmod(dir.c_str(), 0755);
+        chmod(path.c_str(), 0666);
+        child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un sa{};
+            sa.sun_family = AF_UNIX;
+            snprintf(sa.sun_path, sizeof(sa.sun_path), "%s", path.c_str());
+            if (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0) _exit(3);
+            char c;
+            _exit(recv(fd, &c, 1, 0) == 0 ? 0 : 4);  // closed by the listener
+        }
+    });
+    script.When([&] { return waitpid(child, &status, WNOHANG) == child; }, [&] { own = Keep(RawUnixConnect(path)); });
+    script.When([&] { return conn.Count("accept"); }, [&] {
+        sockets.push_back(conn.events[0].socket);
+        conn.events[0].socket->Shutdown();
+        listener->Shutdown();
+    });
+    script.When([&] { return server.Count("shutdown") && conn.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's connection was closed unanswered";
+    EXPECT_EQ(server.Count("listen"), 1) << "only the own user's connection is announced";
+    bool logged = false;
+    for (const std::string& l : lines.Take()) logged |= l.find("peer of user 65534") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(UdSocketDeathTest, ProgrammingErrorsAssert)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    auto run = [](std::function<void(ISocket*)> f) {
+        IoMux* mux = IoMux::Create(false, 0, false);
+        UDSocketProvider provider;
+        RecordingUser user;
+        f(provider.CreateSocket(mux, &user, nullptr, false, nullptr));
+    };
+    EXPECT_DEATH(run([](ISocket* s) { s->Bind("", 0); }), "UDSocket::Bind called with empty address");
+    EXPECT_DEATH(run([](ISocket* s) { s->Listen(); }), "UDSocket::Listen socketStatus need to be SST_BIND_DONE!");
+    EXPECT_DEATH(run([](ISocket* s) {
+                     char b[1];
+                     s->Recv(b, 1, false);
+                     s->Recv(b, 1, false);
+                 }),
+                 "ERROR: UDSocket::Recv called with an already set receive buffer");
+    EXPECT_DEATH(run([](ISocket* s) {
+                     s->Connect("/nonexistent/x", nullptr);
+                     delete s;
+                 }),
+                 "UDSocket::~UDSocket deleted without waiting for SocketShutdown");
+}
+
+}  // namespace
