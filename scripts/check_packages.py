@@ -33,6 +33,8 @@ SHELL_BUILTINS = {
     "cd", "echo", "exec", "exit", "export", "for", "if", "in", "local", "printf", "read", "return",
     "set", "shift", "test", "then", "true", "false", "while", "do", "done", "case", "esac", "fi",
     "else", "elif", "wait", "trap", "unset", "eval", "source", "type", "command", "kill",
+    "getopts", "mapfile", "readarray", "declare", "let", "shopt", "pushd", "popd", "break",
+    "continue", "alias", "ulimit", "umask", "hash", "until", "function", "select",
 }
 CMAKE_KEYWORDS = {
     "PRIVATE", "PUBLIC", "INTERFACE", "REQUIRED", "QUIET", "IMPORTED_TARGET", "GLOBAL",
@@ -313,10 +315,15 @@ def scan_scripts(needs, scripts):
         # Here-documents are data and arithmetic names no program; keep the line numbers.
         body = re.sub(r"<<(\w+)\n.*?\n\1\n", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
         body = re.sub(r"\$\(\([^\n]*?\)\)", "0", body)
+        # The script's own functions are no programs.
+        functions = set(re.findall(r"^\s*(?:function\s+)?([\w.-]+)\s*\(\)", body, re.M))
         for number, line in enumerate(body.splitlines(), 1):
             line = re.sub(r"(^|\s)#.*", "", line)
             line = re.sub(r"'[^']*'|\"[^\"$]*\"", "''", line)
+            line = re.sub(r"^\s*[^\s()]+\)", "", line)  # a case pattern
             for name in shell_commands(line):
+                if name in functions:
+                    continue
                 needs.add(f"program {name}", f"{os.path.relpath(path, needs.root)}:{number}", find_program(name))
 
 
