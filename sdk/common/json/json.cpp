@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "sdk/common/log/debug_assert.h"
-#include "sdk/common/text/str_format.h"
+#include "sdk/common/text/str_format_sink.h"
 #include "sdk/common/text/str_hex.h"
 
 json_io::json_io(char* text)
@@ -45,7 +45,8 @@ u16 json_io::add(u8 type, u8 flags, u16 base, const char* name, const char* info
     return index;
 }
 
-void json_io::check_name(u16 base, const char* name, const char* assertText) const
+// Inline: it runs for every item added, and nearly always returns at once.
+inline void json_io::check_name(u16 base, const char* name, const char* assertText) const
 {
     if (name || base == NONE) return;
     if (base < count && items[base].type == ARRAY) return;
@@ -71,10 +72,24 @@ void json_io::add_string(u16 base, const char* name, const char* value, int len)
     add(VALUE, JSON_FLAG_STRING, base, name, value, len);
 }
 
+// Decimal text of a number, NUL-terminated at out; returns its length. Numbers are built often
+// enough that the general formatter's parsing of "%i" showed in profiles.
+static int decimal(char* out, u32 magnitude, bool negative)
+{
+    char digits[12];
+    char* end = digits + sizeof(digits);
+    char* start = FormatDecimal(magnitude, end);
+    if (negative) *--start = '-';
+    int n = (int)(end - start);
+    memcpy(out, start, (size_t)n);
+    out[n] = 0;
+    return n;
+}
+
 void json_io::add_int(u16 base, const char* name, int value, char** scratch)
 {
     check_name(base, name, "json_io::add_int - item must have a name");
-    int n = str_snprintf(*scratch, 12, "%i", value);
+    int n = decimal(*scratch, value < 0 ? 0u - (u32)value : (u32)value, value < 0);
     add(VALUE, 0, base, name, *scratch, n);
     *scratch += n + 1;
 }
@@ -82,7 +97,7 @@ void json_io::add_int(u16 base, const char* name, int value, char** scratch)
 void json_io::add_unsigned(u16 base, const char* name, unsigned value, char** scratch)
 {
     check_name(base, name, "json_io::add_unsigned - item must have a name");
-    int n = str_snprintf(*scratch, 11, "%u", value);
+    int n = decimal(*scratch, value, false);
     add(VALUE, 0, base, name, *scratch, n);
     *scratch += n + 1;
 }
@@ -99,7 +114,7 @@ void json_io::add_hexstring(u16 base, const char* name, const byte* data, unsign
 void json_io::add_bool(u16 base, const char* name, bool value)
 {
     check_name(base, name, "json_io::add_bool - item must have a name");
-    add(VALUE, 0, base, name, value ? "true" : "false", -1);
+    add(VALUE, 0, base, name, value ? "true" : "false", value ? 4 : 5);
 }
 
 u16 json_io::find_child(u16 base, u16 from, u8 type, const char* name, bool byName) const

@@ -1,6 +1,9 @@
 // json_io: the writer (compact text, no white space).
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sdk/common/json/json.h"
 #include "sdk/common/text/text_writer.h"
@@ -27,12 +30,34 @@ constexpr text_writer::escapes MakeEscapes()
 }
 constexpr text_writer::escapes kEscape = MakeEscapes();
 
+// The first byte of [s, end) that kEscape replaces or that ends the text: a control character
+// (NUL included), '"' or '\\'. Sixteen bytes per step where SSE2 is there (every x86-64).
+const char* FindSpecial(const char* s, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i controls = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    while (end - s >= 16) {
+        __m128i x = _mm_loadu_si128((const __m128i*)s);
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+        if (int mask = _mm_movemask_epi8(hit)) return s + __builtin_ctz((unsigned)mask);
+        s += 16;
+    }
+#endif
+    return text_writer::scan(s, end, kEscape.special);
+}
+
+bool PutEscaped(text_writer& w, const char* s, size_t len)
+{
+    return w.escaped(s, len, kEscape, FindSpecial);
+}
+
 }  // namespace
 
 int json_io::escape(const char* in, int len, char* out)
 {
     text_writer w = text_writer::unbounded(out);
-    w.escaped(in, len < 0 ? 0 : (size_t)len, kEscape);
+    PutEscaped(w, in, len < 0 ? 0 : (size_t)len);
     w.terminate();
     return (int)(w.p - out);
 }
@@ -40,7 +65,7 @@ int json_io::escape(const char* in, int len, char* out)
 static bool write_value(text_writer& w, const json_content& item)
 {
     if (!(item.flags & JSON_FLAG_STRING)) return w.put(item.info, item.count);
-    return w.put('"') && w.escaped(item.info, item.count, kEscape) && w.put('"');
+    return w.put('"') && PutEscaped(w, item.info, item.count) && w.put('"');
 }
 
 bool json_io::write_item(text_writer& w, u16 index) const

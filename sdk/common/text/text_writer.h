@@ -23,7 +23,7 @@ struct text_writer {
     bool put(const char* s, size_t n)
     {
         if (n > room) return false;
-        memcpy(p, s, n);
+        copy(p, s, n);
         p += n;
         room -= n;
         return true;
@@ -37,15 +37,15 @@ struct text_writer {
         return true;
     }
 
-    // Copies a NUL-terminated text.
+    // Copies a NUL-terminated text; as much of it as fits when it does not.
     bool put_cstr(const char* s)
     {
-        for (; *s; s++) {
-            if (!room) return false;
-            *p++ = *s;
-            room--;
-        }
-        return true;
+        size_t n = strlen(s);
+        size_t k = n < room ? n : room;
+        copy(p, s, k);
+        p += k;
+        room -= k;
+        return k == n;
     }
 
     // Escaping rules: special[c] is non-zero for NUL, which ends the input, and for every byte
@@ -58,10 +58,17 @@ struct text_writer {
     // Copies len bytes of s, stopping at a NUL, with the replacements of the rules.
     bool escaped(const char* s, size_t len, const escapes& rules)
     {
+        return escaped(s, len, rules, [&rules](const char* from, const char* end) { return scan(from, end, rules.special); });
+    }
+    // The same with a faster search for the rules' special bytes: find(s, end) returns the first
+    // of them in [s, end), or end.
+    template <class Find>
+    bool escaped(const char* s, size_t len, const escapes& rules, Find find)
+    {
         const char* end = s + len;
         while (s < end) {
             const char* run = s;
-            s = scan(s, end, rules.special);
+            s = find(s, end);
             if (!put(run, s - run)) return false;
             if (s == end || !*s) break;
             if (!put(rules.replace[(uint8_t)*s])) return false;
@@ -85,4 +92,30 @@ struct text_writer {
     }
 
     void terminate() { *p = 0; }
+
+    // memcpy for the short pieces that make up most texts, without a library call: two
+    // overlapping moves of a fixed size, all loads before the stores.
+    static void copy(char* to, const char* from, size_t n)
+    {
+        if (n > 16) {
+            memcpy(to, from, n);
+        } else if (n >= 8) {
+            uint64_t a, b;
+            memcpy(&a, from, 8);
+            memcpy(&b, from + n - 8, 8);
+            memcpy(to, &a, 8);
+            memcpy(to + n - 8, &b, 8);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            memcpy(&a, from, 4);
+            memcpy(&b, from + n - 4, 4);
+            memcpy(to, &a, 4);
+            memcpy(to + n - 4, &b, 4);
+        } else if (n) {
+            char a = from[0], b = from[n / 2], c = from[n - 1];
+            to[0] = a;
+            to[n / 2] = b;
+            to[n - 1] = c;
+        }
+    }
 };

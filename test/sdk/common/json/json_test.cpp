@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -357,6 +358,49 @@ TEST(Json, EscapingOnWrite)
     char esc[32];
     EXPECT_EQ(json_io::escape("a\x01", 2, esc), 7);
     EXPECT_STREQ(esc, "a\\u0001");
+}
+
+TEST(Json, EscapesAtEveryOffsetOnWrite)
+{
+    // The writer looks for special bytes sixteen at a time: hits in every lane and in the tail.
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {{"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x01", "\\u0001"}, {"\x1F", "\\u001f"},
+                          {" ", " "},     {"\x7F", "\x7F"}, {"\xFF", "\xFF"}, {"/", "/"}};
+    for (int k = 0; k < 40; k++) {
+        std::string a(k, 'a'), b(40 - k, 'b');
+        char out[128];
+        for (const Case& c : cases) {
+            std::string in = a + c.in + b;
+            EXPECT_EQ(json_io::escape(in.data(), (int)in.size(), out), (int)(a + c.out + b).size()) << k;
+            EXPECT_EQ(std::string(out), a + c.out + b) << k;
+        }
+        // A NUL ends the text.
+        std::string cut = a + std::string(1, '\0') + b;
+        EXPECT_EQ(json_io::escape(cut.data(), (int)cut.size(), out), k);
+        EXPECT_EQ(std::string(out), a);
+    }
+}
+
+TEST(Json, NumbersAreWrittenAsPrintfWritesThem)
+{
+    const long long values[] = {0, 1, -1, 9, 10, -10, 99, 100, 12345, -99999, 1000000000, INT_MAX, INT_MIN, UINT_MAX};
+    for (long long v : values) {
+        char out[64], scratch[16], *s = scratch, want[32];
+        json_io j(out);
+        u16 root = j.add_array(json_io::NONE, nullptr);
+        if (v >= INT_MIN && v <= INT_MAX) {
+            j.add_int(root, nullptr, (int)v, &s);
+            snprintf(want, sizeof(want), "[%d]", (int)v);
+        } else {
+            j.add_unsigned(root, nullptr, (unsigned)v, &s);
+            snprintf(want, sizeof(want), "[%u]", (unsigned)v);
+        }
+        EXPECT_EQ(Encoded(j), want);
+        EXPECT_EQ(s, scratch + strlen(want) - 1);  // the digits and their NUL
+    }
 }
 
 TEST(Json, AppendsGoDepthFirst)
