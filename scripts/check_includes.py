@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Checks that every target includes only headers of itself and of the targets it links directly.
+
+The targets come from CMake: each configure writes <build>/target_graph.txt (see
+hublio_write_target_graph in cmake/Hublio.cmake) with every library and program, its folder,
+its sources and the targets it links. A header belongs to the library whose folder holds it.
+For each target the check reads its sources (a library also every header of its folder) and
+follows helper headers that belong to no library (tests, fuzz and bench helpers) as part of the
+including target. It refuses:
+  - an include of a library's header by a target that does not link that library directly;
+  - an include of a project header that lies in no library's folder and in no helper area;
+  - a library linking another library of the project none of whose headers it includes.
+
+  check_includes.py --root DIR (--graph FILE | --configure DIR [--cmake-arg ARG]...)
+--configure first configures the tree into DIR with the tests and benchmarks on, so that every
+library, test, fuzz and bench program is in the graph. Exits 0 when clean, 1 with one line per
+fault.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+HELPER_AREAS = ("test/", "fuzz/", "bench/")
+
+
+class Target:
+    def __init__(self, kind, name, folder, sources, links):
+        self.kind = kind
+        self.name = name
+        self.folder = folder
+        self.sources = sources
+        self.links = links
+
+
+def read_graph(path, root):
+    targets = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line:
+                continue
+            kind, name, folder, sources, links = line.split("\t")
+            rel = lambda p: os.path.relpath(p, root)
+            targets.append(Target(kind, name, rel(folder),
+                                  [rel(s) for s in sources.split("|") if s],
+                                  {l for l in links.split("|") if l}))
+    return targets
+
+
+def includes(root, path, cache={}):
+    if path not in cache:
+        found = []
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, text in enumerate(f, 1):
+                m = INCLUDE.match(text)
+                if m:
+                    found.append((number, m.group(1)))
+        cache[path] = found
+    return cache[path]
+
+
+def resolve(root, including, name):
+    """The header's path from the root: names are written from the root; a bare name may mean
+    the including file's own folder."""
+    if os.path.isfile(os.path.join(root, name)):
+        return os.path.normpath(name)
+    beside = os.path.normpath(os.path.join(os.path.dirname(including), name))
+    if os.path.isfile(os.path.join(root, beside)):
+        return beside
+    return None
+
+
+def check(root, targets):
+    owner = {t.folder: t.name for t in targets if t.kind == "library"}
+    library_names = set(owner.values())
+    faults = []
+    for t in sorted(targets, key=lambda t: t.name):
+        files = [s for s in t.sources if s.endswith((".c", ".cpp", ".h"))]
+        if t.kind == "library":
+            folder = os.path.join(root, t.folder)
+            files += sorted(os.path.join(t.folder, h) for h in os.listdir(folder) if h.endswith(".h"))
+        seen = set(files)
+        used = set()
+        todo = list(files)
+        while todo:
+            path = todo.pop(0)
+            for number, name in includes(root, path):
+                header = resolve(root, path, name)
+                if header is None:
+                    continue  # a system header written with quotes, or a missing one the compiler names
+                lib = owner.get(os.path.dirname(header))
+                if lib:
+                    used.add(lib)
+                    if lib != t.name and lib not in t.links:
+                        faults.append(f"{path}:{number}: {t.name} includes {name} of {lib}, "
+                                      f"which it does not link directly (declare it in "
+                                      f"{os.path.join(t.folder, 'CMakeLists.txt')})")
+                elif header.startswith(HELPER_AREAS):
+                    if header not in seen:
+                        seen.add(header)
+                        todo.append(header)
+                else:
+                    faults.append(f"{path}:{number}: {t.name} includes {name}, which lies in no "
+                                  f"library's folder")
+        if t.kind == "library":
+            for unused in sorted((t.links & library_names) - used - {t.name}):
+                faults.append(f"{os.path.join(t.folder, 'CMakeLists.txt')}: {t.name} links "
+                              f"{unused} but includes none of its headers")
+    return sorted(set(faults))
+
+
+def configure(root, build, extra):
+    os.makedirs(build, exist_ok=True)
+    command = ["cmake", "-S", root, "-B", build, "-DHUBLIO_TESTS=ON", "-DHUBLIO_BENCH=ON",
+               "-DHUBLIO_FUZZ=OFF"] + extra
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if run.returncode != 0:
+        sys.stderr.write(run.stdout)
+        sys.exit(f"configuring {build} for the include check failed")
+    return os.path.join(build, "target_graph.txt")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--graph")
+    parser.add_argument("--configure")
+    parser.add_argument("--cmake-arg", action="append", default=[])
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    if args.configure:
+        graph = configure(root, os.path.abspath(args.configure), args.cmake_arg)
+    elif args.graph:
+        graph = args.graph
+    else:
+        parser.error("give --graph or --configure")
+    targets = read_graph(graph, root)
+    faults = check(root, targets)
+    for f in faults:
+        print(f)
+    kinds = {k: sum(1 for t in targets if t.kind == k) for k in ("library", "program")}
+    print(f"{kinds['library']} libraries and {kinds['program']} programs checked, "
+          f"{len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
