@@ -31,7 +31,7 @@ unsigned aes_key_bytes(unsigned keyLen)
 
 } // namespace
 
-Cipher::Cipher() : encrypt(false), type(0)
+Cipher::Cipher() : encrypt(false), type(0), cfbPos(0)
 {
 }
 
@@ -39,6 +39,7 @@ void Cipher::Init(int type, const byte* key, unsigned keyLen, bool encrypt, bool
 {
     this->encrypt = encrypt;
     this->type = type;
+    cfbPos = 0;
     switch (type) {
     case CHIPHER_DES:
         des_schedule(&des[0], key, key56);

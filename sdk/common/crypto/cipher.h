@@ -31,9 +31,25 @@ public:
     // AES: the next CtrCrypt starts a fresh keystream block at its counter.
     void Reset();
 
+    // AES CFB with 128-bit feedback; iv is the feedback block, updated in place, and a message
+    // may come in pieces of any length.
+    void CfbCrypt(const byte* in, byte* out, int len, byte* iv);
+    // CBC with iv updated to the last ciphertext block. DES and 3DES take multiples of 8 bytes;
+    // AES takes the whole 16-byte blocks of len; RC2 pads a short last block with zeros when
+    // encrypting (a whole block is written) and writes only its bytes when decrypting.
+    void CbcCrypt(const byte* in, byte* out, int len, byte* iv);
+    // AES CBC with ciphertext stealing, the last two blocks always exchanged (CS3). Up to 16
+    // bytes are zero-padded to one block. Returns the bytes written.
+    int CtsCrypt(const byte* in, byte* out, int len, byte* iv);
+    // AES GCM, 96-bit iv, 128-bit tag: encrypting writes the tag, decrypting checks it (the
+    // plaintext is written either way).
+    bool GcmCrypt(const byte* aad, int aadLen, const byte* in, byte* out, int len, const byte* iv, byte* tag);
+
     // Key state, also read by the further cipher modes.
     bool encrypt;
     int type;
+    // Bytes of the current CFB block already used (0 to 15).
+    int cfbPos;
     union {
         DES_key_schedule des[3];
         struct {

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "sdk/common/jws/base64url.h"
+#include "sdk/common/jws/jws.h"
+
+namespace {
+
+std::string Encode(const std::string& s)
+{
+    char out[256];
+    unsigned n = base64url_encode((const byte*)s.data(), (unsigned)s.size(), out);
+    return std::string(out, n);
+}
+
+TEST(Base64Url, GroupsAndAlphabet)
+{
+    struct Case {
+        std::string data;
+        std::string text;
+    } cases[] = {{"", ""},
+                 {"f", "Zg"},
+                 {"fo", "Zm8"},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg"},
+                 {std::string("\xfb\xff\xbf", 3), "-_-_"},
+                 {std::string("\x00\x00", 2), "AAA"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Encode(c.data), c.text);
+        byte out[64];
+        unsigned n = base64url_decode(c.text.c_str(), out, sizeof(out));
+        EXPECT_EQ(std::string((char*)out, n), c.data) << c.text;
+        EXPECT_EQ(out[n], 0);
+    }
+    byte out[8];
+    // The bounded decoder stops at a character outside the alphabet and at its limit.
+    EXPECT_EQ(base64url_decode_bounded("Zm9v+Zm9v", out, sizeof(out)), 3u);
+    EXPECT_EQ(base64url_decode_bounded("Zm9vYmFy", out, 4), 4u);
+    // The terminated decoder keeps room for its zero.
+    EXPECT_EQ(base64url_decode("Zm9vYmFy", out, 4), 3u);
+    EXPECT_EQ(out[3], 0);
+}
+
+TEST(Jws, AlgorithmNames)
+{
+    EXPECT_EQ(jws_algorithm_kind("ES256"), JWS_ALG_ES256);
+    EXPECT_EQ(jws_algorithm_kind("PS512"), JWS_ALG_PS512);
+    EXPECT_EQ(jws_algorithm_kind("none"), JWS_ALG_NONE);
+    EXPECT_EQ(jws_algorithm_kind("EdDSA"), JWS_ALG_OTHER);
+    EXPECT_STREQ(jws_algorithm_name(JWS_ALG_HS384), "HS384");
+    EXPECT_STREQ(jws_algorithm_name(JWS_ALG_OTHER), "none");
+    EXPECT_TRUE(jwk_supported(JWS_ALG_ES256));
+    EXPECT_FALSE(jwk_supported(JWS_ALG_HS256));
+}
+
+TEST(Jws, SignedFlattenedAndCompactRoundTrip)
+{
+    jwk_key key;
+    ASSERT_TRUE(jwk_new_es256(&key));
+    char json[1024];
+    unsigned len = jws_build("{\"kid\":\"1\"}", "{\"alg\":\"ES256\"}", "hello \"world\"", &key, json, sizeof(json));
+    ASSERT_GT(len, 0u);
+    EXPECT_EQ(strlen(json), len);
+    EXPECT_TRUE(jws_verify(json, &key));
+
+    char header[64], prot[64], payload[64];
+    ASSERT_TRUE(jws_read(json, header, sizeof(header), prot, sizeof(prot), payload, sizeof(payload)));
+    EXPECT_STREQ(header, "{\"kid\":\"1\"}");
+    EXPECT_STREQ(prot, "{\"alg\":\"ES256\"}");
+    EXPECT_STREQ(payload, "hello \"world\"");
+
+    // Compact and back: the signature still holds.
+    char compact[512], again[1024];
+    ASSERT_GT(jws_to_compact(json, compact, sizeof(compact)), 0u);
+    ASSERT_GT(decode_compact_jws(compact, again, sizeof(again)), 0u);
+    EXPECT_TRUE(jws_verify(again, &key));
+
+    // Another key or a changed payload does not verify.
+    jwk_key other;
+    ASSERT_TRUE(jwk_new_es256(&other));
+    EXPECT_FALSE(jws_verify(json, &other));
+    std::string tampered(compact);
+    tampered[tampered.find('.') + 2] ^= 1;
+    ASSERT_GT(decode_compact_jws(tampered.c_str(), again, sizeof(again)), 0u);
+    EXPECT_FALSE(jws_verify(again, &key));
+}
+
+TEST(Jws, UnsignedAlgorithmsAndBadInput)
+{
+    jwk_key key = {};
+    key.alg = JWS_ALG_HS256;
+    char json[512];
+    ASSERT_GT(jws_build(nullptr, "{}", "x", &key, json, sizeof(json)), 0u);
+    EXPECT_NE(strstr(json, "\"signature\":\"\""), nullptr);
+    EXPECT_EQ(strstr(json, "\"header\""), nullptr);
+    EXPECT_FALSE(jws_verify(json, &key));
+    EXPECT_EQ(jws_build(nullptr, "{}", nullptr, &key, json, sizeof(json)), 0u);
+    EXPECT_EQ(jws_build(nullptr, "{}", "x", nullptr, json, sizeof(json)), 0u);
+    // Too small a buffer gives 0, never a cut text.
+    EXPECT_EQ(jws_build(nullptr, "{}", "x", &key, json, 10), 0u);
+
+    char out[256];
+    for (const char* notCompact : {"a.b", "a.b.c.d", "abc", ""}) {
+        EXPECT_EQ(decode_compact_jws(notCompact, out, sizeof(out)), 0u) << notCompact;
+    }
+    EXPECT_GT(decode_compact_jws("..", out, sizeof(out)), 0u);
+    EXPECT_EQ(jws_to_compact("{\"protected\":\"a\",\"payload\":\"b\"}", out, sizeof(out)), 0u);
+    EXPECT_FALSE(jws_read("{\"protected\":\"e30\"}", nullptr, 0, nullptr, 0, nullptr, 0));
+    EXPECT_FALSE(jws_verify("not json", &key));
+}
+
+TEST(Jwk, WriteAndReadBack)
+{
+    jwk_key key;
+    ASSERT_TRUE(jwk_new_es256(&key));
+    char text[512];
+    ASSERT_GT(jwk_write_public_private(&key, text, sizeof(text)), 0u);
+    EXPECT_NE(strstr(text, "\"d\":"), nullptr);
+    jwk_key read = {};
+    ASSERT_TRUE(jwk_read(text, &read));
+    EXPECT_EQ(read.kty, (u32)JWK_KTY_EC);
+    EXPECT_EQ(read.crv, (u32)JWK_CRV_P256);
+    EXPECT_EQ(read.alg, (u32)JWS_ALG_ES256);
+    EXPECT_EQ(memcmp(read.x, key.x, 96), 0);
+
+    ASSERT_GT(jwk_write_public(&key, text, sizeof(text)), 0u);
+    EXPECT_EQ(strstr(text, "\"d\":"), nullptr);
+    EXPECT_NE(strstr(text, "\"x\":"), nullptr);
+    ASSERT_GT(jwk_write_private(&key, text, sizeof(text)), 0u);
+    EXPECT_EQ(strstr(text, "\"x\":"), nullptr);
+
+    // A signature made with the private key verifies with the public one read back.
+    jwk_key pub = {};
+    ASSERT_GT(jwk_write_public(&key, text, sizeof(text)), 0u);
+    ASSERT_TRUE(jwk_read(text, &pub));
+    char json[1024];
+    ASSERT_GT(jws_build(nullptr, "{\"alg\":\"ES256\"}", "payload", &key, json, sizeof(json)), 0u);
+    EXPECT_TRUE(jws_verify(json, &pub));
+
+    struct Case {
+        const char* text;
+        u32 kty;
+        u32 crv;
+        u32 alg;
+        const char* written;
+    } cases[] = {
+        {"{\"kty\":\"RSA\",\"alg\":\"RS256\"}", JWK_KTY_RSA, JWK_CRV_NONE, JWS_ALG_RS256, "{\"kty\":\"RSA\",\"alg\":\"RS256\"}"},
+        {"{\"kty\":\"EC\",\"crv\":\"P-384\"}", JWK_KTY_EC, JWK_CRV_OTHER, JWS_ALG_NONE, "{\"kty\":\"EC\"}"},
+        {"{\"kty\":\"oct\",\"alg\":\"HS999\"}", JWK_KTY_OTHER, JWK_CRV_NONE, JWS_ALG_OTHER, "{}"},
+        {"{}", JWK_KTY_NONE, JWK_CRV_NONE, JWS_ALG_NONE, "{}"},
+    };
+    for (const Case& c : cases) {
+        jwk_key k = {};
+        ASSERT_TRUE(jwk_read(c.text, &k)) << c.text;
+        EXPECT_EQ(k.kty, c.kty) << c.text;
+        EXPECT_EQ(k.crv, c.crv) << c.text;
+        EXPECT_EQ(k.alg, c.alg) << c.text;
+        ASSERT_GT(jwk_write_text(&k, text, sizeof(text), true, true, true), 0u);
+        EXPECT_STREQ(text, c.written);
+    }
+    jwk_key k = {};
+    EXPECT_FALSE(jwk_read("{\"kty\":", &k));
+}
+
+} // namespace
