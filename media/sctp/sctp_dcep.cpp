@@ -1,0 +1,65 @@
+// The data channel of the association: DATA_CHANNEL_OPEN from the end that completed the
+// handshake as initiator, DATA_CHANNEL_ACK from the other.
+#include <string>
+
+#include "media/sctp/dcep.h"
+#include "media/sctp/sctp_packet.h"
+#include "media/sctp/sctp_rtc.h"
+#include "sdk/common/log/debug.h"
+
+void SctpRtc::GenerateWebrtcDcepMessage()
+{
+    byte open[DCEP_OPEN_HEADER_SIZE];
+    ByteWriter w(open, sizeof(open));
+    DcepOpen o;
+    o.channelType = DCEP_CHANNEL_PARTIAL_RELIABLE_REXMIT_UNORDERED;
+    DcepWriteOpen(&w, o);
+    openSent = true;
+    Debug::Instance()->Printf("SCTP(%p)::GenerateWebrtcDcepMessage(%d) initTsnSrc=%u", this, 40, nextTsn);
+    SendDataPacket(nextTsn++, SCTP_DATA_BEGINNING | SCTP_DATA_ENDING, streamSequence++, SCTP_PPID_DCEP, open,
+                   sizeof(open), false);
+}
+
+void SctpRtc::GenerateWebrtcDcepOkMessage()
+{
+    const byte ack[1] = {DCEP_ACK};
+    Debug::Instance()->Printf("SCTP(%p)::GenerateWebrtcDcepOkMessage(%d) initTsnSrc=%d SeqNumber=%d", this, 32,
+                              (int)nextTsn, streamSequence);
+    SendDataPacket(nextTsn++, SCTP_DATA_BEGINNING | SCTP_DATA_ENDING, streamSequence++, SCTP_PPID_DCEP, ack,
+                   sizeof(ack), false);
+}
+
+void SctpRtc::ProcessWebrtcDcep(const byte* data, size_t length, u16 stream)
+{
+    if (length == 0) return;
+    if (data[0] != DCEP_OPEN) {
+        Debug::Instance()->Printf("SCTP(%p)::ProcessWebrtcDcepOkMsg DCEP Ok len=%d msg=%d fwd=%d", this, (int)length,
+                                  data[0], forwardTsnSupported);
+        ReportOpen();
+        return;
+    }
+    Debug::Instance()->HexDump(data, length);
+    DcepOpen o;
+    if (DcepReadOpen(ByteReader(data, length), &o)) {
+        Debug::Instance()->Printf("SCTP(%p)::ProcessWebrtcDcepMsg msg=%d ch=%d prio=%d reab=%d lb=%d prot=%d stream=%d",
+                                  this, data[0], o.channelType, o.priority, (int)o.reliability, o.labelLength,
+                                  o.protocolLength, stream);
+        if (o.label)
+            Debug::Instance()->Printf("SCTP(%p)::ProcessWebrtcDcepMsg Label: %s", this,
+                                      std::string((const char*)o.label, o.labelLength).c_str());
+        if (o.protocol)
+            Debug::Instance()->Printf("SCTP(%p)::ProcessWebrtcDcepMsg Protocol: %s", this,
+                                      std::string((const char*)o.protocol, o.protocolLength).c_str());
+    }
+    streamId = stream;
+    GenerateWebrtcDcepOkMessage();
+    ReportOpen();
+}
+
+// Once per association: after a simultaneous open both ends may have opened the channel.
+void SctpRtc::ReportOpen()
+{
+    if (channelOpen) return;
+    channelOpen = true;
+    user->SctpFailed(0);
+}
