@@ -24,15 +24,24 @@ inline i16 Q12Sum(const i16* a, const i16* x)
     return Sat16(acc >> 12);
 }
 
-// Normalised squared correlation c^2 / (e0 * e1) in Q15, 0 for c <= 0.
+// Normalised squared correlation c^2 / (e0 * e1) in Q15, 0 for c <= 0. The quotient is
+// estimated in double precision and then made exact with 128-bit products, which costs far
+// less than a 128-bit division.
 Word16 NormCorr2(i64 c, i64 e0, i64 e1)
 {
     if (c <= 0 || e0 <= 0 || e1 <= 0)
         return 0;
     __int128 num = __int128(c) * c * 32768;
     __int128 den = __int128(e0) * e1;
-    __int128 r = num / den;
-    return r > 32767 ? 32767 : Word16(r);
+    if (num >= den * 32767)
+        return 32767;
+    i64 q = i64(double(c) * double(c) * 32768.0 / (double(e0) * double(e1)));
+    q = q < 0 ? 0 : (q > 32766 ? 32766 : q);
+    while (q > 0 && __int128(q) * den > num)
+        q--;
+    while (__int128(q + 1) * den <= num)
+        q++;
+    return Word16(q);
 }
 
 i64 Dot(const i16* x, const i16* y, int n)
@@ -154,15 +163,34 @@ void Lpc(G722PlcState* p)
         p->lpc[k] = mult_r(a[k], kG722PlcExpansion[k]);
 }
 
-// Residual through A(z) into e, and its level.
+// Residual through A(z) into e, and its level. When the coefficients' magnitudes times the
+// largest sample cannot leave 32 bits, no partial sum can either: the block is then filtered
+// tap by tap over all samples in 32 bits, which the compiler vectorises.
 void Residual(G722PlcState* p, i16* e)
 {
     const i16* x = p->history + kCur;
-    i32 sum = 0;
-    for (int n = 0; n < kG722PlcFrame; n++) {
-        e[n] = Q12Sum(p->lpc, x + n);
-        sum += abs_s(e[n]);
+    i64 magnitudes = 0;
+    for (int k = 0; k <= kG722PlcOrder; k++)
+        magnitudes += p->lpc[k] < 0 ? -i64(p->lpc[k]) : i64(p->lpc[k]);
+    if (magnitudes * 32768 + 2048 <= MAX_32) {
+        i32 acc[kG722PlcFrame];
+        for (int n = 0; n < kG722PlcFrame; n++)
+            acc[n] = 2048;
+        for (int k = 0; k <= kG722PlcOrder; k++) {
+            const i32 a = p->lpc[k];
+            const i16* xk = x - k;
+            for (int n = 0; n < kG722PlcFrame; n++)
+                acc[n] += a * xk[n];
+        }
+        for (int n = 0; n < kG722PlcFrame; n++)
+            e[n] = Sat16(acc[n] >> 12);
+    } else {
+        for (int n = 0; n < kG722PlcFrame; n++)
+            e[n] = Q12Sum(p->lpc, x + n);
     }
+    i32 sum = 0;
+    for (int n = 0; n < kG722PlcFrame; n++)
+        sum += abs_s(e[n]);
     p->residualLevel = saturate(sum / (kG722PlcFrame / 2));
     memmove(p->residual, p->residual + kG722PlcFrame, (kG722PlcMaxPitch + 1 - kG722PlcFrame) * sizeof(i16));
     memcpy(p->residual + kG722PlcMaxPitch + 1 - kG722PlcFrame, e, kG722PlcFrame * sizeof(i16));
@@ -216,11 +244,24 @@ i16 CoarsePitch(G722PlcState* p)
     for (int i = 0; i < n; i++)
         x[i] = shl(p->decimated[i], p->decimExp >= 16 ? 0 : p->decimExp);
     const i16* target = x + n - kLen;
-    i64 e0 = Dot(target, target, kLen);
+    // The samples are below 2^12 in magnitude, so 30 products sum exactly in 32 bits, which
+    // the compiler turns into pairwise multiply-adds. The lagged energy slides from lag to lag.
+    auto dot = [](const i16* a, const i16* b) {
+        i32 s = 0;
+        for (int i = 0; i < kLen; i++)
+            s += i32(a[i]) * b[i];
+        return s;
+    };
+    i64 e0 = dot(target, target);
+    i32 e1 = dot(target - kMinLag, target - kMinLag);
     Word16 corr[kMaxLag + 1] = {};
     int best = 0;
     for (int lag = kMinLag; lag <= kMaxLag; lag++) {
-        corr[lag] = NormCorr2(Dot(target, target - lag, kLen), e0, Dot(target - lag, target - lag, kLen));
+        if (lag > kMinLag) {
+            const i16* in = target - lag;
+            e1 += i32(in[0]) * in[0] - i32(in[kLen]) * in[kLen];
+        }
+        corr[lag] = NormCorr2(dot(target, target - lag), e0, e1);
         if (best == 0 || corr[lag] > corr[best])
             best = lag;
     }
@@ -247,20 +288,24 @@ void FinePitch(G722PlcState* p)
     int best = 0;
     i64 bestC = 0, bestE = 1, bestE0 = 1;
     Word16 bestR = -1;
-    int e0Len = 0;
-    i64 e0 = 0;
+    // The energies of the target (the last len samples) and of the lagged segment slide from
+    // one lag to the next; for lags below a block the target grows with the lag.
+    auto sq = [end](int i) { return i64(i32(end[i]) * end[i]); };
+    int len = lo < kG722PlcFrame ? lo : kG722PlcFrame;
+    i64 e0 = Dot(end - len, end - len, len), e = Dot(end - len - lo, end - len - lo, len);
     for (int lag = lo; lag <= hi; lag++) {
-        int len = lag < kG722PlcFrame ? lag : kG722PlcFrame;
+        if (lag > lo) {
+            int prev = lag - 1;
+            if (prev < kG722PlcFrame) {
+                e0 += sq(-lag);
+                e += sq(-2 * lag) + sq(-2 * lag + 1) - sq(-lag);
+            } else {
+                e += sq(-kG722PlcFrame - lag) - sq(-lag);
+            }
+            len = lag < kG722PlcFrame ? lag : kG722PlcFrame;
+        }
         const i16* t = end - len;
-        if (len != e0Len) {
-            e0 = Dot(t, t, len);
-            e0Len = len;
-        }
-        i64 c = 0, e = 0;
-        for (int i = 0; i < len; i++) {
-            c += i32(t[i]) * t[i - lag];
-            e += i32(t[i - lag]) * t[i - lag];
-        }
+        i64 c = Dot(t, t - lag, len);
         Word16 r = NormCorr2(c, e0, e);
         if (r > bestR) {
             bestR = r;
@@ -288,15 +333,22 @@ void FinePitch(G722PlcState* p)
 
 void G722PlcSynthesis(const i16* a, const i16* x, i16* y, int n, i16* mem)
 {
-    i16 buf[kG722PlcOrder + kG722PlcExtLen];
-    memcpy(buf, mem, kG722PlcOrder * sizeof(i16));
+    // The past outputs stay in registers, oldest first; the newest enters the sum last, so
+    // that only its product lies on the path from one output to the next.
+    i64 c[kG722PlcOrder + 1], past[kG722PlcOrder + 1];
+    for (int k = 1; k <= kG722PlcOrder; k++) {
+        c[k] = a[k];
+        past[k] = mem[kG722PlcOrder - k];
+    }
     for (int i = 0; i < n; i++) {
         i64 acc = i64(x[i]) * 4096 + 2048;
-        for (int k = 1; k <= kG722PlcOrder; k++)
-            acc -= i32(a[k]) * buf[kG722PlcOrder + i - k];
-        y[i] = Sat16(acc >> 12);
-        if (i + kG722PlcOrder < int(sizeof(buf) / sizeof(buf[0])))
-            buf[kG722PlcOrder + i] = y[i];
+        for (int k = kG722PlcOrder; k >= 1; k--)
+            acc -= c[k] * past[k];
+        i16 out = Sat16(acc >> 12);
+        y[i] = out;
+        for (int k = kG722PlcOrder; k > 1; k--)
+            past[k] = past[k - 1];
+        past[1] = out;
     }
     if (n >= kG722PlcOrder)
         memcpy(mem, y + n - kG722PlcOrder, kG722PlcOrder * sizeof(i16));
