@@ -73,7 +73,11 @@ inline i16 G722HighBandDecode(i16 ih, bool reset, G722State* s, G722PlcState* pl
     s->deth = G722ScaleHigh(s->nbh);
     s->ph[0] = add(s->dh[0], s->szh);
     s->rh[0] = add(s->sh, s->dh[0]);
-    if (highPassHook != G722PlcNeutralPass) {
+    if (highPassHook == G722PlcHighPassTrack) {
+        // Tracking only, the common case once a loss is past: inline, the signals unchanged.
+        G722PlcHighPassStep(s->ph[0], plc, 1);
+        G722PlcHighPassStep(s->rh[0], plc, 0);
+    } else if (highPassHook != G722PlcNeutralPass) {
         s->ph[0] = highPassHook(s->ph[0], plc, 1);
         s->rh[0] = highPassHook(s->rh[0], plc, 0);
     }

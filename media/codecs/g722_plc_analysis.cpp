@@ -333,22 +333,16 @@ void FinePitch(G722PlcState* p)
 
 void G722PlcSynthesis(const i16* a, const i16* x, i16* y, int n, i16* mem)
 {
-    // The past outputs stay in registers, oldest first; the newest enters the sum last, so
-    // that only its product lies on the path from one output to the next.
-    i64 c[kG722PlcOrder + 1], past[kG722PlcOrder + 1];
-    for (int k = 1; k <= kG722PlcOrder; k++) {
-        c[k] = a[k];
-        past[k] = mem[kG722PlcOrder - k];
-    }
+    // The eight past outputs stay in registers, y1 the newest; it enters the sum last, so that
+    // only its product lies on the path from one output to the next.
+    static_assert(kG722PlcOrder == 8);
+    const i64 a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7], a8 = a[8];
+    i64 y1 = mem[7], y2 = mem[6], y3 = mem[5], y4 = mem[4], y5 = mem[3], y6 = mem[2], y7 = mem[1], y8 = mem[0];
     for (int i = 0; i < n; i++) {
-        i64 acc = i64(x[i]) * 4096 + 2048;
-        for (int k = kG722PlcOrder; k >= 1; k--)
-            acc -= c[k] * past[k];
-        i16 out = Sat16(acc >> 12);
+        i64 older = a8 * y8 + a7 * y7 + a6 * y6 + a5 * y5 + a4 * y4 + a3 * y3 + a2 * y2;
+        i16 out = Sat16((i64(x[i]) * 4096 + 2048 - older - a1 * y1) >> 12);
         y[i] = out;
-        for (int k = kG722PlcOrder; k > 1; k--)
-            past[k] = past[k - 1];
-        past[1] = out;
+        y8 = y7, y7 = y6, y6 = y5, y5 = y4, y4 = y3, y3 = y2, y2 = y1, y1 = out;
     }
     if (n >= kG722PlcOrder)
         memcpy(mem, y + n - kG722PlcOrder, kG722PlcOrder * sizeof(i16));

@@ -9,16 +9,6 @@ namespace {
 
 const i16 kScaleSteps[8] = {1, 81, 161, 241, 321, 401, 481, 561};
 
-// y[n] = 0.97 (y[n-1] + x[n] - x[n-1]), the output kept 4 bits up.
-i16 HighPassStep(i16 x, G722PlcState* plc, i16 which)
-{
-    i32 acc = plc->hpPrevOut[which] + ((i32(x) - plc->hpPrevIn[which]) << 4);
-    i32 y = i32((i64(acc) * 63570) >> 16);
-    plc->hpPrevIn[which] = x;
-    plc->hpPrevOut[which] = y;
-    return saturate((y + 8) >> 4);
-}
-
 }  // namespace
 
 i16 G722PlcNeutralScale(i16 nbh, G722PlcState*, i16, i16, i16) { return nbh; }
@@ -33,10 +23,10 @@ i16 G722PlcHighScaleHook(i16 nbh, G722PlcState*, i16 a, i16 b, i16 n)
     return nbh > ceiling ? ceiling : nbh;
 }
 
-i16 G722PlcHighPass(i16 x, G722PlcState* plc, i16 which) { return HighPassStep(x, plc, which); }
+i16 G722PlcHighPass(i16 x, G722PlcState* plc, i16 which) { return G722PlcHighPassStep(x, plc, which); }
 
 i16 G722PlcHighPassTrack(i16 x, G722PlcState* plc, i16 which)
 {
-    HighPassStep(x, plc, which);
+    G722PlcHighPassStep(x, plc, which);
     return x;
 }
