@@ -108,10 +108,10 @@ PlatformProxy ParseProxy(const std::string& value, PlatformProxyType type)
         p.host = rest.substr(0, colon);
         if (colon != std::string::npos) port = rest.substr(colon + 1);
     }
-    if (!port.empty()) {
-        char* end;
-        long v = strtol(port.c_str(), &end, 10);
-        if (!*end) p.port = v;
+    // Digits only and within 1 to 65535: anything else is no port.
+    if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos) {
+        long v = strtol(port.c_str(), nullptr, 10);
+        if (v >= 1 && v <= 65535) p.port = v;
     }
     return p;
 }

@@ -216,4 +216,23 @@ TEST_F(ProxiesTest, EnvironmentSettings)
     EXPECT_EQ(Proxies("https://www.example/"), (std::vector<std::string>{"4 ::1:1080 - -"}));
 }
 
+// Only a port of 1 to 65535 counts; any other port text counts as none, so that no port is
+// wrapped or taken from a sign.
+TEST_F(ProxiesTest, EnvironmentPortsOutOfRange)
+{
+    struct {
+        const char* value;
+        const char* proxy;
+    } cases[] = {
+        {"proxy.example:65535", "2 proxy.example:65535 - -"}, {"proxy.example:99999", "2 proxy.example:0 - -"},
+        {"proxy.example:65536", "2 proxy.example:0 - -"},     {"proxy.example:-1", "2 proxy.example:0 - -"},
+        {"proxy.example:0", "2 proxy.example:0 - -"},         {"proxy.example:+80", "2 proxy.example:0 - -"},
+        {"proxy.example: 80", "2 proxy.example:0 - -"},       {"[::1]:4294967376", "2 ::1:0 - -"},
+    };
+    for (auto& c : cases) {
+        setenv("http_proxy", c.value, 1);
+        EXPECT_EQ(Proxies("http://www.example/"), std::vector<std::string>{c.proxy}) << c.value;
+    }
+}
+
 }  // namespace
