@@ -114,8 +114,15 @@ void HTTPClient::DoSend(const byte* data, size_t len)
         if (hasBody) {
             if (authorizationComplete || bodyWithheld || userName.empty()) {
                 bodyWithheld = false;
-                if (chunkedRequest) header->AddField("Transfer-Encoding", "chunked");
-                else header->AddContentLength(contentLengthToSend);
+                if (chunkedRequest) {
+                    header->AddField("Transfer-Encoding", "chunked");
+                }
+                else {
+                    // The whole length again: a body sent unauthenticated with the NTLM
+                    // negotiate goes out once more.
+                    header->AddContentLength(contentLengthToSend);
+                    remainingToSend = contentLengthToSend;
+                }
             }
             else {
                 // A challenge may follow: the body waits for the answer unless it is sent anyway,

@@ -107,45 +107,51 @@ TEST_F(HttpClientFixture, DigestNonceCounts)
     EXPECT_EQ(user.shutdownReason, HTTP_SHUTDOWN_NORMAL);
 }
 
-// NTLM offered beside Basic: negotiate, challenge and authenticate on one connection; the body
-// goes out only with the authenticate message.
+// NTLM offered beside Basic: negotiate, challenge and authenticate on one connection. The body
+// goes out only with the authenticate message, or, sent unauthenticated, with every request.
 TEST_F(HttpClientFixture, NtlmHandshake)
 {
-    std::vector<std::string> requests;
-    ScriptedServer server([&](ServerConn& conn, int) {
-        requests.push_back(conn.ReadRequest());
-        conn.Write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nWWW-Authenticate: NTLM\r\n"
-                   "Content-Length: 4\r\n\r\nnope");
-        requests.push_back(conn.ReadRequest());
-        conn.Write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: NTLM " + NtlmChallenge() +
-                   "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
-        requests.push_back(conn.ReadRequest());
-        conn.Write("HTTP/1.1 204 No Content\r\n\r\n");
-        conn.WaitClosed();
-        return false;
-    });
-    user.onConnect = [](IHTTPClient* c) {
-        c->SetRequestType(2, "/n", 3, nullptr);
-        c->Send((const byte*)"xyz", 3, true);
-    };
-    ReadOnComplete(8);
-    Run(Url(server.port), "user", "pass", 7);
-    ASSERT_EQ(requests.size(), 3u);
-    std::string negotiate = Field(requests[1], "Authorization");
-    ASSERT_EQ(negotiate.substr(0, 5), "NTLM ");
-    std::vector<byte> type1 = Decode(negotiate.substr(5));
-    ASSERT_EQ(type1.size(), 32u);
-    EXPECT_EQ(type1[8], 1);
-    EXPECT_EQ(Field(requests[1], "Content-Length"), "0");
-    std::string authenticate = Field(requests[2], "Authorization");
-    ASSERT_EQ(authenticate.substr(0, 5), "NTLM ");
-    std::vector<byte> type3 = Decode(authenticate.substr(5));
-    ASSERT_GE(type3.size(), 64u);
-    EXPECT_EQ(memcmp(type3.data(), "NTLMSSP\0\3", 9), 0);
-    EXPECT_EQ(requests[2].substr(requests[2].size() - 3), "xyz");
-    EXPECT_EQ(Field(requests[2], "Content-Length"), "3");
-    EXPECT_TRUE(user.Has("complete 204 class 0"));
-    EXPECT_EQ(user.shutdownReason, HTTP_SHUTDOWN_NORMAL);
+    for (bool unauthenticated : {false, true}) {
+        SCOPED_TRACE(unauthenticated ? "body sent unauthenticated" : "body withheld");
+        Fresh();
+        std::vector<std::string> requests;
+        ScriptedServer server([&](ServerConn& conn, int) {
+            requests.push_back(conn.ReadRequest());
+            conn.Write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nWWW-Authenticate: NTLM\r\n"
+                       "Content-Length: 4\r\n\r\nnope");
+            requests.push_back(conn.ReadRequest());
+            conn.Write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: NTLM " + NtlmChallenge() +
+                       "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+            requests.push_back(conn.ReadRequest());
+            conn.Write("HTTP/1.1 204 No Content\r\n\r\n");
+            conn.WaitClosed();
+            return false;
+        });
+        Make();
+        client->SetSendBodyUnauthenticated(unauthenticated);
+        user.onConnect = [](IHTTPClient* c) {
+            c->SetRequestType(2, "/n", 3, nullptr);
+            c->Send((const byte*)"xyz", 3, true);
+        };
+        ReadOnComplete(8);
+        Run(Url(server.port), "user", "pass", 7);
+        ASSERT_EQ(requests.size(), 3u);
+        std::string negotiate = Field(requests[1], "Authorization");
+        ASSERT_EQ(negotiate.substr(0, 5), "NTLM ");
+        std::vector<byte> type1 = Decode(negotiate.substr(5));
+        ASSERT_EQ(type1.size(), 32u);
+        EXPECT_EQ(type1[8], 1);
+        EXPECT_EQ(Field(requests[1], "Content-Length"), unauthenticated ? "3" : "0");
+        std::string authenticate = Field(requests[2], "Authorization");
+        ASSERT_EQ(authenticate.substr(0, 5), "NTLM ");
+        std::vector<byte> type3 = Decode(authenticate.substr(5));
+        ASSERT_GE(type3.size(), 64u);
+        EXPECT_EQ(memcmp(type3.data(), "NTLMSSP\0\3", 9), 0);
+        EXPECT_EQ(requests[2].substr(requests[2].size() - 3), "xyz");
+        EXPECT_EQ(Field(requests[2], "Content-Length"), "3");
+        EXPECT_TRUE(user.Has("complete 204 class 0"));
+        EXPECT_EQ(user.shutdownReason, HTTP_SHUTDOWN_NORMAL);
+    }
 }
 
 // The scheme follows the allowed methods; a second 401 after an answer, no allowed scheme and
