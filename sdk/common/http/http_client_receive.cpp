@@ -42,6 +42,17 @@ bool IsSuccess(int code)
     return code == 200 || code == 201 || code == 202 || code == 204;
 }
 
+// A resource name that can stand in a request line: not empty, no blank or control character.
+bool UsableLocation(const char* value)
+{
+    if (!*value) return false;
+    for (const char* p = value; *p; p++) {
+        unsigned char c = (unsigned char)*p;
+        if (c <= ' ' || c == 0x7F) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void HTTPClient::SocketRecvResult(ISocket*, void*, size_t len)
@@ -211,7 +222,7 @@ void HTTPClient::AcceptResult(int cls)
 void HTTPClient::Redirect()
 {
     HTTPLib::HTTPParser::HTTPFieldList* location = parser->FindField("Location");
-    if (!location || !location->count) {
+    if (!location || !location->count || !UsableLocation(location->values[0])) {
         InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient HTTP 302 received without location field");
         Fail(HTTP_FAILURE);
         return;

@@ -158,8 +158,8 @@ TEST_F(HttpClientFixture, BodySentUnauthenticatedInPieces)
 }
 
 // A redirect repeats the request on the same connection after its body was dropped; the 11th
-// redirect in a row ends the request; a redirect without Location fails, and so does one of a
-// request whose body has gone.
+// redirect in a row ends the request; a redirect without a usable Location fails, and so does
+// one of a request whose body has gone.
 TEST_F(HttpClientFixture, Redirects)
 {
     std::vector<std::string> requests;
@@ -193,16 +193,25 @@ TEST_F(HttpClientFixture, Redirects)
     EXPECT_EQ(redirects, 11);
     EXPECT_EQ(user.shutdownReason, HTTP_FAILURE);
 
-    Fresh();
-    ScriptedServer nowhere([&](ServerConn& conn, int) {
-        conn.ReadHead();
-        conn.Write("HTTP/1.1 307 Nowhere\r\nContent-Length: 0\r\n\r\n");
-        conn.WaitClosed();
-        return false;
-    });
-    GetAndRead(64);
-    Run(Url(nowhere.port));
-    EXPECT_EQ(user.shutdownReason, HTTP_FAILURE);
+    // No Location, or one that cannot stand in a request line (empty, blanks, control
+    // characters): nothing is sent again.
+    for (const char* location : {"", "Location: \r\n", "Location: /a b\r\n", "Location: /a\rb\r\n",
+                                 "Location: /a\tb\r\n", "Location: /a\x7f\r\n"}) {
+        SCOPED_TRACE(location);
+        Fresh();
+        int heads = 0;
+        ScriptedServer nowhere([&](ServerConn& conn, int) {
+            while (!conn.ReadHead().empty()) {
+                heads++;
+                conn.Write(std::string("HTTP/1.1 307 Nowhere\r\n") + location + "Content-Length: 0\r\n\r\n");
+            }
+            return false;
+        });
+        GetAndRead(64);
+        Run(Url(nowhere.port));
+        EXPECT_EQ(user.shutdownReason, HTTP_FAILURE);
+        EXPECT_EQ(heads, 1);
+    }
 
     // A body sent and not kept cannot go out again: no second upload without it.
     Fresh();
