@@ -60,6 +60,8 @@ public:
         Post([this] { Deliver(); });
     }
     bool RecvPending() const { return recvBuf != nullptr; }
+    // Fed bytes that no receive has taken yet.
+    const std::string& Unread() const { return input; }
     // The results of the Sends held while holdSendResults was set, and no holding any more.
     void ReleaseSendResults()
     {
