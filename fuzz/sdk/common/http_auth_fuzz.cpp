@@ -28,34 +28,6 @@ namespace {
 const char kUser[] = "user";
 const char kPassword[] = "pass:word";
 
-struct Request {
-    std::string resource;
-    std::vector<std::string> authorization;
-};
-
-// The next request head at *pos of what the client sent, with its body skipped; false while it
-// is incomplete.
-bool NextRequest(const std::string& sent, size_t* pos, Request* r)
-{
-    size_t end = sent.find("\r\n\r\n", *pos);
-    if (end == std::string::npos) return false;
-    std::string head = sent.substr(*pos, end + 4 - *pos);
-    size_t body = 0;
-    size_t cl = head.find("\r\nContent-Length: ");
-    if (cl != std::string::npos) body = strtoul(head.c_str() + cl + 18, nullptr, 10);
-    if (sent.size() < end + 4 + body) return false;
-    *pos = end + 4 + body;
-    size_t sp = head.find(' ');
-    r->resource = head.substr(sp + 1, head.find(" HTTP/1.1\r\n") - sp - 1);
-    r->authorization.clear();
-    for (size_t at = head.find("\r\nAuthorization: "); at != std::string::npos;
-         at = head.find("\r\nAuthorization: ", at + 2)) {
-        size_t v = at + 17;
-        r->authorization.push_back(head.substr(v, head.find("\r\n", v) - v));
-    }
-    return true;
-}
-
 bool BeginsWith(const char* value, const char* scheme)
 {
     return str::n_ascii_casecmp(value, scheme, (int)strlen(scheme)) == 0;
@@ -113,17 +85,18 @@ public:
         }
     }
 
-    void Sent(const Request& r)
+    void Sent(const FuzzRequest& r)
     {
-        if (r.authorization.size() > 1 || r.resource.empty()) abort();
+        std::vector<std::string> authorization = r.Values("Authorization");
+        if (authorization.size() > 1 || r.resource.empty()) abort();
         for (char c : r.resource)
             if ((unsigned char)c <= ' ' || c == 0x7F) abort();
-        const char* value = r.authorization.empty() ? "" : r.authorization[0].c_str();
+        const char* value = authorization.empty() ? "" : authorization[0].c_str();
         int scheme = BeginsWith(value, "NTLM ") ? HTTP_AUTH_NTLM
                      : BeginsWith(value, "Digest ") ? HTTP_AUTH_DIGEST
                      : BeginsWith(value, "Basic ") ? HTTP_AUTH_BASIC
                                                    : 0;
-        if (!r.authorization.empty() && !scheme) abort();
+        if (!authorization.empty() && !scheme) abort();
         if (after401 && (scheme != expected || !expected)) abort();
         if (!(allowed & scheme) && scheme) abort();
         after401 = false;
@@ -142,7 +115,7 @@ public:
     }
 
 private:
-    void CheckDigest(const Request& r, const std::string& value)
+    void CheckDigest(const FuzzRequest& r, const std::string& value)
     {
         if (value.rfind(std::string("Digest username=\"") + kUser + "\",realm=\"", 0) != 0) abort();
         digestCount++;
@@ -172,23 +145,12 @@ private:
     int digestCount = 0;
 };
 
-std::vector<std::string> Answers(const uint8_t* data, size_t size)
-{
-    std::vector<std::string> answers(1);
-    for (size_t i = 0; i < size; i++) {
-        if (data[i] == 0xFF) answers.emplace_back();
-        else answers.back() += (char)data[i];
-    }
-    return answers;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 8192) return 0;
     int allowed = data[0] & 7;
-    std::vector<std::string> answers = Answers(data + 1, size - 1);
 
     IoMux* mux = FuzzLoop();
     FuzzLog log;
@@ -202,44 +164,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IHTTPClient* client = IHTTPClient::Create(mux, &provider, nullptr, &user, &log, nullptr, nullptr);
     client->SetSendBodyUnauthenticated(data[0] & 16);
     client->Connect("http://127.0.0.1:8/r", kUser, kPassword, allowed);
-    Settle(mux, user.calls);
 
-    FakeSocket* socket = nullptr;
     ConnectionCheck* check = nullptr;
-    size_t read = 0;
-    size_t next = 0;
-    bool closed = false;
-    while (!user.offline && provider.last) {
-        if (provider.last != socket) {
-            socket = provider.last;
-            delete check;
-            check = new ConnectionCheck(allowed);
-            read = 0;
-            closed = false;
-        }
-        Request r;
-        if (NextRequest(socket->sent, &read, &r)) {
-            check->Sent(r);
-            if (next < answers.size()) {
-                // Bytes of the last answer that the client has not read come first.
-                check->Answered(socket->Unread() + answers[next]);
-                socket->Feed(answers[next++]);
-                Settle(mux, user.calls);
-                continue;
-            }
-        }
-        // Nothing more to answer: the server closes, then the user gives up.
-        if (!closed) {
-            closed = true;
-            socket->PeerClose();
-        }
-        else {
-            client->Shutdown();
-        }
-        Settle(mux, user.calls);
-    }
+    ScriptedPeer peer;
+    peer.onSocket = [&](FakeSocket*) {
+        delete check;
+        check = new ConnectionCheck(allowed);
+    };
+    peer.onRequest = [&](FakeSocket*, const FuzzRequest& r) { check->Sent(r); };
+    peer.onAnswer = [&](FakeSocket*, const std::string& answer) { check->Answered(answer); };
+    peer.Run(mux, provider, user, client, FuzzAnswers(data + 1, size - 1));
     delete check;
-    if (!user.offline) abort();
     delete client;
     return 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The HTTP client of the fuzz targets: one loop for the whole run, no system proxies unless a
-// target sets them, scripted sockets from the client tests, and a user that sends one request
-// on connect, reads the whole body and shuts down after it.
+// target sets them, scripted sockets from the client tests, a user that sends one request on
+// connect, reads the whole body and shuts down after it, and a peer that answers every request
+// from a script.
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,4 +89,97 @@ public:
     int reason = -1;
     bool completed = false;
     std::string body;
+};
+
+// A request head the client has sent.
+struct FuzzRequest {
+    std::string head;      // up to and including the empty line
+    std::string resource;  // of the request line
+
+    // The values of the field lines of this name (as the client writes names).
+    std::vector<std::string> Values(const std::string& name) const
+    {
+        std::vector<std::string> values;
+        std::string key = "\r\n" + name + ": ";
+        for (size_t at = head.find(key); at != std::string::npos; at = head.find(key, at + 2)) {
+            size_t v = at + key.size();
+            values.push_back(head.substr(v, head.find("\r\n", v) - v));
+        }
+        return values;
+    }
+};
+
+// The next request the client completed at *pos of what it sent, its body skipped; false while
+// it is incomplete.
+inline bool FuzzNextRequest(const std::string& sent, size_t* pos, FuzzRequest* r)
+{
+    size_t end = sent.find("\r\n\r\n", *pos);
+    if (end == std::string::npos) return false;
+    r->head = sent.substr(*pos, end + 4 - *pos);
+    size_t body = 0;
+    size_t length = r->head.find("\r\nContent-Length: ");
+    if (length != std::string::npos) body = strtoul(r->head.c_str() + length + 18, nullptr, 10);
+    if (sent.size() < end + 4 + body) return false;
+    *pos = end + 4 + body;
+    size_t sp = r->head.find(' ');
+    r->resource = r->head.substr(sp + 1, r->head.find(" HTTP/1.1\r\n") - sp - 1);
+    return true;
+}
+
+// A peer's answers in the input, separated by 0xFF bytes.
+inline std::vector<std::string> FuzzAnswers(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> answers(1);
+    for (size_t i = 0; i < size; i++) {
+        if (data[i] == 0xFF) answers.emplace_back();
+        else answers.back() += (char)data[i];
+    }
+    return answers;
+}
+
+// Answers each request that the client completes on its latest socket with the next answer;
+// with none left the peer closes, and then the user gives up. The callbacks see every new
+// socket, every request, and every answer as the client will read it (with what it has not
+// read of the previous one in front).
+class ScriptedPeer {
+public:
+    std::function<void(FakeSocket*)> onSocket = [](FakeSocket*) {};
+    std::function<void(FakeSocket*, const FuzzRequest&)> onRequest = [](FakeSocket*, const FuzzRequest&) {};
+    std::function<void(FakeSocket*, const std::string&)> onAnswer = [](FakeSocket*, const std::string&) {};
+
+    void Run(IoMux* mux, FakeSocketProvider& provider, FuzzHttpUser& user, IHTTPClient* client,
+             const std::vector<std::string>& answers)
+    {
+        Settle(mux, user.calls);
+        FakeSocket* socket = nullptr;
+        size_t read = 0, next = 0;
+        bool closed = false;
+        while (!user.offline && provider.last) {
+            if (provider.last != socket) {
+                socket = provider.last;
+                read = 0;
+                closed = false;
+                onSocket(socket);
+            }
+            FuzzRequest r;
+            if (FuzzNextRequest(socket->sent, &read, &r)) {
+                onRequest(socket, r);
+                if (next < answers.size()) {
+                    onAnswer(socket, socket->Unread() + answers[next]);
+                    socket->Feed(answers[next++]);
+                    Settle(mux, user.calls);
+                    continue;
+                }
+            }
+            if (!closed) {
+                closed = true;
+                socket->PeerClose();
+            }
+            else {
+                client->Shutdown();
+            }
+            Settle(mux, user.calls);
+        }
+        if (!user.offline) abort();
+    }
 };
