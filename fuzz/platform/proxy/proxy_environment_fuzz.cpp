@@ -15,7 +15,7 @@
 
 #include "platform/proxy/proxy_environment.h"
 #include "platform/proxy/proxy_settings.h"
-#include "sdk/common/network.h"
+#include "sdk/common/dns/network.h"
 
 namespace {
 

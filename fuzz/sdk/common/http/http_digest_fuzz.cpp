@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sdk/common/http_digest.h"
+#include "sdk/common/http/http_digest.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/sdk/common/http_fuzz_client.h"
-#include "sdk/common/base64.h"
-#include "sdk/common/httplib_parser.h"
+#include "fuzz/sdk/common/http/http_fuzz_client.h"
+#include "sdk/common/text/base64.h"
+#include "sdk/common/http/httplib_parser.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/sdk/common/http_fuzz_client.h"
-#include "sdk/common/base64.h"
-#include "sdk/common/http_auth.h"
-#include "sdk/common/http_digest.h"
-#include "sdk/common/httplib_parser.h"
-#include "sdk/common/str_compare.h"
+#include "fuzz/sdk/common/http/http_fuzz_client.h"
+#include "sdk/common/text/base64.h"
+#include "sdk/common/http/http_auth.h"
+#include "sdk/common/http/http_digest.h"
+#include "sdk/common/http/httplib_parser.h"
+#include "sdk/common/text/str_compare.h"
 
 namespace {
 
