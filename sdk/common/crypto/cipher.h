@@ -41,8 +41,8 @@ public:
     // AES CBC with ciphertext stealing, the last two blocks always exchanged (CS3). Up to 16
     // bytes are zero-padded to one block. Returns the bytes written.
     int CtsCrypt(const byte* in, byte* out, int len, byte* iv);
-    // AES GCM, 96-bit iv, 128-bit tag: encrypting writes the tag, decrypting checks it (the
-    // plaintext is written either way).
+    // AES GCM, 96-bit iv, 128-bit tag: encrypting writes the tag, decrypting checks it in
+    // constant time and zeroes the plaintext when it does not match.
     bool GcmCrypt(const byte* aad, int aadLen, const byte* in, byte* out, int len, const byte* iv, byte* tag);
 
     // Key state, also read by the further cipher modes.

@@ -40,11 +40,21 @@ bool Cipher::GcmCrypt(const byte* aad, int aadLen, const byte* in, byte* out, in
     ghash_update(&g, aad, (size_t)aadLen);
     // GHASH runs over the ciphertext: the output when encrypting, the input when decrypting.
     if (!encrypt) ghash_update(&g, in, (size_t)len);
-    for (int i = 0; i < len; i += 16) {
-        increment32(counter);
-        aes_encrypt_block(&aes.enc, counter, ks);
-        int n = len - i < 16 ? len - i : 16;
-        for (int k = 0; k < n; k++) out[i + k] = in[i + k] ^ ks[k];
+    increment32(counter);
+    if ((size_t)len <= (size_t)(0x10000 - 2) * 16) {
+        // The counter starts at 2 and its low 16 bits do not wrap within this message, so the
+        // batched 16-bit counter mode gives the same keystream.
+        aes_context ctx = aes.enc;
+        ctx.ctrPos = 0;
+        aes_ctr_crypt(&ctx, in, out, (size_t)len, counter);
+    }
+    else {
+        for (int i = 0; i < len; i += 16) {
+            aes_encrypt_block(&aes.enc, counter, ks);
+            int n = len - i < 16 ? len - i : 16;
+            for (int k = 0; k < n; k++) out[i + k] = in[i + k] ^ ks[k];
+            increment32(counter);
+        }
     }
     if (encrypt) ghash_update(&g, out, (size_t)len);
     byte lengths[16];
@@ -60,5 +70,7 @@ bool Cipher::GcmCrypt(const byte* aad, int aadLen, const byte* in, byte* out, in
     }
     byte diff = 0;
     for (int i = 0; i < 16; i++) diff |= expected[i] ^ tag[i];
+    // A forged message leaves nothing of its plaintext behind.
+    if (diff) memset(out, 0, (size_t)len);
     return diff == 0;
 }

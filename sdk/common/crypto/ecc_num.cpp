@@ -140,6 +140,22 @@ void ecc_fp_sub(ecc_word* r, const ecc_word* a, const ecc_word* b)
     mod_sub(r, a, b, ecc_p256_p);
 }
 
+namespace {
+
+// Carries eight signed 32-bit sums into eight halves; returns the carry out of the top.
+i64 fold(const i64* acc, u32* half)
+{
+    i64 carry = 0;
+    for (int i = 0; i < 8; i++) {
+        i64 v = acc[i] + carry;
+        half[i] = (u32)v;
+        carry = (v - (i64)half[i]) >> 32;
+    }
+    return carry;
+}
+
+} // namespace
+
 void ecc_fp_reduce(ecc_word* r, const ecc_word* product)
 {
     // The 32-bit halves c0..c15 of the product; p = 2^256 - 2^224 + 2^192 + 2^96 - 1 lets every
@@ -158,18 +174,24 @@ void ecc_fp_reduce(ecc_word* r, const ecc_word* product)
     acc[5] = c[5] + 2 * c[13] + 2 * c[14] + c[15] - c[10] - c[11];
     acc[6] = c[6] + 3 * c[14] + 2 * c[15] + c[13] - c[8] - c[9];
     acc[7] = c[7] + 3 * c[15] + c[8] - c[10] - c[11] - c[12] - c[13];
-    i64 carry = 0;
+    // Two folds: the carry out of the first (-4..7 times 2^256) goes back in through
+    // 2^256 = 2^224 - 2^192 - 2^96 + 1 (mod p), which leaves a carry of -1, 0 or 1; one masked
+    // correction for it and one for a result at or above p, so no branch depends on the value.
     u32 half[8];
-    for (int i = 0; i < 8; i++) {
-        i64 v = acc[i] + carry;
-        half[i] = (u32)v;
-        carry = (v - (i64)half[i]) >> 32;
-    }
+    i64 carry = fold(acc, half);
+    i64 again[8] = {(i64)half[0] + carry, half[1], half[2], (i64)half[3] - carry,
+                    half[4], half[5], (i64)half[6] - carry, (i64)half[7] + carry};
+    carry = fold(again, half);
     for (int i = 0; i < ECC_WORDS; i++) r[i] = (ecc_word)half[2 * i] | ((ecc_word)half[2 * i + 1] << 32);
-    // The sum lies within a few multiples of p around 0..2^256.
-    while (carry > 0) carry -= (i64)ecc_num_sub(r, r, ecc_p256_p);
-    while (carry < 0) carry += (i64)ecc_num_add(r, r, ecc_p256_p);
-    if (ecc_num_cmp(r, ecc_p256_p) >= 0) ecc_num_sub(r, r, ecc_p256_p);
+    ecc_word down[ECC_WORDS], up[ECC_WORDS];
+    ecc_num_sub(down, r, ecc_p256_p);
+    ecc_num_add(up, r, ecc_p256_p);
+    ecc_word takeDown = (ecc_word)0 - (ecc_word)(carry > 0);
+    ecc_word takeUp = (ecc_word)0 - (ecc_word)(carry < 0);
+    for (int w = 0; w < ECC_WORDS; w++) r[w] = (down[w] & takeDown) | (up[w] & takeUp) | (r[w] & ~(takeDown | takeUp));
+    ecc_word borrow = ecc_num_sub(down, r, ecc_p256_p);
+    ecc_word keep = (ecc_word)0 - (borrow ^ 1);
+    for (int w = 0; w < ECC_WORDS; w++) r[w] = (down[w] & keep) | (r[w] & ~keep);
 }
 
 void ecc_fp_mul(ecc_word* r, const ecc_word* a, const ecc_word* b)

@@ -71,6 +71,20 @@ struct CoZ {
     ecc_word z[ECC_WORDS];
 };
 
+// Exchanges the two points when swap is 1, by mask.
+void coz_swap(CoZ* s, ecc_word swap)
+{
+    ecc_word mask = (ecc_word)0 - swap;
+    for (int i = 0; i < ECC_WORDS; i++) {
+        ecc_word dx = (s->x[0][i] ^ s->x[1][i]) & mask;
+        ecc_word dy = (s->y[0][i] ^ s->y[1][i]) & mask;
+        s->x[0][i] ^= dx;
+        s->x[1][i] ^= dx;
+        s->y[0][i] ^= dy;
+        s->y[1][i] ^= dy;
+    }
+}
+
 // (p, q) becomes (p + q, p) with one new shared Z.
 void coz_add(ecc_word* x1, ecc_word* y1, ecc_word* x2, ecc_word* y2, ecc_word* z)
 {
@@ -245,13 +259,19 @@ bool ecc_point_mult(EccPoint* r, const EccPoint& p, const ecc_word* k, const ecc
         ecc_num_set(s.x[0], x0);
         ecc_num_set(s.y[0], y0);
     }
+    // The ladder works on slots 0 and 1 and swaps them by mask where the scalar bit changes, so
+    // no branch and no address depends on a secret bit.
+    ecc_word inSlot1 = 1; // which of R0 and R1 slot 1 holds
     for (int bit = 255; bit >= 0; bit--) {
-        int b = ecc_num_bit(scalar, (unsigned)bit) ? 1 : 0;
-        // Slot b takes R(b) - R(1-b) = +-p and slot 1-b the sum R0 + R1; adding the two puts
-        // 2 R(b) into slot b, and the sum stays in slot 1-b on the new Z.
-        coz_add_conjugate(s.x[b], s.y[b], s.x[1 - b], s.y[1 - b], s.z);
-        coz_add(s.x[1 - b], s.y[1 - b], s.x[b], s.y[b], s.z);
+        ecc_word b = (scalar[bit / 64] >> (bit % 64)) & 1;
+        coz_swap(&s, inSlot1 ^ b);
+        inSlot1 = b;
+        // Slot 1 takes R1 - R0 = +-p and slot 0 the sum R0 + R1; adding the two puts 2 R1 into
+        // slot 1, and the sum stays in slot 0 on the new Z (roles swapped when the bit is 0).
+        coz_add_conjugate(s.x[1], s.y[1], s.x[0], s.y[0], s.z);
+        coz_add(s.x[0], s.y[0], s.x[1], s.y[1], s.z);
     }
+    coz_swap(&s, inSlot1 ^ 1);
     Jacobian out;
     ecc_num_set(out.x, s.x[0]);
     ecc_num_set(out.y, s.y[0]);

@@ -4,7 +4,8 @@
 
 #include "sdk/common/crypto/ecc.h"
 
-#define DER_SIGNATURE_SIZE 70
+// SEQUENCE of two INTEGERs of up to 33 bytes each (a zero byte ahead of a high bit).
+#define DER_SIGNATURE_SIZE 72
 
 namespace {
 
@@ -80,29 +81,45 @@ bool ecdsa_verify(int group, const byte* signature, const byte* hash, unsigned h
     return curve && ecc_verify(publicKey, hash, hashLen, signature, curve);
 }
 
-bool ecdsa_sign_der(int group, byte* der, const byte* hash, unsigned hashLen, const byte* privateKey)
+namespace {
+
+// One 32-byte big-endian number as a minimal DER INTEGER; returns the bytes written.
+unsigned write_integer(byte* out, const byte* value)
+{
+    unsigned skip = 0;
+    while (skip < ECC_BYTES - 1 && !value[skip]) skip++;
+    unsigned n = ECC_BYTES - skip;
+    bool pad = value[skip] & 0x80;
+    out[0] = 0x02;
+    out[1] = (byte)(n + pad);
+    if (pad) out[2] = 0;
+    memcpy(out + 2 + pad, value + skip, n);
+    return 2 + pad + n;
+}
+
+} // namespace
+
+unsigned ecdsa_sign_der(int group, byte* der, const byte* hash, unsigned hashLen, const byte* privateKey)
 {
     byte raw[2 * ECC_BYTES];
-    if (!ecdsa_sign(group, raw, hash, hashLen, privateKey)) return false;
+    if (!ecdsa_sign(group, raw, hash, hashLen, privateKey)) return 0;
+    unsigned len = 2;
+    len += write_integer(der + len, raw);
+    len += write_integer(der + len, raw + ECC_BYTES);
     der[0] = 0x30;
-    der[1] = DER_SIGNATURE_SIZE - 2;
-    der[2] = 0x02;
-    der[3] = ECC_BYTES;
-    memcpy(der + 4, raw, ECC_BYTES);
-    der[4 + ECC_BYTES] = 0x02;
-    der[5 + ECC_BYTES] = ECC_BYTES;
-    memcpy(der + 6 + ECC_BYTES, raw + ECC_BYTES, ECC_BYTES);
-    return true;
+    der[1] = (byte)(len - 2);
+    return len;
 }
 
 bool ecdsa_verify_der(int group, const byte* der, unsigned len, const byte* hash, unsigned hashLen,
                       const byte* publicKey)
 {
     if (!curve_of(group)) return false;
-    if (len < DER_SIGNATURE_SIZE || der[0] != 0x30 || der[1] != len - 2) return false;
+    if (len < 8 || len > 127 || der[0] != 0x30 || der[1] != len - 2) return false;
     byte raw[2 * ECC_BYTES];
     unsigned pos = 2;
     if (!read_integer(der, len, &pos, raw)) return false;
     if (!read_integer(der, len, &pos, raw + ECC_BYTES)) return false;
+    if (pos != len) return false;
     return ecdsa_verify(group, raw, hash, hashLen, publicKey);
 }

@@ -15,8 +15,10 @@ bool ecdsa_make_key(int group, byte* publicKey, byte* privateKey);
 bool ecdsa_shared_secret(int group, byte* secret, const byte* peerPublicKey, const byte* privateKey);
 bool ecdsa_sign(int group, byte* signature, const byte* hash, unsigned hashLen, const byte* privateKey);
 bool ecdsa_verify(int group, const byte* signature, const byte* hash, unsigned hashLen, const byte* publicKey);
-// DER: SEQUENCE of two INTEGERs, each written with 32 bytes (70 bytes in all).
-bool ecdsa_sign_der(int group, byte* der, const byte* hash, unsigned hashLen, const byte* privateKey);
-// Takes 70 bytes or more; INTEGERs may carry leading zero bytes or be shorter than 32 bytes.
+// DER: SEQUENCE of two minimal INTEGERs, at most ecdsa_der_signature_size bytes; returns the
+// length written, 0 on failure.
+unsigned ecdsa_sign_der(int group, byte* der, const byte* hash, unsigned hashLen, const byte* privateKey);
+// Takes minimal DER and also INTEGERs padded with leading zero bytes (to 32 bytes or more);
+// nothing may follow the second INTEGER.
 bool ecdsa_verify_der(int group, const byte* der, unsigned len, const byte* hash, unsigned hashLen,
                       const byte* publicKey);

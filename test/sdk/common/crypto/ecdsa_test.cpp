@@ -8,12 +8,14 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <string>
 #include <vector>
 
 #include "sdk/common/crypto/ecc.h"
+#include "sdk/common/crypto/ecc_num.h"
 #include "sdk/common/crypto/ecdsa.h"
 #include "sdk/common/crypto/hash.h"
 #include "test/sdk/common/hex_util.h"
@@ -78,6 +80,74 @@ std::vector<byte> StrictDer(const byte* raw)
     OPENSSL_free(der);
     ECDSA_SIG_free(sig);
     return out;
+}
+
+// The field and order arithmetic against OpenSSL's bignums, on random values and the edges.
+TEST(Ecdsa, ModularArithmeticAgreesWithBignum)
+{
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM *p = BN_new(), *n = BN_new(), *a = BN_new(), *b = BN_new(), *r = BN_new();
+    byte pb[32], nb[32];
+    ecc_num_to_bytes(pb, ecc_p256_p);
+    ecc_num_to_bytes(nb, ecc_p256_n);
+    BN_bin2bn(pb, 32, p);
+    BN_bin2bn(nb, 32, n);
+    std::vector<std::vector<byte>> edges;
+    for (const byte* m : {pb, nb}) {
+        std::vector<byte> v(m, m + 32);
+        v[31]--; // m - 1
+        edges.push_back(v);
+        v[31]--; // m - 2
+        edges.push_back(v);
+    }
+    edges.push_back(std::vector<byte>(32, 0));
+    edges.push_back(std::vector<byte>(31, 0));
+    edges.back().push_back(1);
+    std::vector<byte> top(32, 0);
+    top[0] = 0x80;
+    edges.push_back(top);
+    for (int round = 0; round < 2000; round++) {
+        byte ab[32], bb[32];
+        if (round < (int)(edges.size() * edges.size())) {
+            memcpy(ab, edges[round / edges.size()].data(), 32);
+            memcpy(bb, edges[round % edges.size()].data(), 32);
+        }
+        else {
+            RAND_bytes(ab, 32);
+            RAND_bytes(bb, 32);
+        }
+        for (int field = 0; field < 2; field++) {
+            BIGNUM* m = field == 0 ? p : n;
+            BN_bin2bn(ab, 32, a);
+            BN_bin2bn(bb, 32, b);
+            BN_mod(a, a, m, ctx);
+            BN_mod(b, b, m, ctx);
+            byte ar[32], br[32], out[32], want[32];
+            BN_bn2binpad(a, ar, 32);
+            BN_bn2binpad(b, br, 32);
+            ecc_word x[ECC_WORDS], y[ECC_WORDS], z[ECC_WORDS];
+            ecc_num_from_bytes(x, ar);
+            ecc_num_from_bytes(y, br);
+            if (field == 0) ecc_fp_mul(z, x, y);
+            else ecc_fn_mul(z, x, y);
+            BN_mod_mul(r, a, b, m, ctx);
+            ecc_num_to_bytes(out, z);
+            BN_bn2binpad(r, want, 32);
+            ASSERT_EQ(ToHex(out, 32), ToHex(want, 32)) << (field ? "n" : "p") << " " << ToHex(ar, 32) << " " << ToHex(br, 32);
+            if (field == 0) ecc_fp_sub(z, x, y);
+            else continue;
+            BN_mod_sub(r, a, b, m, ctx);
+            ecc_num_to_bytes(out, z);
+            BN_bn2binpad(r, want, 32);
+            ASSERT_EQ(ToHex(out, 32), ToHex(want, 32));
+        }
+    }
+    BN_free(p);
+    BN_free(n);
+    BN_free(a);
+    BN_free(b);
+    BN_free(r);
+    BN_CTX_free(ctx);
 }
 
 TEST(Ecdsa, WycheproofVerification)
@@ -224,7 +294,7 @@ TEST(Ecdsa, SigningTwiceGivesTwoValidSignatures)
 
 TEST(Ecdsa, OtherGroupsAreRefused)
 {
-    byte pub[64] = {}, priv[32] = {1}, sig[70] = {}, h[32] = {};
+    byte pub[64] = {}, priv[32] = {1}, sig[72] = {}, h[32] = {};
     for (int group : {0, 22, 24, 29}) {
         EXPECT_EQ(ecdsa_private_key_size(group), 0u);
         EXPECT_EQ(ecdsa_public_key_size(group), 0u);
@@ -233,37 +303,60 @@ TEST(Ecdsa, OtherGroupsAreRefused)
         EXPECT_FALSE(ecdsa_shared_secret(group, h, pub, priv));
         EXPECT_FALSE(ecdsa_sign(group, sig, h, 32, priv));
         EXPECT_FALSE(ecdsa_verify(group, sig, h, 32, pub));
-        EXPECT_FALSE(ecdsa_sign_der(group, sig, h, 32, priv));
+        EXPECT_EQ(ecdsa_sign_der(group, sig, h, 32, priv), 0u);
         EXPECT_FALSE(ecdsa_verify_der(group, sig, 70, h, 32, pub));
     }
     EXPECT_EQ(ecdsa_private_key_size(23), 32u);
     EXPECT_EQ(ecdsa_public_key_size(23), 64u);
-    EXPECT_EQ(ecdsa_der_signature_size(23), 70u);
+    EXPECT_EQ(ecdsa_der_signature_size(23), 72u);
 }
 
 TEST(Ecdsa, DerForms)
 {
     byte pub[64], priv[32], der[80];
     ASSERT_TRUE(ecdsa_make_key(ECC_GROUP_SECP256R1, pub, priv));
-    std::vector<byte> h = Sha256({7});
-    ASSERT_TRUE(ecdsa_sign_der(ECC_GROUP_SECP256R1, der, h.data(), 32, priv));
-    EXPECT_EQ(der[0], 0x30);
-    EXPECT_EQ(der[1], 0x44);
-    EXPECT_TRUE(ecdsa_verify_der(ECC_GROUP_SECP256R1, der, 70, h.data(), 32, pub));
-    EXPECT_FALSE(ecdsa_verify_der(ECC_GROUP_SECP256R1, der, 69, h.data(), 32, pub));
+    for (int round = 0; round < 16; round++) {
+        std::vector<byte> h = Sha256({(byte)round});
+        unsigned len = ecdsa_sign_der(ECC_GROUP_SECP256R1, der, h.data(), 32, priv);
+        ASSERT_GE(len, 8u);
+        ASSERT_LE(len, ecdsa_der_signature_size(ECC_GROUP_SECP256R1));
+        // Minimal DER: OpenSSL's strict reader takes it and writes the same bytes back.
+        const unsigned char* p = der;
+        ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, (long)len);
+        ASSERT_NE(sig, nullptr);
+        unsigned char* again = nullptr;
+        int againLen = i2d_ECDSA_SIG(sig, &again);
+        EXPECT_EQ(ToHex(der, len), ToHex(again, (size_t)againLen));
+        OPENSSL_free(again);
+        ECDSA_SIG_free(sig);
+        EXPECT_TRUE(ecdsa_verify_der(ECC_GROUP_SECP256R1, der, len, h.data(), 32, pub));
+        EXPECT_FALSE(ecdsa_verify_der(ECC_GROUP_SECP256R1, der, len - 1, h.data(), 32, pub));
+    }
 
-    // r as a 33-byte INTEGER: a leading zero is taken, any other leading byte is not.
-    byte longer[71];
-    longer[0] = 0x30;
-    longer[1] = 69;
-    longer[2] = 0x02;
-    longer[3] = 33;
-    longer[4] = 0x00;
-    memcpy(longer + 5, der + 4, 66);
+    // The fixed form (both INTEGERs written with 32 bytes) is taken too, and with a leading zero
+    // (33 bytes); any other leading byte is not, nor anything after the second INTEGER.
+    std::vector<byte> h = Sha256({7});
+    byte raw[64];
+    ASSERT_TRUE(ecdsa_sign(ECC_GROUP_SECP256R1, raw, h.data(), 32, priv));
+    byte fixed[71] = {0x30, 0x44, 0x02, 0x20};
+    memcpy(fixed + 4, raw, 32);
+    fixed[36] = 0x02;
+    fixed[37] = 0x20;
+    memcpy(fixed + 38, raw + 32, 32);
+    EXPECT_TRUE(ecdsa_verify_der(ECC_GROUP_SECP256R1, fixed, 70, h.data(), 32, pub));
+    fixed[1] = 0x45;
+    fixed[70] = 0;
+    EXPECT_FALSE(ecdsa_verify_der(ECC_GROUP_SECP256R1, fixed, 71, h.data(), 32, pub)) << "trailing byte";
+    byte longer[71] = {0x30, 69, 0x02, 33, 0x00};
+    memcpy(longer + 5, raw, 32);
+    longer[37] = 0x02;
+    longer[38] = 0x20;
+    memcpy(longer + 39, raw + 32, 32);
     EXPECT_TRUE(ecdsa_verify_der(ECC_GROUP_SECP256R1, longer, 71, h.data(), 32, pub));
     longer[4] = 0x01;
     EXPECT_FALSE(ecdsa_verify_der(ECC_GROUP_SECP256R1, longer, 71, h.data(), 32, pub));
 
+    fixed[1] = 0x44;
     struct Case {
         const char* what;
         unsigned at;
@@ -272,7 +365,7 @@ TEST(Ecdsa, DerForms)
                  {"second tag", 36, 0x03}, {"second length past the end", 37, 0x30}};
     for (const Case& c : cases) {
         byte bad[70];
-        memcpy(bad, der, 70);
+        memcpy(bad, fixed, 70);
         bad[c.at] = c.value;
         EXPECT_FALSE(ecdsa_verify_der(ECC_GROUP_SECP256R1, bad, 70, h.data(), 32, pub)) << c.what;
     }

@@ -111,6 +111,31 @@ TEST(Jws, UnsignedAlgorithmsAndBadInput)
     EXPECT_FALSE(jws_verify("not json", &key));
 }
 
+// RFC 7515 appendix A.3: the ES256 example verifies with the public key of the example.
+TEST(Jws, Rfc7515Es256Example)
+{
+    const char* jwk = "{\"kty\":\"EC\",\"crv\":\"P-256\","
+                      "\"x\":\"f83OJ3D2xF1Bg8vub9tLe1gHMzV76e8Tus9uPHvRVEU\","
+                      "\"y\":\"x_FEzRu9m36HLN_tue659LNpXW6pCyStikYjKIWI5a0\"}";
+    const char* compact = "eyJhbGciOiJFUzI1NiJ9"
+                          ".eyJpc3MiOiJqb2UiLA0KICJleHAiOjEzMDA4MTkzODAsDQogImh0dHA6Ly9leGFtcGxlLmNvbS9pc19yb290Ijp0cnVlfQ"
+                          ".DtEhU3ljbEg8L38VWAfUAqOyKAM6-Xx-F4GawxaepmXFCgfTjDxw5djxLa8ISlSApmWQxfKTUJqPP3-Kg6NU1Q";
+    jwk_key key = {};
+    ASSERT_TRUE(jwk_read(jwk, &key));
+    key.alg = JWS_ALG_ES256;
+    char json[1024];
+    ASSERT_GT(decode_compact_jws(compact, json, sizeof(json)), 0u);
+    EXPECT_TRUE(jws_verify(json, &key));
+    char payload[256];
+    ASSERT_TRUE(jws_read(json, nullptr, 0, nullptr, 0, payload, sizeof(payload)));
+    EXPECT_STREQ(payload, "{\"iss\":\"joe\",\r\n \"exp\":1300819380,\r\n \"http://example.com/is_root\":true}");
+    // One changed payload character and it no longer holds.
+    std::string changed(compact);
+    changed[30] = changed[30] == 'A' ? 'B' : 'A';
+    ASSERT_GT(decode_compact_jws(changed.c_str(), json, sizeof(json)), 0u);
+    EXPECT_FALSE(jws_verify(json, &key));
+}
+
 TEST(Jwk, WriteAndReadBack)
 {
     jwk_key key;
