@@ -97,25 +97,27 @@ struct text_writer {
     // overlapping moves of a fixed size, all loads before the stores.
     static void copy(char* to, const char* from, size_t n)
     {
-        if (n > 16) {
+        if (n > 16)
             memcpy(to, from, n);
-        } else if (n >= 8) {
-            uint64_t a, b;
-            memcpy(&a, from, 8);
-            memcpy(&b, from + n - 8, 8);
-            memcpy(to, &a, 8);
-            memcpy(to + n - 8, &b, 8);
-        } else if (n >= 4) {
-            uint32_t a, b;
-            memcpy(&a, from, 4);
-            memcpy(&b, from + n - 4, 4);
-            memcpy(to, &a, 4);
-            memcpy(to + n - 4, &b, 4);
-        } else if (n) {
+        else if (n >= 8)
+            copy_ends<uint64_t>(to, from, n);
+        else if (n >= 4)
+            copy_ends<uint32_t>(to, from, n);
+        else if (n) {
             char a = from[0], b = from[n / 2], c = from[n - 1];
             to[0] = a;
             to[n / 2] = b;
             to[n - 1] = c;
         }
+    }
+    // n bytes, sizeof(Word) <= n <= 2 sizeof(Word), as the first and the last word.
+    template <class Word>
+    static void copy_ends(char* to, const char* from, size_t n)
+    {
+        Word first, last;
+        memcpy(&first, from, sizeof(Word));
+        memcpy(&last, from + n - sizeof(Word), sizeof(Word));
+        memcpy(to, &first, sizeof(Word));
+        memcpy(to + n - sizeof(Word), &last, sizeof(Word));
     }
 };
