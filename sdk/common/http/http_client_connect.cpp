@@ -101,6 +101,14 @@ void HTTPClient::Connect(const char* url, const char* u, const char* pwd, int me
     else {
         host = Span(parts.nameHost);
     }
+    // The name goes into the Host field and to the resolver: no blank or control character.
+    for (char c : host) {
+        if ((unsigned char)c <= ' ' || c == 0x7F) {
+            reason = HTTP_ADDRESS_INVALID;
+            Shutdown();
+            return;
+        }
+    }
     if (proxies) {
         HTTPProxy::DeleteList(proxies);
         delete proxies;

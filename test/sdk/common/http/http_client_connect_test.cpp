@@ -39,7 +39,9 @@ public:
     std::vector<std::unique_ptr<Call>> answerCalls;
 };
 
-// URLs that cannot be connected end before Connect returns, and the client is offline again.
+// URLs that cannot be connected end before Connect returns, and the client is offline again;
+// a host with blanks or control characters, which would end up in the Host field, is not
+// looked up.
 TEST_F(HttpClientFixture, RefusedUrls)
 {
     const char* urls[] = {
@@ -47,8 +49,13 @@ TEST_F(HttpClientFixture, RefusedUrls)
         "http://1111111111111111111111111111111111111111111111111111/",
         "http://[1111:2222:3333:4444:5555:6666:7777:8888:9999:aaaa:bbbb:cccc]/",
         "http://127.0.0.1:70000/",
+        "http://a\r\nAuthorization: x/",
+        "http://server example/",
+        "http://server\texample/",
+        "http://user:pw@server\x7f/",
     };
-    Make();
+    FakeDns dns;
+    Make(&dns);
     for (const char* url : urls) {
         SCOPED_TRACE(url);
         user.events.clear();
@@ -56,6 +63,7 @@ TEST_F(HttpClientFixture, RefusedUrls)
         EXPECT_EQ(user.events, (Events{"shutdown HTTP_ADDRESS_INVALID"}));
         EXPECT_FALSE(client->IsConnected());
     }
+    EXPECT_TRUE(dns.lookups.empty());
 }
 
 // The scheme selects the provider and the default port; a literal IPv6 host is connected in
