@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/proxy/proxy_settings.h"
+#include "sdk/common/dns/dns.h"
 #include "sdk/common/http/http_client.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
@@ -39,6 +40,29 @@ inline void Settle(IoMux* mux, const int& calls)
         seen = calls;
     }
 }
+
+// A resolver that finds every name at 127.0.0.1, on a later loop pass.
+class FuzzDns : public IDns, public UIoExec {
+public:
+    explicit FuzzDns(IoMux* mux) : mux(mux) {}
+    void GetHostByName(const char*, UDns* u, IInstanceLog*, int, unsigned, u16, const char*) override
+    {
+        waiting.push_back(u);
+        mux->PostExec(this, nullptr);
+    }
+    void UnsuitableAddress(const char*, IInstanceLog*, const char*, u16, const char*) override {}
+    void Query(const char*, UDns* u, IInstanceLog*, unsigned) override { u->DnsQueryResult(nullptr, 0); }
+    void IoExec(void*) override
+    {
+        UDns* u = waiting.front();
+        waiting.erase(waiting.begin());
+        u->DnsGetHostByNameResult("127.0.0.1", false);
+    }
+
+private:
+    IoMux* mux;
+    std::vector<UDns*> waiting;
+};
 
 class FuzzHttpUser : public UHTTPClient {
 public:
