@@ -116,3 +116,5 @@ template <class F> void DnsDB::ForEachEntry(DnsBucket* bucket, F f)
 
 // Precedence of an address for the cache's ordering (IPv4-mapped 60, global IPv6 40, ...).
 int DnsAddressPrecedence(const byte* address);
+// :: or ::ffff:0.0.0.0, which the cache keeps (a name without addresses) but never hands out.
+bool DnsNullAddress(const byte* address);

@@ -5,7 +5,7 @@
 
 #include "sdk/common/dns/dns_db.h"
 
-static bool EmptyAddress(const byte* a)
+bool DnsNullAddress(const byte* a)
 {
     static const byte zero[16] = {};
     static const byte mappedZero[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0, 0, 0};
@@ -38,7 +38,7 @@ u16 DnsDB::GetAddresses(const char* name, u16 service, DnsCacheResult**& tail, b
     u16 status = DNS_STATUS_NOT_CACHED;
     bool ok = false;
     for (DnsEntry* e = (ipv6 ? bucket->aaaa : bucket->a).first; e; e = e->next) {
-        if (!EmptyAddress(e->address)) {
+        if (!DnsNullAddress(e->address)) {
             e->resultFlags = (u16)(((e->unsuitableMask & bit) ? DNS_RESULT_UNSUITABLE : 0) |
                                    ((e->usedMask & bit) ? DNS_RESULT_USED : 0) | (e->isStatic ? DNS_RESULT_STATIC : 0));
             e->resultNext = nullptr;

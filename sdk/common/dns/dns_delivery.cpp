@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "sdk/common/dns/dns_cache.h"
+#include "sdk/common/dns/dns_db.h"
 #include "sdk/common/dns/dns_lookup.h"
 #include "sdk/common/dns/dns_resolver.h"
 #include "sdk/common/dns/dns_thread.h"
@@ -69,7 +70,8 @@ void Dns::UpdateCache(DnsLookup* job)
         // A new address makes the old ones stale.
         bool fresh = false;
         for (const addrinfo* ai = job->results; ai && !fresh; ai = ai->ai_next) {
-            if (!AddressOf(ai, addr, &ipv6)) continue;
+            // A null address is never handed out, so it is never among the known ones.
+            if (!AddressOf(ai, addr, &ipv6) || DnsNullAddress(addr)) continue;
             bool found = false;
             for (DnsCacheResult* r = known; r && !found; r = r->resultNext)
                 found = r->type == (ipv6 ? 28 : 1) && !memcmp(r->address, addr, 16);

@@ -225,24 +225,37 @@ TEST_F(DnsTest, QueryReturnsTheRawAnswer)
     EXPECT_EQ(backend.Calls(), (std::vector<std::string>{"_sip._udp.test/33", "missing.test/35", "127.0.0.1/12"}));
 }
 
+// Null addresses among the resolver's answers are never handed out, and are no new addresses
+// that would make the cache forget its marks.
 TEST_F(DnsTest, UnsuitableAddressSteersTheNextAnswer)
 {
-    backend.SetHost("two.test", {"10.0.0.1", "10.0.0.2"});
-    int step = 0;
-    user.onResult = [&] {
-        step++;
-        if (step <= 2) {
-            dns->UnsuitableAddress("two.test", &log, user.results.back().c_str(), 80, nullptr);
-            dns->GetHostByName("two.test", &user, &log, 1000, DNS_NONE_IF_UNSUITABLE, 80, nullptr);
+    for (std::vector<std::string> addresses : {std::vector<std::string>{"10.0.0.1", "10.0.0.2"},
+                                               std::vector<std::string>{"10.0.0.1", "0.0.0.0", "::", "10.0.0.2"}}) {
+        SCOPED_TRACE(addresses.size());
+        if (!user.results.empty()) {
+            // A fresh loop and resolver for the next case; the last run ended the old ones.
+            TearDown();
+            SetUp();
+            user.results.clear();
         }
-        if (step == 3) dns->GetHostByName("two.test", &user, &log, 1000, DNS_NONE_IF_UNSUITABLE, 80, nullptr);
-        if (step == 4) Stop();
-    };
-    dns->GetHostByName("two.test", &user, &log, 1000, 0, 80, nullptr);
-    Run();
-    // Both unsuitable: no answer, and the marks start over.
-    EXPECT_EQ(user.results, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "null", "10.0.0.1"}));
-    EXPECT_TRUE(Logged("Dns::UnsuitableAddress hostName:two.test addr:10.0.0.1 service:80,(null)"));
+        std::string name = "two" + std::to_string(addresses.size()) + ".test";
+        backend.SetHost(name, addresses);
+        int step = 0;
+        user.onResult = [&] {
+            step++;
+            if (step <= 2) {
+                dns->UnsuitableAddress(name.c_str(), &log, user.results.back().c_str(), 80, nullptr);
+                dns->GetHostByName(name.c_str(), &user, &log, 1000, DNS_NONE_IF_UNSUITABLE, 80, nullptr);
+            }
+            if (step == 3) dns->GetHostByName(name.c_str(), &user, &log, 1000, DNS_NONE_IF_UNSUITABLE, 80, nullptr);
+            if (step == 4) Stop();
+        };
+        dns->GetHostByName(name.c_str(), &user, &log, 1000, 0, 80, nullptr);
+        Run();
+        // Both unsuitable: no answer, and the marks start over.
+        EXPECT_EQ(user.results, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "null", "10.0.0.1"}));
+        EXPECT_TRUE(Logged("Dns::UnsuitableAddress hostName:" + name + " addr:10.0.0.1 service:80,(null)"));
+    }
 }
 
 TEST_F(DnsTest, ShutdownAnswersWhatIsLeftAndTheResolverGoesOnWithoutThread)
