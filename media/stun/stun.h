@@ -12,7 +12,12 @@
 // Error codes as class * 256 + number.
 #define STUN_ERROR_BAD_REQUEST 0x0400
 #define STUN_ERROR_UNAUTHORIZED 0x0401
+#define STUN_ERROR_UNKNOWN_ATTRIBUTE 0x0414
 #define STUN_ERROR_ROLE_CONFLICT 0x0457
+
+#define STUN_ATTR_UNKNOWN_ATTRIBUTES 0x000A
+// The most unknown attribute types a request reader lists.
+#define STUN_MAX_UNKNOWN_ATTRIBUTES 16
 
 // The transaction value: the magic cookie followed by 12 random transaction-id bytes.
 void StunNewTransactionId(byte out[16]);
@@ -36,6 +41,27 @@ bool StunIsBindingMessage(const byte* packet, int len);
 int StunReadRequest(byte* packet, int len, const char* usr1, const char* usr2, const char* password,
                     byte transaction[16], u32* priority, bool* peerControlling, u64* tieBreaker, bool* useCandidate,
                     bool tolerant, u32* version);
+
+// A Binding request as StunParseRequest reads it.
+struct StunRequest {
+    byte transaction[16];
+    u32 priority;
+    bool peerControlling;
+    u64 tieBreaker;
+    bool useCandidate;
+    bool hasVersion;
+    u32 version;
+    // Comprehension-required attribute types the reader does not know, each once, in order.
+    int unknownCount;
+    u16 unknown[STUN_MAX_UNKNOWN_ATTRIBUTES];
+    // Where a malformed message was refused.
+    size_t failedAt;
+};
+
+int StunParseRequest(const byte* packet, int len, const char* usr1, const char* usr2, const char* password,
+                     bool tolerant, StunRequest* out);
+byte* StunBuildUnknownAttributesResponse(const byte transaction[16], const u16* types, int count, const char* password,
+                                         bool legacy, int* len);
 
 class IceStun {
 public:

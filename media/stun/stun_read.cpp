@@ -180,3 +180,15 @@ bool StunReadErrorResponse(byte* packet, int len, const byte transaction[16], co
     }
     return false;
 }
+// TEMPORARY STUB
+int StunParseRequest(const byte* packet, int len, const char* usr1, const char* usr2, const char* password,
+                     bool tolerant, StunRequest* out)
+{
+    memset(out, 0, sizeof(*out));
+    return StunReadRequest((byte*)packet, len, usr1, usr2, password, out->transaction, &out->priority, &out->peerControlling, &out->tieBreaker, &out->useCandidate, tolerant, nullptr);
+}
+byte* StunBuildUnknownAttributesResponse(const byte transaction[16], const u16* types, int count, const char* password,
+                                         bool legacy, int* len)
+{
+    return StunBuildErrorResponse(transaction, 0x0414, password, legacy, len);
+}

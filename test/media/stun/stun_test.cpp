@@ -10,6 +10,7 @@
 
 #include "media/stun/stun_wire.h"
 #include "test/media/stun/rfc5769_vectors.h"
+#include "test/media/stun/stun_compose.h"
 
 namespace {
 
@@ -211,6 +212,252 @@ TEST(StunRead, AttributesAfterIntegrityAreIgnored)
                                       false));
     EXPECT_EQ(32853, port);
     EXPECT_EQ(192, addr[12]);
+}
+
+using stun_compose::Message;
+
+const char kPassword[] = "VOkJxbRl1RmTxUk/WvJxBt";
+const Bytes kMapped = {192, 0, 2, 1};
+
+// A check request as a peer writes it, with `extra` attributes before the integrity.
+Message checkRequest(const byte* transaction = kTransaction)
+{
+    Message m(STUN_BINDING_REQUEST, transaction);
+    m.Attr(STUN_ATTR_USERNAME, {'e', 'v', 't', 'j', ':', 'h', '6', 'v', 'Y'}).Attr32(STUN_ATTR_PRIORITY, 0x6e0001ff);
+    return m;
+}
+
+// A success response with XOR-MAPPED-ADDRESS 192.0.2.1 port 32853.
+Message successResponse()
+{
+    Message m(STUN_BINDING_RESPONSE, kTransaction);
+    m.Address(STUN_ATTR_XOR_MAPPED_ADDRESS, kMapped, 32853, kTransaction);
+    return m;
+}
+
+Message errorResponse()
+{
+    Message m(STUN_BINDING_ERROR, kTransaction);
+    m.Attr(STUN_ATTR_ERROR_CODE, {0, 0, 4, 0x57, 'R', 'o', 'l', 'e'});
+    return m;
+}
+
+const Bytes kSoftware = {'p', 'e', 'e', 'r'};
+
+// Layouts that RFC 5389 section 15.5 and the 4-byte alignment of the length rule out: the
+// whole message is refused by each reader.
+struct LayoutCase {
+    const char* name;
+    Bytes request, response, error;
+    size_t failedAt; // where the request reader stops
+};
+
+std::vector<LayoutCase> layoutCases()
+{
+    Message request = checkRequest().Integrity(kPassword).Fingerprint();
+    Message response = successResponse().Integrity(kPassword).Fingerprint();
+    Message error = errorResponse().Integrity(kPassword).Fingerprint();
+    size_t end = request.Current().size();
+    auto each = [&](auto change) {
+        return std::make_tuple(change(Message(request.Current())), change(Message(response.Current())),
+                               change(Message(error.Current())));
+    };
+    std::vector<LayoutCase> out;
+    auto add = [&](const char* name, size_t failedAt, auto change) {
+        auto [a, b, c] = each(change);
+        out.push_back({name, a, b, c, failedAt});
+    };
+    add("bytes after FINGERPRINT", end, [](Message m) { return m.Raw({0, 0, 0, 0}).Done(); });
+    add("attribute after FINGERPRINT", end, [](Message m) { return m.Attr(0x8022, kSoftware).Done(); });
+    add("second FINGERPRINT", end, [](Message m) { return m.Fingerprint().Done(); });
+    add("length not a multiple of 4", 2, [](Message m) { return m.Cut(8).Attr(0x8022, {'x'}, -1, false).Done(); });
+    add("unpadded attribute before FINGERPRINT", 2,
+        [](Message m) { return m.Cut(8).Attr(0x8022, {'x'}, -1, false).Fingerprint().Done(); });
+    return out;
+}
+
+TEST(StunReadLayout, FingerprintLastAndLengthAligned)
+{
+    for (const LayoutCase& c : layoutCases()) {
+        SCOPED_TRACE(c.name);
+        for (bool tolerant : {false, true}) {
+            EXPECT_EQ(STUN_ERROR_BAD_REQUEST, readRequest(c.request, "evtj", "h6vY", kPassword, tolerant));
+            StunRequest parsed;
+            Bytes m = c.request;
+            EXPECT_EQ(STUN_ERROR_BAD_REQUEST,
+                      StunParseRequest(m.data(), (int)m.size(), "evtj", "h6vY", kPassword, tolerant, &parsed));
+            EXPECT_EQ(c.failedAt, parsed.failedAt);
+            byte addr[16];
+            u16 port = 0;
+            m = c.response;
+            EXPECT_FALSE(IceStun::readResponse(m.data(), (int)m.size(), kPassword, kTransaction, addr, &port, tolerant));
+            m = c.error;
+            int code = 0;
+            EXPECT_FALSE(StunReadErrorResponse(m.data(), (int)m.size(), kTransaction, kPassword, &code, tolerant));
+        }
+    }
+    // The same messages before the change are taken, and so is an attribute between
+    // MESSAGE-INTEGRITY and FINGERPRINT (it is ignored).
+    EXPECT_EQ(0, readRequest(checkRequest().Integrity(kPassword).Fingerprint().Done(), "evtj", "h6vY", kPassword, false));
+    EXPECT_EQ(0, readRequest(checkRequest().Integrity(kPassword).Attr(0x8022, kSoftware).Fingerprint().Done(), "evtj",
+                             "h6vY", kPassword, false));
+    Bytes m = successResponse().Integrity(kPassword).Fingerprint().Done();
+    byte addr[16];
+    u16 port = 0;
+    EXPECT_TRUE(IceStun::readResponse(m.data(), (int)m.size(), kPassword, kTransaction, addr, &port, false));
+    m = errorResponse().Integrity(kPassword).Fingerprint().Done();
+    int code = 0;
+    EXPECT_TRUE(StunReadErrorResponse(m.data(), (int)m.size(), kTransaction, kPassword, &code, false));
+}
+
+TEST(StunReadLayout, ReadersLeaveTheirInputAsItCame)
+{
+    // Without FINGERPRINT and with an attribute after the integrity, so that a reader that set
+    // the length field for its checks would leave it changed.
+    Bytes request = checkRequest().Integrity(kPassword).Attr(0x8022, kSoftware).Done();
+    Bytes m = request;
+    StunRequest parsed;
+    ASSERT_EQ(0, StunParseRequest(m.data(), (int)m.size(), "evtj", "h6vY", kPassword, true, &parsed));
+    EXPECT_EQ(request, m);
+    Bytes response = successResponse().Integrity(kPassword).Fingerprint().Done();
+    m = response;
+    byte addr[16];
+    u16 port;
+    ASSERT_TRUE(IceStun::readResponse(m.data(), (int)m.size(), kPassword, kTransaction, addr, &port, true));
+    EXPECT_EQ(response, m);
+}
+
+// Comprehension-required attributes (below 0x8000) that the reader does not know.
+TEST(StunReadUnknown, RequestsReportTheUnknownTypes)
+{
+    struct Case {
+        const char* name;
+        Bytes message;
+        const char* password;
+        int result;
+        std::vector<u16> unknown;
+    } cases[] = {
+        {"one unknown", checkRequest().Attr(0x0031, {1, 2, 3, 4}).Integrity(kPassword).Fingerprint().Done(), kPassword,
+         STUN_ERROR_UNKNOWN_ATTRIBUTE, {0x0031}},
+        {"two unknown and an optional one",
+         checkRequest().Attr(0x7fff, {}).Attr(0x8031, {9}).Attr(0x0031, {}).Integrity(kPassword).Fingerprint().Done(),
+         kPassword, STUN_ERROR_UNKNOWN_ATTRIBUTE, {0x7fff, 0x0031}},
+        {"repeated unknown type listed once",
+         checkRequest().Attr(0x0031, {}).Attr(0x0031, {}).Integrity(kPassword).Fingerprint().Done(), kPassword,
+         STUN_ERROR_UNKNOWN_ATTRIBUTE, {0x0031}},
+        {"only optional unknowns", checkRequest().Attr(0x8031, {9}).Attr(0xC057, {0, 1, 0, 0}).Integrity(kPassword).Fingerprint().Done(),
+         kPassword, 0, {}},
+        {"unknown after the integrity is not covered by it",
+         checkRequest().Integrity(kPassword).Attr(0x0031, {}).Fingerprint().Done(), kPassword, 0, {}},
+        {"authentication comes first", checkRequest().Attr(0x0031, {}).Integrity(kPassword).Fingerprint().Done(),
+         "wrong", STUN_ERROR_UNAUTHORIZED, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, readRequest(c.message, "evtj", "h6vY", c.password, true));
+        Bytes m = c.message;
+        StunRequest parsed;
+        EXPECT_EQ(c.result, StunParseRequest(m.data(), (int)m.size(), "evtj", "h6vY", c.password, true, &parsed));
+        EXPECT_EQ(c.unknown, std::vector<u16>(parsed.unknown, parsed.unknown + parsed.unknownCount));
+    }
+}
+
+TEST(StunReadUnknown, AnswerListsThemInUnknownAttributes)
+{
+    const u16 types[] = {0x0031, 0x7fff, 0x0002};
+    int len = 0;
+    Bytes m = take(StunBuildUnknownAttributesResponse(kTransaction, types, 3, "pw", false, &len), len);
+    std::vector<Attr> attrs = attributes(m);
+    ASSERT_EQ(4u, attrs.size());
+    EXPECT_EQ(STUN_ATTR_ERROR_CODE, attrs[0].type);
+    EXPECT_EQ(Bytes({0, 0, 4, 20}), Bytes(m.begin() + 24, m.begin() + 28));
+    EXPECT_EQ(0, memcmp(m.data() + 28, "Unknown Attribute", 17));
+    EXPECT_EQ(STUN_ATTR_UNKNOWN_ATTRIBUTES, attrs[1].type);
+    ASSERT_EQ(6, attrs[1].length);
+    EXPECT_EQ(Bytes({0x00, 0x31, 0x7f, 0xff, 0x00, 0x02, 0, 0}),
+              Bytes(m.begin() + (long)attrs[1].offset + 4, m.begin() + (long)attrs[1].offset + 12));
+    EXPECT_EQ(STUN_ATTR_MESSAGE_INTEGRITY, attrs[2].type);
+    EXPECT_EQ(STUN_ATTR_FINGERPRINT, attrs[3].type);
+    int code = 0;
+    EXPECT_TRUE(StunReadErrorResponse(m.data(), len, kTransaction, "pw", &code, false));
+    EXPECT_EQ(STUN_ERROR_UNKNOWN_ATTRIBUTE, code);
+}
+
+TEST(StunReadUnknown, ResponsesCarryingThemAreDiscarded)
+{
+    struct Case {
+        const char* name;
+        Bytes message;
+        bool accepted;
+    } cases[] = {
+        {"success, unknown before integrity",
+         successResponse().Attr(0x0031, {}).Integrity(kPassword).Fingerprint().Done(), false},
+        {"success, unknown after integrity", successResponse().Integrity(kPassword).Attr(0x0031, {}).Fingerprint().Done(),
+         true},
+        {"success, optional unknown", successResponse().Attr(0x8031, {}).Integrity(kPassword).Fingerprint().Done(), true},
+        {"error, unknown after the code", errorResponse().Attr(0x0031, {}).Integrity(kPassword).Fingerprint().Done(),
+         false},
+        {"error, unknown before the code",
+         Message(STUN_BINDING_ERROR, kTransaction).Attr(0x0031, {}).Attr(STUN_ATTR_ERROR_CODE, {0, 0, 4, 0}).Integrity(kPassword).Fingerprint().Done(),
+         false},
+        {"error, optional unknown", errorResponse().Attr(0x8031, {}).Integrity(kPassword).Fingerprint().Done(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes m = c.message;
+        if (StunGet16(m.data()) == STUN_BINDING_RESPONSE) {
+            byte addr[16];
+            u16 port = 0;
+            EXPECT_EQ(c.accepted, IceStun::readResponse(m.data(), (int)m.size(), kPassword, kTransaction, addr, &port, true));
+        }
+        else {
+            int code = 0;
+            EXPECT_EQ(c.accepted, StunReadErrorResponse(m.data(), (int)m.size(), kTransaction, kPassword, &code, true));
+        }
+    }
+}
+
+TEST(StunRead, MagicCookieOnlyWithoutTolerance)
+{
+    // The older draft's 16-byte transaction ids carry no cookie; only the tolerant reader that
+    // legacy peers need takes them.
+    byte legacy[16];
+    memcpy(legacy, kTransaction, 16);
+    legacy[0] = 0x01;
+    Bytes m = checkRequest(legacy).Integrity(kPassword).Fingerprint().Done();
+    EXPECT_EQ(STUN_ERROR_BAD_REQUEST, readRequest(m, "evtj", "h6vY", kPassword, false));
+    EXPECT_EQ(0, readRequest(m, "evtj", "h6vY", kPassword, true));
+}
+
+TEST(StunRead, FirstMappedAddressCounts)
+{
+    const Bytes other = {203, 0, 113, 9};
+    struct Case {
+        const char* name;
+        Message message;
+    } cases[] = {
+        {"two XOR-MAPPED-ADDRESS",
+         Message(STUN_BINDING_RESPONSE, kTransaction)
+             .Address(STUN_ATTR_XOR_MAPPED_ADDRESS, kMapped, 32853, kTransaction)
+             .Address(STUN_ATTR_XOR_MAPPED_ADDRESS, other, 9999, kTransaction)},
+        {"MAPPED-ADDRESS after XOR-MAPPED-ADDRESS",
+         Message(STUN_BINDING_RESPONSE, kTransaction)
+             .Address(STUN_ATTR_XOR_MAPPED_ADDRESS, kMapped, 32853, kTransaction)
+             .Address(STUN_ATTR_MAPPED_ADDRESS, other, 9999)},
+        {"MAPPED-ADDRESS before XOR-MAPPED-ADDRESS",
+         Message(STUN_BINDING_RESPONSE, kTransaction)
+             .Address(STUN_ATTR_MAPPED_ADDRESS, other, 9999)
+             .Address(STUN_ATTR_XOR_MAPPED_ADDRESS, kMapped, 32853, kTransaction)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes m = c.message.Integrity(kPassword).Fingerprint().Done();
+        byte addr[16];
+        u16 port = 0;
+        ASSERT_TRUE(IceStun::readResponse(m.data(), (int)m.size(), kPassword, kTransaction, addr, &port, false));
+        EXPECT_EQ(32853, port);
+        EXPECT_EQ(Bytes(kMapped), Bytes(addr + 12, addr + 16));
+    }
 }
 
 TEST(StunBuild, BindingRequest)
