@@ -12,61 +12,27 @@ const char* text(const char* s)
     return s ? s : "";
 }
 
-int roundUp64(int n)
-{
-    return n <= 64 ? 64 : (n + 63) / 64 * 64;
-}
-
-// Room for a message whose MESSAGE-INTEGRITY starts at miOffset; the legacy integrity reads
-// zero bytes up to the next multiple of 64 after it.
-int bufferSize(int miOffset)
-{
-    int size = miOffset + 24 + 8;
-    if (roundUp64(miOffset) > size) size = roundUp64(miOffset);
-    return size < 256 ? 256 : size;
-}
-
 // USERNAME a ":" b; the legacy mode counts the padding in the length.
-void addUsername(StunWriter& w, const char* a, const char* b, bool legacy)
+bool addUsername(StunMessageWriter& m, const char* a, const char* b, bool legacy)
 {
-    size_t la = strlen(a), lb = strlen(b);
-    int len = (int)(la + 1 + lb);
-    byte* v = w.buf + w.pos + 4;
-    memcpy(v, a, la);
-    v[la] = ':';
-    memcpy(v + la + 1, b, lb);
-    w.Attr(STUN_ATTR_USERNAME, v, len, legacy ? len + StunPadding(len) : len);
+    ByteWriter& w = m.Out();
+    return m.Begin(STUN_ATTR_USERNAME) && w.WriteBytes(a, strlen(a)) && w.Write8(':') && w.WriteBytes(b, strlen(b)) &&
+           m.End(legacy);
 }
 
-int usernameSize(const char* a, const char* b)
+bool addErrorCode(StunMessageWriter& m, int code)
 {
-    int len = (int)(strlen(a) + 1 + strlen(b));
-    return 4 + len + StunPadding(len);
+    ByteWriter& w = m.Out();
+    const char* phrase = StunErrorText(code);
+    return m.Begin(STUN_ATTR_ERROR_CODE) && w.Write16(0) && w.Write16((u16)code) &&
+           w.WriteBytes(phrase, strlen(phrase)) && m.End();
 }
 
-void addIntegrity(StunWriter& w, const char* password, bool legacy, int size)
+// MESSAGE-INTEGRITY when a password is given, FINGERPRINT, and the final length.
+bool finish(StunMessageWriter& m, const char* password, bool legacy)
 {
-    int o = w.pos;
-    int hmacLen = o;
-    if (legacy) {
-        w.SetLength(o - STUN_HEADER_SIZE + 32);
-        memset(w.buf + o, 0, (size_t)(size - o));
-        hmacLen = roundUp64(o);
-    }
-    else {
-        w.SetLength(o - STUN_HEADER_SIZE + 24);
-    }
-    byte mac[STUN_HMAC_SIZE];
-    StunHmac(w.buf, hmacLen, 0, password, (int)strlen(password), mac);
-    w.Attr(STUN_ATTR_MESSAGE_INTEGRITY, mac, STUN_HMAC_SIZE);
-}
-
-byte* finish(StunWriter& w, int* len)
-{
-    w.SetLength(w.pos + 8 - STUN_HEADER_SIZE);
-    w.Attr32(STUN_ATTR_FINGERPRINT, StunFingerprint(w.buf, w.pos));
-    *len = w.pos;
-    return w.buf;
+    if (password && !m.Integrity(password, strlen(password), legacy)) return false;
+    return m.Fingerprint() && m.Finish();
 }
 
 } // namespace
@@ -74,64 +40,71 @@ byte* finish(StunWriter& w, int* len)
 void StunNewTransactionId(byte out[16])
 {
     GenerateUuid(out);
-    StunPut32(out, STUN_MAGIC_COOKIE);
+    PutBe32(out, STUN_MAGIC_COOKIE);
 }
 
 byte* StunBuildBindingRequest(const byte transaction[16], int* len)
 {
-    StunWriter w((byte*)calloc(1, 28));
-    w.Header(STUN_BINDING_REQUEST, transaction);
-    return finish(w, len);
+    return StunBuildMessage(
+        [&](StunMessageWriter& m) { return m.Header(STUN_BINDING_REQUEST, transaction) && finish(m, nullptr, false); },
+        len);
 }
 
 byte* StunBuildCheckRequest(const byte transaction[16], const char* localUfrag, const char* remoteUfrag,
                             const char* password, u32 priority, bool controlling, u64 tieBreaker, bool useCandidate,
                             bool legacy, int* len)
 {
-    int mi = STUN_HEADER_SIZE + usernameSize(text(remoteUfrag), text(localUfrag)) + 8 + (useCandidate ? 4 : 12);
-    int size = bufferSize(mi);
-    StunWriter w((byte*)calloc(1, (size_t)size));
-    w.Header(STUN_BINDING_REQUEST, transaction);
-    addUsername(w, text(remoteUfrag), text(localUfrag), legacy);
-    w.Attr32(STUN_ATTR_PRIORITY, priority);
-    if (useCandidate) w.Attr(STUN_ATTR_USE_CANDIDATE, nullptr, 0);
-    else w.Attr64(controlling ? STUN_ATTR_ICE_CONTROLLING : STUN_ATTR_ICE_CONTROLLED, tieBreaker);
-    addIntegrity(w, text(password), legacy, size);
-    return finish(w, len);
+    return StunBuildMessage(
+        [&](StunMessageWriter& m) {
+            if (!m.Header(STUN_BINDING_REQUEST, transaction) ||
+                !addUsername(m, text(remoteUfrag), text(localUfrag), legacy) ||
+                !m.Attr32(STUN_ATTR_PRIORITY, priority))
+                return false;
+            bool role = useCandidate ? m.Attr(STUN_ATTR_USE_CANDIDATE, nullptr, 0)
+                                     : m.Attr64(controlling ? STUN_ATTR_ICE_CONTROLLING : STUN_ATTR_ICE_CONTROLLED,
+                                                tieBreaker);
+            return role && finish(m, text(password), legacy);
+        },
+        len);
 }
 
 byte* StunBuildCheckResponse(const byte transaction[16], const char* password, const byte addr[16], u16 port,
                              bool legacy, const char* usr1, const char* usr2, int* len)
 {
-    bool withUser = usr1 && usr2;
-    int mi = STUN_HEADER_SIZE + 2 * StunAddressAttrSize(addr) + (withUser ? usernameSize(usr2, usr1) : 0);
-    int size = bufferSize(mi);
-    StunWriter w((byte*)calloc(1, (size_t)size));
-    w.Header(STUN_BINDING_RESPONSE, transaction);
-    w.Address(STUN_ATTR_MAPPED_ADDRESS, addr, port, nullptr);
-    w.Address(STUN_ATTR_XOR_MAPPED_ADDRESS, addr, port, transaction);
-    if (withUser) addUsername(w, usr2, usr1, legacy);
-    if (password) addIntegrity(w, password, legacy, size);
-    return finish(w, len);
+    return StunBuildMessage(
+        [&](StunMessageWriter& m) {
+            if (!m.Header(STUN_BINDING_RESPONSE, transaction) ||
+                !m.Address(STUN_ATTR_MAPPED_ADDRESS, addr, port, nullptr) ||
+                !m.Address(STUN_ATTR_XOR_MAPPED_ADDRESS, addr, port, transaction))
+                return false;
+            if (usr1 && usr2 && !addUsername(m, usr2, usr1, legacy)) return false;
+            return finish(m, password, legacy);
+        },
+        len);
 }
 
 byte* StunBuildErrorResponse(const byte transaction[16], int code, const char* password, bool legacy, int* len)
 {
-    const char* phrase = StunErrorText(code);
-    int phraseLen = (int)strlen(phrase);
-    int mi = STUN_HEADER_SIZE + 8 + phraseLen + StunPadding(phraseLen);
-    int size = bufferSize(mi);
-    StunWriter w((byte*)calloc(1, (size_t)size));
-    w.Header(STUN_BINDING_ERROR, transaction);
-    byte* v = w.buf + w.pos + 4;
-    v[0] = 0;
-    v[1] = 0;
-    v[2] = (byte)(code >> 8);
-    v[3] = (byte)code;
-    memcpy(v + 4, phrase, (size_t)phraseLen);
-    w.Attr(STUN_ATTR_ERROR_CODE, v, 4 + phraseLen);
-    if (password) addIntegrity(w, password, legacy, size);
-    return finish(w, len);
+    return StunBuildMessage(
+        [&](StunMessageWriter& m) {
+            return m.Header(STUN_BINDING_ERROR, transaction) && addErrorCode(m, code) && finish(m, password, legacy);
+        },
+        len);
+}
+
+byte* StunBuildUnknownAttributesResponse(const byte transaction[16], const u16* types, int count, const char* password,
+                                         bool legacy, int* len)
+{
+    return StunBuildMessage(
+        [&](StunMessageWriter& m) {
+            if (!m.Header(STUN_BINDING_ERROR, transaction) || !addErrorCode(m, STUN_ERROR_UNKNOWN_ATTRIBUTE) ||
+                !m.Begin(STUN_ATTR_UNKNOWN_ATTRIBUTES))
+                return false;
+            for (int i = 0; i < count; i++)
+                if (!m.Out().Write16(types[i])) return false;
+            return m.End() && finish(m, password, legacy);
+        },
+        len);
 }
 
 const char* StunErrorText(int code)
@@ -139,6 +112,7 @@ const char* StunErrorText(int code)
     switch (code) {
     case STUN_ERROR_BAD_REQUEST: return "Bad Request";
     case STUN_ERROR_UNAUTHORIZED: return "Unauthorized";
+    case STUN_ERROR_UNKNOWN_ATTRIBUTE: return "Unknown Attribute";
     case STUN_ERROR_ROLE_CONFLICT: return "Role Conflict";
     }
     return "";
@@ -146,7 +120,7 @@ const char* StunErrorText(int code)
 
 const char* StunMessageClassName(const byte* message)
 {
-    switch (StunGet16(message)) {
+    switch (GetBe16(message)) {
     case STUN_BINDING_REQUEST: return "Request";
     case STUN_BINDING_RESPONSE: return "Response";
     case STUN_BINDING_ERROR: return "Error";

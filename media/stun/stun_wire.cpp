@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "sdk/common/crypto/crc32.h"
@@ -14,58 +15,142 @@ const byte kCookie[4] = {0x21, 0x12, 0xA4, 0x42};
 
 } // namespace
 
+bool StunReadHeader(ByteReader& r, StunHeader* h)
+{
+    size_t lengthAt = r.Offset() + 2;
+    if (!r.Read16(&h->type) || !r.Read16(&h->length) || !r.ReadView(16, &h->transaction)) return false;
+    if (h->length != r.Remaining() || h->length % 4) return r.FailAt(lengthAt);
+    return true;
+}
+
+bool StunAttributeUnderstood(u16 type)
+{
+    switch (type) {
+    case STUN_ATTR_MAPPED_ADDRESS:
+    case STUN_ATTR_USERNAME:
+    case STUN_ATTR_MESSAGE_INTEGRITY:
+    case STUN_ATTR_ERROR_CODE:
+    case STUN_ATTR_UNKNOWN_ATTRIBUTES:
+    case STUN_ATTR_XOR_MAPPED_ADDRESS:
+        return true;
+    }
+    return type >= 0x8000;
+}
+
+StunAttrReader::StunAttrReader(const byte* msg, size_t len) : r(msg, len)
+{
+    r.Skip(STUN_HEADER_SIZE);
+}
+
 int StunAttrReader::Next()
 {
-    for (;;) {
-        if (next >= len) return 0;
-        if (next + 4 > len) return -1;
-        const byte* p = msg + next;
-        int l = StunGet16(p + 2);
-        if (next + 4 + l > len) return -1;
-        type = StunGet16(p);
-        length = (u16)l;
-        offset = next;
-        value = p + 4;
-        next += 4 + l + StunPadding(l);
+    while (!r.AtEnd()) {
+        offset = r.Offset();
+        if (!r.Read16(&type) || !r.Read16(&length) || !r.ReadView(length, &value) || !r.Align(4)) return -1;
+        // FINGERPRINT ends the message (RFC 5389 section 15.5): nothing may follow it.
+        if (type == STUN_ATTR_FINGERPRINT) {
+            if (r.AtEnd()) return 1;
+            r.Fail();
+            return -1;
+        }
         // Nothing after MESSAGE-INTEGRITY is covered by it: anyone on the path could add it.
-        if (afterIntegrity && type != STUN_ATTR_FINGERPRINT) continue;
+        if (afterIntegrity) continue;
         if (type == STUN_ATTR_MESSAGE_INTEGRITY && length == STUN_HMAC_SIZE) afterIntegrity = true;
         return 1;
     }
+    return r.Failed() ? -1 : 0;
 }
 
-void StunWriter::Header(u16 type, const byte transaction[16])
+bool StunMessageWriter::Header(u16 type, const byte transaction[16])
 {
-    StunPut16(buf, type);
-    StunPut16(buf + 2, 0);
-    memcpy(buf + 4, transaction, 16);
-    pos = STUN_HEADER_SIZE;
+    return w.Write16(type) && w.Write16(0) && w.WriteBytes(transaction, 16);
 }
 
-void StunWriter::Attr(u16 type, const void* value, int len, int lengthField)
+bool StunMessageWriter::Begin(u16 type)
 {
-    StunPut16(buf + pos, type);
-    StunPut16(buf + pos + 2, (unsigned)lengthField);
-    // The value may already sit in place.
-    if (len) memmove(buf + pos + 4, value, (size_t)len);
-    int pad = StunPadding(len);
-    memset(buf + pos + 4 + len, 0, (size_t)pad);
-    pos += 4 + len + pad;
+    attrStart = w.Offset();
+    return w.Write16(type) && w.Write16(0);
 }
 
-void StunWriter::Attr32(u16 type, u32 v)
+bool StunMessageWriter::End(bool countPadding)
 {
-    byte b[4];
-    StunPut32(b, v);
-    Attr(type, b, 4);
+    size_t len = w.Offset() - attrStart - 4;
+    if (!w.Align(4)) return false;
+    if (countPadding) len = w.Offset() - attrStart - 4;
+    if (len > 0xFFFF) return w.Fail();
+    return w.Put16At(attrStart + 2, (u16)len);
 }
 
-void StunWriter::Attr64(u16 type, u64 v)
+bool StunMessageWriter::Attr(u16 type, const void* value, size_t len)
 {
-    byte b[8];
-    StunPut32(b, (u32)(v >> 32));
-    StunPut32(b + 4, (u32)v);
-    Attr(type, b, 8);
+    return Begin(type) && w.WriteBytes(value, len) && End();
+}
+
+bool StunMessageWriter::Attr32(u16 type, u32 v)
+{
+    return Begin(type) && w.Write32(v) && End();
+}
+
+bool StunMessageWriter::Attr64(u16 type, u64 v)
+{
+    return Begin(type) && w.Write64(v) && End();
+}
+
+bool StunMessageWriter::Address(u16 type, const byte addr[16], u16 port, const byte* xorWith)
+{
+    bool v4 = StunIsIpv4Mapped(addr);
+    int n = v4 ? 4 : 16;
+    const byte* a = v4 ? addr + 12 : addr;
+    const byte* x = v4 ? kCookie : xorWith;
+    if (!Begin(type) || !w.Write8(0) || !w.Write8(v4 ? 1 : 2)) return false;
+    if (!w.Write16(xorWith ? (u16)(port ^ (STUN_MAGIC_COOKIE >> 16)) : port)) return false;
+    for (int i = 0; i < n; i++)
+        if (!w.Write8(xorWith ? a[i] ^ x[i] : a[i])) return false;
+    return End();
+}
+
+bool StunMessageWriter::SetLength(size_t bodyLen)
+{
+    if (bodyLen > 0xFFFF) return w.Fail();
+    return w.Put16At(2, (u16)bodyLen);
+}
+
+bool StunMessageWriter::Integrity(const void* key, size_t keyLen, bool legacy)
+{
+    size_t o = w.Offset();
+    // The standard form counts up to the end of this attribute; the older draft's also counts
+    // the FINGERPRINT that follows and reads zeros up to the next multiple of 64.
+    size_t lengthField = o - STUN_HEADER_SIZE + (legacy ? 32 : 24);
+    size_t zeroFill = legacy ? (64 - o % 64) % 64 : 0;
+    byte* mac;
+    if (lengthField > 0xFFFF || !Begin(STUN_ATTR_MESSAGE_INTEGRITY) || !w.Reserve(STUN_HMAC_SIZE, &mac)) return false;
+    StunHmac(w.Data(), o, (u16)lengthField, zeroFill, key, keyLen, mac);
+    return End() && SetLength(w.Offset() - STUN_HEADER_SIZE);
+}
+
+bool StunMessageWriter::Fingerprint()
+{
+    size_t o = w.Offset();
+    size_t lengthField = o - STUN_HEADER_SIZE + 8;
+    if (lengthField > 0xFFFF || !SetLength(lengthField)) return w.Fail();
+    return Attr32(STUN_ATTR_FINGERPRINT, StunFingerprint(w.Data(), o, (u16)lengthField));
+}
+
+bool StunMessageWriter::Finish()
+{
+    return SetLength(w.Offset() - STUN_HEADER_SIZE) && !w.Failed();
+}
+
+byte* StunCopyMessage(const ByteWriter& w, int* len)
+{
+    byte* out = (byte*)malloc(w.Offset());
+    if (!out) {
+        *len = 0;
+        return nullptr;
+    }
+    memcpy(out, w.Data(), w.Offset());
+    *len = (int)w.Offset();
+    return out;
 }
 
 bool StunIsIpv4Mapped(const byte addr[16])
@@ -81,84 +166,72 @@ bool StunIsNullAddress(const byte addr[16])
     return memcmp(addr, zero, 16) == 0;
 }
 
-int StunAddressAttrSize(const byte addr[16])
+void StunReadAddress(const byte* value, size_t len, const byte* xorWith, byte addr[16], u16* port)
 {
-    return StunIsIpv4Mapped(addr) ? 12 : 24;
-}
-
-void StunWriter::Address(u16 type, const byte addr[16], u16 port, const byte* xorWith)
-{
-    byte v[20];
-    bool v4 = StunIsIpv4Mapped(addr);
-    v[0] = 0;
-    v[1] = v4 ? 1 : 2;
-    StunPut16(v + 2, xorWith ? port ^ (STUN_MAGIC_COOKIE >> 16) : port);
-    int n = v4 ? 4 : 16;
-    const byte* a = v4 ? addr + 12 : addr;
-    const byte* x = v4 ? kCookie : xorWith;
-    for (int i = 0; i < n; i++) v[4 + i] = xorWith ? a[i] ^ x[i] : a[i];
-    Attr(type, v, 4 + n);
-}
-
-void StunReadAddress(const byte* value, int len, const byte* xorWith, byte addr[16], u16* port)
-{
-    if (len < 4) return;
-    u16 p = StunGet16(value + 2);
-    *port = xorWith ? p ^ (STUN_MAGIC_COOKIE >> 16) : p;
-    if (value[1] == 1 && len == 8) {
+    ByteReader r(value, len);
+    u8 zero, family;
+    u16 p;
+    const byte* a;
+    if (!r.Read8(&zero) || !r.Read8(&family) || !r.Read16(&p)) return;
+    *port = xorWith ? (u16)(p ^ (STUN_MAGIC_COOKIE >> 16)) : p;
+    if (family == 1 && len == 8 && r.ReadView(4, &a)) {
         memset(addr, 0, 10);
         addr[10] = addr[11] = 0xFF;
-        for (int i = 0; i < 4; i++) addr[12 + i] = xorWith ? value[4 + i] ^ kCookie[i] : value[4 + i];
+        for (int i = 0; i < 4; i++) addr[12 + i] = xorWith ? a[i] ^ kCookie[i] : a[i];
     }
-    else if (value[1] == 2 && len == 20) {
-        for (int i = 0; i < 16; i++) addr[i] = xorWith ? value[4 + i] ^ xorWith[i] : value[4 + i];
+    else if (family == 2 && len == 20 && r.ReadView(16, &a)) {
+        for (int i = 0; i < 16; i++) addr[i] = xorWith ? a[i] ^ xorWith[i] : a[i];
     }
 }
 
-u32 StunFingerprint(const byte* msg, int len)
-{
-    return Crc32(0, msg, len) ^ STUN_FINGERPRINT_XOR;
-}
-
-void StunHmac(const byte* data, int len, int zeroFill, const void* key, int keyLen, byte out[STUN_HMAC_SIZE])
+void StunHmac(const byte* msg, size_t len, u16 lengthField, size_t zeroFill, const void* key, size_t keyLen,
+              byte out[STUN_HMAC_SIZE])
 {
     static const byte zeros[64] = {};
+    byte field[2];
+    PutBe16(field, lengthField);
     hmac h;
-    h.init(HASH_SHA1, key, (size_t)keyLen);
-    h.update(data, (size_t)len);
+    h.init(HASH_SHA1, key, keyLen);
+    h.update(msg, 2);
+    h.update(field, 2);
+    h.update(msg + 4, len - 4);
     while (zeroFill > 0) {
-        int n = zeroFill < 64 ? zeroFill : 64;
-        h.update(zeros, (size_t)n);
+        size_t n = zeroFill < 64 ? zeroFill : 64;
+        h.update(zeros, n);
         zeroFill -= n;
     }
     h.final(out);
 }
 
-bool StunEqual(const byte* a, const byte* b, int len)
+u32 StunFingerprint(const byte* msg, size_t len, u16 lengthField)
 {
-    return CRYPTO_memcmp(a, b, (size_t)len) == 0;
+    byte field[2];
+    PutBe16(field, lengthField);
+    u32 crc = Crc32(0, msg, 2);
+    crc = Crc32(crc, field, 2);
+    return Crc32(crc, msg + 4, (int)(len - 4)) ^ STUN_FINGERPRINT_XOR;
 }
 
-bool StunIntegrityMatches(byte* msg, int offset, const void* key, int keyLen, byte* computed)
+bool StunEqual(const byte* a, const byte* b, size_t len)
+{
+    return CRYPTO_memcmp(a, b, len) == 0;
+}
+
+bool StunIntegrityMatches(const byte* msg, size_t offset, const void* key, size_t keyLen)
 {
     byte mac[STUN_HMAC_SIZE];
-    StunPut16(msg + 2, (unsigned)(offset - STUN_HEADER_SIZE + 24));
-    StunHmac(msg, offset, 0, key, keyLen, mac);
-    if (computed) memcpy(computed, mac, sizeof(mac));
+    StunHmac(msg, offset, (u16)(offset - STUN_HEADER_SIZE + 24), 0, key, keyLen, mac);
     return StunEqual(mac, msg + offset + 4, STUN_HMAC_SIZE);
 }
 
-bool StunIntegrityMatchesPadded(byte* msg, int offset, int lengthField, const void* key, int keyLen, byte* computed)
+bool StunIntegrityMatchesPadded(const byte* msg, size_t offset, u16 receivedLength, const void* key, size_t keyLen)
 {
     byte mac[STUN_HMAC_SIZE];
-    StunPut16(msg + 2, (unsigned)lengthField);
-    StunHmac(msg, offset, (64 - offset % 64) % 64, key, keyLen, mac);
-    if (computed) memcpy(computed, mac, sizeof(mac));
+    StunHmac(msg, offset, receivedLength, (64 - offset % 64) % 64, key, keyLen, mac);
     return StunEqual(mac, msg + offset + 4, STUN_HMAC_SIZE);
 }
 
-bool StunFingerprintMatches(byte* msg, int offset)
+bool StunFingerprintMatches(const byte* msg, size_t offset)
 {
-    StunPut16(msg + 2, (unsigned)(offset - STUN_HEADER_SIZE + 8));
-    return StunFingerprint(msg, offset) == StunGet32(msg + offset + 4);
+    return StunFingerprint(msg, offset, (u16)(offset - STUN_HEADER_SIZE + 8)) == GetBe32(msg + offset + 4);
 }

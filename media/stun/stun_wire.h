@@ -1,15 +1,25 @@
 #pragma once
 // The STUN layout shared by the STUN and TURN messages: header, attributes, addresses, the
-// integrity and fingerprint values. Readers here never look past the length they are given.
+// integrity and fingerprint values. Readers check every length against the message before they
+// read, never write the message and keep the offset where it went wrong; writers go through a
+// ByteWriter that knows its room.
+#include <cstddef>
+#include <vector>
+
 #include "sdk/common/base/types.h"
+#include "sdk/common/wire/byte_reader.h"
+#include "sdk/common/wire/byte_writer.h"
 
 #define STUN_HEADER_SIZE 20
 #define STUN_MAGIC_COOKIE 0x2112A442u
+// The length field's largest value after the header.
+#define STUN_MAX_MESSAGE (STUN_HEADER_SIZE + 0xFFFF)
 
 #define STUN_ATTR_MAPPED_ADDRESS 0x0001
 #define STUN_ATTR_USERNAME 0x0006
 #define STUN_ATTR_MESSAGE_INTEGRITY 0x0008
 #define STUN_ATTR_ERROR_CODE 0x0009
+#define STUN_ATTR_UNKNOWN_ATTRIBUTES 0x000A
 #define STUN_ATTR_XOR_MAPPED_ADDRESS 0x0020
 #define STUN_ATTR_PRIORITY 0x0024
 #define STUN_ATTR_USE_CANDIDATE 0x0025
@@ -21,101 +31,126 @@
 #define STUN_FINGERPRINT_XOR 0x5354554Eu
 #define STUN_HMAC_SIZE 20
 
-inline u16 StunGet16(const byte* p)
-{
-    return (u16)(p[0] << 8 | p[1]);
-}
+// Types below 0x8000 must be understood by the receiver (RFC 5389 section 15): a request with
+// one it does not know gets a 420 answer, a response with one is void (section 7.3). True for
+// the comprehension-optional types and for those of STUN itself that every reader here knows;
+// each reader adds its own.
+bool StunAttributeUnderstood(u16 type);
 
-inline u32 StunGet32(const byte* p)
-{
-    return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3];
-}
+// The header of a received message. Checks that len covers it, that the length field is
+// len - 20 and a multiple of 4; false otherwise, with the offset in r.
+struct StunHeader {
+    u16 type;
+    u16 length;
+    const byte* transaction; // 16 bytes: cookie and transaction id
+};
+bool StunReadHeader(ByteReader& r, StunHeader* h);
 
-inline void StunPut16(byte* p, unsigned v)
-{
-    p[0] = (byte)(v >> 8);
-    p[1] = (byte)v;
-}
+// Walks the attributes of a message whose header StunReadHeader accepted.
+class StunAttrReader {
+public:
+    StunAttrReader(const byte* msg, size_t len);
 
-inline void StunPut32(byte* p, u32 v)
+    // 1: the next attribute is in type/length/offset/value; 0: no more; -1: malformed (an
+    // attribute runs past the message, or anything follows FINGERPRINT), the offset in
+    // FailedAt(). After a MESSAGE-INTEGRITY only FINGERPRINT is returned: nothing after it is
+    // covered by the integrity.
+    int Next();
+    size_t FailedAt() const { return r.FailedAt(); }
+
+    u16 type = 0;
+    u16 length = 0;
+    size_t offset = 0; // of the attribute header
+    const byte* value = nullptr;
+
+private:
+    ByteReader r;
+    bool afterIntegrity = false;
+};
+
+// Writes one message: header, attributes with their padding, integrity and fingerprint. A step
+// that does not fit (or a length that the format cannot carry) fails the writer and with it
+// the message.
+class StunMessageWriter {
+public:
+    explicit StunMessageWriter(ByteWriter& w) : w(w) {}
+
+    bool Header(u16 type, const byte transaction[16]);
+    // Starts an attribute whose value the caller writes through Out(); End pads it and sets its
+    // length, which with countPadding includes the padding (the legacy USERNAME).
+    bool Begin(u16 type);
+    bool End(bool countPadding = false);
+    bool Attr(u16 type, const void* value, size_t len);
+    bool Attr32(u16 type, u32 v);
+    bool Attr64(u16 type, u64 v);
+    // MAPPED-ADDRESS layout; with xorWith the port and address are XORed for the XOR forms.
+    bool Address(u16 type, const byte addr[16], u16 port, const byte* xorWith);
+    // MESSAGE-INTEGRITY keyed with key; legacy: the older draft's form (length field counting
+    // the FINGERPRINT to come, HMAC input zero-filled to a multiple of 64).
+    bool Integrity(const void* key, size_t keyLen, bool legacy);
+    bool Fingerprint();
+    // Sets the length field to what was written; the message is then complete.
+    bool Finish();
+
+    ByteWriter& Out() { return w; }
+
+private:
+    bool SetLength(size_t bodyLen);
+
+    ByteWriter& w;
+    size_t attrStart = 0;
+};
+
+// A copy of what w holds in a new malloc'd buffer; its length in *len.
+byte* StunCopyMessage(const ByteWriter& w, int* len);
+
+// Builds a message into a new malloc'd buffer (the caller frees it) by write(StunMessageWriter&),
+// which returns whether it fit. Null and *len 0 when the message cannot be written.
+template <class F>
+byte* StunBuildMessage(F write, int* len)
 {
-    p[0] = (byte)(v >> 24);
-    p[1] = (byte)(v >> 16);
-    p[2] = (byte)(v >> 8);
-    p[3] = (byte)v;
+    // Messages of the usual size fit on the stack; one with long texts is written again into
+    // room for the longest message the length field allows.
+    byte local[1024];
+    ByteWriter w(local, sizeof(local));
+    StunMessageWriter m(w);
+    if (write(m)) return StunCopyMessage(w, len);
+    std::vector<byte> room(STUN_MAX_MESSAGE);
+    ByteWriter big(room.data(), room.size());
+    StunMessageWriter mb(big);
+    if (write(mb)) return StunCopyMessage(big, len);
+    *len = 0;
+    return nullptr;
 }
 
 // Zero bytes that follow a value of len bytes.
-inline int StunPadding(int len)
+inline size_t StunPadding(size_t len)
 {
     return (4 - (len & 3)) & 3;
 }
 
-// Walks the attributes of a message from offset 20.
-class StunAttrReader {
-public:
-    StunAttrReader(const byte* msg, int len) : msg(msg), len(len), next(STUN_HEADER_SIZE) {}
-
-    // 1: the next attribute is in type/length/offset/value; 0: no more; -1: an attribute
-    // header or value runs past the message. After a MESSAGE-INTEGRITY only FINGERPRINT is
-    // returned.
-    int Next();
-
-    u16 type = 0;
-    u16 length = 0;
-    int offset = 0; // of the attribute header
-    const byte* value = nullptr;
-
-private:
-    const byte* msg;
-    int len;
-    int next;
-    bool afterIntegrity = false;
-};
-
-// Appends attributes to a zeroed buffer that its owner sized for them.
-class StunWriter {
-public:
-    explicit StunWriter(byte* buf) : buf(buf), pos(0) {}
-
-    void Header(u16 type, const byte transaction[16]);
-    // Writes header and value and the zero padding; lengthField goes on the wire.
-    void Attr(u16 type, const void* value, int len, int lengthField);
-    void Attr(u16 type, const void* value, int len) { Attr(type, value, len, len); }
-    void Attr32(u16 type, u32 v);
-    void Attr64(u16 type, u64 v);
-    // MAPPED-ADDRESS layout; with xorWith the port and address are XORed for the XOR forms.
-    void Address(u16 type, const byte addr[16], u16 port, const byte* xorWith);
-    void SetLength(int bodyLen) { StunPut16(buf + 2, (unsigned)bodyLen); }
-
-    byte* buf;
-    int pos;
-};
-
-// Encoded size of an address attribute for this address (IPv4-mapped: 12, else 24).
-int StunAddressAttrSize(const byte addr[16]);
 bool StunIsIpv4Mapped(const byte addr[16]);
 bool StunIsNullAddress(const byte addr[16]);
 
 // Reads the value of an address attribute (MAPPED-ADDRESS layout); xorWith as for Address.
-// The port is always taken when the value has 4 bytes; the address only for family 1 with
-// length 8 or family 2 with length 20.
-void StunReadAddress(const byte* value, int len, const byte* xorWith, byte addr[16], u16* port);
+// The port is taken when the value has 4 bytes; the address only for family 1 with length 8
+// or family 2 with length 20.
+void StunReadAddress(const byte* value, size_t len, const byte* xorWith, byte addr[16], u16* port);
 
-// FINGERPRINT value over the first len bytes.
-u32 StunFingerprint(const byte* msg, int len);
+// HMAC-SHA1 with key over the first len bytes of msg, its length field read as lengthField,
+// then zeroFill zero bytes. msg itself is not changed.
+void StunHmac(const byte* msg, size_t len, u16 lengthField, size_t zeroFill, const void* key, size_t keyLen,
+              byte out[STUN_HMAC_SIZE]);
+// FINGERPRINT value over the first len bytes with the length field read as lengthField.
+u32 StunFingerprint(const byte* msg, size_t len, u16 lengthField);
 
-// MESSAGE-INTEGRITY at offset: sets the length field to cover it, HMAC-SHA1 with key over the
-// bytes before it and compares in constant time with the received value. The HMAC goes to
-// computed when given.
-bool StunIntegrityMatches(byte* msg, int offset, const void* key, int keyLen, byte* computed = nullptr);
-// The same over the bytes before offset zero-filled up to a multiple of 64, with the length
-// field as received (the older draft's way). lengthField is put into the header first.
-bool StunIntegrityMatchesPadded(byte* msg, int offset, int lengthField, const void* key, int keyLen,
-                                byte* computed = nullptr);
-// FINGERPRINT at offset: sets the length field to cover it and compares the CRC.
-bool StunFingerprintMatches(byte* msg, int offset);
-// HMAC-SHA1 with key over len bytes, then zeroFill zero bytes.
-void StunHmac(const byte* data, int len, int zeroFill, const void* key, int keyLen, byte out[STUN_HMAC_SIZE]);
+// MESSAGE-INTEGRITY at offset: the HMAC over the bytes before it with the length field
+// counting up to its end, compared in constant time with the received value.
+bool StunIntegrityMatches(const byte* msg, size_t offset, const void* key, size_t keyLen);
+// The older draft's way: the length field as received, the input zero-filled up to a
+// multiple of 64.
+bool StunIntegrityMatchesPadded(const byte* msg, size_t offset, u16 receivedLength, const void* key, size_t keyLen);
+// FINGERPRINT at offset, with the length field counting up to its end.
+bool StunFingerprintMatches(const byte* msg, size_t offset);
 // Constant-time comparison.
-bool StunEqual(const byte* a, const byte* b, int len);
+bool StunEqual(const byte* a, const byte* b, size_t len);

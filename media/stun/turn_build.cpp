@@ -12,23 +12,30 @@ const char* text(const char* s)
     return s ? s : "";
 }
 
-int textAttrSize(const char* s)
+size_t textAttrSize(const char* s)
 {
-    int len = (int)strlen(text(s));
+    size_t len = strlen(text(s));
     return 4 + len + StunPadding(len);
 }
 
-// Room for the attributes before the credentials (at most 60 bytes) and the credentials.
-byte* newRequest(const char* user, const char* realm, const char* nonce)
-{
-    int size = STUN_HEADER_SIZE + 40 + TurnCredentialsSize(user, realm, nonce);
-    return (byte*)calloc(1, (size_t)(size < 1024 ? 1024 : size));
-}
-
-void addText(StunWriter& w, u16 type, const char* s)
+bool addText(StunMessageWriter& m, u16 type, const char* s)
 {
     s = text(s);
-    w.Attr(type, s, (int)strlen(s));
+    return m.Attr(type, s, strlen(s));
+}
+
+// USERNAME, REALM, NONCE and MESSAGE-INTEGRITY keyed with the long-term key.
+bool addCredentials(StunMessageWriter& m, const char* user, const char* password, const char* realm, const char* nonce)
+{
+    if (!addText(m, STUN_ATTR_USERNAME, user) || !addText(m, TURN_ATTR_REALM, realm) ||
+        !addText(m, TURN_ATTR_NONCE, nonce))
+        return false;
+    byte key[16];
+    user = text(user);
+    realm = text(realm);
+    password = text(password);
+    TurnLongTermKey(key, user, (int)strlen(user), realm, (int)strlen(realm), password, (int)strlen(password));
+    return m.Integrity(key, sizeof(key), false);
 }
 
 } // namespace
@@ -48,60 +55,49 @@ void TurnLongTermKey(byte out[16], const char* user, int userLen, const char* re
 
 int TurnCredentialsSize(const char* user, const char* realm, const char* nonce)
 {
-    return textAttrSize(user) + textAttrSize(realm) + textAttrSize(nonce) + 4 + STUN_HMAC_SIZE;
+    return (int)(textAttrSize(user) + textAttrSize(realm) + textAttrSize(nonce) + 4 + STUN_HMAC_SIZE);
 }
 
 int TurnAddCredentials(byte* buffer, int offset, const char* user, const char* password, const char* realm,
                        const char* nonce)
 {
-    StunWriter w(buffer);
-    w.pos = offset;
-    addText(w, STUN_ATTR_USERNAME, user);
-    addText(w, TURN_ATTR_REALM, realm);
-    addText(w, TURN_ATTR_NONCE, nonce);
-    int m = w.pos;
-    w.SetLength(m - STUN_HEADER_SIZE + 24);
-    byte key[16];
-    user = text(user);
-    realm = text(realm);
-    password = text(password);
-    TurnLongTermKey(key, user, (int)strlen(user), realm, (int)strlen(realm), password, (int)strlen(password));
-    byte mac[STUN_HMAC_SIZE];
-    StunHmac(buffer, m, 0, key, sizeof(key), mac);
-    w.Attr(STUN_ATTR_MESSAGE_INTEGRITY, mac, STUN_HMAC_SIZE);
-    return w.pos;
+    // The caller sized the buffer for the message so far and these attributes.
+    ByteWriter w(buffer, (size_t)offset + (size_t)TurnCredentialsSize(user, realm, nonce));
+    StunMessageWriter m(w);
+    if (!w.Advance((size_t)offset) || !addCredentials(m, user, password, realm, nonce) || !m.Finish()) return offset;
+    return (int)w.Offset();
 }
 
 byte* TurnBuildAllocateRequest(const byte transaction[16], const char* user, const char* password, const char* realm,
                                const char* nonce, u32 flags, u32 lifetime, const byte reservationToken[8], int* len)
 {
-    StunWriter w(newRequest(user, realm, nonce));
-    w.Header(TURN_ALLOCATE_REQUEST, transaction);
-    w.Attr32(TURN_ATTR_REQUESTED_TRANSPORT, flags & 0xFF000000u);
-    if (flags & TURN_FLAG_LIFETIME) w.Attr32(TURN_ATTR_LIFETIME, lifetime);
-    if (flags & TURN_FLAG_EVEN_PORT) {
-        byte evenPort = (byte)flags;
-        w.Attr(TURN_ATTR_EVEN_PORT, &evenPort, 1);
-    }
-    if (flags & TURN_FLAG_RESERVATION_TOKEN) w.Attr(TURN_ATTR_RESERVATION_TOKEN, reservationToken, 8);
-    if (flags & TURN_FLAG_DONT_FRAGMENT) w.Attr(TURN_ATTR_DONT_FRAGMENT, nullptr, 0);
-    if (!password) {
-        w.SetLength(w.pos - STUN_HEADER_SIZE);
-        *len = w.pos;
-        return w.buf;
-    }
-    *len = TurnAddCredentials(w.buf, w.pos, user, password, realm, nonce);
-    return w.buf;
+    return StunBuildMessage(
+        [&](StunMessageWriter& m) {
+            if (!m.Header(TURN_ALLOCATE_REQUEST, transaction) ||
+                !m.Attr32(TURN_ATTR_REQUESTED_TRANSPORT, flags & 0xFF000000u))
+                return false;
+            if ((flags & TURN_FLAG_LIFETIME) && !m.Attr32(TURN_ATTR_LIFETIME, lifetime)) return false;
+            byte evenPort = (byte)flags;
+            if ((flags & TURN_FLAG_EVEN_PORT) && !m.Attr(TURN_ATTR_EVEN_PORT, &evenPort, 1)) return false;
+            if ((flags & TURN_FLAG_RESERVATION_TOKEN) && !m.Attr(TURN_ATTR_RESERVATION_TOKEN, reservationToken, 8))
+                return false;
+            if ((flags & TURN_FLAG_DONT_FRAGMENT) && !m.Attr(TURN_ATTR_DONT_FRAGMENT, nullptr, 0)) return false;
+            if (password && !addCredentials(m, user, password, realm, nonce)) return false;
+            return m.Finish();
+        },
+        len);
 }
 
 byte* TurnBuildRefreshRequest(const byte transaction[16], const char* user, const char* password, const char* realm,
                               const char* nonce, u32 flags, u32 lifetime, int* len)
 {
-    StunWriter w(newRequest(user, realm, nonce));
-    w.Header(TURN_REFRESH_REQUEST, transaction);
-    if (flags & TURN_FLAG_LIFETIME) w.Attr32(TURN_ATTR_LIFETIME, lifetime);
-    *len = TurnAddCredentials(w.buf, w.pos, user, password, realm, nonce);
-    return w.buf;
+    return StunBuildMessage(
+        [&](StunMessageWriter& m) {
+            if (!m.Header(TURN_REFRESH_REQUEST, transaction)) return false;
+            if ((flags & TURN_FLAG_LIFETIME) && !m.Attr32(TURN_ATTR_LIFETIME, lifetime)) return false;
+            return addCredentials(m, user, password, realm, nonce) && m.Finish();
+        },
+        len);
 }
 
 byte* TurnBuildChannelBindRequest(const byte transaction[16], const char* user, const char* password,
@@ -110,19 +106,20 @@ byte* TurnBuildChannelBindRequest(const byte transaction[16], const char* user, 
 {
     byte t[16];
     memcpy(t, transaction, 14);
-    StunPut16(t + 14, channel);
-    StunWriter w(newRequest(user, realm, nonce));
-    w.Header(TURN_CHANNEL_BIND_REQUEST, t);
-    byte number[4] = {(byte)(channel >> 8), (byte)channel, 0, 0};
-    w.Attr(TURN_ATTR_CHANNEL_NUMBER, number, 4);
-    w.Address(TURN_ATTR_XOR_PEER_ADDRESS, peer, peerPort, t);
-    *len = TurnAddCredentials(w.buf, w.pos, user, password, realm, nonce);
-    return w.buf;
+    PutBe16(t + 14, channel);
+    return StunBuildMessage(
+        [&](StunMessageWriter& m) {
+            return m.Header(TURN_CHANNEL_BIND_REQUEST, t) && m.Begin(TURN_ATTR_CHANNEL_NUMBER) &&
+                   m.Out().Write16(channel) && m.Out().Write16(0) && m.End() &&
+                   m.Address(TURN_ATTR_XOR_PEER_ADDRESS, peer, peerPort, t) &&
+                   addCredentials(m, user, password, realm, nonce) && m.Finish();
+        },
+        len);
 }
 
 const char* TurnMessageName(const byte* message)
 {
-    switch (StunGet16(message)) {
+    switch (GetBe16(message)) {
     case 0x0003: return "Allocate Request";
     case 0x0004: return "Refresh Request";
     case 0x0008: return "CreatePermission Request";

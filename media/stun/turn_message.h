@@ -1,7 +1,9 @@
 #pragma once
 // TURN requests (Allocate, Refresh, ChannelBind) with long-term credentials, and the parsers of
 // their answers. Builders return a malloc'd buffer (the caller frees it) and its length
-// through the last parameter. Parsers may rewrite the length field of the buffer they get.
+// through the last parameter (null and length 0 for a message longer than STUN allows).
+// Parsers check every length before they read, leave the buffer they get as it came, and
+// refuse an answer with a comprehension-required attribute they do not know.
 #include "sdk/common/base/types.h"
 
 #define TURN_ALLOCATE_REQUEST 0x0003

@@ -22,16 +22,35 @@ const char* text(const char* s)
     return s ? s : "";
 }
 
-void replaceText(char** held, const byte* value, int len)
+void replaceText(char** held, const byte* value, size_t len)
 {
-    char* s = (char*)malloc((size_t)len + 1);
-    memcpy(s, value, (size_t)len);
+    char* s = (char*)malloc(len + 1);
+    memcpy(s, value, len);
     s[len] = 0;
     free(*held);
     *held = s;
 }
 
-bool integrityMatches(byte* msg, int offset, const char* user, const char* realm, const char* password)
+// What a TURN answer may carry besides STUN's own attributes.
+bool turnAttributeKnown(u16 type)
+{
+    switch (type) {
+    case TURN_ATTR_CHANNEL_NUMBER:
+    case TURN_ATTR_LIFETIME:
+    case TURN_ATTR_XOR_PEER_ADDRESS:
+    case TURN_ATTR_REALM:
+    case TURN_ATTR_NONCE:
+    case TURN_ATTR_XOR_RELAYED_ADDRESS:
+    case TURN_ATTR_EVEN_PORT:
+    case TURN_ATTR_REQUESTED_TRANSPORT:
+    case TURN_ATTR_DONT_FRAGMENT:
+    case TURN_ATTR_RESERVATION_TOKEN:
+        return true;
+    }
+    return StunAttributeUnderstood(type);
+}
+
+bool integrityMatches(const byte* msg, size_t offset, const char* user, const char* realm, const char* password)
 {
     byte key[16];
     user = text(user);
@@ -43,25 +62,25 @@ bool integrityMatches(byte* msg, int offset, const char* user, const char* realm
 
 // The walk shared by the three parsers. compareLen is 16, or 14 for ChannelBind; lifetime is
 // null for ChannelBind, alloc null except for Allocate.
-bool readResponse(byte* msg, int len, u16 method, int compareLen, const char* user, const char* password,
+bool readResponse(const byte* msg, int len, u16 method, int compareLen, const char* user, const char* password,
                   const byte transaction[16], char** realm, char** nonce, u32* flags, int* errorCode, u32* lifetime,
                   const AllocateOut* alloc)
 {
     *flags = 0;
-    if (!msg || len < STUN_HEADER_SIZE) return false;
-    u16 type = StunGet16(msg);
-    if (type != (method | 0x0100) && type != (method | 0x0110)) return false;
-    if (StunGet16(msg + 2) != len - STUN_HEADER_SIZE || memcmp(msg + 4, transaction, (size_t)compareLen) != 0)
-        return false;
-    if (type & 0x0010) *flags |= TURN_IS_ERROR;
+    ByteReader r(msg, msg && len > 0 ? (size_t)len : 0);
+    StunHeader h;
+    if (!StunReadHeader(r, &h)) return false;
+    if (h.type != (method | 0x0100) && h.type != (method | 0x0110)) return false;
+    if (memcmp(h.transaction, transaction, (size_t)compareLen) != 0) return false;
+    if (h.type & 0x0010) *flags |= TURN_IS_ERROR;
 
-    StunAttrReader a(msg, len);
-    int r;
-    while ((r = a.Next()) > 0) {
+    StunAttrReader a(msg, (size_t)len);
+    int next;
+    while ((next = a.Next()) > 0) {
         switch (a.type) {
         case STUN_ATTR_ERROR_CODE:
             if (a.length >= 8) {
-                *errorCode = StunGet16(a.value + 2);
+                *errorCode = GetBe16(a.value + 2);
                 *flags |= TURN_HAS_ERROR_CODE;
             }
             break;
@@ -79,7 +98,7 @@ bool readResponse(byte* msg, int len, u16 method, int compareLen, const char* us
             break;
         case TURN_ATTR_LIFETIME:
             if (lifetime && a.length == 4) {
-                *lifetime = StunGet32(a.value);
+                *lifetime = GetBe32(a.value);
                 *flags |= TURN_HAS_LIFETIME;
             }
             break;
@@ -110,9 +129,11 @@ bool readResponse(byte* msg, int len, u16 method, int compareLen, const char* us
         case STUN_ATTR_MESSAGE_INTEGRITY:
             if (a.length == STUN_HMAC_SIZE && !integrityMatches(msg, a.offset, user, *realm, password)) return false;
             break;
+        default:
+            if (!turnAttributeKnown(a.type)) return false;
         }
     }
-    return r == 0;
+    return next == 0;
 }
 
 } // namespace
@@ -142,6 +163,6 @@ bool TurnReadChannelBindResponse(byte* message, int len, const char* user, const
     if (!readResponse(message, len, TURN_CHANNEL_BIND_REQUEST, 14, user, password, transaction, realm, nonce, flags,
                       errorCode, nullptr, nullptr))
         return false;
-    *channel = StunGet16(message + 18);
+    *channel = GetBe16(message + 18);
     return true;
 }

@@ -40,7 +40,7 @@ public:
         Put16(type);
         Put16(lengthField < 0 ? (uint16_t)value.size() : (uint16_t)lengthField);
         bytes.insert(bytes.end(), value.begin(), value.end());
-        while (pad && bytes.size() % 4) bytes.push_back(0);
+        if (pad) bytes.insert(bytes.end(), (4 - value.size() % 4) % 4, 0);
         return *this;
     }
     Message& Attr32(uint16_t type, uint32_t v) { return Attr(type, {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v}); }

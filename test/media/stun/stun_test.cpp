@@ -172,25 +172,16 @@ TEST(StunRfc5769, EveryBitOfTheSamplesIsProtected)
 
 // The message with one more attribute placed between MESSAGE-INTEGRITY and FINGERPRINT, the
 // FINGERPRINT recomputed: what anyone on the path can do without the password.
-Bytes addAfterIntegrity(const Bytes& m, u16 type, const byte* value, int len)
+Bytes addAfterIntegrity(const Bytes& m, u16 type, const Bytes& value)
 {
-    Bytes out(m.size() + 32);
-    memcpy(out.data(), m.data(), m.size() - 8);
-    StunWriter w(out.data());
-    w.pos = (int)m.size() - 8;
-    w.Attr(type, value, len);
-    w.SetLength(w.pos + 8 - 20);
-    w.Attr32(STUN_ATTR_FINGERPRINT, StunFingerprint(out.data(), w.pos));
-    out.resize((size_t)w.pos);
-    return out;
+    return stun_compose::Message(m).Cut(8).Attr(type, value).Fingerprint().Done();
 }
 
 TEST(StunRead, AttributesAfterIntegrityAreIgnored)
 {
     // Request: a nomination and a role slipped in after the integrity do not count.
-    byte tie[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    Bytes m = addAfterIntegrity(rfc5769::Request(), STUN_ATTR_USE_CANDIDATE, nullptr, 0);
-    m = addAfterIntegrity(m, STUN_ATTR_ICE_CONTROLLING, tie, 8);
+    Bytes m = addAfterIntegrity(rfc5769::Request(), STUN_ATTR_USE_CANDIDATE, {});
+    m = addAfterIntegrity(m, STUN_ATTR_ICE_CONTROLLING, {1, 2, 3, 4, 5, 6, 7, 8});
     u32 prio;
     bool controlling, use;
     u64 tb;
@@ -200,12 +191,11 @@ TEST(StunRead, AttributesAfterIntegrityAreIgnored)
     EXPECT_EQ(0x932ff9b151263b36ull, tb);
 
     // Response: an address slipped in after the integrity does not replace the signed one.
-    byte other[16];
-    mapped4(other, 203, 0, 113, 9);
-    byte v[32];
-    StunWriter w(v);
-    w.Address(STUN_ATTR_XOR_MAPPED_ADDRESS, other, 9999, kTransaction);
-    m = addAfterIntegrity(rfc5769::ResponseIpv4(), STUN_ATTR_XOR_MAPPED_ADDRESS, v + 4, w.pos - 4);
+    m = stun_compose::Message(rfc5769::ResponseIpv4())
+            .Cut(8)
+            .Address(STUN_ATTR_XOR_MAPPED_ADDRESS, {203, 0, 113, 9}, 9999, kTransaction)
+            .Fingerprint()
+            .Done();
     byte addr[16];
     u16 port = 0;
     ASSERT_TRUE(IceStun::readResponse(m.data(), (int)m.size(), rfc5769::kShortTermPassword, kTransaction, addr, &port,
@@ -405,7 +395,7 @@ TEST(StunReadUnknown, ResponsesCarryingThemAreDiscarded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes m = c.message;
-        if (StunGet16(m.data()) == STUN_BINDING_RESPONSE) {
+        if (GetBe16(m.data()) == STUN_BINDING_RESPONSE) {
             byte addr[16];
             u16 port = 0;
             EXPECT_EQ(c.accepted, IceStun::readResponse(m.data(), (int)m.size(), kPassword, kTransaction, addr, &port, true));
@@ -468,7 +458,7 @@ TEST(StunBuild, BindingRequest)
     EXPECT_EQ(Bytes({0x00, 0x01, 0x00, 0x08}), Bytes(m.begin(), m.begin() + 4));
     EXPECT_EQ(0, memcmp(m.data() + 4, kTransaction, 16));
     EXPECT_EQ(Bytes({0x80, 0x28, 0x00, 0x04}), Bytes(m.begin() + 20, m.begin() + 24));
-    EXPECT_EQ(StunFingerprint(m.data(), 20), StunGet32(m.data() + 24));
+    EXPECT_EQ(stun_compose::Crc32(Bytes(m.begin(), m.begin() + 20)) ^ 0x5354554Eu, GetBe32(m.data() + 24));
     EXPECT_TRUE(StunIsBindingMessage(m.data(), len));
 }
 
@@ -477,7 +467,7 @@ TEST(StunBuild, NewTransactionIdCarriesTheCookie)
     byte a[16], b[16];
     StunNewTransactionId(a);
     StunNewTransactionId(b);
-    EXPECT_EQ(STUN_MAGIC_COOKIE, StunGet32(a));
+    EXPECT_EQ(STUN_MAGIC_COOKIE, GetBe32(a));
     EXPECT_NE(0, memcmp(a + 4, b + 4, 12));
 }
 
@@ -572,7 +562,7 @@ TEST(StunBuild, SuccessResponseAddresses)
               Bytes(m.begin() + 32, m.begin() + 44));
     // No password: no MESSAGE-INTEGRITY, FINGERPRINT last.
     ASSERT_EQ(52, len);
-    EXPECT_EQ(STUN_ATTR_FINGERPRINT, StunGet16(m.data() + 44));
+    EXPECT_EQ(STUN_ATTR_FINGERPRINT, GetBe16(m.data() + 44));
 
     // With user fragments and a password, read back in both modes.
     for (bool legacy : {false, true}) {
@@ -604,9 +594,9 @@ TEST(StunBuild, ErrorResponses)
     for (auto& c : cases) {
         int len;
         Bytes m = take(StunBuildErrorResponse(kTransaction, c.code, "pw", false, &len), len);
-        EXPECT_EQ(STUN_ATTR_ERROR_CODE, StunGet16(m.data() + 20));
-        EXPECT_EQ(c.length, StunGet16(m.data() + 22));
-        EXPECT_EQ(c.code, StunGet16(m.data() + 26));
+        EXPECT_EQ(STUN_ATTR_ERROR_CODE, GetBe16(m.data() + 20));
+        EXPECT_EQ(c.length, GetBe16(m.data() + 22));
+        EXPECT_EQ(c.code, GetBe16(m.data() + 26));
         EXPECT_EQ(0, memcmp(m.data() + 28, c.phrase, strlen(c.phrase)));
         int pad = (4 - c.length % 4) % 4;
         for (int i = 0; i < pad; i++) EXPECT_EQ(0, m[24 + c.length + (size_t)i]);
@@ -629,7 +619,7 @@ TEST(StunRead, ToleratesOlderIntegrityOnlyWhenAsked)
     input.resize(64, 0);
     Bytes mac = opensslHmac(input, (uint16_t)(len - 20), "pw");
     memcpy(m.data() + mi + 4, mac.data(), 20);
-    StunPut32(m.data() + len - 4, StunFingerprint(m.data(), len - 8));
+    m = stun_compose::Message(m).Cut(8).Fingerprint().Done();
 
     EXPECT_EQ(STUN_ERROR_UNAUTHORIZED, readRequest(m, "abcd", "efgh", "pw", false));
     EXPECT_EQ(0, readRequest(m, "abcd", "efgh", "pw", true));
@@ -650,22 +640,17 @@ TEST(StunRead, RequestWithoutUsernameOrIntegrityIsMalformed)
 TEST(StunRead, VersionAttributeIsRead)
 {
     // USERNAME, version 0x8070, MESSAGE-INTEGRITY, FINGERPRINT.
-    byte buf[256] = {};
-    StunWriter w(buf);
-    w.Header(STUN_BINDING_REQUEST, kTransaction);
-    w.Attr(STUN_ATTR_USERNAME, "a:b", 3);
-    w.Attr32(STUN_ATTR_VERSION, 7);
-    w.SetLength(w.pos - 20 + 24);
-    byte mac[20];
-    StunHmac(buf, w.pos, 0, "pw", 2, mac);
-    w.Attr(STUN_ATTR_MESSAGE_INTEGRITY, mac, 20);
-    w.SetLength(w.pos - 20 + 8);
-    w.Attr32(STUN_ATTR_FINGERPRINT, StunFingerprint(buf, w.pos));
+    Bytes m = Message(STUN_BINDING_REQUEST, kTransaction)
+                  .Attr(STUN_ATTR_USERNAME, {'a', ':', 'b'})
+                  .Attr32(STUN_ATTR_VERSION, 7)
+                  .Integrity("pw")
+                  .Fingerprint()
+                  .Done();
     byte t[16];
     u32 prio = 0, version = 0;
     bool c, u;
     u64 tie;
-    EXPECT_EQ(0, StunReadRequest(buf, w.pos, "a", "b", "pw", t, &prio, &c, &tie, &u, false, &version));
+    EXPECT_EQ(0, StunReadRequest(m.data(), (int)m.size(), "a", "b", "pw", t, &prio, &c, &tie, &u, false, &version));
     EXPECT_EQ(7u, version);
 }
 
@@ -676,8 +661,7 @@ TEST(StunRead, ResponseFingerprintRules)
     int len;
     Bytes m = take(StunBuildCheckResponse(kTransaction, nullptr, addr, 4000, false, nullptr, nullptr, &len), len);
     // Drop the FINGERPRINT.
-    m.resize(m.size() - 8);
-    StunPut16(m.data() + 2, (unsigned)(m.size() - 20));
+    m = Message(m).Cut(8).Done();
     byte out[16];
     u16 port = 0;
     Bytes copy = m;
@@ -705,14 +689,11 @@ TEST(StunRead, ErrorCodeBeforeIntegrityIsAcceptedUnchecked)
     EXPECT_EQ(STUN_ERROR_ROLE_CONFLICT, code);
 
     // FINGERPRINT or a failing MESSAGE-INTEGRITY before ERROR-CODE: rejected.
-    byte buf[128] = {};
-    StunWriter w(buf);
-    w.Header(STUN_BINDING_ERROR, kTransaction);
-    w.Attr32(STUN_ATTR_FINGERPRINT, 0);
-    byte ec[4] = {0, 0, 4, 0};
-    w.Attr(STUN_ATTR_ERROR_CODE, ec, 4);
-    w.SetLength(w.pos - 20);
-    EXPECT_FALSE(StunReadErrorResponse(buf, w.pos, kTransaction, nullptr, &code, false));
+    m = Message(STUN_BINDING_ERROR, kTransaction)
+            .Attr32(STUN_ATTR_FINGERPRINT, 0)
+            .Attr(STUN_ATTR_ERROR_CODE, {0, 0, 4, 0})
+            .Done();
+    EXPECT_FALSE(StunReadErrorResponse(m.data(), (int)m.size(), kTransaction, nullptr, &code, false));
     EXPECT_EQ(0, code);
 }
 
@@ -730,6 +711,7 @@ TEST(StunRead, QuickBindingTest)
         {"long-term sample without fingerprint", rfc5769::LongTermRequest(), true},
         {"too short", Bytes(m.begin(), m.begin() + 7), false},
         {"length field wrong", Bytes(m.begin(), m.begin() + 24), false},
+        {"length not a multiple of 4", Message(m).Cut(8).Attr(0x8022, {'x'}, -1, false).Done(), false},
     };
     for (auto& c : cases) EXPECT_EQ(c.ok, StunIsBindingMessage(c.msg.data(), (int)c.msg.size())) << c.what;
     Bytes bad = m;
@@ -751,7 +733,7 @@ TEST(StunRead, AttributesRunningPastTheMessage)
         for (size_t n = 0; n < src.size(); n++) {
             byte* m = (byte*)malloc(n ? n : 1);
             memcpy(m, src.data(), n);
-            if (n >= 4) StunPut16(m + 2, (unsigned)(n - 20));
+            if (n >= 4) PutBe16(m + 2, (u16)(n - 20));
             byte t[16], addr[16];
             u32 prio;
             bool c, u;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +11,12 @@
 
 #include "media/stun/stun_wire.h"
 #include "test/media/stun/rfc5769_vectors.h"
+#include "test/media/stun/stun_compose.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
+using stun_compose::Message;
 
 const byte kTransaction[16] = {0x21, 0x12, 0xa4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
@@ -35,36 +38,38 @@ Bytes md5(const std::string& s)
 std::vector<uint16_t> attributeTypes(const Bytes& m)
 {
     std::vector<uint16_t> out;
-    StunAttrReader a(m.data(), (int)m.size());
-    while (a.Next() > 0) out.push_back(a.type);
+    for (size_t o = 20; o + 4 <= m.size(); o += 4 + ((m[o + 2] << 8 | m[o + 3]) + 3) / 4 * 4)
+        out.push_back((uint16_t)(m[o] << 8 | m[o + 1]));
     return out;
 }
 
-// An answer as a server would write it; integrity with the long-term key when key is given.
-class Answer {
-public:
-    Answer(uint16_t type, const byte* transaction) : w(buf) { w.Header(type, transaction); }
-    StunWriter w;
-    byte buf[512] = {};
+// A MESSAGE-INTEGRITY that ends the message, checked with OpenSSL.
+bool integrityOk(const Bytes& m, const byte key[16])
+{
+    if (m.size() < 44 || attributeTypes(m).back() != STUN_ATTR_MESSAGE_INTEGRITY) return false;
+    size_t o = m.size() - 24;
+    Bytes input(m.begin(), m.begin() + (long)o);
+    input[2] = (uint8_t)((m.size() - 20) >> 8);
+    input[3] = (uint8_t)(m.size() - 20);
+    uint8_t mac[20];
+    unsigned n = 0;
+    HMAC(EVP_sha1(), key, 16, input.data(), input.size(), mac, &n);
+    return memcmp(mac, m.data() + o + 4, 20) == 0;
+}
 
-    Bytes Finish(const byte* key = nullptr)
-    {
-        if (key) {
-            w.SetLength(w.pos - 20 + 24);
-            byte mac[20];
-            StunHmac(buf, w.pos, 0, key, 16, mac);
-            w.Attr(STUN_ATTR_MESSAGE_INTEGRITY, mac, 20);
-        }
-        w.SetLength(w.pos - 20);
-        return Bytes(buf, buf + w.pos);
-    }
-    void ErrorCode(int code, const char* phrase)
-    {
-        byte v[64] = {0, 0, (byte)(code >> 8), (byte)code};
-        memcpy(v + 4, phrase, strlen(phrase));
-        w.Attr(STUN_ATTR_ERROR_CODE, v, 4 + (int)strlen(phrase));
-    }
-};
+// An answer as a server would write it; integrity with the long-term key when key is given.
+Bytes finish(Message m, const byte* key = nullptr)
+{
+    if (key) m.Integrity(std::string((const char*)key, 16));
+    return m.Done();
+}
+
+Bytes errorCode(int code, const char* phrase)
+{
+    Bytes v = {0, 0, (uint8_t)(code >> 8), (uint8_t)code};
+    v.insert(v.end(), phrase, phrase + strlen(phrase));
+    return v;
+}
 
 TEST(TurnKey, LongTermKeyOfTheRfc5769Sample)
 {
@@ -73,10 +78,9 @@ TEST(TurnKey, LongTermKeyOfTheRfc5769Sample)
     TurnLongTermKey(key, user, (int)strlen(user), "example.org", 11, "TheMatrIX", 9);
     EXPECT_EQ(md5(std::string(user) + ":example.org:TheMatrIX"), Bytes(key, key + 16));
     Bytes m = rfc5769::LongTermRequest();
-    EXPECT_TRUE(StunIntegrityMatches(m.data(), 92, key, 16));
+    EXPECT_TRUE(integrityOk(m, key));
     key[0] ^= 1;
-    m = rfc5769::LongTermRequest();
-    EXPECT_FALSE(StunIntegrityMatches(m.data(), 92, key, 16));
+    EXPECT_FALSE(integrityOk(m, key));
 }
 
 TEST(TurnKey, JoinsWithExactlyTwoColons)
@@ -108,10 +112,10 @@ TEST(TurnBuild, AllocateOptionsAndCredentials)
                                      TURN_ATTR_RESERVATION_TOKEN, TURN_ATTR_DONT_FRAGMENT, STUN_ATTR_USERNAME,
                                      TURN_ATTR_REALM, TURN_ATTR_NONCE, STUN_ATTR_MESSAGE_INTEGRITY}),
               attributeTypes(m));
-    EXPECT_EQ(len - 20, StunGet16(m.data() + 2));
+    EXPECT_EQ(len - 20, GetBe16(m.data() + 2));
     byte key[16];
     TurnLongTermKey(key, "alice", 5, "example.org", 11, "secret", 6);
-    EXPECT_TRUE(StunIntegrityMatches(m.data(), len - 24, key, 16));
+    EXPECT_TRUE(integrityOk(m, key));
 }
 
 TEST(TurnBuild, RefreshLifetimeOnlyWithItsFlag)
@@ -142,14 +146,13 @@ TEST(TurnBuild, ChannelBindCarriesTheChannelInTheTransaction)
     // IPv6 peers are XORed with the transaction value as sent, channel included.
     byte peer6[16] = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     m = take(TurnBuildChannelBindRequest(kTransaction, "u", "p", "r", "n", 0x4001, peer6, 5000, &len), len);
-    EXPECT_EQ(20, StunGet16(m.data() + 30));
+    EXPECT_EQ(20, GetBe16(m.data() + 30));
     for (int i = 0; i < 16; i++) EXPECT_EQ(peer6[i] ^ m[4 + (size_t)i], m[36 + (size_t)i]) << i;
 
     // The answer is matched on bytes 4 to 17 and names the channel.
     byte t[16];
     memcpy(t, m.data() + 4, 16);
-    Answer a(0x0109, t);
-    Bytes ok = a.Finish();
+    Bytes ok = finish(Message(0x0109, t));
     byte expected[16];
     memcpy(expected, kTransaction, 16);
     u16 channel = 0;
@@ -166,11 +169,10 @@ TEST(TurnBuild, ChannelBindCarriesTheChannelInTheTransaction)
 
 TEST(TurnRead, UnauthorizedStoresRealmAndNonce)
 {
-    Answer a(0x0113, kTransaction);
-    a.ErrorCode(TURN_CODE(401), "Unauthorized");
-    a.w.Attr(TURN_ATTR_REALM, "example.org", 11);
-    a.w.Attr(TURN_ATTR_NONCE, "abcdefgh", 8);
-    Bytes m = a.Finish();
+    Bytes m = finish(Message(0x0113, kTransaction)
+                         .Attr(STUN_ATTR_ERROR_CODE, errorCode(TURN_CODE(401), "Unauthorized"))
+                         .Attr(TURN_ATTR_REALM, {'e', 'x', 'a', 'm', 'p', 'l', 'e', '.', 'o', 'r', 'g'})
+                         .Attr(TURN_ATTR_NONCE, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
     char* realm = strdup("old");
     char* nonce = nullptr;
     u32 flags = 0, lifetime = 0;
@@ -196,9 +198,7 @@ TEST(TurnRead, UnauthorizedStoresRealmAndNonce)
 
 TEST(TurnRead, ShortErrorCodeIsIgnored)
 {
-    Answer a(0x0114, kTransaction);
-    a.ErrorCode(TURN_CODE(438), "");
-    Bytes m = a.Finish();
+    Bytes m = finish(Message(0x0114, kTransaction).Attr(STUN_ATTR_ERROR_CODE, errorCode(TURN_CODE(438), "")));
     u32 flags = 0, lifetime = 0;
     int code = -1;
     char *realm = nullptr, *nonce = nullptr;
@@ -216,13 +216,13 @@ TEST(TurnRead, AllocateSuccessWithIntegrity)
     byte mapped6[16] = {0x20, 0x01, 0x0d, 0xb8, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     byte alt4[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 10, 0, 0, 9};
     byte token[8] = {8, 7, 6, 5, 4, 3, 2, 1};
-    Answer a(0x0103, kTransaction);
-    a.w.Address(TURN_ATTR_XOR_RELAYED_ADDRESS, relayed4, 50000, kTransaction);
-    a.w.Address(STUN_ATTR_XOR_MAPPED_ADDRESS, mapped6, 40000, kTransaction);
-    a.w.Attr32(TURN_ATTR_LIFETIME, 600);
-    a.w.Attr(TURN_ATTR_RESERVATION_TOKEN, token, 8);
-    a.w.Address(TURN_ATTR_ALTERNATE_SERVER, alt4, 3478, nullptr);
-    Bytes good = a.Finish(key);
+    Bytes good = finish(Message(0x0103, kTransaction)
+                            .Address(TURN_ATTR_XOR_RELAYED_ADDRESS, Bytes(relayed4 + 12, relayed4 + 16), 50000, kTransaction)
+                            .Address(STUN_ATTR_XOR_MAPPED_ADDRESS, Bytes(mapped6, mapped6 + 16), 40000, kTransaction)
+                            .Attr32(TURN_ATTR_LIFETIME, 600)
+                            .Attr(TURN_ATTR_RESERVATION_TOKEN, Bytes(token, token + 8))
+                            .Address(TURN_ATTR_ALTERNATE_SERVER, Bytes(alt4 + 12, alt4 + 16), 3478),
+                        key);
 
     for (size_t flip = 0; flip <= good.size(); flip++) {
         Bytes m = good;
@@ -238,9 +238,10 @@ TEST(TurnRead, AllocateSuccessWithIntegrity)
         free(realm);
         free(nonce);
         if (flip < good.size()) {
-            // Any change fails the header checks or the integrity, except in the integrity's own
-            // type: an answer without MESSAGE-INTEGRITY is accepted.
-            bool integrityType = flip == good.size() - 24 || flip == good.size() - 23;
+            // Any change fails the header checks or the integrity, except the one that turns the
+            // integrity's type into ERROR-CODE (0x0009): an answer without MESSAGE-INTEGRITY is
+            // accepted. Its other type byte makes 0x0108, unknown and comprehension-required.
+            bool integrityType = flip == good.size() - 23;
             EXPECT_EQ(integrityType, ok) << "byte " << flip;
             continue;
         }
@@ -261,8 +262,7 @@ TEST(TurnRead, AllocateSuccessWithIntegrity)
 
 TEST(TurnRead, HeaderChecks)
 {
-    Answer a(0x0104, kTransaction);
-    Bytes empty = a.Finish();
+    Bytes empty = finish(Message(0x0104, kTransaction));
     char *realm = nullptr, *nonce = nullptr;
     u32 flags = 0, lifetime = 0;
     int code = 0;
@@ -282,12 +282,45 @@ TEST(TurnRead, HeaderChecks)
     EXPECT_FALSE(TurnReadRefreshResponse(m.data(), 19, "u", "p", kTransaction, &realm, &nonce, &flags, &code, &lifetime));
 
     // An attribute whose value runs past the message.
-    Answer b(0x0104, kTransaction);
-    b.w.Attr32(TURN_ATTR_LIFETIME, 5);
-    m = b.Finish();
-    StunPut16(m.data() + 22, 8);
+    m = finish(Message(0x0104, kTransaction).Attr(TURN_ATTR_LIFETIME, {0, 0, 0, 5}, 8));
     EXPECT_FALSE(TurnReadRefreshResponse(m.data(), (int)m.size(), "u", "p", kTransaction, &realm, &nonce, &flags, &code,
                                          &lifetime));
+}
+
+TEST(TurnRead, UnknownAttributesAndLayout)
+{
+    // An answer with a comprehension-required attribute the reader does not know is void, and
+    // so is one with anything after FINGERPRINT or a length that is not a multiple of 4.
+    byte key[16];
+    TurnLongTermKey(key, "u", 1, "realm", 5, "p", 1);
+    auto answer = [&]() { return Message(0x0104, kTransaction).Attr32(TURN_ATTR_LIFETIME, 600); };
+    struct Case {
+        const char* name;
+        Bytes message;
+        bool accepted;
+    } cases[] = {
+        {"plain", finish(answer(), key), true},
+        {"optional unknown", finish(answer().Attr(0x8031, {1}), key), true},
+        {"required unknown", finish(answer().Attr(0x0031, {1}), key), false},
+        {"required unknown after the integrity", answer().Integrity(std::string((const char*)key, 16)).Attr(0x0031, {}).Done(),
+         true},
+        {"with FINGERPRINT", answer().Integrity(std::string((const char*)key, 16)).Fingerprint().Done(), true},
+        {"attribute after FINGERPRINT",
+         answer().Integrity(std::string((const char*)key, 16)).Fingerprint().Attr(0x8022, {'x'}).Done(), false},
+        {"length not a multiple of 4", answer().Attr(0x8022, {'x'}, -1, false).Done(), false},
+    };
+    for (const Case& c : cases) {
+        Bytes m = c.message;
+        char *realm = strdup("realm"), *nonce = nullptr;
+        u32 flags = 0, lifetime = 0;
+        int code = 0;
+        EXPECT_EQ(c.accepted, TurnReadRefreshResponse(m.data(), (int)m.size(), "u", "p", kTransaction, &realm, &nonce,
+                                                      &flags, &code, &lifetime))
+            << c.name;
+        EXPECT_EQ(c.message, m) << c.name << ": the input stays as it came";
+        free(realm);
+        free(nonce);
+    }
 }
 
 TEST(TurnNames, MessageNamesAndErrorTexts)
@@ -327,7 +360,7 @@ TEST(TurnBuild, LongCredentialsFitTheirBuffer)
                    len);
     byte key[16];
     TurnLongTermKey(key, user.c_str(), 700, realm.c_str(), 700, "p", 1);
-    EXPECT_TRUE(StunIntegrityMatches(m.data(), len - 24, key, 16));
+    EXPECT_TRUE(integrityOk(m, key));
 }
 
 } // namespace
