@@ -115,6 +115,7 @@ TEST(StunTshark, MessagesDecodeCleanly)
     byte v4[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, 0, 2, 1};
     byte v6[16] = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
     byte token[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const u16 unknown[3] = {0x0031, 0x7fff, 0x0002};
     int len;
     const std::string longTerm = longTermKey("user", "example.org", "pw");
     typedef std::map<std::string, std::string> Fields;
@@ -150,6 +151,10 @@ TEST(StunTshark, MessagesDecodeCleanly)
         {take(StunBuildErrorResponse(t, STUN_ERROR_ROLE_CONFLICT, "pw", false, &len), len), "Binding Error Response",
          {{"stun.att.error.class", "4"}, {"stun.att.error", "87"}, {"stun.att.error.reason", "Role Conflict"}}, "pw",
          false, true},
+        {take(StunBuildUnknownAttributesResponse(t, unknown, 3, "pw", false, &len), len), "Binding Error Response",
+         {{"stun.att.error.class", "4"}, {"stun.att.error", "20"}, {"stun.att.error.reason", "Unknown Attribute"},
+          {"stun.att.unknown", "0x0031,0x7fff,0x0002"}},
+         "pw", false, true},
         {take(TurnBuildAllocateRequest(t, "user", nullptr, nullptr, nullptr, 0x11000180, 0, nullptr, &len), len),
          "Allocate Request", {{"stun.att.transp", "0x11"}, {"stun.att.even-port.reserve-next", "1"}}, "", false, false},
         {take(TurnBuildAllocateRequest(t, "user", "pw", "example.org", "nonce-value", 0x11000F80, 600, token, &len), len),
@@ -189,7 +194,7 @@ TEST(StunTshark, MessagesDecodeCleanly)
         "stun.att.tie-breaker", "stun.att.channelnum", "stun.att.lifetime", "stun.att.hmac",
         "stun.att.crc32.status", "stun.att.username", "stun.att.realm", "stun.att.nonce",
         "stun.att.error.class", "stun.att.error", "stun.att.error.reason", "stun.att.transp",
-        "stun.att.even-port.reserve-next",
+        "stun.att.even-port.reserve-next", "stun.att.unknown",
     };
     std::string query = "tshark -n -r " + path + " -T fields -E occurrence=a -E aggregator=, -E separator=/t";
     for (const char* f : kFields) query += std::string(" -e ") + f;
