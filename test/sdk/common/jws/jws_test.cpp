@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "sdk/common/crypto/ecc.h"
 #include "sdk/common/jws/base64url.h"
 #include "sdk/common/jws/jws.h"
 
@@ -134,6 +135,27 @@ TEST(Jws, Rfc7515Es256Example)
     changed[30] = changed[30] == 'A' ? 'B' : 'A';
     ASSERT_GT(decode_compact_jws(changed.c_str(), json, sizeof(json)), 0u);
     EXPECT_FALSE(jws_verify(json, &key));
+}
+
+// RFC 7517 appendix A.2: the private EC key of the example; its d gives its x and y, and the
+// public half writes back the example's texts.
+TEST(Jwk, Rfc7517EcExample)
+{
+    const char* text = "{\"kty\":\"EC\",\"crv\":\"P-256\","
+                       "\"x\":\"MKBCTNIcKUSDii11ySs3526iDZ8AiTo7Tu6KPAqv7D4\","
+                       "\"y\":\"4Etl6SRW2YiLUrN5vfvVHuhp7x8PxltmWWlbbM4IFyM\","
+                       "\"d\":\"870MB6gfuTJ4HtUnUvYMyJpr5eUZNP4Bk43bVdj3eAE\",\"use\":\"enc\",\"kid\":\"1\"}";
+    jwk_key key = {};
+    ASSERT_TRUE(jwk_read(text, &key));
+    EXPECT_EQ(key.kty, (u32)JWK_KTY_EC);
+    EXPECT_EQ(key.crv, (u32)JWK_CRV_P256);
+    byte computed[64];
+    ASSERT_TRUE(ecc_compute_public_key(key.d, computed, ecc_secp256r1()));
+    EXPECT_EQ(memcmp(computed, key.x, 64), 0);
+    char out[256];
+    ASSERT_GT(jwk_write_public(&key, out, sizeof(out)), 0u);
+    EXPECT_STREQ(out, "{\"crv\":\"P-256\",\"kty\":\"EC\",\"x\":\"MKBCTNIcKUSDii11ySs3526iDZ8AiTo7Tu6KPAqv7D4\","
+                      "\"y\":\"4Etl6SRW2YiLUrN5vfvVHuhp7x8PxltmWWlbbM4IFyM\"}");
 }
 
 TEST(Jwk, WriteAndReadBack)
