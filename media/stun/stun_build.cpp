@@ -4,13 +4,9 @@
 #include "media/stun/stun.h"
 #include "media/stun/stun_wire.h"
 #include "sdk/common/crypto/uuid.h"
+#include "sdk/common/text/str_null.h"
 
 namespace {
-
-const char* text(const char* s)
-{
-    return s ? s : "";
-}
 
 // USERNAME a ":" b; the legacy mode counts the padding in the length.
 bool addUsername(StunMessageWriter& m, const char* a, const char* b, bool legacy)
@@ -57,13 +53,13 @@ byte* StunBuildCheckRequest(const byte transaction[16], const char* localUfrag, 
     return StunBuildMessage(
         [&](StunMessageWriter& m) {
             if (!m.Header(STUN_BINDING_REQUEST, transaction) ||
-                !addUsername(m, text(remoteUfrag), text(localUfrag), legacy) ||
+                !addUsername(m, str_or_empty(remoteUfrag), str_or_empty(localUfrag), legacy) ||
                 !m.Attr32(STUN_ATTR_PRIORITY, priority))
                 return false;
             bool role = useCandidate ? m.Attr(STUN_ATTR_USE_CANDIDATE, nullptr, 0)
                                      : m.Attr64(controlling ? STUN_ATTR_ICE_CONTROLLING : STUN_ATTR_ICE_CONTROLLED,
                                                 tieBreaker);
-            return role && finish(m, text(password), legacy);
+            return role && finish(m, str_or_empty(password), legacy);
         },
         len);
 }

@@ -2,13 +2,9 @@
 
 #include "media/stun/stun.h"
 #include "media/stun/stun_wire.h"
+#include "sdk/common/text/str_null.h"
 
 namespace {
-
-const char* text(const char* s)
-{
-    return s ? s : "";
-}
 
 // What a Binding reader understands besides STUN's own attributes.
 bool bindingAttributeKnown(u16 type)
@@ -85,7 +81,7 @@ int parseRequest(const byte* packet, int len, const char* usr1, const char* usr2
     while ((next = a.Next()) > 0) {
         switch (a.type) {
         case STUN_ATTR_USERNAME:
-            if (!usernameMatches(a, text(usr1), text(usr2), tolerant)) return STUN_ERROR_UNAUTHORIZED;
+            if (!usernameMatches(a, str_or_empty(usr1), str_or_empty(usr2), tolerant)) return STUN_ERROR_UNAUTHORIZED;
             userChecked = true;
             break;
         case STUN_ATTR_PRIORITY:
@@ -109,7 +105,7 @@ int parseRequest(const byte* packet, int len, const char* usr1, const char* usr2
             break;
         case STUN_ATTR_MESSAGE_INTEGRITY:
             if (a.length != STUN_HMAC_SIZE) break;
-            if (!integrityMatches(packet, a, h, text(password), tolerant)) return STUN_ERROR_UNAUTHORIZED;
+            if (!integrityMatches(packet, a, h, str_or_empty(password), tolerant)) return STUN_ERROR_UNAUTHORIZED;
             integrityChecked = true;
             break;
         case STUN_ATTR_FINGERPRINT:

@@ -4,23 +4,19 @@
 #include "media/stun/stun_wire.h"
 #include "media/stun/turn_message.h"
 #include "sdk/common/crypto/hash.h"
+#include "sdk/common/text/str_null.h"
 
 namespace {
 
-const char* text(const char* s)
-{
-    return s ? s : "";
-}
-
 size_t textAttrSize(const char* s)
 {
-    size_t len = strlen(text(s));
+    size_t len = strlen(str_or_empty(s));
     return 4 + len + StunPadding(len);
 }
 
 bool addText(StunMessageWriter& m, u16 type, const char* s)
 {
-    s = text(s);
+    s = str_or_empty(s);
     return m.Attr(type, s, strlen(s));
 }
 
@@ -31,9 +27,9 @@ bool addCredentials(StunMessageWriter& m, const char* user, const char* password
         !addText(m, TURN_ATTR_NONCE, nonce))
         return false;
     byte key[16];
-    user = text(user);
-    realm = text(realm);
-    password = text(password);
+    user = str_or_empty(user);
+    realm = str_or_empty(realm);
+    password = str_or_empty(password);
     TurnLongTermKey(key, user, (int)strlen(user), realm, (int)strlen(realm), password, (int)strlen(password));
     return m.Integrity(key, sizeof(key), false);
 }

@@ -3,6 +3,7 @@
 
 #include "media/stun/stun_wire.h"
 #include "media/stun/turn_message.h"
+#include "sdk/common/text/str_null.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ struct AllocateOut {
     byte* alternate;
     u16* alternatePort;
 };
-
-const char* text(const char* s)
-{
-    return s ? s : "";
-}
 
 void replaceText(char** held, const byte* value, size_t len)
 {
@@ -53,9 +49,9 @@ bool turnAttributeKnown(u16 type)
 bool integrityMatches(const byte* msg, size_t offset, const char* user, const char* realm, const char* password)
 {
     byte key[16];
-    user = text(user);
-    realm = text(realm);
-    password = text(password);
+    user = str_or_empty(user);
+    realm = str_or_empty(realm);
+    password = str_or_empty(password);
     TurnLongTermKey(key, user, (int)strlen(user), realm, (int)strlen(realm), password, (int)strlen(password));
     return StunIntegrityMatches(msg, offset, key, sizeof(key));
 }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/app_bridge/app_delegate_testing.h"
+
 namespace {
 
 std::mutex& Lock()

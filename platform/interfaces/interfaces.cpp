@@ -6,6 +6,8 @@
 #include <mutex>
 #include <netinet/in.h>
 
+#include "platform/interfaces/interfaces_testing.h"
+
 namespace {
 
 enum class Mode { real, simulated, failing };

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "platform/proxy/proxy_environment.h"
+#include "platform/proxy/proxy_settings_testing.h"
 
 namespace {
 

@@ -24,12 +24,3 @@ bool PlatformCopyProxiesForURL(const char* url, std::vector<PlatformProxy>* prox
 // What the script at scriptUrl yields for url; false when its evaluation yields nothing.
 bool PlatformCopyProxiesForAutoConfigurationScript(const char* scriptUrl, const char* url,
                                                    std::vector<PlatformProxy>* proxies);
-
-// Tests: from now on every URL gets exactly this list (no answer at all with noAnswer).
-void PlatformSetProxies(const std::vector<PlatformProxy>& proxies, bool noAnswer = false);
-// Tests: every script evaluation yields this list.
-void PlatformSetAutoConfigurationResult(const std::vector<PlatformProxy>& proxies);
-// Back to the environment, and no script result.
-void PlatformUseEnvironmentProxies();
-// The latest URLs looked up (oldest first, at most 64), and forget them.
-std::vector<std::string> PlatformTakeProxyLookups();

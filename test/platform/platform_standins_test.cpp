@@ -7,9 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/app_bridge/app_delegate.h"
+#include "platform/app_bridge/app_delegate_testing.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/interfaces/interfaces.h"
+#include "platform/interfaces/interfaces_testing.h"
 #include "platform/main_queue/main_queue.h"
 
 namespace {

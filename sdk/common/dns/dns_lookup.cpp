@@ -6,6 +6,7 @@
 
 #include "sdk/common/dns/dns_cache.h"
 #include "sdk/common/text/idna.h"
+#include "sdk/common/text/str_dup.h"
 
 static char* AsciiCopy(const char* text)
 {
@@ -39,7 +40,7 @@ DnsLookup* DnsLookup::TimedOutCopy() const
 {
     DnsLookup* copy = new DnsLookup(user, log, nullptr, service, nullptr, flags, deadline, queryType);
     copy->name = strdup(name);
-    copy->serviceName = serviceName ? strdup(serviceName) : nullptr;
+    copy->serviceName = str_dup(serviceName);
     copy->ipv4Errno = ETIMEDOUT;
     copy->ipv6Errno = ETIMEDOUT;
     return copy;

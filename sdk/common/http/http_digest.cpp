@@ -8,6 +8,7 @@
 #include "sdk/common/http/http_auth.h"
 #include "sdk/common/text/str_compare.h"
 #include "sdk/common/text/str_hex.h"
+#include "sdk/common/text/str_null.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ std::string Md5Hex(std::initializer_list<std::string_view> pieces)
     char hex[33];
     str::bytes_to_hex(digest, sizeof(digest), hex);
     return hex;
-}
-
-const char* Text(const char* s)
-{
-    return s ? s : "";
 }
 
 } // namespace
@@ -114,15 +110,15 @@ std::string HTTPDigest::Authorization(const char* method, const char* uri, const
     }
     char nc[9];
     snprintf(nc, sizeof(nc), "%08x", (unsigned)nonceCount);
-    std::string ha1 = Md5Hex({Text(user), realm, Text(password)});
+    std::string ha1 = Md5Hex({str_or_empty(user), realm, str_or_empty(password)});
     if (!str::ascii_casecmp(algorithm.c_str(), "MD5-sess")) ha1 = Md5Hex({ha1, nonce, cnonce});
-    std::string ha2 = Md5Hex({Text(method), Text(uri)});
+    std::string ha2 = Md5Hex({str_or_empty(method), str_or_empty(uri)});
     bool withQop = hasQop && !qop.empty();
     std::string response = withQop ? Md5Hex({ha1, nonce, nc, cnonce, "auth", ha2}) : Md5Hex({ha1, nonce, ha2});
 
     std::string value = "Digest username=\"";
-    value += Text(user);
-    value += "\",realm=\"" + realm + "\",nonce=\"" + nonce + "\",uri=\"" + Text(uri) + "\",algorithm=" + algorithm +
+    value += str_or_empty(user);
+    value += "\",realm=\"" + realm + "\",nonce=\"" + nonce + "\",uri=\"" + str_or_empty(uri) + "\",algorithm=" + algorithm +
              ",cnonce=\"" + cnonce + "\",response=\"" + response + "\"";
     if (hasOpaque) value += ",opaque=\"" + opaque + "\"";
     if (withQop) value += std::string(",qop=auth,nc=") + nc;

@@ -17,9 +17,8 @@ std::atomic<IoMux*> theIoMux{nullptr};
 
 IoMux* IoMux::Create(bool flag, int maxFd, bool processSignals)
 {
-    IoMux* iomux = new IoMux(maxFd, processSignals);
-    theDebug->SetIoMux(iomux);
-    return iomux;
+    // The logger needs no loop on this platform, so a new loop leaves it alone.
+    return new IoMux(maxFd, processSignals);
 }
 
 IoMux::IoMux(int maxFd, bool takeSignals)

@@ -14,6 +14,8 @@
 #include "sdk/common/socket/socket_ip.h"
 #include "sdk/common/socket/socket_options.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
+#include "sdk/common/text/str_dup.h"
+#include "sdk/common/text/str_null.h"
 
 namespace {
 
@@ -45,16 +47,6 @@ const StreamSocketKind tcpKind = {
     true,   // closeOnEventFailure
     true,   // pendingCloseDropsQueue
 };
-
-const char* Text(const char* s)
-{
-    return s ? s : "";
-}
-
-char* Copy(const char* s)
-{
-    return s ? strdup(s) : nullptr;
-}
 
 }  // namespace
 
@@ -115,14 +107,14 @@ void TCPSocket::OpenSocket(bool useIPv6)
 
 void TCPSocket::Connect(const char* text, const char* name)
 {
-    Logger().Op("Connect address:%s serverName:%s", Text(text), Text(name));
+    Logger().Op("Connect address:%s serverName:%s", str_or_empty(text), str_or_empty(name));
     if (state == SST_CLOSED && !shutdownRequested) OpenSocket(useIPv6);
     if (ShutdownInsteadOfStart()) return;
     if (state != SST_OPENED) ASSERT("TCPSocket::Connect called, but socketState != SST_OPENED");
     free(address);
     free(serverName);
-    address = Copy(text);
-    serverName = Copy(name);
+    address = str_dup(text);
+    serverName = str_dup(name);
     shutdownReason failed =
         text ? SocketConnectIP(Logger(), fd, useIPv6, text, true, &remoteAddr) : SOCKET_SHUTDOWN_INVALID_ADDRESS;
     if (failed != SOCKET_SHUTDOWN_NORMAL) {
@@ -143,7 +135,7 @@ void TCPSocket::Bind(const char* localAddr, u16 localPort)
 void TCPSocket::Bind(const char* text, u16 localPort, bool reuseAddr)
 {
     SocketLogger l = Logger();
-    l.Op("Bind localAddr:%s localPort:%u reuseAddr=%u", Text(text), localPort, reuseAddr);
+    l.Op("Bind localAddr:%s localPort:%u reuseAddr=%u", str_or_empty(text), localPort, reuseAddr);
     if (state == SST_CLOSED && !shutdownRequested) OpenSocket(useIPv6);
     if (ShutdownInsteadOfStart()) return;
     if (state != SST_OPENED) ASSERT("TCPSocket::Bind called but socketState != SST_OPENED");

@@ -15,13 +15,9 @@
 #include "sdk/common/socket/socket_ip.h"
 #include "sdk/common/socket/socket_options.h"
 #include "sdk/common/text/str_ip.h"
+#include "sdk/common/text/str_null.h"
 
 namespace {
-
-const char* Text(const char* s)
-{
-    return s ? s : "";
-}
 
 }  // namespace
 
@@ -72,7 +68,7 @@ void UDPSocket::Post(Event event)
 
 bool UDPSocket::IsMulticast(const char* text)
 {
-    Logger().Op("IsMulticast (%s)", Text(text));
+    Logger().Op("IsMulticast (%s)", str_or_empty(text));
     if (!text) return false;
     byte a6[16];
     if (inet_pton(AF_INET6, text, a6) == 1) return a6[0] == 0xFF;
@@ -130,7 +126,7 @@ bool UDPSocket::BindAddress(const char* text, u16 localPort)
 
 void UDPSocket::Bind(const char* text, u16 localPort)
 {
-    Logger().Op("Bind localAddr:%s localPort:%i", Text(text), localPort);
+    Logger().Op("Bind localAddr:%s localPort:%i", str_or_empty(text), localPort);
     if (state == SST_CLOSED && !shutdownRequested) OpenSocket(useIPv6);
     if (shutdownRequested) {
         if (!pending) {
@@ -153,7 +149,7 @@ void UDPSocket::Bind(const char* text, u16 localPort)
 
 void UDPSocket::Connect(const char* address, const char* serverName)
 {
-    Logger().Op("Connect address:%s serverName:%s", Text(address), Text(serverName));
+    Logger().Op("Connect address:%s serverName:%s", str_or_empty(address), str_or_empty(serverName));
     if (state == SST_CLOSED && !shutdownRequested) OpenSocket(useIPv6);
     if (shutdownRequested) {
         if (!pending) state = SST_SHUTDOWN_PENDING;

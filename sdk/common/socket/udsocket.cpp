@@ -14,6 +14,7 @@
 #include "sdk/common/socket/socket_fd.h"
 #include "sdk/common/socket/socket_options.h"
 #include "sdk/common/socket/udsocket_provider.h"
+#include "sdk/common/text/str_null.h"
 
 namespace {
 
@@ -47,11 +48,6 @@ const StreamSocketKind udKind = {
     false,  // closeOnEventFailure
     false,  // pendingCloseDropsQueue
 };
-
-const char* Text(const char* s)
-{
-    return s ? s : "";
-}
 
 // The socket file is for the owner only.
 constexpr mode_t socketFileMode = 0600;
@@ -117,7 +113,7 @@ bool UDSocket::PathFits(const char* op, const char* path)
 
 void UDSocket::Connect(const char* path, const char* serverName)
 {
-    Logger().Op("Connect address:%s serverName:%s", Text(path), Text(serverName));
+    Logger().Op("Connect address:%s serverName:%s", str_or_empty(path), str_or_empty(serverName));
     if (state == SST_CLOSED && !shutdownRequested) OpenSocket();
     if (ShutdownInsteadOfStart()) return;
     if (state != SST_OPENED) ASSERT("UDSocket::Connect called, but socketState != SST_OPENED");
@@ -144,7 +140,7 @@ void UDSocket::Connect(const char* path, const char* serverName)
 void UDSocket::Bind(const char* path, u16 port)
 {
     SocketLogger l = Logger();
-    l.Op("Bind localAddr:%s localPort:%i", Text(path), port);
+    l.Op("Bind localAddr:%s localPort:%i", str_or_empty(path), port);
     if (state == SST_CLOSED && !shutdownRequested) OpenSocket();
     if (ShutdownInsteadOfStart()) return;
     if (state != SST_OPENED) ASSERT("UDSocket::Bind called but socketState != SST_OPENED");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/proxy/proxy_settings.h"
+#include "platform/proxy/proxy_settings_testing.h"
 #include "sdk/common/dns/dns.h"
 #include "sdk/common/http/http_client.h"
 #include "sdk/common/log/instance_log.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/interfaces/interfaces.h"
+#include "platform/interfaces/interfaces_testing.h"
 #include "platform/log/platform_log.h"
-#include "platform/proxy/proxy_settings.h"
+#include "platform/proxy/proxy_settings_testing.h"
 
 namespace {
 

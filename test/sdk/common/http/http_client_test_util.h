@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/proxy/proxy_settings.h"
+#include "platform/proxy/proxy_settings_testing.h"
 #include "sdk/common/http/http_client.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/tcpsocket_provider.h"

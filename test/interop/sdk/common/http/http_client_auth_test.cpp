@@ -3,7 +3,7 @@
 // of a challenge, and a log that never shows the credentials.
 #include <gtest/gtest.h>
 
-#include "platform/proxy/proxy_settings.h"
+#include "platform/proxy/proxy_settings_testing.h"
 #include "test/interop/sdk/common/http/http_client_driver.h"
 #include "test/interop/sdk/common/http/http_peers.h"
 

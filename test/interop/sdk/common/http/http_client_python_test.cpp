@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "platform/proxy/proxy_settings.h"
+#include "platform/proxy/proxy_settings_testing.h"
 #include "test/interop/sdk/common/http/http_client_driver.h"
 #include "test/interop/sdk/common/http/http_peers.h"
 

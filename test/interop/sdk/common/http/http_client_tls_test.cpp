@@ -2,7 +2,7 @@
 // of tinyproxy (taken from the system proxy settings) that demands Basic credentials.
 #include <gtest/gtest.h>
 
-#include "platform/proxy/proxy_settings.h"
+#include "platform/proxy/proxy_settings_testing.h"
 #include "sdk/common/service/openssl_shared/openssl.h"
 #include "sdk/common/service/openssl_shared/tlssocket_provider.h"
 #include "test/interop/sdk/common/http/http_client_driver.h"

@@ -16,11 +16,7 @@
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/idna.h"
 #include "sdk/common/text/str_ip.h"
-
-static const char* Text(const char* s)
-{
-    return s ? s : "(null)";
-}
+#include "sdk/common/text/str_null.h"
 
 IDns* IDns::Create(IoMux* iomux)
 {
@@ -100,7 +96,7 @@ void Dns::GetHostByName(const char* hostName, UDns* user, IInstanceLog* log, int
     if (!hostName || !*hostName) ASSERT("Dns::GetHostByName() called without an given hostName");
     if (!user) ASSERT("Dns::GetHostByName() called with user == NULL");
     InstanceLogPrintf(log, DNS_LOG_FLAG, "Dns(%08x)::GetHostByName hostName: %s timeout %d flags %x service:%u,%s",
-                      (unsigned)(uintptr_t)user, hostName, timeoutMs, flags, (unsigned)service, Text(serviceName));
+                      (unsigned)(uintptr_t)user, hostName, timeoutMs, flags, (unsigned)service, str_or_null(serviceName));
     if (timeoutMs < 1 || timeoutMs > 0x3fffffff) timeoutMs = 0x3fffffff;
     if (timeoutMs <= 3000) flags |= DNS_PERSISTED_FALLBACK;
     DnsLookup* job = new DnsLookup(user, log, hostName, service, serviceName, flags, DnsNow() + (u32)timeoutMs, 0);
@@ -138,8 +134,8 @@ void Dns::UnsuitableAddress(const char* hostName, IInstanceLog* log, const char*
                             const char* serviceName)
 {
     if (!hostName || !*hostName) ASSERT("Dns::UnsuitableAddress() called without an given hostName");
-    theDebug->Printf("Dns::UnsuitableAddress hostName:%s addr:%s service:%u,%s", hostName, Text(address),
-                     (unsigned)service, Text(serviceName));
+    theDebug->Printf("Dns::UnsuitableAddress hostName:%s addr:%s service:%u,%s", hostName, str_or_null(address),
+                     (unsigned)service, str_or_null(serviceName));
     bool ipv6;
     if (DnsIsAddressLiteral(hostName, &ipv6) || !dnsCache || !address) return;
     size_t size = strlen(hostName) + 1024;

@@ -16,11 +16,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_compare.h"
 #include "sdk/common/text/str_ip.h"
-
-static const char* Text(const char* s)
-{
-    return s ? s : "(null)";
-}
+#include "sdk/common/text/str_null.h"
 
 // "errno (text)" of one family, or the lookup error when there is no errno.
 static int ErrorCode(int sysErrno, int gaiError)
@@ -162,7 +158,7 @@ void Dns::IoExec(void* data)
             if (theDebug)
                 theDebug->Printf("Dns(%08x)::IoExec DNS request for %s flags %x service:%u,%s failed %u IPv4(%i : %s) "
                                  "IPv6(%i : %s)",
-                                 userId, job->name, job->flags, (unsigned)job->service, Text(job->serviceName),
+                                 userId, job->name, job->flags, (unsigned)job->service, str_or_null(job->serviceName),
                                  (unsigned)job->status, ErrorCode(job->ipv4Errno, job->ipv4GaiError),
                                  ErrorText(job->ipv4Errno, job->ipv4GaiError),
                                  ErrorCode(job->ipv6Errno, job->ipv6GaiError),
@@ -174,7 +170,7 @@ void Dns::IoExec(void* data)
         else {
             const char* address = slot->address[0] ? slot->address : nullptr;
             InstanceLogPrintf(job->log, DNS_LOG_FLAG, "Dns(%08x)::GetHostByNameResult addr:%s isIPv6:%i", userId,
-                              Text(address), (int)slot->isIPv6);
+                              str_or_null(address), (int)slot->isIPv6);
             user->DnsGetHostByNameResult(address, slot->isIPv6);
         }
     }
