@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/proxy/proxy_environment.h"
-#include "platform/proxy/proxy_settings.h"
+#include "platform/proxy/proxy_settings_testing.h"
 #include "sdk/common/dns/network.h"
 
 namespace {
