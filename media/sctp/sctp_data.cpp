@@ -109,7 +109,7 @@ void SctpRtc::SendAck()
     if (p) {
         SctpPacketWriter pw(p, size, localPort, remotePort, peerTag);
         ByteWriter& w = pw.Writer();
-        size_t at = pw.BeginChunk(SCTP_SACK, 0);
+        size_t at = pw.BeginChunk(SCTP_CHUNK_SACK, 0);
         w.Write32(cumulativeTsn);
         w.Write32(advertisedWindow > pendingBytes ? (u32)(advertisedWindow - pendingBytes) : 0);
         w.Write16((u16)gapCount);
@@ -167,8 +167,12 @@ void SctpRtc::Deliver(std::list<SctpRxChunk>::iterator first, std::list<SctpRxCh
     std::vector<byte> message;
     if (complete) {
         if (first == end) message.swap(first->data);
-        else
+        else {
+            size_t total = 0;
+            for (auto i = first; i != last; ++i) total += i->data.size();
+            message.reserve(total);
             for (auto i = first; i != last; ++i) message.insert(message.end(), i->data.begin(), i->data.end());
+        }
     }
     receiveQueue.erase(first, last);
     if (!complete) return;
@@ -259,7 +263,7 @@ void SctpRtc::SendForwardTsn(u32 newTsn, u16 sequence)
     if (!p) return;
     SctpPacketWriter pw(p, 24, localPort, remotePort, peerTag);
     ByteWriter& w = pw.Writer();
-    size_t at = pw.BeginChunk(SCTP_FORWARD_TSN, 0);
+    size_t at = pw.BeginChunk(SCTP_CHUNK_FORWARD_TSN, 0);
     w.Write32(newTsn);
     w.Write16(streamId);
     w.Write16(sequence);

@@ -102,7 +102,7 @@ void SctpRtc::ReadInitParameters(ByteReader params, bool initAck)
             u8 t;
             while (list.Read8(&t)) {
                 Debug::Instance()->Printf("SCTP(%p)::%s - %s %d", this, where, ExtensionName(t), t);
-                if (t == SCTP_FORWARD_TSN) forwardTsnSupported = true;
+                if (t == SCTP_CHUNK_FORWARD_TSN) forwardTsnSupported = true;
             }
         }
     }

@@ -87,7 +87,7 @@ void SctpRtc::SctpRecv(const byte* packet, size_t length)
     SctpReadHeader(&r, &h);
     u8 firstType = packet[SCTP_HEADER_SIZE];
     if (h.verificationTag != ownTag) {
-        if (h.verificationTag != 0 || firstType != SCTP_INIT) {
+        if (h.verificationTag != 0 || firstType != SCTP_CHUNK_INIT) {
             Debug::Instance()->Printf("SCTP(%p)::SctpRecv Verification Tag is wrong %x != %x Message=%d", this,
                                       h.verificationTag, ownTag, firstType);
             return;
@@ -106,64 +106,64 @@ void SctpRtc::SctpRecv(const byte* packet, size_t length)
     SctpChunk c;
     while (SctpNextChunk(&r, &c)) {
         switch (c.type) {
-        case SCTP_DATA:
+        case SCTP_CHUNK_DATA:
             if (!established) {
                 Debug::Instance()->Printf("SCTP(%p)::SctpRecv handshake not completed yet!", this);
                 return;
             }
             if (!ProcessData(c)) return;
             break;
-        case SCTP_INIT:
+        case SCTP_CHUNK_INIT:
             ProcessInit(c);
             return;
-        case SCTP_INIT_ACK:
+        case SCTP_CHUNK_INIT_ACK:
             ProcessInitAck(c);
             return;
-        case SCTP_SACK:
+        case SCTP_CHUNK_SACK:
             ProcessSack(c);
             break;
-        case SCTP_HEARTBEAT:
+        case SCTP_CHUNK_HEARTBEAT:
             Debug::Instance()->Printf("SCTP(%p)::SctpRecv HEARTBEAT Received", this);
             if (c.length > SCTP_CHUNK_HEADER_SIZE) GenerateHeartbeatAckMessage(c);
             break;
-        case SCTP_HEARTBEAT_ACK:
+        case SCTP_CHUNK_HEARTBEAT_ACK:
             Debug::Instance()->Printf("SCTP(%p)::SctpRecv HEARTBEAT ACK Received", this);
             break;
-        case SCTP_ABORT:
+        case SCTP_CHUNK_ABORT:
             ProcessAbort(c);
             return;
-        case SCTP_SHUTDOWN: {
+        case SCTP_CHUNK_SHUTDOWN: {
             Debug::Instance()->Printf("SCTP(%p)::SctpRecv SHUTDOWN Received", this);
             // The field acknowledges our TSNs, as a SACK's cumulative ack does.
             ByteReader v = c.value;
             u32 ack = 0;
             if (v.Read32(&ack)) PeerAckedUpTo(ack);
-            GenerateBareChunk(SCTP_SHUTDOWN_ACK, "GenerateShutdownAckMessage");
+            GenerateBareChunk(SCTP_CHUNK_SHUTDOWN_ACK, "GenerateShutdownAckMessage");
             established = false;
             DataTimerStop();
             break;
         }
-        case SCTP_SHUTDOWN_ACK:
+        case SCTP_CHUNK_SHUTDOWN_ACK:
             Debug::Instance()->Printf("SCTP(%p)::SctpRecv SHUTDOWN-ACK Received", this);
-            GenerateBareChunk(SCTP_SHUTDOWN_COMPLETE, "GenerateShutdownCompleteMessage");
+            GenerateBareChunk(SCTP_CHUNK_SHUTDOWN_COMPLETE, "GenerateShutdownCompleteMessage");
             established = false;
             DataTimerStop();
             break;
-        case SCTP_ERROR:
+        case SCTP_CHUNK_ERROR:
             ProcessError(c);
             break;
-        case SCTP_COOKIE_ECHO:
+        case SCTP_CHUNK_COOKIE_ECHO:
             ProcessCookieEcho(c);
             break;
-        case SCTP_COOKIE_ACK:
+        case SCTP_CHUNK_COOKIE_ACK:
             ProcessCookieAck();
             break;
-        case SCTP_SHUTDOWN_COMPLETE:
+        case SCTP_CHUNK_SHUTDOWN_COMPLETE:
             Debug::Instance()->Printf("SCTP(%p)::SctpRecv SHUTDOWN Complete Received", this);
             established = false;
             alive = false;
             return;
-        case SCTP_FORWARD_TSN:
+        case SCTP_CHUNK_FORWARD_TSN:
             ProcessForwardTsn(c);
             return;
         default:

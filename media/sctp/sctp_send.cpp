@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u8 kSupportedExtensions[1] = {SCTP_FORWARD_TSN};
+constexpr u8 kSupportedExtensions[1] = {SCTP_CHUNK_FORWARD_TSN};
 
 void WriteForwardTsnParameters(ByteWriter& w)
 {
@@ -52,7 +52,7 @@ void SctpRtc::GenerateInitMessage()
     if (!p) return;
     SctpPacketWriter pw(p, 52, localPort, remotePort, 0);
     ByteWriter& w = pw.Writer();
-    size_t at = pw.BeginChunk(SCTP_INIT, 0);
+    size_t at = pw.BeginChunk(SCTP_CHUNK_INIT, 0);
     w.Write32(ownTag);
     w.Write32(advertisedWindow);
     w.Write16((u16)outboundStreams);
@@ -96,7 +96,7 @@ void SctpRtc::GenerateInitAckMessage()
     if (!p) return;
     SctpPacketWriter pw(p, size, localPort, remotePort, peerTag);
     ByteWriter& w = pw.Writer();
-    size_t at = pw.BeginChunk(SCTP_INIT_ACK, 0);
+    size_t at = pw.BeginChunk(SCTP_CHUNK_INIT_ACK, 0);
     w.Write32(ownTag);
     w.Write32(advertisedWindow);
     w.Write16((u16)outboundStreams);
@@ -123,7 +123,7 @@ void SctpRtc::GenerateCookieEchoMessage()
     byte* p = NewPacket(size);
     if (!p) return;
     SctpPacketWriter pw(p, size, localPort, remotePort, peerTag);
-    size_t at = pw.BeginChunk(SCTP_COOKIE_ECHO, 0);
+    size_t at = pw.BeginChunk(SCTP_CHUNK_COOKIE_ECHO, 0);
     pw.Writer().WriteBytes(peerCookie.data(), peerCookie.size());
     pw.EndChunk(at);
     Debug::Instance()->Printf("SCTP(%p)::GenerateCookieEchoMessage (%d,%d)", this, (int)pw.Writer().Offset(), 0);
@@ -132,7 +132,7 @@ void SctpRtc::GenerateCookieEchoMessage()
 
 void SctpRtc::GenerateCookieAckMessage()
 {
-    GenerateBareChunk(SCTP_COOKIE_ACK, "GenerateCookieAckMessage");
+    GenerateBareChunk(SCTP_CHUNK_COOKIE_ACK, "GenerateCookieAckMessage");
 }
 
 void SctpRtc::GenerateBareChunk(u8 type, const char* what)
@@ -151,7 +151,7 @@ void SctpRtc::GenerateHeartbeatMessage()
     if (!p) return;
     SctpPacketWriter pw(p, 80, localPort, remotePort, peerTag);
     ByteWriter& w = pw.Writer();
-    size_t at = pw.BeginChunk(SCTP_HEARTBEAT, 0);
+    size_t at = pw.BeginChunk(SCTP_CHUNK_HEARTBEAT, 0);
     // A proper Heartbeat Info parameter: some peers loop on a zero parameter length.
     w.Write16(SCTP_PARAM_HEARTBEAT_INFO);
     w.Write16(64);
@@ -168,7 +168,7 @@ void SctpRtc::GenerateHeartbeatAckMessage(const SctpChunk& c)
     byte* p = NewPacket(size);
     if (!p) return;
     SctpPacketWriter pw(p, size, localPort, remotePort, peerTag);
-    size_t at = pw.BeginChunk(SCTP_HEARTBEAT_ACK, 0);
+    size_t at = pw.BeginChunk(SCTP_CHUNK_HEARTBEAT_ACK, 0);
     pw.Writer().WriteBytes(c.value.Begin(), c.value.Size());
     pw.EndChunk(at);
     Debug::Instance()->Printf("SCTP(%p)::GenerateHeartbeatAckMessage(%d)", this, (int)pw.Writer().Offset());
@@ -182,7 +182,7 @@ void SctpRtc::SendDataPacket(u32 tsn, u8 flags, u16 sequence, u32 ppid, const by
     if (!p) return;
     SctpPacketWriter pw(p, size, localPort, remotePort, peerTag);
     ByteWriter& w = pw.Writer();
-    size_t at = pw.BeginChunk(SCTP_DATA, flags);
+    size_t at = pw.BeginChunk(SCTP_CHUNK_DATA, flags);
     w.Write32(tsn);
     w.Write16(streamId);
     w.Write16(sequence);

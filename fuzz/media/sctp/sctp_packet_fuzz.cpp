@@ -23,14 +23,14 @@ void ReadAll(const byte* data, size_t size)
         SctpParameter p;
         ByteReader v = c.value;
         switch (c.type) {
-        case SCTP_DATA:
+        case SCTP_CHUNK_DATA:
             if (SctpReadData(c, &d) && d.data + d.length > data + size) abort();
             break;
-        case SCTP_SACK:
+        case SCTP_CHUNK_SACK:
             if (SctpReadSack(c, &s) && s.blocks.Size() != 4u * s.gapBlocks) abort();
             break;
-        case SCTP_INIT:
-        case SCTP_INIT_ACK:
+        case SCTP_CHUNK_INIT:
+        case SCTP_CHUNK_INIT_ACK:
             if (SctpReadInit(&v, &f))
                 while (SctpNextParameter(&v, &p))
                     if (p.value.Size() + 4 != p.length) abort();

@@ -86,7 +86,7 @@ TEST(SctpData, GapAbandonsTheMissingMessageAndForwards)
         }
         ASSERT_EQ(out.size(), 1u);
         ASSERT_EQ(out[0].size(), 24u);
-        EXPECT_EQ(FirstChunk(out[0]), SCTP_FORWARD_TSN);
+        EXPECT_EQ(FirstChunk(out[0]), SCTP_CHUNK_FORWARD_TSN);
         EXPECT_EQ(GetBe32(out[0].data() + 16), t + 3);
         EXPECT_EQ(GetBe16(out[0].data() + 22), (u16)(d.fields.sequence + 1));
         // Message 2 is gone: acknowledging it later reports nothing.

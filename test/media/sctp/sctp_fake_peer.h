@@ -15,7 +15,7 @@ public:
     std::vector<byte> Init(bool forwardTsn = true) const
     {
         return Build(0, [&](SctpPacketWriter& pw) {
-            size_t at = pw.BeginChunk(SCTP_INIT, 0);
+            size_t at = pw.BeginChunk(SCTP_CHUNK_INIT, 0);
             ByteWriter& w = pw.Writer();
             w.Write32(ownTag);
             w.Write32(131072);
@@ -25,7 +25,7 @@ public:
             if (forwardTsn) {
                 w.Write16(SCTP_PARAM_SUPPORTED_EXTENSIONS);
                 w.Write16(5);
-                w.Write8(SCTP_FORWARD_TSN);
+                w.Write8(SCTP_CHUNK_FORWARD_TSN);
                 w.Align(4);
                 w.Write16(SCTP_PARAM_FORWARD_TSN_SUPPORTED);
                 w.Write16(4);
@@ -41,7 +41,7 @@ public:
         SctpHeader h;
         SctpReadHeader(&r, &h);
         SctpChunk c;
-        if (!SctpNextChunk(&r, &c) || c.type != SCTP_INIT_ACK) return false;
+        if (!SctpNextChunk(&r, &c) || c.type != SCTP_CHUNK_INIT_ACK) return false;
         SctpInitFields f;
         SctpReadInit(&c.value, &f);
         peerTag = f.initiateTag;
@@ -53,13 +53,13 @@ public:
         return true;
     }
 
-    std::vector<byte> CookieEcho() const { return Chunk(SCTP_COOKIE_ECHO, 0, cookie); }
+    std::vector<byte> CookieEcho() const { return Chunk(SCTP_CHUNK_COOKIE_ECHO, 0, cookie); }
 
     std::vector<byte> Data(u32 tsn, u8 flags, u16 sequence, u32 ppid, const std::vector<byte>& data,
                            u16 stream = 0) const
     {
         return Build(peerTag, [&](SctpPacketWriter& pw) {
-            size_t at = pw.BeginChunk(SCTP_DATA, flags);
+            size_t at = pw.BeginChunk(SCTP_CHUNK_DATA, flags);
             ByteWriter& w = pw.Writer();
             w.Write32(tsn);
             w.Write16(stream);
@@ -73,7 +73,7 @@ public:
     std::vector<byte> Sack(u32 cumulative, std::initializer_list<std::pair<u16, u16>> gaps) const
     {
         return Build(peerTag, [&](SctpPacketWriter& pw) {
-            size_t at = pw.BeginChunk(SCTP_SACK, 0);
+            size_t at = pw.BeginChunk(SCTP_CHUNK_SACK, 0);
             ByteWriter& w = pw.Writer();
             w.Write32(cumulative);
             w.Write32(100000);
@@ -90,7 +90,7 @@ public:
     std::vector<byte> ForwardTsn(u32 tsn) const
     {
         std::vector<byte> v = {(byte)(tsn >> 24), (byte)(tsn >> 16), (byte)(tsn >> 8), (byte)tsn};
-        return Chunk(SCTP_FORWARD_TSN, 0, v);
+        return Chunk(SCTP_CHUNK_FORWARD_TSN, 0, v);
     }
 
     std::vector<byte> Chunk(u8 type, u8 flags, const std::vector<byte>& value) const
@@ -132,7 +132,7 @@ inline bool ReadSentData(const std::vector<byte>& p, SentData* d)
     SctpHeader h;
     SctpReadHeader(&r, &h);
     SctpChunk c;
-    if (!SctpNextChunk(&r, &c) || c.type != SCTP_DATA || !SctpReadData(c, &d->fields)) return false;
+    if (!SctpNextChunk(&r, &c) || c.type != SCTP_CHUNK_DATA || !SctpReadData(c, &d->fields)) return false;
     d->flags = c.flags;
     d->data.assign(d->fields.data, d->fields.data + d->fields.length);
     return true;
@@ -152,7 +152,7 @@ inline bool ReadSentSack(const std::vector<byte>& p, SentSack* s)
     SctpReadHeader(&r, &h);
     SctpChunk c;
     SctpSackFields f;
-    if (!SctpNextChunk(&r, &c) || c.type != SCTP_SACK || !SctpReadSack(c, &f)) return false;
+    if (!SctpNextChunk(&r, &c) || c.type != SCTP_CHUNK_SACK || !SctpReadSack(c, &f)) return false;
     s->cumulative = f.cumulativeTsnAck;
     s->window = f.aRwnd;
     for (int i = 0; i < f.gapBlocks; i++) {

@@ -22,7 +22,7 @@ TEST(SctpHandshake, InitIsExactlyAsBuilt)
     SctpReadHeader(&r, &h);
     SctpChunk c;
     ASSERT_TRUE(SctpNextChunk(&r, &c));
-    EXPECT_EQ(c.type, SCTP_INIT);
+    EXPECT_EQ(c.type, SCTP_CHUNK_INIT);
     EXPECT_EQ(c.length, 40);
     SctpInitFields f;
     ASSERT_TRUE(SctpReadInit(&c.value, &f));
@@ -83,7 +83,7 @@ TEST(SctpHandshake, DataChannelOpenAndAckAsSent)
     a.DoSctpHandshake(false, 5000, 5000);
     Packet open, ack;
     Exchange(a, b, [&](const Packet& p, bool fromA) {
-        if (FirstChunk(p) == SCTP_DATA) (fromA ? open : ack) = p;
+        if (FirstChunk(p) == SCTP_CHUNK_DATA) (fromA ? open : ack) = p;
         return true;
     });
     ASSERT_EQ(open.size(), 40u);
@@ -109,7 +109,7 @@ TEST(SctpHandshake, UnansweredInitGivesUpAfterNineSends)
         if (server) a.TimerOnTimeout(SctpRtc::handshakeTimer);
         int inits = 0;
         for (int i = 0; i < 20 && a.results.empty(); i++) {
-            for (const Packet& p : a.Take()) inits += FirstChunk(p) == SCTP_INIT;
+            for (const Packet& p : a.Take()) inits += FirstChunk(p) == SCTP_CHUNK_INIT;
             EXPECT_EQ(a.handshakeTimer, 250);
             a.TimerOnTimeout(SctpRtc::handshakeTimer);
         }
@@ -138,12 +138,12 @@ TEST(SctpHandshake, ForeignAndBrokenPacketsChangeNothing)
         std::function<Packet(FakePeer&)> make;
     };
     const Case cases[] = {
-        {"wrong checksum", [](FakePeer& p) { Packet x = p.Chunk(SCTP_HEARTBEAT, 0, Packet(8, 1)); x[8] ^= 1; return x; }},
-        {"wrong tag", [](FakePeer& p) { FakePeer q = p; q.peerTag ^= 1; return q.Chunk(SCTP_HEARTBEAT, 0, Packet(8, 1)); }},
-        {"tag 0 on other than INIT", [](FakePeer& p) { FakePeer q = p; q.peerTag = 0; return q.Chunk(SCTP_HEARTBEAT, 0, Packet(8, 1)); }},
-        {"wrong port", [](FakePeer& p) { FakePeer q = p; q.port = 5001; return q.Chunk(SCTP_HEARTBEAT, 0, Packet(8, 1)); }},
-        {"short INIT (20 bytes)", [](FakePeer& p) { return p.Build(0, [](SctpPacketWriter& pw) { size_t at = pw.BeginChunk(SCTP_INIT, 0); pw.Writer().Write32(1); pw.EndChunk(at); }); }},
-        {"chunk longer than the packet", [](FakePeer& p) { Packet x = p.Chunk(SCTP_HEARTBEAT, 0, Packet(8, 1)); x[15] = 200; SctpWriteChecksum(x.data(), x.size()); return x; }},
+        {"wrong checksum", [](FakePeer& p) { Packet x = p.Chunk(SCTP_CHUNK_HEARTBEAT, 0, Packet(8, 1)); x[8] ^= 1; return x; }},
+        {"wrong tag", [](FakePeer& p) { FakePeer q = p; q.peerTag ^= 1; return q.Chunk(SCTP_CHUNK_HEARTBEAT, 0, Packet(8, 1)); }},
+        {"tag 0 on other than INIT", [](FakePeer& p) { FakePeer q = p; q.peerTag = 0; return q.Chunk(SCTP_CHUNK_HEARTBEAT, 0, Packet(8, 1)); }},
+        {"wrong port", [](FakePeer& p) { FakePeer q = p; q.port = 5001; return q.Chunk(SCTP_CHUNK_HEARTBEAT, 0, Packet(8, 1)); }},
+        {"short INIT (20 bytes)", [](FakePeer& p) { return p.Build(0, [](SctpPacketWriter& pw) { size_t at = pw.BeginChunk(SCTP_CHUNK_INIT, 0); pw.Writer().Write32(1); pw.EndChunk(at); }); }},
+        {"chunk longer than the packet", [](FakePeer& p) { Packet x = p.Chunk(SCTP_CHUNK_HEARTBEAT, 0, Packet(8, 1)); x[15] = 200; SctpWriteChecksum(x.data(), x.size()); return x; }},
         {"cookie differing in one byte", [](FakePeer& p) { FakePeer q = p; q.cookie[100] ^= 1; return q.CookieEcho(); }},
         {"too short", [](FakePeer&) { Packet x(14, 0); SctpWriteChecksum(x.data(), x.size()); return x; }},
     };
@@ -160,7 +160,7 @@ TEST(SctpHandshake, ForeignAndBrokenPacketsChangeNothing)
         a.Receive(peer.CookieEcho());
         std::vector<Packet> out = a.Take();
         ASSERT_EQ(out.size(), 1u) << k.name;
-        EXPECT_EQ(FirstChunk(out[0]), SCTP_COOKIE_ACK) << k.name;
+        EXPECT_EQ(FirstChunk(out[0]), SCTP_CHUNK_COOKIE_ACK) << k.name;
         EXPECT_TRUE(a.Established()) << k.name;
     }
 }
@@ -177,11 +177,11 @@ TEST(SctpHandshake, HeartbeatsAnsweredWithTheirInformation)
     for (Case k : {Case{64, 80}, Case{6, 24}}) {
         Packet info(k.info);
         for (size_t i = 0; i < info.size(); i++) info[i] = (byte)(i + 1);
-        a.Receive(peer.Chunk(SCTP_HEARTBEAT, 0, info));
+        a.Receive(peer.Chunk(SCTP_CHUNK_HEARTBEAT, 0, info));
         std::vector<Packet> out = a.Take();
         ASSERT_EQ(out.size(), 1u);
         ASSERT_EQ(out[0].size(), k.packet);
-        EXPECT_EQ(FirstChunk(out[0]), SCTP_HEARTBEAT_ACK);
+        EXPECT_EQ(FirstChunk(out[0]), SCTP_CHUNK_HEARTBEAT_ACK);
         EXPECT_EQ(GetBe16(out[0].data() + 14), 4 + k.info);
         EXPECT_EQ(Packet(out[0].begin() + 16, out[0].begin() + 16 + (long)k.info), info);
         for (size_t i = 16 + k.info; i < k.packet; i++) EXPECT_EQ(out[0][i], 0);
@@ -203,7 +203,7 @@ TEST(SctpHandshake, SilentPeerGetsHeartbeatsAndIsGivenUp)
             if (!out.empty()) {
                 EXPECT_EQ(out.size(), 1u);
                 EXPECT_EQ(out[0].size(), 80u);
-                EXPECT_EQ(FirstChunk(out[0]), SCTP_HEARTBEAT);
+                EXPECT_EQ(FirstChunk(out[0]), SCTP_CHUNK_HEARTBEAT);
                 // A Heartbeat Info parameter of 64 bytes fills the chunk.
                 EXPECT_EQ(GetBe16(out[0].data() + 16), SCTP_PARAM_HEARTBEAT_INFO);
                 EXPECT_EQ(GetBe16(out[0].data() + 18), 64);
@@ -215,7 +215,7 @@ TEST(SctpHandshake, SilentPeerGetsHeartbeatsAndIsGivenUp)
     EXPECT_EQ(ticksToHeartbeat(), 126);
     // Any packet restarts the count.
     for (int i = 0; i < 100; i++) a.TimerOnTimeout(SctpRtc::dataTimer);
-    a.Receive(peer.Chunk(SCTP_HEARTBEAT_ACK, 0, Packet(8, 0)));
+    a.Receive(peer.Chunk(SCTP_CHUNK_HEARTBEAT_ACK, 0, Packet(8, 0)));
     EXPECT_EQ(ticksToHeartbeat(), 126);
     for (int i = 2; i <= 21; i++) {
         EXPECT_TRUE(a.Alive()) << i;
@@ -233,10 +233,10 @@ TEST(SctpHandshake, ShutdownAnswered)
     RecordingSctp a;
     FakePeer peer;
     HandshakeWith(a, peer);
-    a.Receive(peer.Chunk(SCTP_SHUTDOWN, 0, {0, 0, 0, 0}));
+    a.Receive(peer.Chunk(SCTP_CHUNK_SHUTDOWN, 0, {0, 0, 0, 0}));
     std::vector<Packet> out = a.Take();
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(FirstChunk(out[0]), SCTP_SHUTDOWN_ACK);
+    EXPECT_EQ(FirstChunk(out[0]), SCTP_CHUNK_SHUTDOWN_ACK);
     EXPECT_FALSE(a.Established());
     EXPECT_EQ(a.dataTimer, -1);
 }

@@ -102,7 +102,7 @@ TEST(SctpUsrsctp, HandshakeChannelAndMessagesFromEitherStart)
         // Our 3000-byte message left as 1200, 1200 and 600 bytes with B, none and E.
         std::vector<std::pair<size_t, int>> fragments;
         for (const auto& [p, outgoing] : l.ours->capture) {
-            if (!outgoing || p[SCTP_HEADER_SIZE] != SCTP_DATA || GetBe32(p.data() + 24) != 53) continue;
+            if (!outgoing || p[SCTP_HEADER_SIZE] != SCTP_CHUNK_DATA || GetBe32(p.data() + 24) != 53) continue;
             fragments.emplace_back(GetBe16(p.data() + 14) - 16u, p[13]);
         }
         std::vector<std::pair<size_t, int>> expected = {{1200, 2}, {1200, 0}, {600, 1}, {10, 3}};
@@ -135,8 +135,8 @@ TEST(SctpUsrsctp, OurLossSkippedWithForwardTsn)
     Link l(Start::WeConnect);
     int dataSent = 0, forwards = 0;
     l.ours->drop = [&](const byte* p, size_t) {
-        if (p[SCTP_HEADER_SIZE] == SCTP_FORWARD_TSN) forwards++;
-        return p[SCTP_HEADER_SIZE] == SCTP_DATA && GetBe32(p + 24) == 53 && ++dataSent == 2;
+        if (p[SCTP_HEADER_SIZE] == SCTP_CHUNK_FORWARD_TSN) forwards++;
+        return p[SCTP_HEADER_SIZE] == SCTP_CHUNK_DATA && GetBe32(p + 24) == 53 && ++dataSent == 2;
     };
     SocketScript script(l.loop);
     script.When([&] { return !l.ours->results.empty(); },
@@ -168,8 +168,8 @@ TEST(SctpUsrsctp, TheirLossSkippedWithForwardTsn)
         SctpChunk c;
         bool drop = false;
         while (SctpNextChunk(&r, &c)) {
-            if (c.type == SCTP_FORWARD_TSN) forwardsSeen++;
-            if (c.type == SCTP_DATA && GetBe32(c.value.Begin() + 8) == 53 && ++dataSeen == 2) drop = true;
+            if (c.type == SCTP_CHUNK_FORWARD_TSN) forwardsSeen++;
+            if (c.type == SCTP_CHUNK_DATA && GetBe32(c.value.Begin() + 8) == 53 && ++dataSeen == 2) drop = true;
         }
         return drop;
     };
@@ -185,7 +185,7 @@ TEST(SctpUsrsctp, TheirLossSkippedWithForwardTsn)
     // Our SACKs showed the gap.
     int sacksWithGaps = 0;
     for (const auto& [p, outgoing] : l.ours->capture)
-        if (outgoing && p[SCTP_HEADER_SIZE] == SCTP_SACK && GetBe16(p.data() + 24) > 0) sacksWithGaps++;
+        if (outgoing && p[SCTP_HEADER_SIZE] == SCTP_CHUNK_SACK && GetBe16(p.data() + 24) > 0) sacksWithGaps++;
     EXPECT_GE(sacksWithGaps, 1);
 }
 
@@ -202,9 +202,9 @@ TEST(SctpUsrsctp, HeartbeatsBothWays)
     };
     SocketScript script(l.loop, 30);
     script.When([&] { return !l.ours->results.empty(); }, nullptr)
-        .When([&] { return count(SCTP_HEARTBEAT, true) >= 1 && count(SCTP_HEARTBEAT_ACK, false) >= 1; },
+        .When([&] { return count(SCTP_CHUNK_HEARTBEAT, true) >= 1 && count(SCTP_CHUNK_HEARTBEAT_ACK, false) >= 1; },
               [&] { l.theirs->HeartbeatEvery(100); })
-        .When([&] { return count(SCTP_HEARTBEAT, false) >= 1 && count(SCTP_HEARTBEAT_ACK, true) >= 1; }, nullptr);
+        .When([&] { return count(SCTP_CHUNK_HEARTBEAT, false) >= 1 && count(SCTP_CHUNK_HEARTBEAT_ACK, true) >= 1; }, nullptr);
     ASSERT_TRUE(script.Run());
     EXPECT_TRUE(l.ours->Alive());
 }
