@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "test/interop/sdk/common/service/openssl_shared/openssl_output.h"
 #include "test/interop/sdk/common/service/openssl_shared/peer_process.h"
 #include "test/media/dtls/dtls_pair.h"
 
@@ -23,16 +24,6 @@ std::string Hex(const std::vector<byte>& b)
         s += digits[x & 15];
     }
     return s;
-}
-
-std::string AfterMarker(const std::string& text, const std::string& marker)
-{
-    size_t at = text.find(marker);
-    if (at == std::string::npos) return "";
-    at += marker.size();
-    std::string v = text.substr(at, text.find('\n', at) - at);
-    v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return c == ':' || isspace((unsigned char)c); }), v.end());
-    return v;
 }
 
 struct OpensslPeer {

@@ -12,6 +12,7 @@
 #include "sdk/common/text/str_hex.h"
 #include "test/interop/sdk/common/crypto/openssl_cli.h"
 #include "test/interop/sdk/common/service/openssl_shared/instance_io.h"
+#include "test/interop/sdk/common/service/openssl_shared/openssl_output.h"
 #include "test/interop/sdk/common/service/openssl_shared/peer_process.h"
 #include "test/sdk/common/service/openssl_shared/test_certs.h"
 #include "test/sdk/common/service/openssl_shared/trust_file.h"
@@ -48,16 +49,6 @@ std::string Hex(const std::string& bytes)
     out.pop_back();
     std::transform(out.begin(), out.end(), out.begin(), ::toupper);
     return out;
-}
-
-std::string AfterMarker(const std::string& text, const std::string& marker)
-{
-    size_t at = text.find(marker);
-    if (at == std::string::npos) return "";
-    at += marker.size();
-    std::string v = text.substr(at, text.find('\n', at) - at);
-    v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return c == ':' || isspace((unsigned char)c); }), v.end());
-    return v;
 }
 
 int Count(const std::string& text, const std::string& what)
