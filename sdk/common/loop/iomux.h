@@ -113,6 +113,11 @@ public:
     // Null restores the system clock. Samples the new clock at once.
     void SetClock(IIoMuxClock* clock);
 
+    // For tests of the objects on the loop: whether a posted call waits, and how many
+    // descriptors other than the loop's own are registered.
+    bool HasQueuedCalls() const { return execQueue.IsQueued(); }
+    int RegisteredDescriptors() const { return fds.registeredCount - 1 - wakeup.registered; }
+
     // Acts on the signals recorded by the signal handler.
     void CheckSignals();
     // Runs the calls posted before this batch began, in posting order.
