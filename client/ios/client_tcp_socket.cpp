@@ -41,7 +41,7 @@ void ClientTCPSocket::SocketActivity(bool recv, bool send)
 
 void ClientTCPSocket::ShutdownSocket()
 {
-    if (state != SST_BINDING && state != SST_BIND_DONE && state != SST_LISTENING) return;
+    if (!state.In(SocketState::Binding, SocketState::BindDone, SocketState::Listening)) return;
     // The port the system chose for port 0, for a bind result still posted and the rebind.
     SocketBoundAddress(fd, &localAddr);
     SocketCloseDescriptor(loop, this);
@@ -49,12 +49,13 @@ void ClientTCPSocket::ShutdownSocket()
 
 void ClientTCPSocket::Rebind()
 {
-    if (state != SST_BINDING && state != SST_BIND_DONE && state != SST_LISTENING) return;
+    if (!state.In(SocketState::Binding, SocketState::BindDone, SocketState::Listening)) return;
     // A socket made while the network was gone still holds its descriptor, which keeps the port.
     ShutdownSocket();
-    socketState saved = state;
-    state = SST_CLOSED;
-    OpenSocket(useIPv6);
+    if (!OpenDescriptor()) {
+        reason = SOCKET_SHUTDOWN_OPEN_FAILED;
+        Shutdown();
+    }
     if (fd >= 0) {
         int on = 1;
         if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0)
@@ -65,31 +66,31 @@ void ClientTCPSocket::Rebind()
             InstanceLogPrintf(log, logFlag, "ClientTCPSocket(%08x,%08x)::%s bind() failed (%u : %s)", SocketLogId(this),
                               SocketLogId(user), useIPv6 ? "BindIPv6" : "BindIPv4", errno, strerror(errno));
         }
-        else if (saved == SST_LISTENING) {
+        else if (state.Is(SocketState::Listening)) {
             if (listen(fd, 128) != 0)
                 InstanceLogPrintf(log, logFlag, "ClientTCPSocket(%08x,%08x)::Listen listen() failed (%u : %s)",
                                   SocketLogId(this), SocketLogId(user), errno, strerror(errno));
             RegisterDescriptor(fd);
         }
     }
-    state = saved;
 }
 
 void ClientTCPSocket::CheckInterface()
 {
-    if (server) return;
+    if (Server()) return;
     ClientTCPSocketProvider* p = static_cast<ClientTCPSocketProvider*>(provider);
-    if (state == SST_CONNECTING) {
+    if (state.Is(SocketState::Connecting)) {
         if (!p->hasIPv4 && !p->hasIPv6) p->ReadInterfaceFamilies(nullptr);
         if (useIPv6 ? p->hasIPv6 : p->hasIPv4) return;
         SocketDebugPrintf("ClientTCPSocket(%08x,%08x)::CheckInterface \"%s\" no interface, so shutdown", SocketLogId(this),
                           SocketLogId(user), address ? address : "");
-        // A connect that cannot leave this host failed: reason 5, not a normal close.
+        // A connect that cannot leave this host failed: reason 5, not a normal close. The user
+        // hears it before its Connect returns.
         reason = SOCKET_SHUTDOWN_CONNECT_FAILED;
-        FinalClose();
+        posts.Force();
         return;
     }
-    if (state != SST_CONNECTED) return;
+    if (!state.Is(SocketState::Connected)) return;
     sockaddr_storage local;
     socklen_t len = sizeof(local);
     memset(&local, 0, sizeof(local));
@@ -106,5 +107,5 @@ void ClientTCPSocket::CheckInterface()
     GetLocalAddress(text, sizeof(text), &port);
     SocketDebugPrintf("ClientTCPSocket(%08x,%08x)::CheckInterface %s gone, so shutdown", SocketLogId(this),
                       SocketLogId(user), text);
-    FinalClose();
+    posts.Force();
 }

@@ -49,28 +49,28 @@ void ClientUDPSocket::SocketShutdown(shutdownReason reason)
 
 void ClientUDPSocket::ShutdownSocket()
 {
-    if (state != SST_CONNECTED && state != SST_BINDING && state != SST_BIND_DONE) return;
+    if (!state.In(SocketState::Connected, SocketState::Binding, SocketState::BindDone)) return;
     // The port the system chose for port 0, for a bind result still posted and the rebind.
-    if (!connected) SocketBoundAddress(fd, &localAddr);
+    if (!state.Is(SocketState::Connected)) SocketBoundAddress(fd, &localAddr);
     SocketCloseDescriptor(loop, this);
 }
 
 void ClientUDPSocket::Rebind()
 {
-    if (state != SST_CONNECTED && state != SST_BINDING && state != SST_BIND_DONE) return;
+    if (!state.In(SocketState::Connected, SocketState::Binding, SocketState::BindDone)) return;
     // A socket made while the network was gone still holds its descriptor, which keeps the port.
     ShutdownSocket();
-    socketState saved = state;
-    state = SST_CLOSED;
-    OpenSocket(useIPv6);
-    if (fd >= 0) {
-        if (bind(fd, (sockaddr*)&localAddr, SocketAddressLength(useIPv6)) != 0)
-            InstanceLogPrintf(log, logFlag, "ClientUDPSocket(%08x,%08x)::%s bind() failed (%u : %s)", SocketLogId(this),
-                              SocketLogId(user), useIPv6 ? "BindIPv6" : "BindIPv4", errno, strerror(errno));
-        RegisterDescriptor();
-        if (connected && connect(fd, (sockaddr*)&remoteAddr, SocketAddressLength(useIPv6)) != 0 && errno != EINPROGRESS)
-            InstanceLogPrintf(log, logFlag, "ClientUDPSocket(%08x,%08x)::%s connect() failed (%u : %s)", SocketLogId(this),
-                              SocketLogId(user), useIPv6 ? "ConnectIPv6" : "ConnectIPv4", errno, strerror(errno));
+    if (!OpenDescriptor()) {
+        reason = SOCKET_SHUTDOWN_OPEN_FAILED;
+        Shutdown();
+        return;
     }
-    state = saved;
+    if (bind(fd, (sockaddr*)&localAddr, SocketAddressLength(useIPv6)) != 0)
+        InstanceLogPrintf(log, logFlag, "ClientUDPSocket(%08x,%08x)::%s bind() failed (%u : %s)", SocketLogId(this),
+                          SocketLogId(user), useIPv6 ? "BindIPv6" : "BindIPv4", errno, strerror(errno));
+    RegisterDescriptor();
+    bool connected = state.Is(SocketState::Connected);
+    if (connected && connect(fd, (sockaddr*)&remoteAddr, SocketAddressLength(useIPv6)) != 0 && errno != EINPROGRESS)
+        InstanceLogPrintf(log, logFlag, "ClientUDPSocket(%08x,%08x)::%s connect() failed (%u : %s)", SocketLogId(this),
+                          SocketLogId(user), useIPv6 ? "ConnectIPv6" : "ConnectIPv4", errno, strerror(errno));
 }

@@ -33,20 +33,6 @@ enum shutdownReason : unsigned {
     SOCKET_SHUTDOWN_ALPN_REJECTED = 12,
 };
 
-// States of the UDP, TCP and Unix-domain sockets.
-enum socketState {
-    SST_CLOSED = 0,            // no descriptor
-    SST_OPENED = 1,            // descriptor open, neither connected nor bound
-    SST_CONNECTING = 2,        // connect() issued, completion not seen yet
-    SST_CONNECTED = 3,
-    SST_SHUTDOWN_PENDING = 4,  // the final close waits for posted events
-    SST_BINDING = 5,           // bind() done, result posted
-    SST_BIND_DONE = 6,
-    SST_LISTENING = 7,
-    SST_NEED_ACCEPT = 8,       // accept() gave a connection that waits for ISocket::Accept
-    SST_BIND_FAILED = 8,       // UDP: a failed bind whose result is still posted
-};
-
 // Unix-domain paths hold at most this many bytes (the path field has room for one more, the NUL).
 constexpr unsigned socketMaxPathLength = 103;
 

@@ -8,12 +8,20 @@
 
 SocketSendQueue::~SocketSendQueue()
 {
-    while (head) {
+    Clear();
+}
+
+size_t SocketSendQueue::Clear()
+{
+    size_t n = 0;
+    for (; head; n++) {
         Chunk* c = head;
         head = c->next;
         free(c->data);
         delete c;
     }
+    tail = nullptr;
+    return n;
 }
 
 void SocketSendQueue::Append(const void* data, size_t len)

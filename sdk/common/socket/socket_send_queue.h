@@ -24,6 +24,8 @@ public:
     void Append(const void* data, size_t len);
     // One send() of the head chunk from its first unsent byte; written and left describe it.
     Step SendHead(int fd, size_t* written, size_t* left);
+    // Frees every chunk; returns how many there were.
+    size_t Clear();
 
 private:
     struct Chunk {

@@ -11,10 +11,15 @@
 #include "sdk/common/socket/socket_options.h"
 
 StreamSocket::StreamSocket(const StreamSocketKind& kind, IoMux* loop, USocket* user, IInstanceLog* log)
-    : kind(kind), loop(loop), log(log), user(user), state(SST_CLOSED), recvBuf(nullptr), recvLen(0), recvd(0),
-      recvPartial(false), pending(0), shutdownRequested(false), reason(SOCKET_SHUTDOWN_NORMAL), server(false),
-      acceptedFd(-1), parked(false)
+    : kind(kind), loop(loop), log(log), user(user), posts(loop, this, States()),
+      state(socketStates, SocketState::Closed, States()), recvBuf(nullptr), recvLen(0), recvd(0), recvPartial(false),
+      reason(SOCKET_SHUTDOWN_NORMAL), acceptedFd(-1), parked(false)
 {
+}
+
+bool StreamSocket::Server() const
+{
+    return state.In(SocketState::Binding, SocketState::BindDone, SocketState::Listening, SocketState::NeedAccept);
 }
 
 void StreamSocket::RegisterDescriptor(int descriptor)
@@ -40,27 +45,11 @@ void StreamSocket::WaitForBuffer()
     parked = true;
 }
 
-void StreamSocket::Post(Event event)
-{
-    pending++;
-    loop->PostExec(this, (void*)(intptr_t)event);
-}
-
-bool StreamSocket::ShutdownInsteadOfStart()
-{
-    if (!shutdownRequested) return false;
-    if (!pending) {
-        state = SST_SHUTDOWN_PENDING;
-        Shutdown();
-    }
-    return true;
-}
-
 void StreamSocket::Shutdown()
 {
     Logger().Line(&kind.shutdown);
-    shutdownRequested = true;
-    if (state != SST_CLOSED && !pending) Post(EVENT_SHUTDOWN);
+    if (state.Is(SocketState::Closed)) posts.Note();
+    else posts.Request();
 }
 
 void StreamSocket::IoContextNotify(bool readable, bool writable)
@@ -69,19 +58,19 @@ void StreamSocket::IoContextNotify(bool readable, bool writable)
     int err = error ? SocketReportError(Logger(), fd, kind.conditionToDebug) : 0;
     socklen_t len = sizeof(err);
     if (writable) {
-        if (state == SST_CONNECTING) {
+        if (state.Is(SocketState::Connecting)) {
             if (!error && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
                 Logger().Op("IoContextNotify getsockopt() failed (%u : %s)", errno, strerror(errno));
-                FinalClose();
+                posts.Force();
                 return;
             }
             if (err) {
                 Logger().Op("IoContextNotify socket connection failed (%u : %s)", err, strerror(err));
                 reason = SOCKET_SHUTDOWN_CONNECT_FAILED;
-                FinalClose();
+                posts.Force();
                 return;
             }
-            state = SST_CONNECTED;
+            state.Move(SocketState::Connected);
             if (kind.ipAddresses) {
                 char text[64] = "";
                 u16 port = 0;
@@ -94,27 +83,23 @@ void StreamSocket::IoContextNotify(bool readable, bool writable)
             user->SocketConnectComplete(this);
         }
         if (!queue.Empty() && !SendQueuedData()) {
-            FinalClose();
+            posts.Force();
             return;
         }
-        if (queue.Empty() && shutdownRequested && !pending && state != SST_CLOSED) {
-            FinalClose();
-            return;
-        }
+        // A requested close waited for the queue.
+        if (posts.CheckClose()) return;
     }
-    if (readable && !(server ? DoAccept() : ReceiveData())) {
-        FinalClose();
+    if (readable && !(Server() ? DoAccept() : ReceiveData())) {
+        posts.Force();
         return;
     }
-    if (state == SST_CLOSED || (!error && !hangup)) return;
+    if (state.Is(SocketState::Closed) || (!error && !hangup)) return;
     ConditionSeen(err);
 }
 
-void StreamSocket::IoExec(void* data)
+void StreamSocket::PostedCall(unsigned event)
 {
-    pending--;
-    Event event = (Event)(intptr_t)data;
-    switch (event) {
+    switch ((Event)event) {
     case EVENT_SEND_RESULT:
         Logger().Op("SocketSendResult");
         user->SocketSendResult(this);
@@ -123,7 +108,7 @@ void StreamSocket::IoExec(void* data)
         char text[128] = "";
         u16 port = 0;
         BoundAddress(text, sizeof(text), &port);
-        if (state == SST_BINDING) state = SST_BIND_DONE;
+        if (state.Is(SocketState::Binding)) state.Move(SocketState::BindDone);
         Logger().Op("SocketBindResult localAddr:%s localPort:%i", text, port);
         user->SocketBindResult(this, text, port);
         break;
@@ -131,11 +116,8 @@ void StreamSocket::IoExec(void* data)
     case EVENT_RECEIVE:
     case EVENT_ACCEPT:
         if (!(event == EVENT_RECEIVE ? ReceiveData() : DoAccept())) {
-            if (kind.closeOnEventFailure) {
-                FinalClose();
-                return;
-            }
-            WantRead();  // the readiness handling meets the condition again and closes
+            if (kind.closeOnEventFailure) posts.Force();
+            else WantRead();  // the readiness handling meets the condition again and closes
         }
         break;
     case EVENT_RECV_ZERO: {
@@ -145,13 +127,19 @@ void StreamSocket::IoExec(void* data)
         user->SocketRecvResult(this, buf, 0);
         break;
     }
-    case EVENT_SHUTDOWN: break;
     }
-    // A requested shutdown waits until the queued data is written, unless a failure ended it.
-    bool queueDone = queue.Empty() || reason != SOCKET_SHUTDOWN_NORMAL ||
-                     (kind.pendingCloseDropsQueue && state == SST_SHUTDOWN_PENDING);
-    if ((shutdownRequested || state == SST_SHUTDOWN_PENDING) && !pending && state != SST_CLOSED && queueDone)
-        FinalClose();
+}
+
+// A requested close waits until the queued data is written, unless a failure ended it.
+bool StreamSocket::CloseReady()
+{
+    return queue.Empty() || reason != SOCKET_SHUTDOWN_NORMAL;
+}
+
+void StreamSocket::AnswerOperations()
+{
+    // Queued data that will not leave: its Send still has its one result.
+    for (size_t n = queue.Clear(); n; n--) Post(EVENT_SEND_RESULT);
 }
 
 void StreamSocket::CloseDescriptor()
@@ -161,12 +149,8 @@ void StreamSocket::CloseDescriptor()
 
 void StreamSocket::FinalClose()
 {
-    if (pending) {
-        state = SST_SHUTDOWN_PENDING;
-        return;
-    }
-    state = SST_CLOSED;
     CloseDescriptor();
+    state.Move(SocketState::Closed);
     parked = false;
     if (acceptedFd >= 0) {
         close(acceptedFd);
@@ -178,8 +162,6 @@ void StreamSocket::FinalClose()
         Logger().Op("SocketRecvCanceled");
         user->SocketRecvCanceled(this, buf);
     }
-    server = false;
-    shutdownRequested = false;
     shutdownReason r = reason;
     reason = SOCKET_SHUTDOWN_NORMAL;
     Logger().Op("SocketShutdown reason:%i", r);

@@ -5,10 +5,11 @@
 #include <sys/socket.h>
 
 #include "sdk/common/loop/io_context.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/socket/socket_log.h"
 #include "sdk/common/socket/socket_send_queue.h"
+#include "sdk/common/socket/socket_state.h"
 
 struct StreamSocketKind {
     const char* name;  // the class name that starts its log lines
@@ -49,11 +50,9 @@ struct StreamSocketKind {
     // A failure in a posted receive or accept closes at once (otherwise the readiness handling
     // closes when it meets the condition again).
     bool closeOnEventFailure;
-    // A close waiting for pending events goes ahead even with data queued.
-    bool pendingCloseDropsQueue;
 };
 
-class StreamSocket : public ISocket, public UIoContext, public UIoExec {
+class StreamSocket : public ISocket, public UIoContext, public UPostedCalls {
 public:
     StreamSocket(const StreamSocketKind& kind, IoMux* loop, USocket* user, IInstanceLog* log);
 
@@ -68,14 +67,16 @@ public:
     virtual void SocketActivity(bool recv, bool send) {}
 
     void IoContextNotify(bool readable, bool writable) override;
-    void IoExec(void* data) override;
+    void PostedCall(unsigned event) override;
+    bool CloseReady() override;
+    void AnswerOperations() override;
+    void FinalClose() override;
 
 protected:
     enum Event {
         EVENT_SEND_RESULT = 1,
         EVENT_RECEIVE = 2,
         EVENT_BIND_RESULT = 3,
-        EVENT_SHUTDOWN = 4,
         EVENT_ACCEPT = 5,
         EVENT_RECV_ZERO = 6,
     };
@@ -93,8 +94,9 @@ protected:
     virtual void CloseDescriptor();
 
     SocketLogger Logger() const { return {log, kind.logFlag, kind.name, this, user}; }
-    // Connect and Bind on a socket whose shutdown was requested start nothing; true then.
-    bool ShutdownInsteadOfStart();
+    StateLog States() const { return {kind.name, this, log, kind.logFlag}; }
+    // Bound, listening or holding a connection for Accept.
+    bool Server() const;
     // The descriptor asks the loop for one report at a time: readable while a buffer is lent or
     // nothing waits unread (so a peer's close is seen), writable while a connect or queued data
     // waits. A socket waiting for its user thus lets the loop sleep.
@@ -107,23 +109,20 @@ protected:
     bool DoAccept();
     bool ReceiveData();
     bool SendQueuedData();
-    void Post(Event event);
-    void FinalClose();
+    void Post(Event event) { posts.Post(event); }
 
     const StreamSocketKind& kind;
     IoMux* loop;
     IInstanceLog* log;
     USocket* user;
-    socketState state;
+    PostedCalls posts;
+    StateMachine<SocketState> state;
     SocketSendQueue queue;
     byte* recvBuf;
     size_t recvLen;
     size_t recvd;
     bool recvPartial;
-    unsigned pending;
-    bool shutdownRequested;
     shutdownReason reason;
-    bool server;
     int acceptedFd;
     bool parked;  // left the loop by WaitForBuffer
 };

@@ -12,8 +12,8 @@
 void StreamSocket::Listen()
 {
     Logger().Op("Listen");
-    if (shutdownRequested) return;
-    if (state != SST_BINDING && state != SST_BIND_DONE) ASSERT(kind.listenState);
+    if (!posts.Open()) return;
+    if (!state.In(SocketState::Binding, SocketState::BindDone)) ASSERT(kind.listenState);
     if (listen(fd, 128) != 0) {
         Logger().Op(kind.listenFailed, errno, strerror(errno));
         reason = SOCKET_SHUTDOWN_LISTEN_FAILED;
@@ -22,13 +22,13 @@ void StreamSocket::Listen()
     }
     RegisterDescriptor(fd);
     SocketActivity(false, false);
-    state = SST_LISTENING;
+    state.Move(SocketState::Listening);
 }
 
 bool StreamSocket::DoAccept()
 {
     // No descriptor: a network change took it and a rebind brings a new one.
-    if (state != SST_LISTENING || fd < 0) return true;
+    if (!state.Is(SocketState::Listening) || fd < 0) return true;
     sockaddr_storage peer;
     socklen_t len = sizeof(peer);
     memset(&peer, 0, sizeof(peer));
@@ -52,7 +52,7 @@ bool StreamSocket::DoAccept()
         return true;
     }
     acceptedFd = connection;
-    state = SST_NEED_ACCEPT;
+    state.Move(SocketState::NeedAccept);
     Logger().Op("SocketListenResult remoteAddr:%s remotePort:%i", text, port);
     user->SocketListenResult(this, kind.ipAddresses ? text : nullptr, port);
     Post(EVENT_ACCEPT);
@@ -62,9 +62,9 @@ bool StreamSocket::DoAccept()
 void StreamSocket::Accept(USocket* remoteUser)
 {
     Logger().Op("Accept remoteUser:%08x", SocketLogId(remoteUser));
-    if (!server) ASSERT(kind.acceptServer);
-    if (state != SST_NEED_ACCEPT) ASSERT(kind.acceptState);
-    state = SST_LISTENING;
+    if (!Server()) ASSERT(kind.acceptServer);
+    if (!state.Is(SocketState::NeedAccept)) ASSERT(kind.acceptState);
+    state.Move(SocketState::Listening);
     // The next connection, should the posted accept have run while this one waited.
     WantRead();
     if (!remoteUser) {
@@ -76,7 +76,7 @@ void StreamSocket::Accept(USocket* remoteUser)
     u16 port = 0;
     if (kind.ipAddresses) SocketLocalAddressText(acceptedFd, text, sizeof(text), &port);
     StreamSocket* socket = NewAcceptedSocket(remoteUser);
-    socket->state = SST_CONNECTED;
+    socket->state.Move(SocketState::Connected);
     loop->FDUnblock(acceptedFd);
     socket->RegisterDescriptor(acceptedFd);
     socket->SocketActivity(false, false);

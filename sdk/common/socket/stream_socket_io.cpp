@@ -10,9 +10,14 @@ void StreamSocket::Send(const void* buf, size_t len)
 {
     Logger().Op("Send len:%i", (int)len);
     SocketHexDump(log, kind.logFlag, buf, len);
-    if (shutdownRequested || state == SST_CLOSED) return;
-    if (server) ASSERT(kind.sendServer);
-    if ((kind.queueWhileConnecting && state == SST_CONNECTING) || !queue.Empty()) {
+    // A closing socket sends nothing more, but each Send has its result; a closed one is done.
+    if (!posts.Open()) {
+        Post(EVENT_SEND_RESULT);
+        return;
+    }
+    if (state.Is(SocketState::Closed)) return;
+    if (Server()) ASSERT(kind.sendServer);
+    if ((kind.queueWhileConnecting && state.Is(SocketState::Connecting)) || !queue.Empty()) {
         queue.Append(buf, len);
         return;
     }
@@ -106,14 +111,14 @@ bool StreamSocket::ReceiveData()
 void StreamSocket::Recv(void* buf, size_t len, bool partial)
 {
     Logger().Op("Recv len:%i recvPartial:%i", (int)len, partial);
-    if (server) ASSERT(kind.recvServer);
+    if (Server()) ASSERT(kind.recvServer);
     if (recvBuf) ASSERT(kind.recvBusy);
     if (!buf) ASSERT(kind.recvNull);
     recvBuf = (byte*)buf;
     recvLen = len;
     recvd = 0;
     recvPartial = partial;
-    if (shutdownRequested || state == SST_CLOSED) return;
+    if (!posts.Open() || state.Is(SocketState::Closed)) return;
     if (len == 0) {
         Post(EVENT_RECV_ZERO);
         return;
@@ -126,8 +131,7 @@ void StreamSocket::Recv(void* buf, size_t len, bool partial)
         Post(EVENT_RECEIVE);
     }
     else if (kind.strictFlags && (hangup || error)) {
-        state = SST_SHUTDOWN_PENDING;
-        Post(EVENT_SHUTDOWN);
+        posts.ForceLater();
         return;
     }
     // Also with data waiting: the next pass may read before the posted receive runs.

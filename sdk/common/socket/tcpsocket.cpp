@@ -45,7 +45,6 @@ const StreamSocketKind tcpKind = {
     false,  // queueWhileConnecting
     true,   // strictFlags
     true,   // closeOnEventFailure
-    true,   // pendingCloseDropsQueue
 };
 
 }  // namespace
@@ -60,26 +59,33 @@ TCPSocket::TCPSocket(IoMux* loop, USocket* user, IInstanceLog* log, TCPSocketPro
 
 TCPSocket::~TCPSocket()
 {
-    if (state != SST_CLOSED) ASSERT("TCPSocket::~TCPSocket deleted without waiting for SocketShutdown");
+    if (!state.Is(SocketState::Closed)) ASSERT("TCPSocket::~TCPSocket deleted without waiting for SocketShutdown");
     free(address);
     free(serverName);
 }
 
 void TCPSocket::OpenSocket(bool useIPv6)
 {
-    if (state != SST_CLOSED) ASSERT("TCPSocket::OpenSocket socket already opened");
+    if (!state.Is(SocketState::Closed)) ASSERT("TCPSocket::OpenSocket socket already opened");
+    this->useIPv6 = useIPv6;
+    bool ok = OpenDescriptor();
+    if (fd >= 0) state.Move(SocketState::Opened);
+    if (!ok) {
+        reason = SOCKET_SHUTDOWN_OPEN_FAILED;
+        Shutdown();
+    }
+}
+
+bool TCPSocket::OpenDescriptor()
+{
     SocketLogger l = Logger();
     l.Op("OpenSocket");
-    this->useIPv6 = useIPv6;
     fd = socket(useIPv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (fd < 0) {
         l.Op("OpenSocket socket() failed(%u : %s)", errno, strerror(errno));
         fd = -1;
-        reason = SOCKET_SHUTDOWN_OPEN_FAILED;
-        Shutdown();
-        return;
+        return false;
     }
-    state = SST_OPENED;
     bool ok = SocketOpenNonBlocking(l, fd);
     int on = 1, count = 10, idle = 30, interval = 1;
     if (ok && setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) != 0) {
@@ -98,19 +104,15 @@ void TCPSocket::OpenSocket(bool useIPv6)
         l.Op("OpenSocket setsockopt(TCP_NODELAY) failed (%u : %s)", errno, strerror(errno));
         ok = false;
     }
-    if (ok) ok = SocketOpenBlockSigpipe(l);
-    if (!ok) {
-        reason = SOCKET_SHUTDOWN_OPEN_FAILED;
-        Shutdown();
-    }
+    return ok && SocketOpenBlockSigpipe(l);
 }
 
 void TCPSocket::Connect(const char* text, const char* name)
 {
     Logger().Op("Connect address:%s serverName:%s", str_or_empty(text), str_or_empty(name));
-    if (state == SST_CLOSED && !shutdownRequested) OpenSocket(useIPv6);
-    if (ShutdownInsteadOfStart()) return;
-    if (state != SST_OPENED) ASSERT("TCPSocket::Connect called, but socketState != SST_OPENED");
+    if (state.Is(SocketState::Closed) && posts.Open()) OpenSocket(useIPv6);
+    if (posts.CloseInsteadOfStart()) return;
+    if (!state.Is(SocketState::Opened)) ASSERT("TCPSocket::Connect called, but socketState != SST_OPENED");
     free(address);
     free(serverName);
     address = str_dup(text);
@@ -124,7 +126,7 @@ void TCPSocket::Connect(const char* text, const char* name)
     }
     RegisterDescriptor(fd);
     SocketActivity(false, false);
-    state = SST_CONNECTING;
+    state.Move(SocketState::Connecting);
 }
 
 void TCPSocket::Bind(const char* localAddr, u16 localPort)
@@ -136,9 +138,9 @@ void TCPSocket::Bind(const char* text, u16 localPort, bool reuseAddr)
 {
     SocketLogger l = Logger();
     l.Op("Bind localAddr:%s localPort:%u reuseAddr=%u", str_or_empty(text), localPort, reuseAddr);
-    if (state == SST_CLOSED && !shutdownRequested) OpenSocket(useIPv6);
-    if (ShutdownInsteadOfStart()) return;
-    if (state != SST_OPENED) ASSERT("TCPSocket::Bind called but socketState != SST_OPENED");
+    if (state.Is(SocketState::Closed) && posts.Open()) OpenSocket(useIPv6);
+    if (posts.CloseInsteadOfStart()) return;
+    if (!state.Is(SocketState::Opened)) ASSERT("TCPSocket::Bind called but socketState != SST_OPENED");
     int reuse = reuseAddr ? 1 : 0;
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) != 0) {
         l.Op("Bind setsockopt(SO_REUSEADDR) failed (%u : %s)", errno, strerror(errno));
@@ -159,8 +161,7 @@ void TCPSocket::Bind(const char* text, u16 localPort, bool reuseAddr)
         Shutdown();
         return;
     }
-    server = true;
-    state = SST_BINDING;
+    state.Move(SocketState::Binding);
     Post(EVENT_BIND_RESULT);
 }
 
@@ -212,13 +213,13 @@ void TCPSocket::SetUser(USocket* user, bool* accepted, char** address, char** se
 
 void TCPSocket::ConditionSeen(int err)
 {
-    if (state == SST_CONNECTING) reason = SOCKET_SHUTDOWN_CONNECT_FAILED;  // the attempt ended in an error
+    if (state.Is(SocketState::Connecting)) reason = SOCKET_SHUTDOWN_CONNECT_FAILED;  // the attempt ended in an error
     else if (error && err != ECONNABORTED) reason = SOCKET_SHUTDOWN_SOCKET_ERROR;
     else if (hangup) reason = error ? SOCKET_SHUTDOWN_SOCKET_ERROR : SOCKET_SHUTDOWN_CLOSED_BY_PEER;
     else return;
-    if (!shutdownRequested && SocketPeek(fd) > 0) {
+    if (!posts.Requested() && SocketPeek(fd) > 0) {
         WaitForBuffer();  // the user reads what is left first
         return;
     }
-    FinalClose();
+    posts.Force();
 }

@@ -23,6 +23,9 @@ public:
     virtual void OpenSocket(bool useIPv6);
 
 protected:
+    // socket() and its options, the state left alone; false on a failure (the descriptor may
+    // be open).
+    bool OpenDescriptor();
     StreamSocket* NewAcceptedSocket(USocket* remoteUser) override;
     bool TakeConnection(int connection, const sockaddr_storage* peer, char* text, unsigned size, u16* port) override;
     void BoundAddress(char* text, unsigned size, u16* port) override;

@@ -22,8 +22,8 @@ namespace {
 }  // namespace
 
 UDPSocket::UDPSocket(IoMux* loop, USocket* user, IInstanceLog* log, UDPSocketProvider* provider)
-    : useIPv6(false), loop(loop), user(user), log(log), provider(provider), state(SST_CLOSED), recvBuf(nullptr),
-      recvSize(0), pending(0), shutdownRequested(false), multicast(false), connected(false),
+    : useIPv6(false), loop(loop), user(user), log(log), provider(provider), posts(loop, this, States()),
+      state(socketStates, SocketState::Closed, States()), recvBuf(nullptr), recvSize(0), multicast(false),
       reason(SOCKET_SHUTDOWN_NORMAL)
 {
     memset(&remoteAddr, 0, sizeof(remoteAddr));
@@ -34,23 +34,30 @@ UDPSocket::UDPSocket(IoMux* loop, USocket* user, IInstanceLog* log, UDPSocketPro
 
 UDPSocket::~UDPSocket()
 {
-    if (state != SST_CLOSED) ASSERT("UDPSocket::~UDPSocket deleted without waiting for SocketShutdown");
+    if (!state.Is(SocketState::Closed)) ASSERT("UDPSocket::~UDPSocket deleted without waiting for SocketShutdown");
 }
 
 void UDPSocket::OpenSocket(bool useIPv6)
 {
-    if (state != SST_CLOSED) ASSERT("UDPSocket::OpenSocket socket already opened");
-    Logger().Op("OpenSocket%s", useIPv6 ? "IPv6" : "IPv4");
+    if (!state.Is(SocketState::Closed)) ASSERT("UDPSocket::OpenSocket socket already opened");
     this->useIPv6 = useIPv6;
-    fd = socket(useIPv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (fd < 0) {
-        Logger().Op("OpenSocket socket() failed(%u : %s)", errno, strerror(errno));
-        fd = -1;
+    if (!OpenDescriptor()) {
         reason = SOCKET_SHUTDOWN_OPEN_FAILED;
         Shutdown();
         return;
     }
-    state = SST_OPENED;
+    state.Move(SocketState::Opened);
+}
+
+bool UDPSocket::OpenDescriptor()
+{
+    Logger().Op("OpenSocket%s", useIPv6 ? "IPv6" : "IPv4");
+    fd = socket(useIPv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (fd < 0) {
+        Logger().Op("OpenSocket socket() failed(%u : %s)", errno, strerror(errno));
+        fd = -1;
+        return false;
+    }
     SocketLogger l = Logger();
     SocketOpenNonBlocking(l, fd);
     SocketOpenBlockSigpipe(l);
@@ -58,12 +65,7 @@ void UDPSocket::OpenSocket(bool useIPv6)
     if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) != 0)
         l.Op("OpenSocket setsockopt(SO_BROADCAST) failed (%u : %s)", errno, strerror(errno));
     SocketSetTrafficClass(l, fd, useIPv6, 184, "OpenSocket");
-}
-
-void UDPSocket::Post(Event event)
-{
-    pending++;
-    loop->PostExec(this, (void*)(intptr_t)event);
+    return true;
 }
 
 bool UDPSocket::IsMulticast(const char* text)
@@ -127,22 +129,16 @@ bool UDPSocket::BindAddress(const char* text, u16 localPort)
 void UDPSocket::Bind(const char* text, u16 localPort)
 {
     Logger().Op("Bind localAddr:%s localPort:%i", str_or_empty(text), localPort);
-    if (state == SST_CLOSED && !shutdownRequested) OpenSocket(useIPv6);
-    if (shutdownRequested) {
-        if (!pending) {
-            state = SST_SHUTDOWN_PENDING;
-            Shutdown();
-        }
-        return;
-    }
-    if (state != SST_OPENED) ASSERT("UDPSocket::Bind called but socketState != SST_OPENED");
+    if (state.Is(SocketState::Closed) && posts.Open()) OpenSocket(useIPv6);
+    if (posts.CloseInsteadOfStart()) return;
+    if (!state.Is(SocketState::Opened)) ASSERT("UDPSocket::Bind called but socketState != SST_OPENED");
     if (BindAddress(text, localPort)) {
         RegisterDescriptor();
-        state = SST_BINDING;
+        state.Move(SocketState::Binding);
     }
     else {
         InstanceLogPrintf(log, logFlag, "UDPSocket(%x)::Bind failed: %d on Port %d", SocketLogId(this), 0, localPort);
-        state = SST_BIND_FAILED;
+        state.Move(SocketState::BindFailed);
     }
     Post(EVENT_BIND_RESULT);
 }
@@ -150,12 +146,8 @@ void UDPSocket::Bind(const char* text, u16 localPort)
 void UDPSocket::Connect(const char* address, const char* serverName)
 {
     Logger().Op("Connect address:%s serverName:%s", str_or_empty(address), str_or_empty(serverName));
-    if (state == SST_CLOSED && !shutdownRequested) OpenSocket(useIPv6);
-    if (shutdownRequested) {
-        if (!pending) state = SST_SHUTDOWN_PENDING;
-        Shutdown();
-        return;
-    }
+    if (state.Is(SocketState::Closed) && posts.Open()) OpenSocket(useIPv6);
+    if (posts.CloseInsteadOfStart()) return;
     shutdownReason failed = SOCKET_SHUTDOWN_INVALID_ADDRESS;
     if (!address) Logger().Op("Connect no address");
     else failed = SocketConnectIP(Logger(), fd, useIPv6, address, false, &remoteAddr);
@@ -166,8 +158,7 @@ void UDPSocket::Connect(const char* address, const char* serverName)
     }
     if (!registered) RegisterDescriptor();
     Post(EVENT_CONNECT_COMPLETE);
-    state = SST_CONNECTED;
-    connected = true;
+    state.Move(SocketState::Connected);
 }
 
 void UDPSocket::GetLocalAddress(char* buf, unsigned size, u16* port)
@@ -179,13 +170,18 @@ void UDPSocket::GetLocalAddress(char* buf, unsigned size, u16* port)
 void UDPSocket::Shutdown()
 {
     InstanceLogPrintf(log, logFlag, "UDPSocket::Shutdown(%08x,%08x)", SocketLogId(this), SocketLogId(user));
-    shutdownRequested = true;
-    if (state != SST_CLOSED && !pending) Post(EVENT_SHUTDOWN);
+    if (state.Is(SocketState::Closed)) posts.Note();
+    else posts.Request();
 }
 
 void UDPSocket::SendDatagram(const void* buf, size_t len, const sockaddr_storage* to, const char* method)
 {
-    if (shutdownRequested || state == SST_CLOSED || state == SST_SHUTDOWN_PENDING) return;
+    // A closing socket sends nothing more, but each Send has its result; a closed one is done.
+    if (!posts.Open()) {
+        Post(EVENT_SEND_RESULT);
+        return;
+    }
+    if (state.Is(SocketState::Closed)) return;
     ssize_t n;
     if (to) n = sendto(fd, buf, len, MSG_NOSIGNAL, (const sockaddr*)to, SocketAddressLength(useIPv6));
     else n = SocketSend(fd, buf, len);
@@ -221,7 +217,7 @@ void UDPSocket::Recv(void* buf, size_t len, bool recvPartial)
     if (!buf) ASSERT("UDPSocket::Recv called with NULL pointer to buffer ");
     recvBuf = buf;
     recvSize = len;
-    if (shutdownRequested || state == SST_CLOSED || state == SST_SHUTDOWN_PENDING) return;
+    if (!posts.Open() || state.Is(SocketState::Closed)) return;
     Post(EVENT_RECEIVE);
     // Also with a datagram waiting: the next pass may read before the posted receive runs.
     loop->FDArm(this, true, false);
@@ -275,7 +271,7 @@ void UDPSocket::ReceiveData()
     str::ip_to_text(text, sizeof(text), addr, true);
     Logger().Op("SocketRecvFromResult len:%i addr:%s:%u", (int)n, text, port);
     SocketHexDump(log, logFlag, buf, (size_t)n);
-    if (connected) user->SocketRecvResult(this, buf, (size_t)n);
+    if (state.Is(SocketState::Connected)) user->SocketRecvResult(this, buf, (size_t)n);
     else user->SocketRecvFromResult(this, buf, (size_t)n, addr, port);
 }
 
@@ -289,10 +285,9 @@ void UDPSocket::IoContextNotify(bool readable, bool writable)
     }
 }
 
-void UDPSocket::IoExec(void* data)
+void UDPSocket::PostedCall(unsigned event)
 {
-    pending--;
-    switch ((Event)(intptr_t)data) {
+    switch ((Event)event) {
     case EVENT_SEND_RESULT:
         Logger().Op("SocketSendResult");
         user->SocketSendResult(this);
@@ -305,13 +300,13 @@ void UDPSocket::IoExec(void* data)
         char text[64];
         u16 port;
         SocketAddressToText(&sa, text, sizeof(text), &port);
-        if (state == SST_BIND_FAILED) {
-            state = SST_OPENED;
+        if (state.Is(SocketState::BindFailed)) {
+            state.Move(SocketState::Opened);
             port = 0;
         }
         else {
             localAddr = sa;
-            if (state == SST_BINDING) state = SST_BIND_DONE;
+            if (state.Is(SocketState::Binding)) state.Move(SocketState::BindDone);
         }
         SocketBindResult(text, port);
         break;
@@ -320,18 +315,12 @@ void UDPSocket::IoExec(void* data)
         Logger().Op("SocketConnectComplete");
         user->SocketConnectComplete(this);
         break;
-    case EVENT_SHUTDOWN: break;
     }
-    if ((shutdownRequested || state == SST_SHUTDOWN_PENDING) && !pending) FinalClose();
 }
 
 void UDPSocket::FinalClose()
 {
-    if (pending) {
-        state = SST_SHUTDOWN_PENDING;
-        return;
-    }
-    state = SST_CLOSED;
+    state.Move(SocketState::Closed);
     SocketCloseDescriptor(loop, this);
     if (recvBuf) {
         void* buf = recvBuf;
@@ -339,7 +328,6 @@ void UDPSocket::FinalClose()
         Logger().Op("SocketRecvCanceled");
         user->SocketRecvCanceled(this, buf);
     }
-    shutdownRequested = false;
     shutdownReason r = reason;
     reason = SOCKET_SHUTDOWN_NORMAL;
     SocketShutdown(r);

@@ -5,13 +5,14 @@
 #include <sys/socket.h>
 
 #include "sdk/common/loop/io_context.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/socket/socket_log.h"
+#include "sdk/common/socket/socket_state.h"
 
 class UDPSocketProvider;
 
-class UDPSocket : public ISocket, public UIoContext, public UIoExec {
+class UDPSocket : public ISocket, public UIoContext, public UPostedCalls {
 public:
     UDPSocket(IoMux* loop, USocket* user, IInstanceLog* log, UDPSocketProvider* provider);
     ~UDPSocket() override;
@@ -34,23 +35,26 @@ public:
     virtual void OpenSocket(bool useIPv6);
 
     void IoContextNotify(bool readable, bool writable) override;
-    void IoExec(void* data) override;
+    void PostedCall(unsigned event) override;
+    void FinalClose() override;
 
 protected:
-    enum Event { EVENT_CONNECT_COMPLETE = 1, EVENT_BIND_RESULT, EVENT_SHUTDOWN, EVENT_SEND_RESULT, EVENT_RECEIVE };
+    enum Event { EVENT_CONNECT_COMPLETE = 1, EVENT_BIND_RESULT, EVENT_SEND_RESULT = 4, EVENT_RECEIVE };
 
     bool IsMulticast(const char* text);
     // Binds in the socket's family, joining the group of a multicast address.
     bool BindAddress(const char* localAddr, u16 localPort);
     bool JoinGroup(const char* group, const char* method);
+    // socket() and its options, the state left alone; false when socket() failed.
+    bool OpenDescriptor();
     // The descriptor asks the loop for one readable report at a time, and only while a buffer
     // is lent: a datagram waiting for Recv lets the loop sleep.
     void RegisterDescriptor();
     void ReceiveData();
     void SendDatagram(const void* buf, size_t len, const sockaddr_storage* to, const char* method);
-    void Post(Event event);
-    void FinalClose();
+    void Post(Event event) { posts.Post(event); }
     SocketLogger Logger() const { return {log, logFlag, "UDPSocket", this, user}; }
+    StateLog States() const { return {"UDPSocket", this, log, logFlag}; }
 
     static constexpr u64 logFlag = 0x200000;
 
@@ -59,15 +63,13 @@ protected:
     USocket* user;
     IInstanceLog* log;
     UDPSocketProvider* provider;
-    socketState state;
+    PostedCalls posts;
+    StateMachine<SocketState> state;
     sockaddr_storage remoteAddr;
     sockaddr_storage localAddr;
     void* recvBuf;
     size_t recvSize;
-    unsigned pending;
-    bool shutdownRequested;
     bool multicast;
-    bool connected;
     ip_mreq mreq;
     ipv6_mreq mreq6;
     shutdownReason reason;

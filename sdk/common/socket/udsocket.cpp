@@ -46,7 +46,6 @@ const StreamSocketKind udKind = {
     true,   // queueWhileConnecting
     false,  // strictFlags
     false,  // closeOnEventFailure
-    false,  // pendingCloseDropsQueue
 };
 
 // The socket file is for the owner only.
@@ -78,12 +77,12 @@ UDSocket::UDSocket(IoMux* loop, USocket* user, IInstanceLog* log, UDSocketProvid
 
 UDSocket::~UDSocket()
 {
-    if (state != SST_CLOSED) ASSERT("UDSocket::~UDSocket deleted without waiting for SocketShutdown");
+    if (!state.Is(SocketState::Closed)) ASSERT("UDSocket::~UDSocket deleted without waiting for SocketShutdown");
 }
 
 void UDSocket::OpenSocket()
 {
-    if (state != SST_CLOSED) ASSERT("UDSocket::OpenSocket Socket already opened");
+    if (!state.Is(SocketState::Closed)) ASSERT("UDSocket::OpenSocket Socket already opened");
     SocketLogger l = Logger();
     l.Op("OpenSocket");
     fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -94,7 +93,7 @@ void UDSocket::OpenSocket()
         Shutdown();
         return;
     }
-    state = SST_OPENED;
+    state.Move(SocketState::Opened);
     if (!SocketOpenNonBlocking(l, fd) || !SocketOpenBlockSigpipe(l)) {
         reason = SOCKET_SHUTDOWN_OPEN_FAILED;
         Shutdown();
@@ -114,9 +113,9 @@ bool UDSocket::PathFits(const char* op, const char* path)
 void UDSocket::Connect(const char* path, const char* serverName)
 {
     Logger().Op("Connect address:%s serverName:%s", str_or_empty(path), str_or_empty(serverName));
-    if (state == SST_CLOSED && !shutdownRequested) OpenSocket();
-    if (ShutdownInsteadOfStart()) return;
-    if (state != SST_OPENED) ASSERT("UDSocket::Connect called, but socketState != SST_OPENED");
+    if (state.Is(SocketState::Closed) && posts.Open()) OpenSocket();
+    if (posts.CloseInsteadOfStart()) return;
+    if (!state.Is(SocketState::Opened)) ASSERT("UDSocket::Connect called, but socketState != SST_OPENED");
     if (!path || !*path) ASSERT("UDSocket::Connect called with empty address");
     if (!PathFits("Connect", path)) return;
     sockaddr_un sa;
@@ -124,7 +123,7 @@ void UDSocket::Connect(const char* path, const char* serverName)
     if (connect(fd, (sockaddr*)&sa, sizeof(sa)) == 0 || errno == EINPROGRESS) {
         RegisterDescriptor(fd);
         SocketActivity(false, false);
-        state = SST_CONNECTING;
+        state.Move(SocketState::Connecting);
         return;
     }
     if (errno == ECONNREFUSED) {
@@ -141,9 +140,9 @@ void UDSocket::Bind(const char* path, u16 port)
 {
     SocketLogger l = Logger();
     l.Op("Bind localAddr:%s localPort:%i", str_or_empty(path), port);
-    if (state == SST_CLOSED && !shutdownRequested) OpenSocket();
-    if (ShutdownInsteadOfStart()) return;
-    if (state != SST_OPENED) ASSERT("UDSocket::Bind called but socketState != SST_OPENED");
+    if (state.Is(SocketState::Closed) && posts.Open()) OpenSocket();
+    if (posts.CloseInsteadOfStart()) return;
+    if (!state.Is(SocketState::Opened)) ASSERT("UDSocket::Bind called but socketState != SST_OPENED");
     if (!path || !*path) ASSERT("UDSocket::Bind called with empty address");
     if (!PathFits("Bind", path)) return;
     // A socket file left by a crashed process is replaced; anything else at the path is kept.
@@ -171,8 +170,8 @@ void UDSocket::Bind(const char* path, u16 port)
         Shutdown();
         return;
     }
-    // From here on the file is ours: the final close of a server socket removes it.
-    server = true;
+    // From here on the file is ours: the final close of a bound socket removes it.
+    state.Move(SocketState::Binding);
     if (chmod(path, socketFileMode) != 0) {
         InstanceLogPrintf(log, logFlag, "UDSocket(%08x, %08x)::Bind ERROR: chmod() failed(%u : %s)", SocketLogId(this),
                           SocketLogId(user), errno, strerror(errno));
@@ -180,7 +179,6 @@ void UDSocket::Bind(const char* path, u16 port)
         Shutdown();
         return;
     }
-    state = SST_BINDING;
     Post(EVENT_BIND_RESULT);
 }
 
@@ -221,19 +219,19 @@ void UDSocket::SetUser(USocket* user, bool* accepted, char** address, char** ser
 
 void UDSocket::ConditionSeen(int err)
 {
-    if (!shutdownRequested && SocketPeek(fd) > 0) {
+    if (!posts.Requested() && SocketPeek(fd) > 0) {
         WaitForBuffer();  // the user reads what is left first
         return;
     }
-    if (state == SST_CONNECTING) reason = SOCKET_SHUTDOWN_CONNECT_FAILED;  // the attempt ended in an error
+    if (state.Is(SocketState::Connecting)) reason = SOCKET_SHUTDOWN_CONNECT_FAILED;  // the attempt ended in an error
     else if (error) reason = SOCKET_SHUTDOWN_SOCKET_ERROR;
-    else if (reason == SOCKET_SHUTDOWN_NORMAL && !shutdownRequested) reason = SOCKET_SHUTDOWN_CLOSED_BY_PEER;  // hang-up
-    FinalClose();
+    else if (reason == SOCKET_SHUTDOWN_NORMAL && !posts.Requested()) reason = SOCKET_SHUTDOWN_CLOSED_BY_PEER;  // hang-up
+    posts.Force();
 }
 
 void UDSocket::CloseDescriptor()
 {
-    if (!server) {
+    if (!Server()) {
         StreamSocket::CloseDescriptor();
         return;
     }

@@ -20,18 +20,19 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ClientProvidersTest : public testing::Test {
+class ClientProvidersTest : public LoopTest {
 protected:
     void SetUp() override
     {
-        mux = IoMux::Create(false, 0, false);
+        LoopTest::SetUp();
         PlatformMainQueueDrain();
         PlatformAppDelegateTakeCalls();
     }
     void TearDown() override
     {
+        ExpectLoopIdle();
         for (ISocket* s : sockets) delete s;
-        delete mux;
+        LoopTest::TearDown();
         for (int fd : fds) close(fd);
         PlatformUseRealInterfaces();
         EXPECT_EQ(theClientSockets.providers, 0);
@@ -97,7 +98,6 @@ protected:
         return m;
     }
 
-    IoMux* mux = nullptr;
     std::vector<ISocket*> sockets;
     std::vector<int> fds;
 };

@@ -23,8 +23,9 @@ static constexpr size_t outputStep = 512;
 TLSSocket::TLSSocket(IoMux* loop, USocket* user, ISocketContext* context, IInstanceLog* log,
                      TLSSocketProvider* provider, ISocket* tcpSocket)
     : loop(loop), log(log), provider(provider), user(user), tcpSocket(tcpSocket), context(context), ssl(nullptr),
-      state(TLS_SOCKET_OFFLINE), outstanding(0), pending(0), closing(false), reason(SOCKET_SHUTDOWN_NORMAL),
-      server(false), accepted(false), address(nullptr), serverName(nullptr), outBuf((byte*)malloc(outputStep)),
+      posts(loop, this, States()), state(tlsSocketStates, TLSSocketState::Offline, States()), outstanding(0),
+      sendsOwed(0), reason(SOCKET_SHUTDOWN_NORMAL), accepted(false), address(nullptr), serverName(nullptr),
+      outBuf((byte*)malloc(outputStep)),
       outSize(outputStep), recvBuf(nullptr), recvLen(0), received(0), recvPartial(false), innerArmed(false),
       upgraded(tcpSocket != nullptr)
 {
@@ -40,10 +41,15 @@ TLSSocket::~TLSSocket()
     for (Plaintext& p : plaintext) free(p.data);
 }
 
-void TLSSocket::Post(Event event)
+StateLog TLSSocket::States() const
 {
-    pending++;
-    loop->PostExec(this, (void*)(intptr_t)event);
+    return {"TLSSocket", this, log, logFlag};
+}
+
+bool TLSSocket::Server() const
+{
+    return state.In(TLSSocketState::Binding, TLSSocketState::BindDone, TLSSocketState::Listen,
+                    TLSSocketState::NeedAccept);
 }
 
 void TLSSocket::TakeOver()
@@ -59,7 +65,7 @@ void TLSSocket::TakeOver()
 void TLSSocket::Connect(const char* addr, const char* name)
 {
     TLS_LOG("Connect address:%s serverName:%s", addr ? addr : "", name ? name : "");
-    if (state != TLS_SOCKET_OFFLINE) ASSERT("TLSSocket::Connect called, but socketState != TLS_SOCKET_OFFLINE");
+    if (!state.Is(TLSSocketState::Offline)) ASSERT("TLSSocket::Connect called, but socketState != TLS_SOCKET_OFFLINE");
     free(address);
     free(serverName);
     address = str_dup(addr);
@@ -70,16 +76,16 @@ void TLSSocket::Connect(const char* addr, const char* name)
 void TLSSocket::Bind(const char* localAddr, u16 localPort)
 {
     TLS_LOG("Bind localAddr:%s localPort:%i", localAddr ? localAddr : "", localPort);
-    if (state != TLS_SOCKET_OFFLINE) ASSERT("TLSSocket::Bind called but socketState != TLS_SOCKET_OFFLINE");
-    server = true;
+    if (!state.Is(TLSSocketState::Offline)) ASSERT("TLSSocket::Bind called but socketState != TLS_SOCKET_OFFLINE");
+    state.Move(TLSSocketState::Binding);
     tcpSocket->Bind(localAddr, localPort);
 }
 
 void TLSSocket::Bind(const char* localAddr, u16 localPort, bool reuseAddr)
 {
     TLS_LOG("Bind localAddr:%s localPort:%i reuseAddr:%i", localAddr ? localAddr : "", localPort, reuseAddr);
-    if (state != TLS_SOCKET_OFFLINE) ASSERT("TLSSocket::Bind called but socketState != TLS_SOCKET_OFFLINE");
-    server = true;
+    if (!state.Is(TLSSocketState::Offline)) ASSERT("TLSSocket::Bind called but socketState != TLS_SOCKET_OFFLINE");
+    state.Move(TLSSocketState::Binding);
     tcpSocket->Bind(localAddr, localPort, reuseAddr);
 }
 
@@ -91,18 +97,18 @@ void TLSSocket::GetLocalAddress(char* buf, unsigned size, u16* port)
 void TLSSocket::Listen()
 {
     TLS_LOG("Listen");
-    if (state != TLS_SOCKET_OFFLINE && state != TLS_SOCKET_BIND_DONE)
+    if (!state.In(TLSSocketState::Offline, TLSSocketState::Binding, TLSSocketState::BindDone))
         ASSERT("TLSSocket::Listen socketStatus need to be TLS_SOCKET_BIND_DONE!");
-    state = TLS_SOCKET_LISTEN;
+    state.Move(TLSSocketState::Listen);
     tcpSocket->Listen();
 }
 
 void TLSSocket::Accept(USocket* remoteUser)
 {
     TLS_LOG("Accept remoteUser:%08x", SocketLogId(remoteUser));
-    if (!server) ASSERT("TLSSocket::Accept called, but socket is not initialized as server");
-    if (state != TLS_SOCKET_NEED_ACCAEPT) ASSERT("TLSSocket::Accept called, but socketStatus != TLS_SOCKET_NEED_ACCAEPT");
-    state = TLS_SOCKET_LISTEN;
+    if (!Server()) ASSERT("TLSSocket::Accept called, but socket is not initialized as server");
+    if (!state.Is(TLSSocketState::NeedAccept)) ASSERT("TLSSocket::Accept called, but socketStatus != TLS_SOCKET_NEED_ACCAEPT");
+    state.Move(TLSSocketState::Listen);
     TLSSocket* socket = nullptr;
     if (remoteUser) {
         socket = provider->NewSocket(loop, remoteUser, context, log, nullptr);
@@ -122,14 +128,14 @@ void TLSSocket::SetUser(USocket* u, bool* acc, char** addr, char** name)
 
 void TLSSocket::SocketBindResult(ISocket* socket, const char* localAddr, u16 localPort)
 {
-    if (state != TLS_SOCKET_LISTEN) state = TLS_SOCKET_BIND_DONE;
+    if (state.Is(TLSSocketState::Binding)) state.Move(TLSSocketState::BindDone);
     TLS_LOG("SocketBindResult localAddr:%s localPort:%i", localAddr ? localAddr : "", localPort);
     user->SocketBindResult(this, localAddr, localPort);
 }
 
 void TLSSocket::SocketListenResult(ISocket* socket, const char* remoteAddr, u16 remotePort)
 {
-    state = TLS_SOCKET_NEED_ACCAEPT;
+    state.Move(TLSSocketState::NeedAccept);
     const char* a = remoteAddr ? remoteAddr : "";
     std::string text(strlen(a) + 16, 0);
     snprintf(text.data(), text.size(), strchr(a, ':') ? "[%s]:%u" : "%s:%u", a, (unsigned)remotePort);
@@ -141,14 +147,14 @@ void TLSSocket::SocketListenResult(ISocket* socket, const char* remoteAddr, u16 
 
 void TLSSocket::SocketConnectComplete(ISocket* socket)
 {
-    state = TLS_SOCKET_HANDSHAKE;
+    state.Move(TLSSocketState::Handshake);
     StartHandshake(false);
 }
 
 void TLSSocket::SocketAcceptComplete(ISocket* socket)
 {
     tcpSocket = socket;
-    state = TLS_SOCKET_HANDSHAKE;
+    state.Move(TLSSocketState::Handshake);
     StartHandshake(true);
 }
 
@@ -166,7 +172,7 @@ void TLSSocket::StartHandshake(bool asServer)
 
 void TLSSocket::Fail()
 {
-    state = TLS_SOCKET_FAILED;
+    state.Move(TLSSocketState::Failed);
     if (tcpSocket) tcpSocket->Shutdown();
 }
 
@@ -175,33 +181,33 @@ void TLSSocket::HandshakeStep()
     int r = ssl->Handshake();
     if (r == SSL_RESULT_WANT_READ || r == SSL_RESULT_WANT_WRITE) {
         SendSSLData();
-        if (state == TLS_SOCKET_HANDSHAKE) ArmInnerRecv();
+        if (state.Is(TLSSocketState::Handshake)) ArmInnerRecv();
     }
     else if (r == SSL_RESULT_DONE) {
-        state = TLS_SOCKET_HANDSHAKE_DONE;
+        state.Move(TLSSocketState::HandshakeDone);
         SendSSLData();
-        if (state == TLS_SOCKET_HANDSHAKE_DONE && outstanding == 0) Established();
+        if (state.Is(TLSSocketState::HandshakeDone) && outstanding == 0) Established();
     }
     else Fail();
-    if (closing) CloseIfRequested();
+    if (!posts.Open()) CloseIfRequested();
 }
 
 // The close notification once the connection is up and no event of ours is pending, then the
 // inner shutdown as soon as nothing waits to be sent.
 void TLSSocket::CloseIfRequested()
 {
-    if ((state == TLS_SOCKET_HANDSHAKE_DONE || state == TLS_SOCKET_ESTABLISHED) && !pending && ssl) {
-        state = TLS_SOCKET_CLOSING;
+    if (state.In(TLSSocketState::HandshakeDone, TLSSocketState::Established) && !posts.Pending() && ssl) {
+        state.Move(TLSSocketState::Closing);
         ssl->Shutdown();
     }
     if (ssl) SendSSLData();
-    if (tcpSocket && !pending && (!ssl || ssl->EncodedDataPending() < 1)) tcpSocket->Shutdown();
+    if (tcpSocket && !posts.Pending() && (!ssl || ssl->EncodedDataPending() < 1)) tcpSocket->Shutdown();
 }
 
 void TLSSocket::Established()
 {
     TLS_LOG("IoExec TLS connection established");
-    state = TLS_SOCKET_ESTABLISHED;
+    state.Move(TLSSocketState::Established);
     ArmInnerRecv();
     if (!upgraded && !accepted) {
         const byte* protocol = nullptr;
@@ -210,9 +216,7 @@ void TLSSocket::Established()
         std::string selected(protocol ? (const char*)protocol : "", protocol ? len : 0);
         if (!user->SocketCheckALPNProtocol(this, selected.c_str())) {
             // Nothing of the user's goes to a server it refused.
-            for (Plaintext& p : plaintext) free(p.data);
-            plaintext.clear();
-            state = TLS_SOCKET_ALPN_REJECTED;
+            state.Move(TLSSocketState::AlpnRejected);
             Shutdown();
             return;
         }
@@ -237,7 +241,7 @@ void TLSSocket::Established()
 
 void TLSSocket::SendQueued()
 {
-    while (!plaintext.empty() && ssl && tcpSocket && state == TLS_SOCKET_ESTABLISHED) {
+    while (!plaintext.empty() && ssl && tcpSocket && state.Is(TLSSocketState::Established)) {
         Plaintext p = plaintext.front();
         plaintext.pop_front();
         SSLSend(p.data, (size_t)p.length);
@@ -273,11 +277,17 @@ void TLSSocket::SendSSLData()
 
 void TLSSocket::Send(const void* buf, size_t len)
 {
-    if (closing || !tcpSocket || !ssl) return;
+    // Nothing goes out before the connection is up or once the close was asked for, but each
+    // Send has its result.
+    if (!posts.Open() || !tcpSocket || !ssl) {
+        Post(EVENT_SEND_RESULT);
+        return;
+    }
     TLS_LOG("Send len:%i", (int)len);
     SocketHexDump(log, logFlag, buf, len);
-    if (server) ASSERT("TLSSocket::Send called for socket that is initialized as server");
-    if (state == TLS_SOCKET_ESTABLISHED) {
+    if (Server()) ASSERT("TLSSocket::Send called for socket that is initialized as server");
+    sendsOwed++;
+    if (state.Is(TLSSocketState::Established)) {
         SSLSend(buf, len);
         return;
     }
@@ -311,26 +321,24 @@ void TLSSocket::SSLSend(const void* data, size_t len)
 
 void TLSSocket::SocketSendResult(ISocket* socket)
 {
-    if (state == TLS_SOCKET_OFFLINE) {
+    // A Send made on the connection before its upgrade: the result goes to the same user.
+    if (state.Is(TLSSocketState::Offline)) {
         TLS_LOG("SocketSendResult");
         user->SocketSendResult(this);
         return;
     }
     if (outstanding) outstanding--;
-    if (state == TLS_SOCKET_ESTABLISHED && !closing) {
+    if (state.Is(TLSSocketState::Established) && posts.Open() && sendsOwed) {
+        sendsOwed--;
         TLS_LOG("SocketSendResult");
         user->SocketSendResult(this);
-        if (closing && !pending && ssl) {
-            state = TLS_SOCKET_CLOSING;
-            ssl->Shutdown();
-        }
     }
     if (ssl) SendSSLData();
-    if (!closing) {
-        if (state == TLS_SOCKET_HANDSHAKE_DONE && outstanding == 0) Established();
+    if (posts.Open()) {
+        if (state.Is(TLSSocketState::HandshakeDone) && outstanding == 0) Established();
         return;
     }
-    if (pending || (ssl && ssl->EncodedDataPending() > 0)) return;
+    if (posts.Pending() || (ssl && ssl->EncodedDataPending() > 0)) return;
     if (tcpSocket) tcpSocket->Shutdown();
 }
 
@@ -346,8 +354,8 @@ void TLSSocket::SocketRecvResult(ISocket* socket, void* buf, size_t len)
         tcpSocket->Shutdown();
         return;
     }
-    if (state == TLS_SOCKET_HANDSHAKE) HandshakeStep();
-    else if (state == TLS_SOCKET_ESTABLISHED || state == TLS_SOCKET_CLOSING) ReadSSLData();
+    if (state.Is(TLSSocketState::Handshake)) HandshakeStep();
+    else if (state.In(TLSSocketState::Established, TLSSocketState::Closing)) ReadSSLData();
 }
 
 void TLSSocket::SocketRecvCanceled(ISocket* socket, void* buf)
@@ -382,7 +390,7 @@ void TLSSocket::GiveBackBuffer(bool canceled)
 bool TLSSocket::ReadSSLData()
 {
     int r = 0;
-    if (closing) {
+    if (!posts.Open()) {
         // Only the peer's close notification matters now.
         do r = ssl->ReadDecoded(inBuf, sizeof(inBuf));
         while (r > 0 && ssl->DecodedDataPending());
@@ -393,7 +401,7 @@ bool TLSSocket::ReadSSLData()
             if (r <= 0) break;
             received += (size_t)r;
             if (recvPartial || received == recvLen) {
-                if (!ssl->DecodedDataPending() && tcpSocket && state == TLS_SOCKET_ESTABLISHED) ArmInnerRecv();
+                if (!ssl->DecodedDataPending() && tcpSocket && state.Is(TLSSocketState::Established)) ArmInnerRecv();
                 GiveBackBuffer(false);
                 return true;
             }
@@ -401,7 +409,7 @@ bool TLSSocket::ReadSSLData()
         }
     }
     // Once the connection is gone the socket stays only while read data waits for a buffer.
-    if (!tcpSocket) return !closing && !recvBuf && DataWaiting();
+    if (!tcpSocket) return posts.Open() && !recvBuf && DataWaiting();
     if (r == SSL_RESULT_CLOSED) {
         TLS_LOG("ReadSSLData ssl->ReadDecoded() close");
         tcpSocket->Shutdown();
@@ -426,70 +434,75 @@ void TLSSocket::Recv(void* buf, size_t len, bool partial)
 {
     TLS_LOG("Recv len:%i recvPartial:%i", (int)len, partial);
     if (recvBuf) ASSERT("TLSSocket::Recv called with an already set receive buffer");
-    if (server) ASSERT("TLSSocket::Recv called for socket that is initialized as server");
+    if (Server()) ASSERT("TLSSocket::Recv called for socket that is initialized as server");
     recvBuf = (byte*)buf;
     recvLen = len;
     received = 0;
     recvPartial = partial;
-    if (closing) return;
+    if (!posts.Open()) return;
     if (len == 0) {
         Post(EVENT_RECV_ZERO);
         return;
     }
-    if (ssl && state == TLS_SOCKET_ESTABLISHED) {
+    if (ssl && state.Is(TLSSocketState::Established)) {
         // Without the connection the read also ends the socket once nothing is left.
         if (!tcpSocket || ssl->DecodedDataPending()) Post(EVENT_READ);
         return;
     }
-    TLS_LOG("Recv ignored, tcpSocket:%08x state:%u ssl:%08x", SocketLogId(tcpSocket), (unsigned)state, SocketLogId(ssl));
+    TLS_LOG("Recv ignored, tcpSocket:%08x state:%s ssl:%08x", SocketLogId(tcpSocket), state.Name(), SocketLogId(ssl));
 }
 
 void TLSSocket::Shutdown()
 {
-    if (closing) return;
-    closing = true;
+    if (!posts.Open()) return;
     TLS_LOG("Shutdown");
-    if (!tcpSocket) {
-        Post(EVENT_CLOSE);
-        return;
-    }
+    // Without the connection the close follows from a later pass; with it, once the inner socket
+    // has ended.
+    posts.Request();
+    if (!tcpSocket) return;
     // Reading on lets the peer's close notification arrive.
-    if (state == TLS_SOCKET_HANDSHAKE_DONE || (state == TLS_SOCKET_ESTABLISHED && !innerArmed)) ArmInnerRecv();
+    if (state.Is(TLSSocketState::HandshakeDone) || (state.Is(TLSSocketState::Established) && !innerArmed))
+        ArmInnerRecv();
     CloseIfRequested();
 }
 
 void TLSSocket::SocketShutdown(ISocket* socket, shutdownReason innerReason)
 {
-    if (state == TLS_SOCKET_HANDSHAKE_DONE || state == TLS_SOCKET_HANDSHAKE)
+    if (state.In(TLSSocketState::HandshakeDone, TLSSocketState::Handshake))
         TLS_LOG("SocketShutdown unexpected %d", (int)innerReason);
-    if (state == TLS_SOCKET_ALPN_REJECTED) reason = SOCKET_SHUTDOWN_ALPN_REJECTED;
-    else if (state == TLS_SOCKET_FAILED) reason = SOCKET_SHUTDOWN_TLS_FAILED;
+    if (state.Is(TLSSocketState::AlpnRejected)) reason = SOCKET_SHUTDOWN_ALPN_REJECTED;
+    else if (state.Is(TLSSocketState::Failed)) reason = SOCKET_SHUTDOWN_TLS_FAILED;
     else reason = innerReason;
     delete tcpSocket;
     tcpSocket = nullptr;
     innerArmed = false;
     // What the peer sent before its close is read out first, as over a plain connection.
-    if (state == TLS_SOCKET_ESTABLISHED && !closing && DataWaiting()) {
+    if (state.Is(TLSSocketState::Established) && posts.Open() && DataWaiting()) {
         if (recvBuf && recvLen) Post(EVENT_READ);
         return;
     }
-    FinalClose();
+    if (posts.Open()) posts.Force();
+    else posts.CheckClose();
+}
+
+// The connection is gone: the close waits only for the posted results.
+bool TLSSocket::CloseReady()
+{
+    return !tcpSocket;
+}
+
+void TLSSocket::AnswerOperations()
+{
+    // Data that will not go out any more: each of its Sends still has its result.
+    for (Plaintext& p : plaintext) free(p.data);
+    plaintext.clear();
+    for (; sendsOwed; sendsOwed--) Post(EVENT_SEND_RESULT);
 }
 
 void TLSSocket::FinalClose()
 {
-    if (tcpSocket) {
-        tcpSocket->Shutdown();
-        // The failure states decide the reason that the inner shutdown reports.
-        if (state != TLS_SOCKET_FAILED && state != TLS_SOCKET_ALPN_REJECTED) state = TLS_SOCKET_SHUTDOWN;
-        return;
-    }
-    loop->CancelExec(this);
-    pending = 0;
     if (ssl) ssl->MarkShutdown();
-    state = TLS_SOCKET_OFFLINE;
-    server = false;
-    closing = false;
+    state.Move(TLSSocketState::Offline);
     if (recvBuf) GiveBackBuffer(true);
     shutdownReason r = reason;
     reason = SOCKET_SHUTDOWN_NORMAL;
@@ -498,35 +511,37 @@ void TLSSocket::FinalClose()
     user->SocketShutdown(this, r);
 }
 
-void TLSSocket::IoExec(void* data)
+void TLSSocket::PostedCall(unsigned event)
 {
-    pending--;
-    switch ((Event)(intptr_t)data) {
+    switch ((Event)event) {
     case EVENT_UPGRADE:
-        if (state == TLS_SOCKET_OFFLINE) {
-            state = TLS_SOCKET_HANDSHAKE;
+        if (state.Is(TLSSocketState::Offline)) {
+            state.Move(TLSSocketState::Handshake);
             StartHandshake(accepted);
         }
+        break;
+    case EVENT_SEND_RESULT:
+        TLS_LOG("SocketSendResult");
+        user->SocketSendResult(this);
         break;
     case EVENT_RECV_ZERO:
         if (recvBuf) GiveBackBuffer(false);
         // A close requested meanwhile waited for this event.
-        if (!closing) return;
+        if (posts.Open()) return;
         break;
     case EVENT_READ:
-        if (ssl && (state == TLS_SOCKET_ESTABLISHED || state == TLS_SOCKET_CLOSING)) {
+        if (ssl && state.In(TLSSocketState::Established, TLSSocketState::Closing)) {
             if (!ReadSSLData()) {
-                FinalClose();
+                posts.Force();
                 return;
             }
         }
-        else TLS_LOG("IoExec ignored state:%u ssl:%08x", (unsigned)state, SocketLogId(ssl));
-        break;
-    case EVENT_CLOSE:
+        else TLS_LOG("IoExec ignored state:%s ssl:%08x", state.Name(), SocketLogId(ssl));
         break;
     }
-    if (pending) return;
-    if (!closing && (state == TLS_SOCKET_HANDSHAKE_DONE || (state == TLS_SOCKET_ESTABLISHED && DataWaiting()))) return;
-    if (!tcpSocket) FinalClose();
-    else if (closing) CloseIfRequested();
+    if (posts.Pending()) return;
+    if (posts.Open() && (state.Is(TLSSocketState::HandshakeDone) || (state.Is(TLSSocketState::Established) && DataWaiting())))
+        return;
+    if (!tcpSocket) posts.Force();
+    else if (!posts.Open()) CloseIfRequested();
 }

@@ -1,36 +1,63 @@
 #pragma once
 // TLS over a TCP connection behind the ISocket interface: the socket is the user of an inner TCP
 // socket and runs an SSL instance of the provider over memory buffers. Bytes from the inner
-// socket go into the instance; what the instance produces is sent on the inner socket.
-//
-// Client: OFFLINE -(Connect, inner connected)-> HANDSHAKE -> HANDSHAKE_DONE -(last handshake
-// bytes sent)-> ESTABLISHED -(Shutdown)-> CLOSING -> SHUTDOWN (inner closing) -> OFFLINE with
-// SocketShutdown. Server: OFFLINE -(Bind)-> BIND_DONE -(Listen)-> LISTEN -(connection)->
-// NEED_ACCAEPT; each accepted socket runs the client sequence from HANDSHAKE on, as server.
-// Failures go through FAILED (reason 10) or ALPN_REJECTED (reason 12).
+// socket go into the instance; what the instance produces is sent on the inner socket. The
+// socket's close (asked for, waiting for the inner socket's end and the posted results,
+// reported) runs in PostedCalls.
 #include <deque>
 
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/socket/socket.h"
+#include "sdk/common/state/state_machine.h"
 
 class ISSLInstance;
 class TLSSocketProvider;
 
-enum TLSSocketState {
-    TLS_SOCKET_OFFLINE = 0,
-    TLS_SOCKET_HANDSHAKE = 1,
-    TLS_SOCKET_ESTABLISHED = 2,
-    TLS_SOCKET_BIND_DONE = 4,
-    TLS_SOCKET_LISTEN = 5,
-    TLS_SOCKET_NEED_ACCAEPT = 6,
-    TLS_SOCKET_FAILED = 7,
-    TLS_SOCKET_HANDSHAKE_DONE = 8,   // handshake finished, its last bytes not yet sent
-    TLS_SOCKET_ALPN_REJECTED = 9,
-    TLS_SOCKET_CLOSING = 10,         // close notification produced
-    TLS_SOCKET_SHUTDOWN = 11,        // inner socket being shut down
+// Client: Offline -(inner connected)-> Handshake -> HandshakeDone -(its last bytes sent)->
+// Established -(Shutdown)-> Closing -(inner socket ended)-> Offline. Server: Offline -(Bind)->
+// Binding -> BindDone -(Listen)-> Listen -(connection)-> NeedAccept -(Accept)-> Listen; each
+// accepted socket runs the client sequence from Handshake on, as server. Failures go through
+// Failed (reason 10) or AlpnRejected (reason 12).
+enum class TLSSocketState {
+    Offline,
+    Binding,  // Bind passed to the inner socket, its result not in yet
+    BindDone,
+    Listen,
+    NeedAccept,
+    Handshake,
+    HandshakeDone,  // handshake finished, its last bytes not yet sent
+    Established,
+    Closing,  // close notification produced
+    Failed,
+    AlpnRejected,
+    Count,
 };
 
-class TLSSocket : public ISocket, public USocket, public UIoExec {
+constexpr StateTable<TLSSocketState> tlsSocketStates = {
+    {TLSSocketState::Offline,
+     "Offline",
+     {TLSSocketState::Binding, TLSSocketState::Listen, TLSSocketState::Handshake}},
+    {TLSSocketState::Binding,
+     "Binding",
+     {TLSSocketState::BindDone, TLSSocketState::Listen, TLSSocketState::Offline}},
+    {TLSSocketState::BindDone, "BindDone", {TLSSocketState::Listen, TLSSocketState::Offline}},
+    {TLSSocketState::Listen, "Listen", {TLSSocketState::NeedAccept, TLSSocketState::Offline}},
+    {TLSSocketState::NeedAccept, "NeedAccept", {TLSSocketState::Listen, TLSSocketState::Offline}},
+    {TLSSocketState::Handshake,
+     "Handshake",
+     {TLSSocketState::HandshakeDone, TLSSocketState::Failed, TLSSocketState::Offline}},
+    {TLSSocketState::HandshakeDone,
+     "HandshakeDone",
+     {TLSSocketState::Established, TLSSocketState::Closing, TLSSocketState::Failed, TLSSocketState::Offline}},
+    {TLSSocketState::Established,
+     "Established",
+     {TLSSocketState::Closing, TLSSocketState::Failed, TLSSocketState::AlpnRejected, TLSSocketState::Offline}},
+    {TLSSocketState::Closing, "Closing", {TLSSocketState::Failed, TLSSocketState::Offline}},
+    {TLSSocketState::Failed, "Failed", {TLSSocketState::Offline}},
+    {TLSSocketState::AlpnRejected, "AlpnRejected", {TLSSocketState::Failed, TLSSocketState::Offline}},
+};
+
+class TLSSocket : public ISocket, public USocket, public UPostedCalls {
 public:
     // A tcpSocket marks an upgrade of that connection.
     TLSSocket(IoMux* loop, USocket* user, ISocketContext* context, IInstanceLog* log, TLSSocketProvider* provider,
@@ -58,7 +85,10 @@ public:
     void SocketRecvResult(ISocket* socket, void* buf, size_t len) override;
     void SocketRecvCanceled(ISocket* socket, void* buf) override;
 
-    void IoExec(void* data) override;
+    void PostedCall(unsigned event) override;
+    bool CloseReady() override;
+    void AnswerOperations() override;
+    void FinalClose() override;
 
     // For the provider.
     void SetTcpSocket(ISocket* socket) { tcpSocket = socket; }
@@ -68,16 +98,18 @@ public:
 private:
     enum Event {
         EVENT_READ = 1,
-        EVENT_CLOSE = 2,
         EVENT_RECV_ZERO = 3,
         EVENT_UPGRADE = 4,
+        EVENT_SEND_RESULT = 5,
     };
     struct Plaintext {
         u64 length;
         byte* data;
     };
 
-    void Post(Event event);
+    void Post(Event event) { posts.Post(event); }
+    StateLog States() const;
+    bool Server() const;
     void StartHandshake(bool asServer);
     void HandshakeStep();
     void CloseIfRequested();
@@ -87,7 +119,6 @@ private:
     bool ReadSSLData();
     bool DataWaiting();
     void ArmInnerRecv();
-    void FinalClose();
     void Fail();
     void SendQueued();
     void GiveBackBuffer(bool canceled);
@@ -99,12 +130,11 @@ private:
     ISocket* tcpSocket;
     ISocketContext* context;
     ISSLInstance* ssl;
-    TLSSocketState state;
-    unsigned outstanding;
-    unsigned pending;
-    bool closing;
+    PostedCalls posts;
+    StateMachine<TLSSocketState> state;
+    unsigned outstanding;  // inner sends without their result yet
+    unsigned sendsOwed;    // Sends queued or on their way, without their result yet
     shutdownReason reason;
-    bool server;
     bool accepted;
     char* address;
     char* serverName;

@@ -16,6 +16,7 @@
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/socket.h"
+#include "test/sdk/common/loop/loop_fixture.h"
 
 struct SocketEvent {
     std::string kind;  // connect bind listen accept shutdown send recv recvfrom canceled
@@ -190,15 +191,15 @@ inline void ExpectConnectEndsWith(IoMux* mux, ISocket* s, RecordingUser& user, c
 }
 
 // A loop, the sockets a test made with the provider and the descriptors it keeps, all freed
-// after the test; Reset starts over with a fresh loop.
+// after the test, once the sockets have left the loop idle; Reset starts over with a fresh loop.
 template <class Provider>
-class SocketTestBase : public testing::Test {
+class SocketTestBase : public LoopTest {
 protected:
-    void SetUp() override { mux = IoMux::Create(false, 0, false); }
     void TearDown() override
     {
+        ExpectLoopIdle();
         Clear();
-        delete mux;
+        LoopTest::TearDown();
         for (int fd : fds) close(fd);
     }
     void Clear()
@@ -208,6 +209,7 @@ protected:
     }
     void Reset()
     {
+        ExpectLoopIdle();
         Clear();
         delete mux;
         mux = IoMux::Create(false, 0, false);
@@ -224,7 +226,6 @@ protected:
         return fd;
     }
 
-    IoMux* mux = nullptr;
     Provider provider;
     TestLog log{0};
     std::vector<ISocket*> sockets;

@@ -68,18 +68,19 @@ private:
     unsigned waitedMs = 0;
 };
 
-class SocketWakeupsTest : public testing::Test {
+class SocketWakeupsTest : public LoopTest {
 protected:
     void SetUp() override
     {
-        mux = IoMux::Create(false, 0, false);
+        LoopTest::SetUp();
         char tmpl[] = "/tmp/wakeXXXXXX";
         dir = mkdtemp(tmpl);
     }
     void TearDown() override
     {
+        ExpectLoopIdle();
         for (ISocket* s : sockets) delete s;
-        delete mux;
+        LoopTest::TearDown();
         for (int fd : fds) close(fd);
         std::string cmd = "rm -rf " + dir;
         (void)!system(cmd.c_str());
@@ -115,7 +116,6 @@ protected:
         return recv(dynamic_cast<UIoContext*>(s)->fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
     }
 
-    IoMux* mux = nullptr;
     TCPSocketProvider tcp;
     UDPSocketProvider udp;
     UDSocketProvider uds;

@@ -236,7 +236,8 @@ TEST_F(TcpSocketTest, QueuedSendsDrainInOrderBeforeShutdown)
     });
     int passes = 0;
     script.When([&] { return ++passes > 100; }, [&] {
-        EXPECT_EQ(user.Count("send"), 0) << "nothing can be complete while the peer does not read";
+        EXPECT_EQ(user.Count("send"), 1) << "only the Send after Shutdown, answered without sending, while the peer "
+                                            "does not read";
         RawNonBlocking(peer);
     });
     script.When([&] {
@@ -244,10 +245,37 @@ TEST_F(TcpSocketTest, QueuedSendsDrainInOrderBeforeShutdown)
         return peerClosed && user.Count("shutdown");
     }, [] {});
     ASSERT_TRUE(script.Run());
-    EXPECT_EQ(user.Kinds(), (std::vector<std::string>{"connect", "send", "send", "send", "shutdown"}));
+    EXPECT_EQ(user.Kinds(), (std::vector<std::string>{"connect", "send", "send", "send", "send", "shutdown"}));
     EXPECT_EQ(user.Last("shutdown")->reason, SOCKET_SHUTDOWN_NORMAL);
     EXPECT_EQ(got.size(), sent.size());
     EXPECT_TRUE(got == sent);
+}
+
+// The peer resets the connection while Sends wait in the queue: their data will not leave, but
+// each Send still has its one result, before SocketShutdown.
+TEST_F(TcpSocketTest, QueuedSendsAnsweredWhenThePeerResets)
+{
+    int listener = Keep(RawTcpListen(false));
+    RecordingUser user;
+    ISocket* s = Create(&user);
+    int peer = -1;
+    SocketScript script(mux, 60);
+    script.Then([&] { s->Connect(Address(false, RawLocalPort(listener)).c_str(), nullptr); });
+    script.When([&] { return user.Count("connect") && (peer = accept(listener, nullptr, nullptr)) >= 0; }, [&] {
+        int small = 4096;
+        setsockopt(Fd(s), SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        for (unsigned i = 0; i < 3; i++) {
+            std::string chunk = Pattern(1000000, i);
+            s->Send(chunk.data(), chunk.size());
+        }
+        linger reset = {1, 0};
+        setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        close(peer);
+    });
+    script.When([&] { return user.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(user.Kinds(), (std::vector<std::string>{"connect", "send", "send", "send", "shutdown"}));
+    EXPECT_NE(user.Last("shutdown")->reason, SOCKET_SHUTDOWN_NORMAL);
 }
 
 // A bulk stream with nothing else going on in the loop (the peer reads on its own thread, no

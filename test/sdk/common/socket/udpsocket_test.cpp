@@ -252,8 +252,8 @@ TEST_F(UdpSocketTest, ConnectFailuresReportReasons)
 }
 
 // A lent buffer comes back through SocketRecvCanceled before SocketShutdown; sends after
-// Shutdown get no result.
-TEST_F(UdpSocketTest, ShutdownReturnsBufferAndDropsLaterSends)
+// Shutdown are not sent, but each still has its one result before SocketShutdown.
+TEST_F(UdpSocketTest, ShutdownReturnsBufferAndAnswersLaterSends)
 {
     RecordingUser user;
     ISocket* s = Create(&user);
@@ -268,8 +268,8 @@ TEST_F(UdpSocketTest, ShutdownReturnsBufferAndDropsLaterSends)
     });
     script.When([&] { return user.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
-    EXPECT_EQ(user.Kinds(), (std::vector<std::string>{"bind", "canceled", "shutdown"}));
-    EXPECT_EQ(user.events[1].buf, buf);
+    EXPECT_EQ(user.Kinds(), (std::vector<std::string>{"bind", "send", "send", "canceled", "shutdown"}));
+    EXPECT_EQ(user.events[3].buf, buf);
 }
 
 // Recv with nothing waiting keeps the buffer lent; a send failure still yields its result.
@@ -341,6 +341,8 @@ TEST_F(UdpSocketTest, MulticastBindJoinsGroup)
 TEST_F(UdpSocketTest, OpenFailureReportedOnFirstBind)
 {
     RecordingUser user;
+    // UBSan's first check of a call on this fixture opens a pipe: not under the low limit.
+    Clear();
     rlimit saved;
     getrlimit(RLIMIT_NOFILE, &saved);
     rlimit low = saved;

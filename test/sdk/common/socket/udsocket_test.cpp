@@ -156,7 +156,8 @@ TEST_F(UdSocketTest, BindAndConnectFailures)
 }
 
 // Client side between two of our sockets: Sends while the connection is coming up are queued and
-// leave in order, each with its own result; the peer closing ends the client with reason 1.
+// leave in order, each with its own result; the peer closing ends the client with reason 1. A
+// Send after Shutdown is not sent but still answered.
 TEST_F(UdSocketTest, ConnectSendWhileConnectingAndPeerClose)
 {
     std::string path = dir + "/s";
@@ -189,6 +190,7 @@ TEST_F(UdSocketTest, ConnectSendWhileConnectingAndPeerClose)
     script.When([&] { return conn.Count("recv"); }, [&] {
         accepted->Send("xy", 2);
         accepted->Shutdown();
+        accepted->Send("late", 4);
     });
     script.When([&] { return client.Count("shutdown") && conn.Count("shutdown"); }, [&] { listener->Shutdown(); });
     script.When([&] { return server.Count("shutdown"); }, [] {});
@@ -196,6 +198,7 @@ TEST_F(UdSocketTest, ConnectSendWhileConnectingAndPeerClose)
     EXPECT_EQ(client.Kinds(), (std::vector<std::string>{"connect", "send", "send", "send", "canceled", "shutdown"}));
     EXPECT_EQ(client.Last("shutdown")->reason, SOCKET_SHUTDOWN_CLOSED_BY_PEER);
     EXPECT_EQ(std::string(buf, 12), "abcdefghijkl");
+    EXPECT_EQ(conn.Kinds(), (std::vector<std::string>{"accept", "recv", "send", "send", "shutdown"}));
 }
 
 TEST_F(UdSocketTest, ShutdownWithoutConnectOrBindReportsNothing)

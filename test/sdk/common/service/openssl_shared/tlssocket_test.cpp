@@ -31,11 +31,11 @@ public:
     std::vector<std::string> checked;
 };
 
-class TlsSocketTest : public testing::Test {
+class TlsSocketTest : public LoopTest {
 protected:
     void SetUp() override
     {
-        mux = IoMux::Create(false, 0, false);
+        LoopTest::SetUp();
         std::string pem = chain.ServerPem();
         serverCtx.reset(tls.CreateSocketContext(&log));
         serverCtx->SetServerCertificate((const byte*)pem.data(), pem.size(), "localhost");
@@ -44,8 +44,9 @@ protected:
     }
     void TearDown() override
     {
+        ExpectLoopIdle();
         for (ISocket* s : sockets) delete s;
-        delete mux;
+        LoopTest::TearDown();
     }
     ISocket* Keep(ISocket* s)
     {
@@ -71,7 +72,6 @@ protected:
     }
     u16 Port(RecordingUser& listenUser) { return listenUser.Last("bind")->port; }
 
-    IoMux* mux = nullptr;
     TestLog log{getenv("TLS_LOG") ? 0xc00ull : 0};
     TCPSocketProvider tcp;
     TLSSocketProvider tls{&tcp};
@@ -106,7 +106,7 @@ TEST_F(TlsSocketTest, TrafficBothWaysAndOrderlyClose)
     script.When([&] { return listenUser.Count("bind"); }, [&] {
         client.inCall = true;
         c->Connect(("127.0.0.1:" + std::to_string(Port(listenUser))).c_str(), "localhost");
-        // Dropped: the TCP connection is not up yet.
+        // Dropped, but answered: the TCP connection is not up yet.
         c->Send("early", 5);
         client.inCall = false;
     });
@@ -122,7 +122,10 @@ TEST_F(TlsSocketTest, TrafficBothWaysAndOrderlyClose)
         accepted->Send("pong", 4);
         c->Recv(clientBuf, sizeof(clientBuf), true);
     });
-    script.When([&] { return client.Count("recv"); }, [&] { c->Shutdown(); });
+    script.When([&] { return client.Count("recv"); }, [&] {
+        c->Shutdown();
+        c->Send("late", 4);  // not sent, but answered
+    });
     script.When([&] { return client.Count("shutdown") && serverUser.Count("shutdown"); }, [&] { l->Shutdown(); });
     script.When([&] { return listenUser.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
@@ -132,12 +135,12 @@ TEST_F(TlsSocketTest, TrafficBothWaysAndOrderlyClose)
     EXPECT_GE(sent.size(), queued.size());
     EXPECT_EQ(sent.compare(sent.size() - queued.size(), queued.size(), queued), 0);
     EXPECT_EQ(queued.find("early"), std::string::npos);
-    int chunks = 0;
-    for (char ch : queued) chunks += ch == '<';
-    EXPECT_EQ(client.Count("send"), chunks + 1);
+    // Every Send has its one result: "early", each chunk, "END" and "late".
+    EXPECT_EQ(client.Count("send"), chunk + 3);
     EXPECT_EQ(std::string(clientBuf, client.Last("recv")->len), "pong");
     EXPECT_EQ(client.checked, std::vector<std::string>{""});
-    EXPECT_EQ(client.Kinds().front(), "connect");
+    EXPECT_EQ(client.Kinds().front(), "send");
+    EXPECT_EQ(client.Count("connect"), 1);
     EXPECT_EQ(client.Last("shutdown")->reason, 0u);
     EXPECT_EQ(client.Kinds().back(), "shutdown");
     EXPECT_EQ(serverUser.Count("send"), 1);
