@@ -35,15 +35,15 @@ HTTPClient::HTTPClient(IoMux* iomux, ISocketProvider* tcp, ISocketProvider* tls,
     : iomux(iomux), log(log), user(user), socketLog(log), tcpProvider(tcp), tlsProvider(tls), socket(nullptr),
       tlsContext(tlsContext), dns(dns), dnsGiven(dns != nullptr), hasBody(false), connected(false), recvPartial(false),
       tls(false), chunkedTransfer(false), chunkedRequest(false), authAttempted(false), bodyWithheld(false), keepBody(false),
-      resendAfterDrain(false), draining(false), addressLiteralOrRetried(false), proxyAuthAttempted(false), socketRecvPending(false), closeHeld(false), port(80),
+      addressLiteralOrRetried(false), proxyAuthAttempted(false), socketRecvPending(false), port(80),
       proxies(nullptr), proxy(nullptr), authMethods(0), requestType(0), sendBodyUnauthenticated(false),
       authorizationComplete(false), redirects(0), lastResult(0), reason(HTTP_SHUTDOWN_NORMAL), parser(nullptr),
       header(new HTTPLib::HTTPHeaderBuilder()), pending(nullptr), pendingCount(0), userBuf(nullptr), userSize(0),
-      parkedBuf(nullptr), parkedSize(0), drainBuf(nullptr), savedState(0), savedResult(0), state(ST_OFFLINE),
-      sendsInFlight(0), sendResultsOwed(0), callbackDepth(0), responseContentLength(0), responseCode(0), contentLengthToSend(0),
+      parkedBuf(nullptr), parkedSize(0), drainBuf(nullptr), savedResult(0),
+      state(httpClientStates, HTTPClientState::Offline, {"HTTPClient", this, log, HTTP_CLIENT_LOG_FLAG}),
+      body(httpBodyStates, HTTPBodyState::None, {"HTTPClient", this, log, HTTP_CLIENT_LOG_FLAG}), sendsInFlight(0), sendResultsOwed(0), callbackDepth(0), responseContentLength(0), responseCode(0), contentLengthToSend(0),
       remainingToSend(0), remainingToRecv(0), delivered(0), chunkLineLen(0), readUntilClose(false),
-      parkedBody(nullptr), parkedBodyLen(0), parkedBodyCapacity(0), last(false), acceptedMask(0), timer(iomux, this), timeoutMs(60000),
-      connectTimedOut(false)
+      parkedBody(nullptr), parkedBodyLen(0), parkedBodyCapacity(0), last(false), acceptedMask(0), timer(iomux, this), timeoutMs(60000)
 {
     hostAddr[0] = proxyAddr[0] = 0;
     chunkLine[0] = 0;
@@ -161,7 +161,7 @@ void HTTPClient::SetTimeout(unsigned ms)
 
 void HTTPClient::ArmTimeout()
 {
-    if (timeoutMs && state != ST_SHUTTING_DOWN && !timer.IsRunning()) timer.Start(timeoutMs);
+    if (timeoutMs && !state.Is(HTTPClientState::ShuttingDown) && !timer.IsRunning()) timer.Start(timeoutMs);
 }
 
 void HTTPClient::StopTimer()
@@ -172,7 +172,12 @@ void HTTPClient::StopTimer()
 void HTTPClient::TimerOnTimeout(ITimer*)
 {
     Log("TimerOnTimeout shutdown connection");
-    if (state == ST_CONNECTING) connectTimedOut = true;
     reason = HTTP_SHUTDOWN_TIMEOUT;
+    if (state.Is(HTTPClientState::Connecting) && socket) {
+        // As a failed connect: another address or proxy may follow.
+        state.Move(HTTPClientState::ConnectTimedOut);
+        socket->Shutdown();
+        return;
+    }
     Shutdown();
 }

@@ -7,20 +7,20 @@
 #include "sdk/common/http/http_ntlm.h"
 #include "sdk/common/http/httplib_builder.h"
 
-void HTTPClient::Authenticate()
+// ntlmStarted: the challenge answers an NTLM negotiation.
+void HTTPClient::Authenticate(bool ntlmStarted)
 {
-    if (state != ST_NTLM) state = ST_AUTHENTICATING;
     if (authAttempted || userName.empty() || password.empty()) {
         Fail(HTTP_AUTHENTICATION_FAILED);
         return;
     }
     authAttempted = true;
-    if (state == ST_NTLM) {
-        AuthenticateNTLM();
+    if (ntlmStarted) {
+        AuthenticateNTLM(true);
         return;
     }
     switch (HTTPChooseAuthScheme(HTTPOfferedAuthSchemes(parser), authMethods)) {
-    case HTTP_AUTH_NTLM: AuthenticateNTLM(); return;
+    case HTTP_AUTH_NTLM: AuthenticateNTLM(false); return;
     case HTTP_AUTH_DIGEST: AuthenticateDigest(); return;
     case HTTP_AUTH_BASIC: AuthenticateBasic(); return;
     default: Fail(HTTP_AUTHENTICATION_FAILED); return;
@@ -31,7 +31,7 @@ void HTTPClient::SendAuthenticated(const std::string& authorization)
 {
     BuildRequestHeader();
     if (!authorization.empty()) header->AddField("Authorization", authorization.c_str());
-    state = ST_CONNECTED;
+    state.Move(HTTPClientState::Connected);
     DoSend(parkedBody, parkedBodyLen);
 }
 
@@ -54,15 +54,15 @@ void HTTPClient::DigestAuthorization()
     header->AddField("Authorization", value.c_str());
 }
 
-void HTTPClient::AuthenticateNTLM()
+void HTTPClient::AuthenticateNTLM(bool challenged)
 {
     BuildRequestHeader();
     authorizationComplete = false;
-    if (state != ST_NTLM) {
+    if (!challenged) {
         // Negotiate; the challenge comes back on the same connection.
         header->AddField("Authorization", HTTPNTLMNegotiate().c_str());
         bodyWithheld = false;
-        state = ST_NTLM;
+        state.Move(HTTPClientState::Ntlm);
         DoSend(parkedBody, parkedBodyLen);
         authAttempted = false;
         ReceiveHead();
@@ -85,7 +85,7 @@ void HTTPClient::AuthenticateNTLM()
     }
     header->AddField("Authorization", value.c_str());
     authorizationComplete = true;
-    state = ST_CONNECTED;
+    state.Move(HTTPClientState::Connected);
     DoSend(parkedBody, parkedBodyLen);
     FreeParkedBody();
 }

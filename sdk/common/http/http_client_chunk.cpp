@@ -35,7 +35,6 @@ void HTTPClient::StartReadChunk()
     }
     if (chunkLineLen < chunkLineSize) {
         SetPending(nullptr, 0);
-        state = ST_CHUNK_SIZE;
         // Before waiting for the rest of the line, a buffer that is full, or partial and not
         // empty, goes to the user, as when the chunk's end comes straight from the socket.
         if (userBuf && delivered && (delivered == userSize || recvPartial)) Deliver();
@@ -64,7 +63,7 @@ void HTTPClient::ChunkLineFound(size_t from, size_t consumed)
     chunkLineLen = 0;
     if (size) {
         remainingToRecv = size;
-        state = ST_CHUNK_DATA;
+        body.Move(HTTPBodyState::ChunkData);
         if (userBuf) CopyBody();
         return;
     }
@@ -81,7 +80,7 @@ void HTTPClient::LastChunk()
     if (!pendingCount || (pendingCount == 1 && pending[0] == '\r')) {
         size_t missing = 2 - pendingCount;
         SetPending(nullptr, 0);
-        state = ST_CHUNK_END;
+        body.Move(HTTPBodyState::ChunkEnd);
         SocketRecv(headBuffer, missing, false);
         return;
     }

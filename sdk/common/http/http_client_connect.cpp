@@ -56,7 +56,7 @@ void HTTPClient::Connect(const char* url, const char* u, const char* pwd, int me
     bool parsed = url && *url && UrlParse(&parts, url);
     Log("Connect address:%s user:%s pwd:%08x authMethods:%i", url ? LoggedUrl(url, parts, parsed).c_str() : "(null)",
         u ? u : "", SocketLogId(pwd), methods);
-    if (state != ST_OFFLINE) ASSERT("Called HTTPClient::Connect() while client is not offline");
+    if (!state.Is(HTTPClientState::Offline)) ASSERT("Called HTTPClient::Connect() while client is not offline");
     if (!url) ASSERT("HTTPClient::Connect() called with address == nullptr");
     if (!*url) ASSERT("HTTPClient::Connect() called with empty address string");
 
@@ -153,7 +153,7 @@ void HTTPClient::StartConnect()
 void HTTPClient::ResolveHost()
 {
     reason = HTTP_SHUTDOWN_NORMAL;
-    state = ST_RESOLVING;
+    state.Move(HTTPClientState::Resolving);
     dns->GetHostByName(HostInUse(), this, log, 5000, 0, PortInUse(), nullptr);
     ArmTimeout();
 }
@@ -161,11 +161,11 @@ void HTTPClient::ResolveHost()
 void HTTPClient::DnsGetHostByNameResult(const char* address, bool)
 {
     StopTimer();
-    if (state == ST_SHUTTING_DOWN) {
+    if (state.Is(HTTPClientState::ShuttingDown)) {
         FinishShutdown();
         return;
     }
-    state = ST_CONNECTING;
+    state.Move(HTTPClientState::Connecting);
     if (address && CopyAddress(AddressInUse(), addressBufferSize, address, strlen(address))) {
         ConnectSocket();
         return;
@@ -181,7 +181,6 @@ void HTTPClient::DnsGetHostByNameResult(const char* address, bool)
 void HTTPClient::ConnectSocket()
 {
     reason = HTTP_SHUTDOWN_NORMAL;
-    closeHeld = false;
     const char* addr = AddressInUse();
     bool ipv6 = strchr(addr, ':') != nullptr;
     ISocketProvider* provider = proxy || !tls ? tcpProvider : tlsProvider;
@@ -192,7 +191,8 @@ void HTTPClient::ConnectSocket()
     }
     char text[addressBufferSize + 16];
     snprintf(text, sizeof(text), ipv6 ? "[%s]:%u" : "%s:%u", addr, (unsigned)PortInUse());
-    state = proxy ? ST_CONNECTING_PROXY : ST_CONNECTING;
+    body.Move(HTTPBodyState::None);
+    state.Move(proxy ? HTTPClientState::ConnectingProxy : HTTPClientState::Connecting);
     socketLog.Sync();
     socketRecvPending = false;
     socket = provider->CreateSocket(iomux, this, &socketLog, ipv6, tlsContext);
@@ -203,7 +203,8 @@ void HTTPClient::ConnectSocket()
 void HTTPClient::SocketConnectComplete(ISocket*)
 {
     // Shut down while connecting: the socket's close ends it, nothing is reported before.
-    if (state == ST_SHUTTING_DOWN) return;
+    if (state.In(HTTPClientState::ShuttingDown, HTTPClientState::ConnectTimedOut, HTTPClientState::Reconnecting))
+        return;
     StopTimer();
     connected = true;
     authAttempted = bodyWithheld = authorizationComplete = false;
@@ -222,7 +223,7 @@ void HTTPClient::SocketConnectComplete(ISocket*)
     userBuf = nullptr;
     delete parser;
     parser = new HTTPLib::HTTPParser();
-    if (state == ST_CONNECTING_PROXY) {
+    if (state.Is(HTTPClientState::ConnectingProxy)) {
         SendConnectRequest();
         return;
     }
@@ -236,7 +237,7 @@ void HTTPClient::SocketUpgradeToTLSComplete(ISocket* s)
 
 void HTTPClient::Connected()
 {
-    state = ST_CONNECTED;
+    state.Move(HTTPClientState::Connected);
     Log("HTTPClientConnectComplete");
     user->HTTPClientConnectComplete(this);
 }

@@ -9,6 +9,7 @@
 #include "sdk/common/dns/dns.h"
 #include "sdk/common/dns/network.h"
 #include "sdk/common/http/http_client.h"
+#include "sdk/common/http/http_client_states.h"
 #include "sdk/common/http/http_digest.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/io_exec.h"
@@ -45,24 +46,6 @@ bool HTTPClientHeadHasCredentials(const char* head, size_t len);
 
 class HTTPClient : public IHTTPClient, public USocket, public UDns, public UIoExec, public UTimer {
 public:
-    enum {
-        ST_OFFLINE = 0,
-        ST_RESOLVING = 1,
-        ST_CONNECTING = 2,
-        ST_CONNECTING_PROXY = 3,
-        ST_CONNECTED = 4,
-        ST_SENDING_BODY = 5,
-        ST_WAITING_RESPONSE = 6,
-        ST_AUTHENTICATING = 8,
-        ST_HEAD_RECEIVED = 9,
-        ST_BODY = 10,
-        ST_CHUNK_DATA = 11,
-        ST_CHUNK_SIZE = 12,
-        ST_CHUNK_END = 13,
-        ST_NTLM = 14,
-        ST_RECONNECTING = 15,
-        ST_SHUTTING_DOWN = 16,
-    };
     static constexpr size_t headBufferSize = 1024;
     static constexpr size_t addressBufferSize = 48;
     static constexpr size_t chunkLineSize = 20;
@@ -122,7 +105,7 @@ private:
     u16 PortInUse();
     void NextProxy();
     void FinishShutdown();
-    bool ShutDownInCallback(int stateBefore);
+    bool ShutDownInCallback(HTTPClientState before);
     void ArmTimeout();
     void StopTimer();
     void ReceiveHead();
@@ -145,8 +128,11 @@ private:
     void ClassifyResponse();
     void AcceptResult(int cls);
     void Redirect();
-    void DrainBody();
+    void DrainBody(HTTPClientState then);
     void EndDrain();
+    bool Draining() const;
+    // Reading a body: the user's, a dropped one, or what the peer sent before its close.
+    bool ReadingBody() const;
     void ContinueReceive();
     void StartBody();
     void CopyBody();
@@ -168,10 +154,10 @@ private:
     void LogResponseHeader();
 
     // Authentication (http_client_auth.cpp)
-    void Authenticate();
+    void Authenticate(bool ntlmStarted);
     void AuthenticateBasic();
     void AuthenticateDigest();
-    void AuthenticateNTLM();
+    void AuthenticateNTLM(bool challenged);
     void SendAuthenticated(const std::string& authorization);
     void DigestAuthorization();
 
@@ -200,14 +186,9 @@ private:
     bool authAttempted;
     bool bodyWithheld;
     bool keepBody;  // the body sent unauthenticated stays parked for a request after a challenge
-    bool resendAfterDrain;
-    bool draining;
     bool addressLiteralOrRetried;
     bool proxyAuthAttempted;
     bool socketRecvPending;
-    // The peer closed while body bytes it sent still wait in the head buffer: they are
-    // delivered first, the shutdown follows when the client would read again.
-    bool closeHeld;
 
     u16 port;
     std::string host;
@@ -240,14 +221,14 @@ private:
     byte* parkedBuf;
     size_t parkedSize;
     byte* drainBuf;
-    int savedState;
     int savedResult;
 
-    int state;
+    StateMachine<HTTPClientState> state;
+    StateMachine<HTTPBodyState> body;
     int sendsInFlight;
     int sendResultsOwed;
     // User callbacks running after which the client goes on: a Shutdown inside one without a
-    // socket is only noted (state 16) and finished once the callback has returned.
+    // socket is only noted (ShuttingDown) and finished once the callback has returned.
     int callbackDepth;
 
     u64 responseContentLength;
@@ -270,5 +251,4 @@ private:
 
     ITimer timer;
     unsigned timeoutMs;
-    bool connectTimedOut;
 };

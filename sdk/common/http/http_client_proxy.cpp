@@ -33,7 +33,7 @@ void HTTPClient::ProxyAnswer()
 {
     int code = parser->status->code;
     if (code >= 200 && code <= 299) {
-        state = ST_CONNECTING;
+        state.Move(HTTPClientState::Connecting);
         authAttempted = false;
         if (!tls) {
             Connected();
@@ -51,7 +51,7 @@ void HTTPClient::ProxyAnswer()
         // Proxies commonly close the connection after 407, and its body would stand before the
         // next answer: the request with credentials goes out on a new connection.
         proxyAuthAttempted = true;
-        state = ST_RECONNECTING;
+        state.Move(HTTPClientState::Reconnecting);
         socket->Shutdown();
         return;
     }

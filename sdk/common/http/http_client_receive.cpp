@@ -59,10 +59,16 @@ void HTTPClient::SocketRecvResult(ISocket*, void*, size_t len)
 {
     StopTimer();
     socketRecvPending = false;
-    switch (state) {
-    case ST_OFFLINE:
-    case ST_SHUTTING_DOWN: return;
-    case ST_BODY:
+    // A closing socket may still deliver what it had read.
+    if (state.In(HTTPClientState::Offline, HTTPClientState::ShuttingDown, HTTPClientState::Reconnecting,
+                 HTTPClientState::ConnectTimedOut))
+        return;
+    if (!ReadingBody()) {
+        ParseRequestAnswer(len);
+        return;
+    }
+    switch (body.Get()) {
+    case HTTPBodyState::Body:
         delivered += len;
         if (readUntilClose) {
             if (!recvPartial && delivered < userSize) SocketRecv(userBuf + delivered, userSize - delivered, true);
@@ -73,34 +79,34 @@ void HTTPClient::SocketRecvResult(ISocket*, void*, size_t len)
         if (remainingToRecv == 0) RecvDone();
         else Deliver();
         return;
-    case ST_CHUNK_DATA:
+    case HTTPBodyState::ChunkData:
         delivered += len;
         remainingToRecv -= len;
         if (delivered == userSize || recvPartial) {
-            if (remainingToRecv == 0) state = ST_CHUNK_SIZE;
+            if (remainingToRecv == 0) body.Move(HTTPBodyState::ChunkSize);
             Deliver();
         }
         else if (remainingToRecv) {
             AskSocket();
         }
         else {
-            state = ST_CHUNK_SIZE;
+            body.Move(HTTPBodyState::ChunkSize);
             SetPending(nullptr, 0);
             StartReadChunk();
         }
         return;
-    case ST_CHUNK_SIZE:
+    case HTTPBodyState::ChunkSize:
         SetPending(headBuffer, len);
         StartReadChunk();
         return;
-    case ST_CHUNK_END: ChunkEnd(len); return;
+    case HTTPBodyState::ChunkEnd: ChunkEnd(len); return;
     default: ParseRequestAnswer(len); return;
     }
 }
 
 void HTTPClient::SocketRecv(byte* buf, size_t len, bool partial)
 {
-    if (closeHeld) {
+    if (state.Is(HTTPClientState::PeerClosed)) {
         NoteBodyCutShort();
         FinishShutdown();
         return;
@@ -129,7 +135,7 @@ void HTTPClient::ParseRequestAnswer(size_t len)
         return;
     }
     LogResponseHeader();
-    if (state == ST_CONNECTING_PROXY) {
+    if (state.Is(HTTPClientState::ConnectingProxy)) {
         ProxyAnswer();
         return;
     }
@@ -173,8 +179,7 @@ void HTTPClient::ClassifyResponse()
         lastResult = 0;
         if (bodyWithheld) {
             // The answer to a probe: the request follows with its body.
-            resendAfterDrain = true;
-            DrainBody();
+            DrainBody(HTTPClientState::Draining);
             return;
         }
         AcceptResult(0);
@@ -187,9 +192,11 @@ void HTTPClient::ClassifyResponse()
         return;
     }
     if (code == 401) {
+        bool ntlm = state.Is(HTTPClientState::Ntlm);
         if (acceptedMask & 0x10) AcceptResult(5);
-        else if (chunkedTransfer || responseContentLength) DrainBody();
-        else Authenticate();
+        else if (chunkedTransfer || responseContentLength)
+            DrainBody(ntlm ? HTTPClientState::DrainingNtlmChallenge : HTTPClientState::DrainingChallenge);
+        else Authenticate(ntlm);
         return;
     }
     for (const ResultRow& row : resultRows) {
@@ -209,14 +216,15 @@ void HTTPClient::ClassifyResponse()
 void HTTPClient::AcceptResult(int cls)
 {
     lastResult = cls;
-    state = ST_HEAD_RECEIVED;
+    state.Move(HTTPClientState::Receiving);
+    body.Move(HTTPBodyState::Head);
     bool hadBuffer = userBuf != nullptr;
     // A Send is reported only once the socket has taken its bytes; while some are still in
     // flight, the socket's results deliver what is owed. A Shutdown in it ends the request here.
     if (sendResultsOwed && !sendsInFlight && !DeliverOwedSendResults(1)) return;
     Log("HTTPClientRequestComplete");
     user->HTTPClientRequestComplete(this);
-    if (hadBuffer && userBuf && state == ST_HEAD_RECEIVED) ContinueReceive();
+    if (hadBuffer && userBuf && state.Is(HTTPClientState::Receiving) && body.Is(HTTPBodyState::Head)) ContinueReceive();
 }
 
 void HTTPClient::Redirect()
@@ -239,13 +247,12 @@ void HTTPClient::Redirect()
         return;
     }
     resourceName = location->values[0];
-    resendAfterDrain = true;
-    DrainBody();
+    DrainBody(HTTPClientState::Draining);
 }
 
-void HTTPClient::DrainBody()
+// then: what follows the drain, the request again or the answer to a challenge.
+void HTTPClient::DrainBody(HTTPClientState then)
 {
-    savedState = state;
     savedResult = lastResult;
     parkedBuf = userBuf;
     parkedSize = userSize;
@@ -255,9 +262,20 @@ void HTTPClient::DrainBody()
     userSize = headBufferSize;
     delivered = 0;
     lastResult = 0;
-    state = ST_HEAD_RECEIVED;
-    draining = true;
+    state.Move(then);
+    body.Move(HTTPBodyState::Head);
     ContinueReceive();
+}
+
+bool HTTPClient::Draining() const
+{
+    return state.In(HTTPClientState::Draining, HTTPClientState::DrainingChallenge,
+                    HTTPClientState::DrainingNtlmChallenge);
+}
+
+bool HTTPClient::ReadingBody() const
+{
+    return Draining() || state.In(HTTPClientState::Receiving, HTTPClientState::PeerClosed);
 }
 
 void HTTPClient::EndDrain()
@@ -269,22 +287,21 @@ void HTTPClient::EndDrain()
     parkedBuf = nullptr;
     parkedSize = 0;
     delivered = 0;
-    state = savedState;
     lastResult = savedResult;
-    draining = false;
+    body.Move(HTTPBodyState::None);
 }
 
 void HTTPClient::ContinueReceive()
 {
-    if (!userBuf) return;
-    switch (state) {
-    case ST_HEAD_RECEIVED: StartBody(); return;
-    case ST_BODY:
-    case ST_CHUNK_DATA:
+    if (!userBuf || !ReadingBody()) return;
+    switch (body.Get()) {
+    case HTTPBodyState::Head: StartBody(); return;
+    case HTTPBodyState::Body:
+    case HTTPBodyState::ChunkData:
         if (pendingCount) CopyBody();
         else AskSocket();
         return;
-    case ST_CHUNK_SIZE: StartReadChunk(); return;
+    case HTTPBodyState::ChunkSize: StartReadChunk(); return;
     default: return;
     }
 }
@@ -295,7 +312,7 @@ void HTTPClient::IoExec(void* data)
         SendsTaken();
         return;
     }
-    if (closeHeld && !HoldsReceivedBody()) {
+    if (state.Is(HTTPClientState::PeerClosed) && !HoldsReceivedBody()) {
         FinishShutdown();
         return;
     }
@@ -305,7 +322,7 @@ void HTTPClient::IoExec(void* data)
 void HTTPClient::StartBody()
 {
     if (chunkedTransfer) {
-        state = ST_CHUNK_SIZE;
+        body.Move(HTTPBodyState::ChunkSize);
         StartReadChunk();
         return;
     }
@@ -313,7 +330,7 @@ void HTTPClient::StartBody()
         RecvDone();
         return;
     }
-    state = ST_BODY;
+    body.Move(HTTPBodyState::Body);
     if (userBuf) CopyBody();
 }
 
@@ -332,8 +349,8 @@ void HTTPClient::CopyBody()
     if (!readUntilClose) {
         remainingToRecv -= n;
         if (!remainingToRecv) {
-            if (state == ST_CHUNK_DATA) {
-                state = ST_CHUNK_SIZE;
+            if (body.Is(HTTPBodyState::ChunkData)) {
+                body.Move(HTTPBodyState::ChunkSize);
                 StartReadChunk();
             }
             else {
@@ -363,7 +380,7 @@ void HTTPClient::Deliver()
     size_t n = delivered;
     userBuf = nullptr;
     delivered = 0;
-    if (draining) {
+    if (Draining()) {
         userBuf = drainBuf;
         userSize = headBufferSize;
         ContinueReceive();
@@ -380,7 +397,7 @@ void HTTPClient::Deliver()
 void HTTPClient::CancelAndShutdown(byte* buf)
 {
     Log("UserHTTPClientRecvCanceled");
-    int before = state;
+    HTTPClientState before = state.Get();
     callbackDepth++;
     user->HTTPClientRecvCanceled(this, buf);
     callbackDepth--;
@@ -390,16 +407,15 @@ void HTTPClient::CancelAndShutdown(byte* buf)
 void HTTPClient::RecvDone()
 {
     SetPending(nullptr, 0);
-    if (draining) {
+    if (Draining()) {
         EndDrain();
-        if (resendAfterDrain) {
-            resendAfterDrain = false;
-            state = ST_CONNECTED;
+        if (state.Is(HTTPClientState::Draining)) {
+            state.Move(HTTPClientState::Connected);
             BuildRequestHeader();
             DoSend(nullptr, 0);
         }
         else {
-            Authenticate();
+            Authenticate(state.Is(HTTPClientState::DrainingNtlmChallenge));
         }
         return;
     }
@@ -412,8 +428,9 @@ void HTTPClient::RecvDone()
     delivered = 0;
     LogReceived(buf, n, true);
     customFields.clear();
-    if (state != ST_SHUTTING_DOWN) state = ST_CONNECTED;
-    if (closeHeld) iomux->PostExec(this, nullptr);  // the shutdown after the last bytes
+    body.Move(HTTPBodyState::None);
+    if (state.Is(HTTPClientState::PeerClosed)) iomux->PostExec(this, nullptr);  // the shutdown after the last bytes
+    else if (!state.Is(HTTPClientState::ShuttingDown)) state.Move(HTTPClientState::Connected);
     if (reason == HTTP_INTERNAL_SERVER_ERROR) {
         CancelAndShutdown(buf);
         return;
@@ -425,7 +442,7 @@ void HTTPClient::Recv(byte* buf, size_t size, bool partial)
 {
     Log("Recv size:%i, recvPartial:%s", (int)size, partial ? "TRUE" : "FALSE");
     recvPartial = partial;
-    if (draining) {
+    if (Draining()) {
         if (parkedBuf) ASSERT("HTTPClient::Recv() called with already set userBuffer");
         parkedBuf = buf;
         parkedSize = size;
@@ -435,23 +452,23 @@ void HTTPClient::Recv(byte* buf, size_t size, bool partial)
     userBuf = buf;
     userSize = size;
     delivered = 0;
-    switch (state) {
-    case ST_SENDING_BODY:
-    case ST_WAITING_RESPONSE:
-    case ST_NTLM: return;
-    case ST_BODY:
-    case ST_CHUNK_DATA:
-        if (!pendingCount && !closeHeld) {
-            AskSocket();
-            return;
+    if (state.In(HTTPClientState::SendingBody, HTTPClientState::WaitingResponse, HTTPClientState::Ntlm)) return;
+    if (ReadingBody()) {
+        switch (body.Get()) {
+        case HTTPBodyState::Body:
+        case HTTPBodyState::ChunkData:
+            if (!pendingCount && !state.Is(HTTPClientState::PeerClosed)) {
+                AskSocket();
+                return;
+            }
+            [[fallthrough]];
+        case HTTPBodyState::Head:
+        case HTTPBodyState::ChunkSize: iomux->PostExec(this, nullptr); return;
+        default: break;
         }
-        [[fallthrough]];
-    case ST_HEAD_RECEIVED:
-    case ST_CHUNK_SIZE: iomux->PostExec(this, nullptr); return;
-    default:
-        if (theDebug) theDebug->Printf("HTTPClient::Recv(): Unexpected state %u", (unsigned)state);
-        ASSERT("Assert because of unexpected state in HTTPClient::Recv()");
     }
+    if (theDebug) theDebug->Printf("HTTPClient::Recv(): Unexpected state %s/%s", state.Name(), body.Name());
+    ASSERT("Assert because of unexpected state in HTTPClient::Recv()");
 }
 
 void HTTPClient::SetPending(byte* at, size_t count)

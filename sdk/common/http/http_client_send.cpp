@@ -102,10 +102,13 @@ void HTTPClient::Send(const byte* buf, size_t size, bool lastPart)
 
 void HTTPClient::DoSend(const byte* data, size_t len)
 {
+    // The peer is gone: the shutdown follows.
+    if (state.Is(HTTPClientState::PeerClosed)) return;
     bool done = last;
     bool headSent = false;
+    bool ntlm = state.Is(HTTPClientState::Ntlm);
     chunkedTransfer = chunkedRequest;
-    if (state == ST_CONNECTED || state == ST_NTLM) {
+    if (ntlm || state.Is(HTTPClientState::Connected)) {
         headSent = true;
         keepBody = false;
         if (userName.empty()) remainingToSend = chunkedRequest ? len : contentLengthToSend;
@@ -142,7 +145,7 @@ void HTTPClient::DoSend(const byte* data, size_t len)
                 }
             }
         }
-        if (state != ST_NTLM) state = ST_SENDING_BODY;
+        if (!ntlm) state.Move(HTTPClientState::SendingBody);
         LogRequestHeader();
         bool secret = HTTPClientHeadHasCredentials(header->buffer, header->length);
         if (secret) socketLog.Mute();
@@ -150,11 +153,11 @@ void HTTPClient::DoSend(const byte* data, size_t len)
         socketLog.Sync();
     }
     if (!hasBody) {
-        if (state != ST_NTLM) state = ST_WAITING_RESPONSE;
+        if (state.Is(HTTPClientState::SendingBody)) state.Move(HTTPClientState::WaitingResponse);
         return;
     }
     if (data != parkedBody) ParkBody(data, len);
-    if (!bodyWithheld && (state == ST_SENDING_BODY || state == ST_NTLM)) {
+    if (!bodyWithheld && (ntlm || state.Is(HTTPClientState::SendingBody))) {
         // A kept body goes out part by part; a new head takes all of it.
         size_t partLen = keepBody && !headSent ? len : parkedBodyLen;
         const byte* part = parkedBody + (parkedBodyLen - partLen);
@@ -179,7 +182,7 @@ void HTTPClient::DoSend(const byte* data, size_t len)
         }
         if (!keepBody) parkedBodyLen = 0;
     }
-    if (done && state != ST_NTLM) state = ST_WAITING_RESPONSE;
+    if (done && state.Is(HTTPClientState::SendingBody)) state.Move(HTTPClientState::WaitingResponse);
 }
 
 void HTTPClient::ParkBody(const byte* data, size_t len)
@@ -217,13 +220,14 @@ void HTTPClient::SocketSendResult(ISocket*)
 void HTTPClient::SendsTaken()
 {
     // After Shutdown only the shutdown itself is reported.
-    if (sendsInFlight || state == ST_SHUTTING_DOWN || state == ST_OFFLINE) return;
-    if (state == ST_NTLM) return;
-    if (state == ST_WAITING_RESPONSE) {
+    if (sendsInFlight ||
+        state.In(HTTPClientState::ShuttingDown, HTTPClientState::Offline, HTTPClientState::Ntlm))
+        return;
+    if (state.Is(HTTPClientState::WaitingResponse)) {
         ReceiveHead();
         return;
     }
-    if (!bodyWithheld && !draining) DeliverOwedSendResults(sendResultsOwed);
+    if (!bodyWithheld && !Draining()) DeliverOwedSendResults(sendResultsOwed);
 }
 
 // False when the user shut the client down inside one of them: the caller stops at once, the
@@ -233,7 +237,7 @@ bool HTTPClient::DeliverOwedSendResults(int count)
     for (int i = 0; i < count && sendResultsOwed > 0; i++) {
         sendResultsOwed--;
         Log("HTTPClientSendResult");
-        int before = state;
+        HTTPClientState before = state.Get();
         callbackDepth++;
         user->HTTPClientSendResult(this);
         callbackDepth--;

@@ -8,8 +8,6 @@
 void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
 {
     StopTimer();
-    bool timedOut = connectTimedOut;
-    connectTimedOut = false;
     connected = false;
     if (reason == HTTP_SHUTDOWN_NORMAL) {
         switch (socketReason) {
@@ -17,8 +15,8 @@ void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
         case SOCKET_SHUTDOWN_CLOSED_BY_PEER:
             // Closed before the request was answered, or while the body of a redirect or a
             // challenge was dropped: the request was not carried out.
-            reason = draining || state == ST_SENDING_BODY || state == ST_WAITING_RESPONSE ||
-                             state == ST_AUTHENTICATING || state == ST_NTLM
+            reason = Draining() || state.In(HTTPClientState::SendingBody, HTTPClientState::WaitingResponse,
+                                            HTTPClientState::Ntlm)
                          ? HTTP_SOCKET_LOST
                          : HTTP_SHUTDOWN_NORMAL;
             break;
@@ -37,21 +35,24 @@ void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
     delete socket;
     socket = nullptr;
     socketRecvPending = false;
+    // Body bytes the peer sent before its close still go to the user; the shutdown follows when
+    // the client would read again.
     if (HoldsReceivedBody()) {
-        closeHeld = true;
+        state.Move(HTTPClientState::PeerClosed);
         return;
     }
-    if (AddressInUse()[0] && (timedOut || state == ST_CONNECTING || state == ST_CONNECTING_PROXY) && ConnectFailed())
+    if (AddressInUse()[0] &&
+        state.In(HTTPClientState::Connecting, HTTPClientState::ConnectingProxy, HTTPClientState::ConnectTimedOut) &&
+        ConnectFailed())
         return;
-    if (state == ST_RECONNECTING) {
+    if (state.Is(HTTPClientState::Reconnecting)) {
         if (userBuf) {
             // The user may shut down (or reconnect) when it gets its buffer back: no connect then.
             callbackDepth++;
             ReturnUserBuffer();
             callbackDepth--;
-            if (ShutDownInCallback(ST_RECONNECTING) || state != ST_RECONNECTING) return;
+            if (ShutDownInCallback(HTTPClientState::Reconnecting) || !state.Is(HTTPClientState::Reconnecting)) return;
         }
-        state = ST_OFFLINE;
         ConnectSocket();
         return;
     }
@@ -62,13 +63,14 @@ void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
 void HTTPClient::NoteBodyCutShort()
 {
     // Only a body that runs until the close ends with it; any other is lost, not complete.
+    if (!ReadingBody()) return;
     bool cut = false;
-    switch (state) {
-    case ST_CHUNK_DATA:
-    case ST_CHUNK_SIZE:
-    case ST_CHUNK_END: cut = true; break;
-    case ST_HEAD_RECEIVED:
-    case ST_BODY: cut = !readUntilClose && (chunkedTransfer || remainingToRecv > 0); break;
+    switch (body.Get()) {
+    case HTTPBodyState::ChunkData:
+    case HTTPBodyState::ChunkSize:
+    case HTTPBodyState::ChunkEnd: cut = true; break;
+    case HTTPBodyState::Head:
+    case HTTPBodyState::Body: cut = !readUntilClose && (chunkedTransfer || remainingToRecv > 0); break;
     default: break;
     }
     if (cut && reason == HTTP_SHUTDOWN_NORMAL) reason = HTTP_SOCKET_LOST;
@@ -98,17 +100,17 @@ bool HTTPClient::ConnectFailed()
 
 void HTTPClient::Shutdown()
 {
-    if (state == ST_SHUTTING_DOWN) return;
+    if (state.Is(HTTPClientState::ShuttingDown)) return;
     StopTimer();
     Log("Shutdown");
     if (socket) {
-        state = ST_SHUTTING_DOWN;
+        state.Move(HTTPClientState::ShuttingDown);
         socket->Shutdown();
         return;
     }
-    if (state == ST_RESOLVING || callbackDepth) {
+    if (state.Is(HTTPClientState::Resolving) || callbackDepth) {
         // The resolver's answer, or the step that made the running callback, ends it.
-        state = ST_SHUTTING_DOWN;
+        state.Move(HTTPClientState::ShuttingDown);
         return;
     }
     FinishShutdown();
@@ -117,30 +119,29 @@ void HTTPClient::Shutdown()
 // After a user callback from which the client goes on: true when the user shut the client down
 // inside it. Without a socket that shutdown was only noted and ends here, and the client may be
 // gone on return.
-bool HTTPClient::ShutDownInCallback(int stateBefore)
+bool HTTPClient::ShutDownInCallback(HTTPClientState before)
 {
-    if (state != ST_SHUTTING_DOWN || stateBefore == ST_SHUTTING_DOWN) return false;
+    if (!state.Is(HTTPClientState::ShuttingDown) || before == HTTPClientState::ShuttingDown) return false;
     if (!socket) FinishShutdown();
     return true;
 }
 
 bool HTTPClient::HoldsReceivedBody() const
 {
-    if (!pendingCount || draining || reason != HTTP_SHUTDOWN_NORMAL) return false;
-    return state == ST_HEAD_RECEIVED || state == ST_BODY || state == ST_CHUNK_SIZE || state == ST_CHUNK_DATA;
+    if (!pendingCount || reason != HTTP_SHUTDOWN_NORMAL) return false;
+    return state.In(HTTPClientState::Receiving, HTTPClientState::PeerClosed) &&
+           body.In(HTTPBodyState::Head, HTTPBodyState::Body, HTTPBodyState::ChunkSize, HTTPBodyState::ChunkData);
 }
 
 void HTTPClient::FinishShutdown()
 {
-    closeHeld = false;
-    int was = state;
-    state = ST_SHUTTING_DOWN;
-    if (draining) {
-        EndDrain();
-        was = state;
-        state = ST_SHUTTING_DOWN;
-    }
-    if (userBuf && readUntilClose && (was == ST_BODY || was == ST_HEAD_RECEIVED)) {
+    if (Draining()) EndDrain();
+    // The close ends a body that runs until it.
+    bool closeEndsBody = state.In(HTTPClientState::Receiving, HTTPClientState::PeerClosed) &&
+                         body.In(HTTPBodyState::Head, HTTPBodyState::Body) && readUntilClose;
+    state.Move(HTTPClientState::ShuttingDown);
+    body.Move(HTTPBodyState::None);
+    if (userBuf && closeEndsBody) {
         // The close ends the body: bytes read with the head or a previous buffer belong to it,
         // and the transfer completes as any other, owed send results first.
         size_t n = userSize - delivered < pendingCount ? userSize - delivered : pendingCount;
@@ -159,7 +160,7 @@ void HTTPClient::FinishShutdown()
     ReturnUserBuffer();
     // Nothing of this connection is owed to the user any more.
     sendsInFlight = sendResultsOwed = 0;
-    state = ST_OFFLINE;
+    state.Move(HTTPClientState::Offline);
     Log("HTTPClientShutdown reason:%s", HTTPShutdownReasonName(reason));
     user->HTTPClientShutdown(this, reason);
 }
@@ -177,7 +178,7 @@ void HTTPClient::ReturnUserBuffer()
 void HTTPClient::Reconnect()
 {
     if (socket) {
-        state = ST_RECONNECTING;
+        state.Move(HTTPClientState::Reconnecting);
         socket->Shutdown();
         return;
     }
