@@ -102,16 +102,17 @@ u16 FreePort(bool ipv6)
     return port;
 }
 
-class SocketPeersTest : public testing::Test {
+class SocketPeersTest : public LoopTest {
 protected:
-    void SetUp() override { mux = IoMux::Create(false, 0, false); }
     void TearDown() override
     {
+        ExpectLoopIdle();
         for (ISocket* s : sockets) delete s;
-        delete mux;
+        LoopTest::TearDown();
     }
     void Reset()
     {
+        ExpectLoopIdle();
         for (ISocket* s : sockets) delete s;
         sockets.clear();
         delete mux;
@@ -123,7 +124,6 @@ protected:
         sockets.push_back(s);
         return s;
     }
-    IoMux* mux = nullptr;
     std::vector<ISocket*> sockets;
 };
 
