@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "sdk/common/base/types.h"
+#include "sdk/common/socket/socket.h"
 
 class IInstanceLog;
 
@@ -31,3 +32,14 @@ private:
     // to null: the global log.
     void EmitOp(IInstanceLog* to, const char* fmt, va_list args) const;
 };
+
+// The final close gives a lent receive buffer back through SocketRecvCanceled. The socket lets go
+// of it first, so that the user may lend another in the callback.
+template <class Buffer> void SocketCancelRecv(const SocketLogger& l, USocket* user, ISocket* socket, Buffer*& lent)
+{
+    if (!lent) return;
+    void* buf = lent;
+    lent = nullptr;
+    l.Op("SocketRecvCanceled");
+    user->SocketRecvCanceled(socket, buf);
+}

@@ -156,12 +156,7 @@ void StreamSocket::FinalClose()
         close(acceptedFd);
         acceptedFd = -1;
     }
-    if (recvBuf) {
-        byte* buf = recvBuf;
-        recvBuf = nullptr;
-        Logger().Op("SocketRecvCanceled");
-        user->SocketRecvCanceled(this, buf);
-    }
+    SocketCancelRecv(Logger(), user, this, recvBuf);
     shutdownReason r = reason;
     reason = SOCKET_SHUTDOWN_NORMAL;
     Logger().Op("SocketShutdown reason:%i", r);

@@ -322,12 +322,7 @@ void UDPSocket::FinalClose()
 {
     state.Move(SocketState::Closed);
     SocketCloseDescriptor(loop, this);
-    if (recvBuf) {
-        void* buf = recvBuf;
-        recvBuf = nullptr;
-        Logger().Op("SocketRecvCanceled");
-        user->SocketRecvCanceled(this, buf);
-    }
+    SocketCancelRecv(Logger(), user, this, recvBuf);
     shutdownReason r = reason;
     reason = SOCKET_SHUTDOWN_NORMAL;
     SocketShutdown(r);
