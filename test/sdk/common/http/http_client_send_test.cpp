@@ -125,7 +125,10 @@ TEST_F(HttpClientFixture, BodySentUnauthenticatedInPieces)
         ScriptedServer server([&](ServerConn& conn, int) {
             for (const char* answer : {"HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n",
                                        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}) {
-                requests.push_back(chunked ? conn.ReadHead() + conn.ReadUntil("0\r\n\r\n") : conn.ReadRequest());
+                // Head, then body: as the operands of one +, their order would be the compiler's.
+                std::string request = chunked ? conn.ReadHead() : conn.ReadRequest();
+                if (chunked) request += conn.ReadUntil("0\r\n\r\n");
+                requests.push_back(request);
                 conn.Write(answer);
             }
             conn.WaitClosed();

@@ -13,7 +13,7 @@ namespace {
 
 // An owner that records what reaches it; the test's own calls mark themselves, so that a
 // callback from inside one is seen.
-class Owner : public UPostedCalls {
+class Owner final : public UPostedCalls {
 public:
     explicit Owner(IoMux* mux) : calls(mux, this, {"Owner", this, nullptr, 0}) {}
     void PostedCall(unsigned call) override
