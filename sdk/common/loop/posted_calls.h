@@ -14,6 +14,14 @@
 // Closing: a requested close (the user's Shutdown) also waits until the owner is ready (for
 // example until queued data has left); a forced close (a failure) waits only for the posted
 // calls. Once FinalClose has run the object is open again, as after its construction.
+//
+//   class Relay : public IRelay, public UPostedCalls {
+//       void Send(...) override { ...; posts.Post(SEND_RESULT); }
+//       void Shutdown() override { posts.Request(); }
+//       void PostedCall(unsigned call) override { user->RelaySendResult(this); }
+//       void FinalClose() override { user->RelayClosed(this); }  // the user may delete it here
+//       PostedCalls posts{loop, this, {"Relay", this, log, logFlag}};
+//   };
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/state/state_machine.h"
 
@@ -61,7 +69,7 @@ public:
     bool Requested() const { return state.In(CloseState::Noted, CloseState::Requested); }
 
     // Notes the close without posting anything: an object that has not started (no descriptor,
-    // nothing to report) reports it only once an operation follows.
+    // nothing to report) reports it only if a start follows (CloseInsteadOfStart).
     void Note();
     // The user's close: runs from a later pass once nothing is pending and the owner is ready
     // (or, when it is not ready yet, from the CheckClose that finds it ready).
