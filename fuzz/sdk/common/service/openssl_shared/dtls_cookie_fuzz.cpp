@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sdk/common/service/openssl_shared/ssl.h"
+#include "test/sdk/common/service/openssl_shared/ssl_pair.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ const char kCookieKey[] = "192.0.2.7:5000";
 
 // A record header of 13 bytes, a handshake header of 12, version 2, random 32.
 constexpr size_t kSessionIdAt = 13 + 12 + 2 + 32;
-
-std::string SelfSigned()
-{
-    size_t len = 0;
-    byte* p = GetSSLProvider()->CreateCertificate(nullptr, &len, 0);
-    std::string pem((const char*)p, len);
-    free(p);
-    return pem;
-}
 
 ISSLSocketContext* Context()
 {
@@ -42,15 +34,6 @@ ISSLSocketContext* Context()
         return c;
     }();
     return context;
-}
-
-std::vector<byte> Take(ISSLInstance* from)
-{
-    std::vector<byte> out;
-    byte buf[4096];
-    for (int n; from->EncodedDataPending() > 0 && (n = from->ReadEncoded(buf, sizeof(buf))) > 0;)
-        out.insert(out.end(), buf, buf + n);
-    return out;
 }
 
 // The cookie of a ClientHello datagram; false when it has none where a hello keeps it.
@@ -76,13 +59,13 @@ const Hellos& RealHellos()
         std::unique_ptr<ISSLInstance> client(GetSSLProvider()->CreateSSLInstance(nullptr, false, "s", Context(), nullptr));
         std::unique_ptr<ISSLInstance> server(GetSSLProvider()->CreateSSLInstance(nullptr, true, kCookieKey, Context(), nullptr));
         client->Handshake();
-        h.first = Take(client.get());
+        h.first = TakeEncoded(client.get());
         server->WriteEncoded(h.first.data(), h.first.size());
         server->Handshake();
-        std::vector<byte> verify = Take(server.get());
+        std::vector<byte> verify = TakeEncoded(server.get());
         client->WriteEncoded(verify.data(), verify.size());
         client->Handshake();
-        h.second = Take(client.get());
+        h.second = TakeEncoded(client.get());
         if (!CookieOf(h.second, &h.cookie) || h.cookie.empty()) abort();
     }
     return h;
@@ -131,11 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((data[0] & 1) || (data[0] & 2)) {
         server->WriteEncoded(real.first.data(), real.first.size());
         server->Handshake();
-        if (AnswersHello(Take(server.get()))) abort();
+        if (AnswersHello(TakeEncoded(server.get()))) abort();
     }
     server->WriteEncoded(datagram.data(), datagram.size());
     server->Handshake();
-    if (AnswersHello(Take(server.get()))) {
+    if (AnswersHello(TakeEncoded(server.get()))) {
         // Only the cookie made for this very key opens the way.
         std::vector<byte> sent;
         if (!(data[0] & 1) || key != kCookieKey || !CookieOf(datagram, &sent) || sent != real.cookie) abort();

@@ -20,15 +20,6 @@ const byte* Bytes(const std::string& s)
     return (const byte*)s.data();
 }
 
-std::string SelfSigned()
-{
-    size_t len = 0;
-    byte* p = GetSSLProvider()->CreateCertificate(nullptr, &len, 0);
-    std::string s((const char*)p, len);
-    free(p);
-    return s;
-}
-
 typedef std::unique_ptr<ISSLSocketContext> Context;
 typedef std::unique_ptr<ISSLInstance> Instance;
 

@@ -1,8 +1,21 @@
 #pragma once
-// Test helper: two SSL instances wired to each other in memory.
+// Test helper: two SSL instances wired to each other in memory, and the provider's self-signed
+// certificates.
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "sdk/common/service/openssl_shared/ssl.h"
+
+// A new self-signed certificate with its key, PEM.
+inline std::string SelfSigned()
+{
+    size_t len = 0;
+    byte* p = GetSSLProvider()->CreateCertificate(nullptr, &len, 0);
+    std::string s((const char*)p, len);
+    free(p);
+    return s;
+}
 
 // Everything the instance has to send, in one piece.
 inline std::vector<unsigned char> TakeEncoded(ISSLInstance* from)
