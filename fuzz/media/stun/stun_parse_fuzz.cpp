@@ -44,8 +44,7 @@ private:
 void BuildAndRead(int kind, bool legacy, const uint8_t* data, size_t size)
 {
     Params p(data, size);
-    byte transaction[16];
-    StunPut32(transaction, STUN_MAGIC_COOKIE);
+    byte transaction[16] = {0x21, 0x12, 0xa4, 0x42};  // the magic cookie
     for (int i = 4; i < 16; i++) transaction[i] = (byte)p.Number(1);
     int len = 0;
     byte* m = nullptr;
@@ -103,7 +102,7 @@ void BuildAndRead(int kind, bool legacy, const uint8_t* data, size_t size)
     }
     else {
         m = StunBuildBindingRequest(transaction, &len);
-        if (!StunIsBindingMessage(m, len) || StunGet16(m) != STUN_BINDING_REQUEST) abort();
+        if (!StunIsBindingMessage(m, len) || (m[0] << 8 | m[1]) != STUN_BINDING_REQUEST) abort();
     }
     if (!StunIsBindingMessage(m, len) || len % 4 != 0) abort();
     free(m);
