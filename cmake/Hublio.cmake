@@ -3,14 +3,21 @@
 set(HUBLIO_ROOT ${CMAKE_SOURCE_DIR})
 get_filename_component(hublio_default_data "${CMAKE_SOURCE_DIR}/../shared/data" ABSOLUTE)
 set(HUBLIO_SHARED_DATA "${hublio_default_data}" CACHE PATH "Read-only test data from outside the repository")
+if(DEFINED ENV{HUBLIO_SHARED_DATA})
+  set(HUBLIO_SHARED_DATA "$ENV{HUBLIO_SHARED_DATA}" CACHE PATH "Read-only test data from outside the repository" FORCE)
+endif()
 if(HUBLIO_TESTS AND NOT IS_DIRECTORY "${HUBLIO_SHARED_DATA}")
   message(FATAL_ERROR "The tests read their reference data (codec vectors, tables) from "
     "${HUBLIO_SHARED_DATA}, which is not a folder. Put the shared data there (beside the "
-    "repository, as shared/data), point -DHUBLIO_SHARED_DATA=<folder> at it, or configure "
-    "with -DHUBLIO_TESTS=OFF.")
+    "repository, as shared/data), point -DHUBLIO_SHARED_DATA=<folder> (or the environment "
+    "variable of that name) at it, or configure with -DHUBLIO_TESTS=OFF.")
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 sees overlapping copies inside std::string's operator+ once it is inlined; they cannot happen.
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(HUBLIO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
