@@ -119,6 +119,7 @@ endfunction()
 # One fuzz target per *_fuzz.cpp in the calling folder, named by the file (json_fuzz.cpp: json).
 # With HUBLIO_FUZZ: a libFuzzer program that ctest (label fuzz) runs for a few seconds from its
 # checked-in corpus fuzz/corpus/<name>. Without it: a replay program over the corpus files.
+# Each links fuzz_quiet_log, which turns the logger off.
 function(hublio_fuzzers)
   cmake_parse_arguments(ARG "" "SECONDS" "LIBS" ${ARGN})
   if(NOT ARG_SECONDS)
@@ -132,7 +133,7 @@ function(hublio_fuzzers)
     set(corpus ${HUBLIO_ROOT}/fuzz/corpus/${name})
     if(HUBLIO_FUZZ)
       add_executable(${exe} ${src})
-      target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+      target_link_libraries(${exe} PRIVATE ${ARG_LIBS} fuzz_quiet_log)
       target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
       if(HUBLIO_TESTS)
         # Fuzz into a scratch corpus seeded from the checked-in one, so the tree stays untouched.
@@ -143,7 +144,7 @@ function(hublio_fuzzers)
       endif()
     else()
       add_executable(${exe} ${src} ${HUBLIO_ROOT}/fuzz/replay_main.cpp)
-      target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+      target_link_libraries(${exe} PRIVATE ${ARG_LIBS} fuzz_quiet_log)
       if(HUBLIO_TESTS)
         add_test(NAME fuzz/${name} COMMAND ${exe} ${corpus})
       endif()
