@@ -37,7 +37,7 @@ TEST(MediaNames, CodecTable)
         EXPECT_STREQ(r.name, CodecName(r.number)) << r.number;
         EXPECT_STREQ(r.name2, CodecName2(r.number)) << r.number;
         EXPECT_EQ(r.pt, CodecDefaultPt(r.number)) << r.number;
-        if (r.name) EXPECT_EQ(r.number, CodecByName(r.name));
+        if (r.name) { EXPECT_EQ(r.number, CodecByName(r.name)); }
         EXPECT_EQ(r.number, CodecByName2(r.name2));
         EXPECT_EQ(r.number < 128 ? 0 : r.number < 192 ? 1 : 3, CodecMediaType(r.number));
     }
@@ -78,7 +78,7 @@ TEST(MediaNames, TypesRolesCandidatesResults)
                                 "RELAY-TCP-ACTIVE", "RELAY-TCP-SO"};
     for (int t = 0; t < 13; t++) {
         EXPECT_STREQ(candidates[t], IceCandidateTypeName(t)) << t;
-        if (candidates[t]) EXPECT_EQ(t, IceCandidateTypeByName(candidates[t]));
+        if (candidates[t]) { EXPECT_EQ(t, IceCandidateTypeByName(candidates[t])); }
     }
     EXPECT_EQ(nullptr, IceCandidateTypeName(13));
     EXPECT_EQ(nullptr, IceCandidateTypeName(-1));

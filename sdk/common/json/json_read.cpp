@@ -135,7 +135,7 @@ u32 json_io::unescape(char* in, char* end)
         case 'r': *w++ = '\r'; break;
         case 't': *w++ = '\t'; break;
         case 'u': {
-            unsigned unit;
+            unsigned unit = 0;
             hex4(r + 2, &unit);
             r += 6;
             unsigned low = unit >= 0xD800 && unit <= 0xDBFF ? low_surrogate(r, end) : 0;

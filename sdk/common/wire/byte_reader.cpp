@@ -23,7 +23,7 @@ bool ByteReader::FailAt(size_t offset)
 
 bool ByteReader::ReadBytes(void* out, size_t n)
 {
-    const byte* p;
+    const byte* p = nullptr;
     if (!Take(n, &p)) return false;
     if (n) memcpy(out, p, n);
     return true;
@@ -32,7 +32,7 @@ bool ByteReader::ReadBytes(void* out, size_t n)
 bool ByteReader::ReadReader(size_t n, ByteReader* sub)
 {
     size_t at = base + pos;
-    const byte* p;
+    const byte* p = nullptr;
     if (!Take(n, &p)) {
         *sub = ByteReader();
         sub->base = at;

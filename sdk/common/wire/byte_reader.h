@@ -90,7 +90,7 @@ private:
 // The field reads are small enough to inline into every parser's loop.
 inline bool ByteReader::Read8(u8* v)
 {
-    const byte* p;
+    const byte* p = nullptr;
     bool ok = Take(1, &p);
     *v = ok ? *p : 0;
     return ok;
@@ -98,7 +98,7 @@ inline bool ByteReader::Read8(u8* v)
 
 inline bool ByteReader::Read16(u16* v)
 {
-    const byte* p;
+    const byte* p = nullptr;
     bool ok = Take(2, &p);
     *v = ok ? GetBe16(p) : 0;
     return ok;
@@ -106,7 +106,7 @@ inline bool ByteReader::Read16(u16* v)
 
 inline bool ByteReader::Read24(u32* v)
 {
-    const byte* p;
+    const byte* p = nullptr;
     bool ok = Take(3, &p);
     *v = ok ? GetBe24(p) : 0;
     return ok;
@@ -114,7 +114,7 @@ inline bool ByteReader::Read24(u32* v)
 
 inline bool ByteReader::Read32(u32* v)
 {
-    const byte* p;
+    const byte* p = nullptr;
     bool ok = Take(4, &p);
     *v = ok ? GetBe32(p) : 0;
     return ok;
@@ -122,7 +122,7 @@ inline bool ByteReader::Read32(u32* v)
 
 inline bool ByteReader::Read64(u64* v)
 {
-    const byte* p;
+    const byte* p = nullptr;
     bool ok = Take(8, &p);
     *v = ok ? GetBe64(p) : 0;
     return ok;
@@ -130,7 +130,7 @@ inline bool ByteReader::Read64(u64* v)
 
 inline bool ByteReader::Read16Le(u16* v)
 {
-    const byte* p;
+    const byte* p = nullptr;
     bool ok = Take(2, &p);
     *v = ok ? GetLe16(p) : 0;
     return ok;
@@ -138,7 +138,7 @@ inline bool ByteReader::Read16Le(u16* v)
 
 inline bool ByteReader::Read32Le(u32* v)
 {
-    const byte* p;
+    const byte* p = nullptr;
     bool ok = Take(4, &p);
     *v = ok ? GetLe32(p) : 0;
     return ok;
@@ -146,7 +146,7 @@ inline bool ByteReader::Read32Le(u32* v)
 
 inline bool ByteReader::Read64Le(u64* v)
 {
-    const byte* p;
+    const byte* p = nullptr;
     bool ok = Take(8, &p);
     *v = ok ? GetLe64(p) : 0;
     return ok;
@@ -161,6 +161,6 @@ inline bool ByteReader::ReadView(size_t n, const byte** p)
 
 inline bool ByteReader::Skip(size_t n)
 {
-    const byte* p;
+    const byte* p = nullptr;
     return Take(n, &p);
 }

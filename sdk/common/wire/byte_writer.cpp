@@ -18,7 +18,7 @@ bool ByteWriter::Fail()
 
 bool ByteWriter::WriteBytes(const void* p, size_t n)
 {
-    byte* at;
+    byte* at = nullptr;
     if (!Take(n, &at)) return false;
     // The source may overlap the room (a value assembled in place).
     if (n) memmove(at, p, n);
@@ -27,7 +27,7 @@ bool ByteWriter::WriteBytes(const void* p, size_t n)
 
 bool ByteWriter::WriteZeros(size_t n)
 {
-    byte* at;
+    byte* at = nullptr;
     if (!Take(n, &at)) return false;
     if (n) memset(at, 0, n);
     return true;
@@ -51,7 +51,7 @@ bool ByteWriter::Reserve(size_t n, byte** p)
 
 bool ByteWriter::Advance(size_t n)
 {
-    byte* at;
+    byte* at = nullptr;
     return Take(n, &at);
 }
 

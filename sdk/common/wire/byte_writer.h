@@ -69,7 +69,7 @@ private:
 
 inline bool ByteWriter::Write8(u8 v)
 {
-    byte* p;
+    byte* p = nullptr;
     if (!Take(1, &p)) return false;
     *p = v;
     return true;
@@ -77,7 +77,7 @@ inline bool ByteWriter::Write8(u8 v)
 
 inline bool ByteWriter::Write16(u16 v)
 {
-    byte* p;
+    byte* p = nullptr;
     if (!Take(2, &p)) return false;
     PutBe16(p, v);
     return true;
@@ -85,7 +85,7 @@ inline bool ByteWriter::Write16(u16 v)
 
 inline bool ByteWriter::Write24(u32 v)
 {
-    byte* p;
+    byte* p = nullptr;
     if (v > 0xFFFFFF) return Fail();
     if (!Take(3, &p)) return false;
     PutBe24(p, v);
@@ -94,7 +94,7 @@ inline bool ByteWriter::Write24(u32 v)
 
 inline bool ByteWriter::Write32(u32 v)
 {
-    byte* p;
+    byte* p = nullptr;
     if (!Take(4, &p)) return false;
     PutBe32(p, v);
     return true;
@@ -102,7 +102,7 @@ inline bool ByteWriter::Write32(u32 v)
 
 inline bool ByteWriter::Write64(u64 v)
 {
-    byte* p;
+    byte* p = nullptr;
     if (!Take(8, &p)) return false;
     PutBe64(p, v);
     return true;
@@ -110,7 +110,7 @@ inline bool ByteWriter::Write64(u64 v)
 
 inline bool ByteWriter::Write16Le(u16 v)
 {
-    byte* p;
+    byte* p = nullptr;
     if (!Take(2, &p)) return false;
     PutLe16(p, v);
     return true;
@@ -118,7 +118,7 @@ inline bool ByteWriter::Write16Le(u16 v)
 
 inline bool ByteWriter::Write32Le(u32 v)
 {
-    byte* p;
+    byte* p = nullptr;
     if (!Take(4, &p)) return false;
     PutLe32(p, v);
     return true;
@@ -126,7 +126,7 @@ inline bool ByteWriter::Write32Le(u32 v)
 
 inline bool ByteWriter::Write64Le(u64 v)
 {
-    byte* p;
+    byte* p = nullptr;
     if (!Take(8, &p)) return false;
     PutLe64(p, v);
     return true;

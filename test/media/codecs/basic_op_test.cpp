@@ -328,12 +328,14 @@ TEST(BasicOp, DoublePrecisionHelpersApproximateExactProducts)
         L_Extract(L2, &h2, &l2);
         // Q31 x Q31: the lost bit 0, the dropped lo*lo term and two truncations cost a few units.
         double exact = double(L1) * double(L2) / 2147483648.0;
-        if (std::fabs(exact) < 2147483647.0)
+        if (std::fabs(exact) < 2147483647.0) {
             ASSERT_NEAR(Mpy_32(h1, l1, h2, l2), exact, 8.0) << L1 << " " << L2;
+        }
         Word16 n = args.w16(k + 2);
         double exact16 = double(L1) * n / 32768.0;
-        if (std::fabs(exact16) < 2147483647.0)
+        if (std::fabs(exact16) < 2147483647.0) {
             ASSERT_NEAR(Mpy_32_16(h1, l1, n), exact16, 3.0) << L1 << " " << n;
+        }
     }
     // Div_32: num / den in Q31 for normalised den (den_hi >= 0x4000) and num < den.
     std::mt19937 rng(7);

@@ -45,6 +45,8 @@ RtpPacket makePacket(int i)
     p.header = {(unsigned char)(0x80 | (ext ? 0x10 : 0) | csrcs), (unsigned char)(i == 0 ? 0xE0 : 0x60),
                 (unsigned char)(seq >> 8), (unsigned char)seq, (unsigned char)(ts >> 24), (unsigned char)(ts >> 16),
                 (unsigned char)(ts >> 8), (unsigned char)ts, 0x11, 0x22, 0x33, 0x44};
+    // Room for the largest header below: GCC 12 falsely warns about the move a reallocation makes.
+    p.header.reserve(12 + 4 * 3 + 4 + 4 * 2);
     for (int c = 0; c < csrcs; c++) p.header.insert(p.header.end(), {0xca, 0xfe, 0x00, (unsigned char)c});
     if (ext) {
         int words = 1 + i % 2;

@@ -51,7 +51,9 @@ void addRecord(Bytes& file, const Bytes& payload)
     file.insert(file.end(), ip.begin(), ip.end());
 }
 
-Bytes take(byte* buf, int len)
+// len by reference: the builder that fills it is an argument of the same call, and C++ may
+// evaluate the arguments in any order.
+Bytes take(byte* buf, const int& len)
 {
     Bytes b(buf, buf + len);
     free(buf);

@@ -116,7 +116,9 @@ protected:
 
     // Sends the request until an answer of its transaction arrives (UDP on loopback rarely
     // loses one, but the server may still be starting its relay threads).
-    Bytes Exchange(Udp& s, byte* req, int len)
+    // len by reference: the builder that fills it is an argument of the same call, and C++ may
+    // evaluate the arguments in any order.
+    Bytes Exchange(Udp& s, byte* req, const int& len)
     {
         for (int i = 0; i < 20; i++) {
             s.Send(req, (size_t)len, serverPort);

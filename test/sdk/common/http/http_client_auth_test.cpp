@@ -234,7 +234,7 @@ TEST_F(HttpClientFixture, CredentialsStayOutOfLogs)
     }
     EXPECT_NE(dumped.find("HTTP/1.1 401 No"), std::string::npos) << "the sockets dump their traffic";
     EXPECT_NE(text.find("Authorization"), std::string::npos);
-    for (const std::string& secret : {"s3cr3t", "dXNlcjpzM2NyM3Q", "hidden-token"}) {
+    for (const char* secret : {"s3cr3t", "dXNlcjpzM2NyM3Q", "hidden-token"}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
         EXPECT_EQ(dumped.find(secret), std::string::npos) << secret;
     }

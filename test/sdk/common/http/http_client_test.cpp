@@ -282,10 +282,11 @@ TEST_F(HttpClientFixture, AcceptedResultsMask)
         ASSERT_GE(user.events.size(), 2u);
         std::string outcome = user.events[1] == "send" ? user.events[2] : user.events[1];
         EXPECT_EQ(outcome, c.outcome);
-        if (outcome.rfind("complete", 0) == 0) EXPECT_EQ(user.body, "body");
+        if (outcome.rfind("complete", 0) == 0) { EXPECT_EQ(user.body, "body"); }
         bool isShutdown = outcome.rfind("shutdown", 0) == 0;
-        if (isShutdown && (c.code == 404 || c.code == 400 || c.code == 500 || c.code == 503))
+        if (isShutdown && (c.code == 404 || c.code == 400 || c.code == 500 || c.code == 503)) {
             EXPECT_NE(client->GetHTTPResult(), 0);
+        }
     }
 }
 

@@ -55,7 +55,7 @@ TEST(HTTPDigestTest, PublishedResponses)
         d.ParseChallenge(c.challenge.c_str());
         for (int i = 0; i < 2; i++) {
             std::string value = d.Authorization("GET", "/dir/index.html", "Mufasa", c.password, c.cnonce);
-            if (c.response[i]) EXPECT_EQ(Param(value, "response"), c.response[i]) << c.name;
+            if (c.response[i]) { EXPECT_EQ(Param(value, "response"), c.response[i]) << c.name; }
             if (d.hasQop) EXPECT_EQ(Param(value, "nc"), i ? "00000002" : "00000001") << c.name;
             else EXPECT_EQ(Param(value, "nc"), "<absent>") << c.name;
         }
@@ -109,9 +109,9 @@ TEST(HTTPDigestTest, ChallengeParameters)
         EXPECT_EQ(d.nonce, c.nonce) << c.text;
         EXPECT_EQ(d.algorithm, c.algorithm) << c.text;
         EXPECT_EQ(d.hasQop, c.qop != nullptr) << c.text;
-        if (c.qop) EXPECT_EQ(d.qop, c.qop) << c.text;
+        if (c.qop) { EXPECT_EQ(d.qop, c.qop) << c.text; }
         EXPECT_EQ(d.hasOpaque, c.opaque != nullptr) << c.text;
-        if (c.opaque) EXPECT_EQ(d.opaque, c.opaque) << c.text;
+        if (c.opaque) { EXPECT_EQ(d.opaque, c.opaque) << c.text; }
     }
 }
 

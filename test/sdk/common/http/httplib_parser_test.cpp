@@ -151,7 +151,7 @@ TEST(HTTPParserTest, BrokenHeads)
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = Refused(c.head);
-        if (c.log) EXPECT_TRUE(Logged(lines, c.log)) << c.head;
+        if (c.log) { EXPECT_TRUE(Logged(lines, c.log)) << c.head; }
     }
 }
 
@@ -178,7 +178,7 @@ TEST(HTTPParserTest, StatusCodesAndTexts)
     }
     for (int code = 100; code < 600; code++) {
         const HTTPStatus* s = HTTPStatusText::Find(code);
-        if (s) EXPECT_EQ(std::stoi(s->text), code);
+        if (s) { EXPECT_EQ(std::stoi(s->text), code); }
     }
     EXPECT_EQ(HTTPStatusText::Find(306), nullptr);
 }

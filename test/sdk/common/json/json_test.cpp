@@ -224,7 +224,7 @@ static void ExpectSameAfterRoundTrip(const std::string& text)
         EXPECT_EQ(b.base, a.base) << written;
         EXPECT_EQ(b.count, a.count) << written;
         EXPECT_EQ(b.name ? std::string(b.name) : "-", a.name ? std::string(a.name) : "-") << written;
-        if (a.type == json_io::VALUE) EXPECT_EQ(std::string(b.info, b.count), std::string(a.info, a.count)) << written;
+        if (a.type == json_io::VALUE) { EXPECT_EQ(std::string(b.info, b.count), std::string(a.info, a.count)) << written; }
     }
     EXPECT_EQ(Encoded(*second.json), written);
 }

@@ -39,8 +39,8 @@ int CheckSubtree(const btree* t, const int* low, const int* high, int* count)
         return 0;
     }
     int k = KeyOf(t);
-    if (low) EXPECT_LT(*low, k);
-    if (high) EXPECT_GT(*high, k);
+    if (low) { EXPECT_LT(*low, k); }
+    if (high) { EXPECT_GT(*high, k); }
     int cl, cr;
     int dl = CheckSubtree(t->left, low, &k, &cl);
     int dr = CheckSubtree(t->right, &k, high, &cr);
@@ -262,7 +262,7 @@ TEST(Btree, RandomisedAgainstStdSet)
         int probe = (int)(rng() % (keySpace + 2)) - 1;
         btree* f = btree::btree_find(root, &probe);
         EXPECT_EQ(f != nullptr, ref.count(probe) == 1);
-        if (f) EXPECT_EQ(KeyOf(f), probe);
+        if (f) { EXPECT_EQ(KeyOf(f), probe); }
         auto lb = ref.lower_bound(probe);
         btree* ne = btree::btree_find_next_or_equal(root, &probe);
         EXPECT_EQ(ne ? KeyOf(ne) : -100, lb == ref.end() ? -100 : *lb);

@@ -329,7 +329,7 @@ TEST_F(UdpSocketTest, MulticastBindJoinsGroup)
         int loop = -1;
         socklen_t len = sizeof(loop);
         getsockopt(Fd(s), IPPROTO_IP, IP_MULTICAST_LOOP, &loop, &len);
-        if (user.events[0].port) EXPECT_EQ(loop, 0);
+        if (user.events[0].port) { EXPECT_EQ(loop, 0); }
         s->Shutdown();
     });
     script.When([&] { return user.Count("shutdown"); }, [] {});

@@ -101,7 +101,7 @@ TEST(NetworkNamespaceTest, LocalAddressesOfRealInterfaces)
         ASSERT_TRUE(e) << x.addr;
         EXPECT_EQ(e->ipv6, x.ipv6) << x.addr;
         EXPECT_EQ(e->vpn, x.vpn) << x.addr;
-        if (!x.ipv6) EXPECT_TRUE(e->usable) << x.addr;
+        if (!x.ipv6) { EXPECT_TRUE(e->usable) << x.addr; }
     }
     // One of en0's two global IPv6 addresses (the first the system lists) is usable; the one of
     // an interface without IPv4 is not.

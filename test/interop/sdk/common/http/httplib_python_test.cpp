@@ -108,7 +108,7 @@ void Check(const std::string& answer, const Expect& e)
         EXPECT_EQ(std::string(p.FindField("server")->values[0]).rfind("SimpleHTTP/", 0), 0u);
         ASSERT_NE(p.FindField("Content-Type"), nullptr);
         EXPECT_STREQ(p.contentType, p.FindField("Content-Type")->values[0]);
-        if (!e.head) EXPECT_EQ(p.contentLength, answer.size() - headLen);
+        if (!e.head) { EXPECT_EQ(p.contentLength, answer.size() - headLen); }
         EXPECT_FALSE(p.IsChunked());
     }
     HTTPParser bytes;

@@ -140,7 +140,7 @@ TEST(IdnaPython, HostToAsciiAgreesWithPythonIdnaCodec)
         const std::string& py = results[i];
         bool pythonAccepts = py[0] == '+';
         (pythonAccepts ? accepted : rejected)++;
-        if (n.pythonMust) EXPECT_EQ(pythonAccepts, n.pythonMust > 0) << n.text << ": " << py;
+        if (n.pythonMust) { EXPECT_EQ(pythonAccepts, n.pythonMust > 0) << n.text << ": " << py; }
         char out[1024];
         host_to_ascii(n.text.c_str(), out, sizeof(out));
         if (pythonAccepts) EXPECT_EQ(lower(out), lower(py.substr(1))) << n.text;
