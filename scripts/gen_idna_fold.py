@@ -2,10 +2,19 @@
 """Writes sdk/common/text/idna_fold_table.cpp: nameprep's case folding (RFC 3454 table B.2)
 for the code points up to U+FFFF, from Python's stringprep module.
 
+Table B.2 is defined on Unicode 3.2. Older builds of Python's stringprep took case mappings
+from their own, newer Unicode version (mapping for example U+1E9E, unassigned in 3.2, to "ss");
+the script refuses to run with one of those.
+
 Run once from the repository root: scripts/gen_idna_fold.py
 """
 import os
 import stringprep
+import sys
+
+# U+13A0 has no lower case in Unicode 3.2 and U+1E9E does not exist there.
+if stringprep.map_table_b2('\u13a0') != '\u13a0' or stringprep.map_table_b2('\u1e9e') != '\u1e9e':
+    sys.exit("this Python's stringprep maps case beyond Unicode 3.2; run the script with one that keeps to RFC 3454")
 
 entries = []
 for cp in range(0x10000):

@@ -35,7 +35,7 @@ TEST(Idna, StripRemovesExactlyTheCodePointsMappedToNothing)
 
 TEST(Idna, FoldTableIsSortedAndCoversTheBasicPlane)
 {
-    ASSERT_GT(idna_fold_count, 1300u);
+    ASSERT_GT(idna_fold_count, 800u);
     for (unsigned i = 1; i < idna_fold_count; i++) ASSERT_LT(idna_fold_table[i - 1].from, idna_fold_table[i].from);
     for (unsigned i = 0; i < idna_fold_count; i++) ASSERT_TRUE(idna_fold_table[i].count >= 1 && idna_fold_table[i].count <= 4);
 }
@@ -53,7 +53,8 @@ TEST(Idna, Fold)
         {{0x0390}, 8, {0x03B9, 0x0308, 0x0301}},                   // ΐ
         {{0x33C6}, 8, {'c', 0x2215, 'k', 'g'}},                    // ㏆
         {{0x03A3, 0x03C2}, 8, {0x03C3, 0x03C3}},                   // Σ and final ς
-        {{0x0410, 0x00C4, 0x1E9E}, 8, {0x0430, 0x00E4, 's', 's'}}, // А Ä ẞ
+        {{0x0410, 0x00C4, 0x1E9E}, 8, {0x0430, 0x00E4, 0x1E9E}},   // А Ä, and ẞ unknown to Unicode 3.2
+        {{0x13A0, 0x10A0, 0x2132}, 8, {0x13A0, 0x10A0, 0x2132}},   // Ꭰ Ⴀ Ⅎ: no lower case in Unicode 3.2
         {{0x00B5, 0x017F, 0x2126}, 8, {0x03BC, 's', 0x03C9}},      // µ ſ Ω
         {{0x00DF, 'A'}, 3, {0x00DF, 'a'}},                         // growing must stay below size
         {{0x00DF, 'A'}, 4, {'s', 's', 'a'}},

@@ -80,11 +80,18 @@ std::vector<Name> names()
     return all;
 }
 
+// Builds of Python before a fix of stringprep took case mappings from their own Unicode
+// version instead of Unicode 3.2 (ẞ became "ss"); such a Python leaves out ('?') the names
+// with a code point that Unicode 3.2 does not have.
 const char* const script =
-    "import sys\n"
+    "import stringprep, sys, unicodedata\n"
+    "dated = stringprep.map_table_b2('\\u1e9e') != '\\u1e9e'\n"
     "names = open(sys.argv[1], encoding='utf-8', newline='\\n').read().split('\\n')[:-1]\n"
     "out = open(sys.argv[2], 'w', encoding='ascii', newline='\\n')\n"
     "for name in names:\n"
+    "    if dated and any(unicodedata.ucd_3_2_0.category(c) == 'Cn' for c in name):\n"
+    "        out.write('?\\n')\n"
+    "        continue\n"
     "    try:\n"
     "        out.write('+' + name.encode('idna').decode('ascii') + '\\n')\n"
     "    except UnicodeError as e:\n"
@@ -134,10 +141,14 @@ TEST(IdnaPython, HostToAsciiAgreesWithPythonIdnaCodec)
     for (std::string line; std::getline(resultsFile, line);) results.push_back(line);
     ASSERT_EQ(results.size(), all.size());
 
-    int accepted = 0, rejected = 0;
+    int accepted = 0, rejected = 0, left = 0;
     for (size_t i = 0; i < all.size(); i++) {
         const Name& n = all[i];
         const std::string& py = results[i];
+        if (py == "?") {
+            left++;
+            continue;
+        }
         bool pythonAccepts = py[0] == '+';
         (pythonAccepts ? accepted : rejected)++;
         if (n.pythonMust) { EXPECT_EQ(pythonAccepts, n.pythonMust > 0) << n.text << ": " << py; }
@@ -146,7 +157,8 @@ TEST(IdnaPython, HostToAsciiAgreesWithPythonIdnaCodec)
         if (pythonAccepts) EXPECT_EQ(lower(out), lower(py.substr(1))) << n.text;
         else EXPECT_FALSE(usable_for_dns(out)) << n.text << " gave " << out << "; Python: " << py;
     }
-    std::printf("%zu names: %d encoded by Python, %d rejected\n", all.size(), accepted, rejected);
+    std::printf("%zu names: %d encoded by Python, %d rejected, %d left out\n", all.size(), accepted, rejected, left);
+    EXPECT_LE(left, 8);
     EXPECT_GT(accepted, 400);
     EXPECT_GT(rejected, 20);
     std::remove(namesPath.c_str());
