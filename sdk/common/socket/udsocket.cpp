@@ -58,6 +58,20 @@ void MakeAddress(const char* path, sockaddr_un* sa)
     memcpy(sa->sun_path, path, strlen(path) + 1);
 }
 
+// A socket file that no listener serves any more: a connect to it is refused. Anything else
+// (a connection, a full backlog, no permission) means the path may still be in use.
+bool SocketFileIsStale(const sockaddr_un* sa, int* err)
+{
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        *err = errno;
+        return false;
+    }
+    *err = connect(probe, (const sockaddr*)sa, sizeof(*sa)) == 0 ? EADDRINUSE : errno;
+    close(probe);
+    return *err == ECONNREFUSED || *err == ENOENT;
+}
+
 // The path the descriptor is bound to ("" when none).
 void BoundPath(int fd, char* path, size_t size)
 {
@@ -145,7 +159,10 @@ void UDSocket::Bind(const char* path, u16 port)
     if (!state.Is(SocketState::Opened)) ASSERT("UDSocket::Bind called but socketState != SST_OPENED");
     if (!path || !*path) ASSERT("UDSocket::Bind called with empty address");
     if (!PathFits("Bind", path)) return;
-    // A socket file left by a crashed process is replaced; anything else at the path is kept.
+    sockaddr_un sa;
+    MakeAddress(path, &sa);
+    // Only a socket file left by a process that ended is replaced; a running listener keeps its
+    // path and anything else at the path is kept too.
     struct stat st;
     if (lstat(path, &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
@@ -154,21 +171,31 @@ void UDSocket::Bind(const char* path, u16 port)
             Shutdown();
             return;
         }
+        int err = 0;
+        if (!SocketFileIsStale(&sa, &err)) {
+            l.Op("Bind ERROR: unix domain socket %s is in use (%u : %s)", path, err, strerror(err));
+            reason = SOCKET_SHUTDOWN_ADDRESS_IN_USE;
+            Shutdown();
+            return;
+        }
         l.Op("Bind WARNING: unix domain socket %s already exists", path);
-        if (unlink(path) != 0) {
+        if (unlink(path) != 0 && errno != ENOENT) {
             l.Op("Bind ERROR: unlink() failed (%u : %s)", errno, strerror(errno));
             reason = SOCKET_SHUTDOWN_BIND_FAILED;
             Shutdown();
             return;
         }
     }
-    sockaddr_un sa;
-    MakeAddress(path, &sa);
     if (bind(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
         l.Op("Bind ERROR: bind() failed (%u : %s)", errno, strerror(errno));
         reason = SOCKET_SHUTDOWN_BIND_FAILED;
         Shutdown();
         return;
+    }
+    // The file this socket made: closing removes the path only while it still is this file.
+    if (lstat(path, &st) == 0) {
+        fileDevice = st.st_dev;
+        fileInode = st.st_ino;
     }
     // From here on the file is ours: the final close of a bound socket removes it.
     state.Move(SocketState::Binding);
@@ -238,6 +265,13 @@ void UDSocket::CloseDescriptor()
     char path[sizeof(sockaddr_un::sun_path) + 1];
     BoundPath(fd, path, sizeof(path));
     StreamSocket::CloseDescriptor();
-    if (path[0] && unlink(path) != 0)
+    if (!path[0]) return;
+    // Another listener may have taken the path over meanwhile: its file stays.
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_dev != fileDevice || st.st_ino != fileInode) {
+        Logger().Op("DoShutdown: %s is no longer this socket's file, left in place", path);
+        return;
+    }
+    if (unlink(path) != 0)
         Logger().Op("DoShutdown ERROR: unlink(\"%s\") failed %u : %s)", path, errno, strerror(errno));
 }

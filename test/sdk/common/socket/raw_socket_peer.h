@@ -66,9 +66,12 @@ inline int RawTcpConnect(bool ipv6, u16 port)
     return fd;
 }
 
-inline int RawUnixConnect(const std::string& path)
+// A connected, non-blocking descriptor or -1. Without wait, a listener whose backlog is full
+// gives -1 at once instead of a connect that blocks.
+inline int RawUnixConnect(const std::string& path, bool wait = true)
 {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (!wait) RawNonBlocking(fd);
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;
     snprintf(sa.sun_path, sizeof(sa.sun_path), "%s", path.c_str());

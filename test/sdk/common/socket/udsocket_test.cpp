@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include "sdk/common/socket/udsocket.h"
@@ -153,6 +155,122 @@ TEST_F(UdSocketTest, BindAndConnectFailures)
     std::string content;
     std::getline(in, content);
     EXPECT_EQ(content, "keep me") << "a regular file at the path is never removed";
+}
+
+// A raw listener at the path: listening with room, or with its backlog full.
+int RawUnixListen(const std::string& path, int backlog)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    snprintf(sa.sun_path, sizeof(sa.sun_path), "%s", path.c_str());
+    if (bind(fd, (sockaddr*)&sa, sizeof(sa)) != 0 || listen(fd, backlog) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ino_t Inode(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A path that a running listener serves is never taken over, whether the listener has room
+// for a connection or not; a second instance fails with "address in use".
+TEST_F(UdSocketTest, BindLeavesThePathOfARunningListener)
+{
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "backlog full" : "listening");
+        std::string path = dir + (full ? "/full" : "/live");
+        int other = Keep(RawUnixListen(path, full ? 0 : 8));
+        ASSERT_GE(other, 0);
+        if (full) {
+            for (int fd; (fd = RawUnixConnect(path, false)) >= 0;) Keep(fd);
+        }
+        ino_t before = Inode(path);
+        LoggedLines lines;
+        TestLog verbose{0x1000};
+        RecordingUser user;
+        ISocket* s = provider.CreateSocket(mux, &user, &verbose, false, nullptr);
+        sockets.push_back(s);
+        SocketScript script(mux);
+        script.Then([&] { s->Bind(path.c_str(), 0); });
+        script.When([&] { return user.Count("shutdown"); }, [] {});
+        ASSERT_TRUE(script.Run());
+        EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
+        EXPECT_EQ(user.events[0].reason, (unsigned)SOCKET_SHUTDOWN_ADDRESS_IN_USE);
+        EXPECT_EQ(Inode(path), before) << "the running listener keeps its file";
+        bool said = false;
+        for (const std::string& l : lines.Take()) said |= l.find("Bind ERROR: unix domain socket " + path + " is in use") != std::string::npos;
+        EXPECT_TRUE(said);
+        if (!full) {
+            int probe = Keep(RawUnixConnect(path));
+            EXPECT_GE(probe, 0);
+            sockaddr_un peer{};
+            socklen_t len = sizeof(peer);
+            EXPECT_GE(accept(other, (sockaddr*)&peer, &len), 0) << "still reachable";
+        }
+        Reset();
+    }
+}
+
+// Two instances of ours: the second cannot bind while the first listens; once the first's file
+// was replaced by a third party's, closing the first leaves that file alone.
+TEST_F(UdSocketTest, ClosingListenerRemovesOnlyTheFileItMade)
+{
+    std::string path = dir + "/s";
+    RecordingUser first, second;
+    ISocket* a = Create(&first);
+    ISocket* b = Create(&second);
+    int replacement = -1;
+    // The second instance's probe reaches the first as a connection.
+    first.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") a->Accept(nullptr);
+    };
+    SocketScript script(mux);
+    script.Then([&] {
+        a->Bind(path.c_str(), 0);
+        a->Listen();
+    });
+    script.When([&] { return first.Count("bind"); }, [&] { b->Bind(path.c_str(), 0); });
+    script.When([&] { return second.Count("shutdown"); }, [&] {
+        EXPECT_EQ(second.events[0].reason, (unsigned)SOCKET_SHUTDOWN_ADDRESS_IN_USE);
+        // Someone removes the file and listens at the path.
+        unlink(path.c_str());
+        replacement = Keep(RawUnixListen(path, 4));
+        a->Shutdown();
+    });
+    script.When([&] { return first.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    ASSERT_GE(replacement, 0);
+    EXPECT_EQ(first.Kinds().back(), "shutdown");
+    EXPECT_EQ(first.Last("shutdown")->reason, 0u);
+    EXPECT_TRUE(Exists(path)) << "another listener's file stays";
+    EXPECT_GE(Keep(RawUnixConnect(path)), 0);
+
+    // The same when a regular file took the place.
+    Reset();
+    unlink(path.c_str());
+    RecordingUser third;
+    ISocket* c = Create(&third);
+    SocketScript again(mux);
+    again.Then([&] {
+        c->Bind(path.c_str(), 0);
+        c->Listen();
+    });
+    again.When([&] { return third.Count("bind"); }, [&] {
+        unlink(path.c_str());
+        std::ofstream(path) << "keep me";
+        c->Shutdown();
+    });
+    again.When([&] { return third.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(again.Run());
+    std::ifstream in(path);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "keep me");
 }
 
 // Client side between two of our sockets: Sends while the connection is coming up are queued and
