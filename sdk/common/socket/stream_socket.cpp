@@ -13,7 +13,8 @@
 StreamSocket::StreamSocket(const StreamSocketKind& kind, IoMux* loop, USocket* user, IInstanceLog* log)
     : kind(kind), loop(loop), log(log), user(user), posts(loop, this, States()),
       state(socketStates, SocketState::Closed, States()), recvBuf(nullptr), recvLen(0), recvd(0), recvPartial(false),
-      reason(SOCKET_SHUTDOWN_NORMAL), acceptedFd(-1), parked(false)
+      reason(SOCKET_SHUTDOWN_NORMAL), acceptedFd(-1), parked(false), acceptPause(loop, this),
+      acceptFailing(false)
 {
 }
 

@@ -6,6 +6,7 @@
 
 #include "sdk/common/loop/io_context.h"
 #include "sdk/common/loop/posted_calls.h"
+#include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/socket/socket_log.h"
 #include "sdk/common/socket/socket_send_queue.h"
@@ -52,7 +53,7 @@ struct StreamSocketKind {
     bool closeOnEventFailure;
 };
 
-class StreamSocket : public ISocket, public UIoContext, public UPostedCalls {
+class StreamSocket : public ISocket, public UIoContext, public UPostedCalls, public UTimer {
 public:
     StreamSocket(const StreamSocketKind& kind, IoMux* loop, USocket* user, IInstanceLog* log);
 
@@ -71,6 +72,8 @@ public:
     bool CloseReady() override;
     void AnswerOperations() override;
     void FinalClose() override;
+    // The end of a pause in accepting.
+    void TimerOnTimeout(ITimer* timer) override;
 
 protected:
     enum Event {
@@ -107,6 +110,9 @@ protected:
     // it leaves the loop until the next Recv.
     void WaitForBuffer();
     bool DoAccept();
+    // accept() failed for want of descriptors or memory, or for a connection that went wrong:
+    // the listener stays, stops asking for readability for a moment and tries again.
+    void PauseAccepting(int err);
     bool ReceiveData();
     bool SendQueuedData();
     void Post(Event event) { posts.Post(event); }
@@ -125,4 +131,6 @@ protected:
     shutdownReason reason;
     int acceptedFd;
     bool parked;  // left the loop by WaitForBuffer
+    ITimer acceptPause;
+    bool acceptFailing;  // logged once until an accept succeeds again
 };

@@ -9,6 +9,20 @@
 #include "sdk/common/socket/socket_fd.h"
 #include "sdk/common/socket/stream_socket.h"
 
+namespace {
+
+// Long enough for a busy process to give descriptors back, short enough to go unnoticed.
+constexpr unsigned acceptPauseMs = 100;
+
+// Errors that say the listening descriptor itself is unusable; every other failure concerns one
+// connection or a resource that comes back.
+bool ListenerBroken(int err)
+{
+    return err == EBADF || err == EINVAL || err == ENOTSOCK || err == EFAULT;
+}
+
+}  // namespace
+
 void StreamSocket::Listen()
 {
     Logger().Op("Listen");
@@ -23,6 +37,23 @@ void StreamSocket::Listen()
     RegisterDescriptor(fd);
     SocketActivity(false, false);
     state.Move(SocketState::Listening);
+    acceptFailing = false;
+}
+
+void StreamSocket::PauseAccepting(int err)
+{
+    if (!acceptFailing)
+        Logger().DebugOp("DoAccept ERROR: accept() failed (%u : %s), pausing for %u ms", err, strerror(err),
+                         acceptPauseMs);
+    acceptFailing = true;
+    // The pending connection keeps the descriptor readable: asking now would spin.
+    loop->FDArm(this, false, false);
+    acceptPause.Start(acceptPauseMs);
+}
+
+void StreamSocket::TimerOnTimeout(ITimer* timer)
+{
+    if (state.Is(SocketState::Listening) && fd >= 0) WantRead();
 }
 
 bool StreamSocket::DoAccept()
@@ -40,10 +71,16 @@ bool StreamSocket::DoAccept()
             WantRead();
             return true;
         }
+        if (!ListenerBroken(err)) {
+            PauseAccepting(err);
+            return true;
+        }
         Logger().Op(kind.acceptFailed, err, strerror(err));
         reason = SOCKET_SHUTDOWN_ACCEPT_FAILED;
         return false;
     }
+    if (acceptFailing) Logger().DebugOp("DoAccept accepting again");
+    acceptFailing = false;
     char text[64] = "";
     u16 port = 0;
     if (!TakeConnection(connection, &peer, text, sizeof(text), &port)) {

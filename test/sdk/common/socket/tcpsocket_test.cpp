@@ -6,6 +6,7 @@
 
 #include "sdk/common/socket/tcpsocket.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
+#include "test/sdk/common/logged_lines.h"
 #include "test/sdk/common/socket/raw_socket_peer.h"
 #include "test/sdk/common/socket/socket_test_util.h"
 
@@ -179,6 +180,91 @@ TEST_F(TcpSocketTest, ListenAcceptAndReject)
         EXPECT_TRUE(acceptedFlag);
         Reset();
     }
+}
+
+// Restores the descriptor limit however the test ends.
+class DescriptorLimit {
+public:
+    DescriptorLimit() { getrlimit(RLIMIT_NOFILE, &saved); }
+    ~DescriptorLimit() { Restore(); }
+    // Room for n more descriptors from now on.
+    void RoomFor(unsigned n)
+    {
+        int lowest = dup(0);
+        close(lowest);
+        rlimit low = saved;
+        low.rlim_cur = (rlim_t)lowest + n;
+        setrlimit(RLIMIT_NOFILE, &low);
+    }
+    void Restore() { setrlimit(RLIMIT_NOFILE, &saved); }
+
+private:
+    rlimit saved;
+};
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& part)
+{
+    size_t n = 0;
+    for (const std::string& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+}
+
+// A flood of connections while the process is out of descriptors: the listener stays, says so
+// once, and takes every connection once descriptors are back. A first flood with descriptors to
+// spare runs the same paths before: the sanitizer's first check of a type needs descriptors too.
+TEST_F(TcpSocketTest, ListenerOutOfDescriptorsPausesAndGoesOn)
+{
+    constexpr int flood = 12;
+    LoggedLines lines;
+    std::vector<std::string> logged;
+    auto took = [&] {
+        for (std::string& l : lines.Take()) logged.push_back(l);
+        return logged;
+    };
+    DescriptorLimit limit;
+    RecordingUser server, conn;
+    ISocket* listener = Create(&server);
+    server.onEvent = [&](const SocketEvent& e) {
+        if (e.kind == "listen") listener->Accept(&conn);
+    };
+    int acceptedWhileShort = -1;
+    SocketScript script(mux);
+    script.Then([&] {
+        listener->Bind("127.0.0.1", 0);
+        listener->Listen();
+    });
+    for (bool shortOfDescriptors : {false, true}) {
+        int before = flood * shortOfDescriptors;
+        script.When([&] { return server.Count("bind"); }, [&, shortOfDescriptors] {
+            for (int i = 0; i < flood; i++) Keep(RawTcpConnect(false, server.events[0].port));
+            if (shortOfDescriptors) limit.RoomFor(3);
+        });
+        if (shortOfDescriptors) {
+            script.When([&] { return CountContaining(took(), "accept() failed (24 : ") > 0; }, [&] {
+                acceptedWhileShort = conn.Count("accept") - flood;
+                limit.Restore();
+            });
+        }
+        script.When([&, before] { return conn.Count("accept") == before + flood; }, [&, before] {
+            int n = 0;
+            for (const SocketEvent& e : conn.events) {
+                if (e.kind != "accept" || n++ < before) continue;
+                sockets.push_back(e.socket);
+                e.socket->Shutdown();
+            }
+        });
+        script.When([&, before] { return conn.Count("shutdown") == before + flood; }, [] {});
+    }
+    script.Then([&] { listener->Shutdown(); });
+    script.When([&] { return server.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    took();
+    EXPECT_GE(acceptedWhileShort, 0);
+    EXPECT_LT(acceptedWhileShort, flood);
+    EXPECT_EQ(server.Count("listen"), 2 * flood);
+    EXPECT_EQ(server.Last("shutdown")->reason, SOCKET_SHUTDOWN_NORMAL) << "closed on request only";
+    EXPECT_EQ(CountContaining(logged, "accept() failed"), 1u) << "said once";
+    EXPECT_EQ(CountContaining(logged, "accepting again"), 1u);
 }
 
 TEST_F(TcpSocketTest, BindFailures)
