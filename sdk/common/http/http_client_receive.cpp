@@ -131,7 +131,8 @@ void HTTPClient::ParseRequestAnswer(size_t len)
         return;
     }
     if (parser->result != HTTPLib::HTTPParser::RESULT_COMPLETE || parser->method != 0) {
-        Broken(nullptr);
+        bool tooLarge = parser->result == HTTPLib::HTTPParser::RESULT_ERROR && parser->status->code == 431;
+        Broken(tooLarge ? "HTTPClient::ParseRequestAnswer(): response head too large" : nullptr);
         return;
     }
     LogResponseHeader();

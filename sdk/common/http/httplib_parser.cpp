@@ -12,6 +12,9 @@ namespace HTTPLib {
 namespace {
 
 const size_t maxFirstLine = 16000;
+// The field lines of one head: a peer that sends endless fields is cut off here.
+const size_t maxFieldBytes = 65536;
+const unsigned maxFieldLines = 256;
 
 // Appends n bytes to a growing NUL-terminated heap text.
 void Append(char** buf, size_t* len, size_t* capacity, const void* data, size_t n)
@@ -37,7 +40,7 @@ HTTPParser::HTTPParser()
       rangesTail(nullptr), rangeCount(0), transferGzip(false), websocketKey(nullptr), websocketVersion(0),
       websocketProtocol(nullptr), origin(nullptr), ifNoneMatch(nullptr), result(RESULT_MORE), rawLines(nullptr),
       rawLinesTail(nullptr), partialLine(nullptr), partialLen(0), partialCapacity(0), firstLine(nullptr),
-      firstLineLen(0), firstLineCapacity(0)
+      firstLineLen(0), firstLineCapacity(0), fieldBytes(0), fieldLines(0)
 {
     ownStatus = *status;
 }
@@ -57,6 +60,8 @@ void HTTPParser::FreeAll()
         rawLines = next;
     }
     rawLinesTail = nullptr;
+    fieldBytes = 0;
+    fieldLines = 0;
     while (fields) {
         HTTPFieldList* next = fields->next;
         free(fields->values);
@@ -177,17 +182,29 @@ bool HTTPParser::ReadStatusLine()
     return true;
 }
 
+bool HTTPParser::FieldsFit(size_t more)
+{
+    if (fieldBytes + more <= maxFieldBytes && fieldLines < maxFieldLines) return true;
+    if (theDebug)
+        theDebug->Printf("ERROR: HTTPParser::ReadRequestLine(): head too large (more than %u field lines or %u bytes)",
+                         maxFieldLines, (unsigned)maxFieldBytes);
+    Fail(431);
+    return false;
+}
+
 size_t HTTPParser::ReadLine(const byte* data, size_t len)
 {
     result = RESULT_MORE;
     size_t pos = 0;
     while (pos < len) {
         const byte* lf = (const byte*)memchr(data + pos, '\n', len - pos);
+        size_t n = lf ? (size_t)(lf - (data + pos)) : len - pos;
+        // The empty line that ends the head always fits.
+        if (partialLen + n > 1 && !FieldsFit(partialLen + n + 1)) return 0;
         if (!lf) {
             Append(&partialLine, &partialLen, &partialCapacity, data + pos, len - pos);
             return len;
         }
-        size_t n = (size_t)(lf - (data + pos));
         if (n == 0 && partialLen == 0 && pos == 0) {
             if (theDebug) theDebug->Printf("HTTPParser found \\n at the begin of a line");
             Fail(400);
@@ -226,6 +243,8 @@ void HTTPParser::AddRawLine(const byte* data, size_t len)
     line->text = (char*)(line + 1);
     memcpy(line->text, data, len);
     line->text[len] = 0;
+    fieldBytes += len + 2;
+    fieldLines++;
     if (rawLinesTail) rawLinesTail->next = line;
     else rawLines = line;
     rawLinesTail = line;

@@ -113,6 +113,8 @@ private:
     bool ReadMethod(UHTTPRequestCheck* check);
     bool CheckVersion(const char* v);
     size_t ReadLine(const byte* data, size_t len);
+    // Room for one more field line of size bytes; fails the head (431) otherwise.
+    bool FieldsFit(size_t size);
     void AddRawLine(const byte* data, size_t len);
     void ReadFieldLine();
     void SetKnownField(const char* name, char* value);
@@ -128,6 +130,8 @@ private:
     char* firstLine;
     size_t firstLineLen;
     size_t firstLineCapacity;
+    size_t fieldBytes;     // field lines kept, with their line ends
+    unsigned fieldLines;
 };
 
 }

@@ -102,6 +102,13 @@ TEST_P(BodyTest, Delivery)
 }
 
 const std::string body3000 = Repeat(3000);
+
+std::string ManyFields(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++) s += "X-" + std::to_string(i) + ": v\r\n";
+    return s;
+}
 const std::string chunk26 = Repeat(26);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,6 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"ClosedBeforeAnswer", {}, true, 64, false, {"shutdown HTTP_SOCKET_LOST"}, ""},
         BodyCase{"ClosedWhileRedirectDrained", {"HTTP/1.1 302 Found\r\nLocation: /x\r\nConnection: close\r\n\r\nmoved"},
                  true, 64, false, {"shutdown HTTP_SOCKET_LOST"}, ""},
+        // A head without bound is cut off instead of filling the memory.
+        BodyCase{"EndlessFieldLine", {"HTTP/1.1 200 OK\r\nX: " + Repeat(70000)}, false, 64, false,
+                 {"shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
+        BodyCase{"EndlessFields", {"HTTP/1.1 200 OK\r\n" + ManyFields(300) + "\r\n"}, false, 64, false,
+                 {"shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
         BodyCase{"ShortStatusLine", {"HTTP/1.1 20\r\n\r\n"}, false, 64, false, {"shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
         BodyCase{"RequestLineAsAnswer", {"GET / HTTP/1.1\r\n\r\n"}, false, 64, false, {"shutdown HTTP_BYTE_STREAM_BROKEN"},
                  ""}),

@@ -130,6 +130,59 @@ TEST(HTTPParserTest, FirstLineLimit)
     EXPECT_TRUE(Logged(lines, "ERROR: HTTPParser::ReadRequestLine(): line to long (16001 bytes)"));
 }
 
+// A peer sending an endless field line or endless fields is cut off, whole or in pieces; a head
+// at the limits still completes.
+TEST(HTTPParserTest, FieldLinesLimit)
+{
+    auto fields = [](unsigned n, size_t valueLen) {
+        std::string s;
+        for (unsigned i = 0; i < n; i++) s += "X-" + std::to_string(i) + ": " + std::string(valueLen, 'v') + "\r\n";
+        return s;
+    };
+    const std::string first = "HTTP/1.1 200 OK\r\n";
+    struct Case {
+        std::string fields;
+        bool fits;
+    } cases[] = {
+        {fields(256, 1), true},
+        {fields(257, 1), false},
+        {"A: " + std::string(65536 - 5, 'a') + "\r\n", true},
+        {"A: " + std::string(65536 - 4, 'a') + "\r\n", false},
+        {fields(128, 500), true},
+        {fields(129, 510), false},
+    };
+    for (const Case& c : cases) {
+        std::string head = first + c.fields + "\r\n";
+        for (size_t piece : {head.size(), (size_t)1000, (size_t)7}) {
+            SCOPED_TRACE(std::to_string(c.fields.size()) + " bytes in pieces of " + std::to_string(piece));
+            LoggedLines logged;
+            HTTPParser p;
+            size_t at = 0, used = 0;
+            while (at < head.size() && p.result != HTTPParser::RESULT_ERROR) {
+                used = Feed(p, head.substr(at, piece));
+                at += piece;
+            }
+            if (c.fits) {
+                EXPECT_EQ(p.result, HTTPParser::RESULT_COMPLETE);
+                EXPECT_EQ(p.status->code, 200);
+                continue;
+            }
+            EXPECT_EQ(used, 0u);
+            EXPECT_EQ(p.result, HTTPParser::RESULT_ERROR);
+            EXPECT_EQ(p.status->code, 431);
+            EXPECT_TRUE(Logged(logged.Take(), "HTTPParser::ReadRequestLine(): head too large"));
+        }
+    }
+    // Without an end, the memory stops growing at the limit.
+    HTTPParser p;
+    Feed(p, first);
+    const std::string chunk(4096, 'x');
+    size_t fed = 0;
+    while (p.result == HTTPParser::RESULT_MORE && fed < 10 * 65536) fed += Feed(p, chunk) ? chunk.size() : 0;
+    EXPECT_EQ(p.result, HTTPParser::RESULT_ERROR);
+    EXPECT_LE(fed, 65536u);
+}
+
 TEST(HTTPParserTest, BrokenHeads)
 {
     struct Case {
