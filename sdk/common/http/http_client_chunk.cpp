@@ -2,19 +2,8 @@
 // last chunk.
 #include <cstring>
 
+#include "sdk/common/http/http_chunk_size.h"
 #include "sdk/common/http/http_client_impl.h"
-
-namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 void HTTPClient::StartReadChunk()
 {
@@ -29,7 +18,7 @@ void HTTPClient::StartReadChunk()
     size_t from = chunkLineLen >= 2 && chunkLine[0] == '\r' && chunkLine[1] == '\n' ? 2 : 0;
     for (size_t i = from; i + 1 < chunkLineLen; i++) {
         if (chunkLine[i] == '\r' && chunkLine[i + 1] == '\n') {
-            ChunkLineFound(from, i + 2 - before);
+            ChunkLineFound(from, i, i + 2 - before);
             return;
         }
     }
@@ -46,29 +35,21 @@ void HTTPClient::StartReadChunk()
     Broken(nullptr);
 }
 
-void HTTPClient::ChunkLineFound(size_t from, size_t consumed)
+void HTTPClient::ChunkLineFound(size_t from, size_t cr, size_t consumed)
 {
     SetPending(pending + consumed, pendingCount - consumed);
     u64 size = 0;
-    size_t digits = 0;
-    for (int d; (d = HexDigit(chunkLine[from + digits])) >= 0; digits++) {
-        if (size > (~(u64)0 >> 4)) {
-            InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::StartReadChunk(): failed to read chunk size %s %s",
-                              resourceName.c_str(), chunkLine);
-            Broken(nullptr);
-            return;
-        }
-        size = size << 4 | (u64)d;
+    if (!HTTPChunkSize(chunkLine + from, cr - from, &size)) {
+        InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::StartReadChunk(): failed to read chunk size %s %s",
+                          resourceName.c_str(), chunkLine);
+        Broken(nullptr);
+        return;
     }
     chunkLineLen = 0;
     if (size) {
         remainingToRecv = size;
         body.Move(HTTPBodyState::ChunkData);
         if (userBuf) CopyBody();
-        return;
-    }
-    if (!digits) {
-        Broken("HTTPClient::StartReadChunk(): Unexpected data after end of chunks");
         return;
     }
     LastChunk();

@@ -141,7 +141,9 @@ private:
     void Deliver();
     void RecvDone();
     void StartReadChunk();
-    void ChunkLineFound(size_t crAt, size_t taken);
+    // The size line runs from chunkLine[from] to the CR at chunkLine[cr]; consumed bytes of the
+    // pending input belong to it.
+    void ChunkLineFound(size_t from, size_t cr, size_t consumed);
     void LastChunk();
     void ChunkEnd(size_t len);
     void Broken(const char* logText);

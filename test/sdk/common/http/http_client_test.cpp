@@ -149,6 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"ChunkSizeOverflows",
                  {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1FFFFFFFFFFFFFFFF\r\n"}, false, 64, false,
                  {"complete 200 class 0", "canceled", "shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
+        BodyCase{"ChunkSizeBadDigit",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1g\r\nx\r\n0\r\n\r\n"}, false, 64, false,
+                 {"complete 200 class 0", "canceled", "shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
+        BodyCase{"ChunkSizesOfEveryDigit",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n00f\r\n" + Repeat(15) + "\r\nF ;x\r\n" +
+                  Repeat(15) + "\r\n0\r\n\r\n"},
+                 false, 64, false, {"complete 200 class 0", "recv 30 complete", "shutdown HTTP_SHUTDOWN_NORMAL"},
+                 Repeat(15) + Repeat(15)},
         BodyCase{"LastChunkWithoutDigit", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n;x\r\n\r\n"}, false, 64,
                  false, {"complete 200 class 0", "canceled", "shutdown HTTP_BYTE_STREAM_BROKEN"}, ""},
         // Whatever comes after the last chunk's CR LF is not this response's, as after a body of
