@@ -42,7 +42,8 @@ public:
     virtual const char* Name() const = 0;
     // Seconds left, at least 1; -1 for a static entry.
     virtual int Ttl() const = 0;
-    // <rr rr-type=".." rr-name=".." name=".." ttl=".." address=".."/> (ip6address for AAAA).
+    // <rr rr-type=".." rr-name=".." name=".." ttl=".." address=".."/> (ip6address for AAAA), for
+    // the log: the name as DnsNameForLog gives it.
     // Returns the length written; the text is cut to fit size.
     int ToXml(char* buf, unsigned size) const;
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "sdk/common/dns/dns_cache.h"
+#include "sdk/common/dns/dns_lookup.h"
 #include "sdk/common/text/str_ip.h"
 
 const char* DnsTypeName(int type)
@@ -26,7 +27,8 @@ int DnsCacheResult::ToXml(char* buf, unsigned size) const
     char addr[64];
     str::ip_to_text(addr, sizeof(addr), address, false);
     int n = snprintf(buf, size, "<rr rr-type=\"%i\" rr-name=\"%s\" name=\"%s\" ttl=\"%u\" %s=\"%s\"/>", (int)type,
-                     DnsTypeName(type), Name(), (unsigned)Ttl(), type == 28 ? "ip6address" : "address", addr);
+                     DnsTypeName(type), DnsNameForLog(Name()).c_str(), (unsigned)Ttl(),
+                     type == 28 ? "ip6address" : "address", addr);
     if (n < 0) return 0;
     return size == 0 ? 0 : (unsigned)n < size ? n : (int)size - 1;
 }

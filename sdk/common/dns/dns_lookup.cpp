@@ -18,6 +18,13 @@ static char* AsciiCopy(const char* text)
     return out;
 }
 
+std::string DnsNameForLog(const char* name)
+{
+    std::string text = name ? name : "";
+    size_t at = text.rfind('@');
+    return at == std::string::npos ? text : text.replace(0, at, "****");
+}
+
 DnsLookup::DnsLookup(UDns* u, IInstanceLog* l, const char* hostName, u16 svc, const char* svcName, u32 f, u32 d,
                      int type)
     : user(u), log(l), name(AsciiCopy(hostName)), service(svc), serviceName(AsciiCopy(svcName)),

@@ -4,10 +4,16 @@
 // stores its results under the thread's mutex.
 #include <netdb.h>
 
+#include <string>
+
 #include "sdk/common/base/types.h"
 
 class IInstanceLog;
 class UDns;
+
+// A host name for a log line: anything up to its last "@" (user information of a URL that
+// reached the resolver as a name) becomes "****".
+std::string DnsNameForLog(const char* name);
 
 // One address to answer with.
 struct DnsResultSlot {

@@ -96,7 +96,8 @@ void Dns::GetHostByName(const char* hostName, UDns* user, IInstanceLog* log, int
     if (!hostName || !*hostName) ASSERT("Dns::GetHostByName() called without an given hostName");
     if (!user) ASSERT("Dns::GetHostByName() called with user == NULL");
     InstanceLogPrintf(log, DNS_LOG_FLAG, "Dns(%08x)::GetHostByName hostName: %s timeout %d flags %x service:%u,%s",
-                      (unsigned)(uintptr_t)user, hostName, timeoutMs, flags, (unsigned)service, str_or_null(serviceName));
+                      (unsigned)(uintptr_t)user, DnsNameForLog(hostName).c_str(), timeoutMs, flags, (unsigned)service,
+                      str_or_null(serviceName));
     if (timeoutMs < 1 || timeoutMs > 0x3fffffff) timeoutMs = 0x3fffffff;
     if (timeoutMs <= 3000) flags |= DNS_PERSISTED_FALLBACK;
     DnsLookup* job = new DnsLookup(user, log, hostName, service, serviceName, flags, DnsNow() + (u32)timeoutMs, 0);
@@ -134,8 +135,8 @@ void Dns::UnsuitableAddress(const char* hostName, IInstanceLog* log, const char*
                             const char* serviceName)
 {
     if (!hostName || !*hostName) ASSERT("Dns::UnsuitableAddress() called without an given hostName");
-    theDebug->Printf("Dns::UnsuitableAddress hostName:%s addr:%s service:%u,%s", hostName, str_or_null(address),
-                     (unsigned)service, str_or_null(serviceName));
+    theDebug->Printf("Dns::UnsuitableAddress hostName:%s addr:%s service:%u,%s", DnsNameForLog(hostName).c_str(),
+                     str_or_null(address), (unsigned)service, str_or_null(serviceName));
     bool ipv6;
     if (DnsIsAddressLiteral(hostName, &ipv6) || !dnsCache || !address) return;
     size_t size = strlen(hostName) + 1024;

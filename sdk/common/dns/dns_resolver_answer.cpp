@@ -140,8 +140,8 @@ void Dns::IoExec(void* data)
         ChooseAddresses(job);
     }
     if (job->log && (job->log->logFlags & DNS_LOG_FLAG) && dnsCache && theDebug) {
-        theDebug->Printf("DNS result %s %u %s %u", job->name, (unsigned)job->status, job->first.address,
-                         (unsigned)job->first.isIPv6);
+        theDebug->Printf("DNS result %s %u %s %u", DnsNameForLog(job->name).c_str(), (unsigned)job->status,
+                         job->first.address, (unsigned)job->first.isIPv6);
         DnsCacheResult* all;
         dnsCache->ListEntries(&all);
         char xml[1024];
@@ -158,7 +158,8 @@ void Dns::IoExec(void* data)
             if (theDebug)
                 theDebug->Printf("Dns(%08x)::IoExec DNS request for %s flags %x service:%u,%s failed %u IPv4(%i : %s) "
                                  "IPv6(%i : %s)",
-                                 userId, job->name, job->flags, (unsigned)job->service, str_or_null(job->serviceName),
+                                 userId, DnsNameForLog(job->name).c_str(), job->flags, (unsigned)job->service,
+                                 str_or_null(job->serviceName),
                                  (unsigned)job->status, ErrorCode(job->ipv4Errno, job->ipv4GaiError),
                                  ErrorText(job->ipv4Errno, job->ipv4GaiError),
                                  ErrorCode(job->ipv6Errno, job->ipv6GaiError),

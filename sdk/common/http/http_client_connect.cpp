@@ -31,16 +31,6 @@ std::string Span(const UrlSpan& s)
     return s.present() ? std::string(s.begin, s.length()) : std::string();
 }
 
-// The URL for the log: a password in it is replaced.
-std::string LoggedUrl(const char* url, const UrlParts& parts, bool parsed)
-{
-    if (!parsed || !parts.password.present()) return url;
-    std::string text(url);
-    size_t at = (size_t)(parts.password.begin - url);
-    text.replace(at, parts.password.length(), "****");
-    return text;
-}
-
 }  // namespace
 
 bool HTTPClientIsAddressText(const char* text)
@@ -54,7 +44,7 @@ void HTTPClient::Connect(const char* url, const char* u, const char* pwd, int me
 {
     UrlParts parts;
     bool parsed = url && *url && UrlParse(&parts, url);
-    Log("Connect address:%s user:%s pwd:%08x authMethods:%i", url ? LoggedUrl(url, parts, parsed).c_str() : "(null)",
+    Log("Connect address:%s user:%s pwd:%08x authMethods:%i", UrlForLog(url).c_str(),
         u ? u : "", SocketLogId(pwd), methods);
     if (!state.Is(HTTPClientState::Offline)) ASSERT("Called HTTPClient::Connect() while client is not offline");
     if (!url) ASSERT("HTTPClient::Connect() called with address == nullptr");

@@ -46,7 +46,8 @@ UrlSpan* Host(UrlParts* parts)
     return nullptr;
 }
 
-// user[:password]@host: the first "@" that has a character after it within the host.
+// user[:password]@host: the last "@" in the host part, even as its last character, so that no
+// piece of the user information stays in the host (a name the log and the resolver see).
 void SplitUserInfo(UrlParts* parts)
 {
     UrlSpan* host = Host(parts);
@@ -54,8 +55,8 @@ void SplitUserInfo(UrlParts* parts)
     const char* begin = host->begin;
     const char* end = host->end;
     const char* at = nullptr;
-    for (const char* p = begin; p + 1 < end; p++) {
-        if (*p == '@') {
+    for (const char* p = end; p > begin;) {
+        if (*--p == '@') {
             at = p;
             break;
         }
@@ -194,4 +195,21 @@ bool UrlParse(UrlParts* parts, const char* url)
     SplitPath(parts, end);
     SplitPort(parts);
     return true;
+}
+
+std::string UrlForLog(const char* url)
+{
+    if (!url) return "(null)";
+    std::string text(url);
+    // The authority: behind "//", or behind the scheme's colon; it ends at a path, query or
+    // fragment. Everything in it before its last "@" is user information, however it parses.
+    size_t start = text.find("//");
+    if (start != std::string::npos) start += 2;
+    else if ((start = text.find(':')) != std::string::npos) start += 1;
+    else start = 0;
+    size_t stop = text.find_first_of("/?#", start);
+    if (stop == std::string::npos) stop = text.size();
+    size_t at = text.rfind('@', stop == 0 ? 0 : stop - 1);
+    if (at == std::string::npos || at < start || at >= stop) return text;
+    return text.replace(start, at - start, "****");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Splits a URL text into spans of the caller's text, without copying or allocating.
 #include <cstddef>
+#include <string>
 
 // A part of the parsed text: begin and end (exclusive); both null when the part is absent.
 struct UrlSpan {
@@ -34,3 +35,7 @@ struct UrlParts {
 
 // False for a null or empty text and for a text whose scheme colon is its last character.
 bool UrlParse(UrlParts* parts, const char* url);
+
+// The text for a log line: the user information of the authority (user name and password)
+// becomes "****", also where the text does not parse.
+std::string UrlForLog(const char* url);

@@ -121,6 +121,21 @@ TEST_F(DnsTest, UnknownNameFailsAndIsCachedNegatively)
     EXPECT_TRUE(Logged("::IoExec DNS request for gone.test flags 40000000 service:80,(null) failed 3 IPv4(-2 : "));
 }
 
+// A URL's user information that reached the resolver as part of a name is never logged, with
+// every flag on or off.
+TEST_F(DnsTest, UserInformationInANameIsNotLogged)
+{
+    log.logFlags = ~(u64)0;
+    user.onResult = [&] { Stop(); };
+    dns->GetHostByName("user:S3cret@gone.test", &user, &log, 1000, 0, 80, nullptr);
+    Run();
+    EXPECT_EQ(user.results, (std::vector<std::string>{"null"}));
+    EXPECT_TRUE(Logged("::GetHostByName hostName: ****@gone.test"));
+    EXPECT_TRUE(Logged("DNS request for ****@gone.test flags"));
+    EXPECT_FALSE(Logged("S3cret"));
+    EXPECT_FALSE(Logged("user:"));
+}
+
 TEST_F(DnsTest, LateLookupIsAnsweredFromTheCache)
 {
     backend.SetHost("h.test", {"10.0.0.9"});

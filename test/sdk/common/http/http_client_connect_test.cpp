@@ -5,6 +5,7 @@
 #include "sdk/common/dns/dns.h"
 #include "test/sdk/common/http/http_client_test_util.h"
 #include "test/sdk/common/http/http_fake_socket.h"
+#include "test/sdk/common/logged_lines.h"
 
 namespace {
 
@@ -53,8 +54,12 @@ TEST_F(HttpClientFixture, RefusedUrls)
         "http://server example/",
         "http://server\texample/",
         "http://user:pw@server\x7f/",
+        "http://user:S3cret@",
+        "http://user:S3cret@/x",
     };
     FakeDns dns;
+    LoggedLines lines;
+    log.logFlags = ~(u64)0;
     Make(&dns);
     for (const char* url : urls) {
         SCOPED_TRACE(url);
@@ -64,6 +69,12 @@ TEST_F(HttpClientFixture, RefusedUrls)
         EXPECT_FALSE(client->IsConnected());
     }
     EXPECT_TRUE(dns.lookups.empty());
+    bool connectLogged = false;
+    for (const std::string& l : lines.Take()) {
+        EXPECT_EQ(l.find("S3cret"), std::string::npos) << l;
+        connectLogged |= l.find("Connect address:http://****@/x") != std::string::npos;
+    }
+    EXPECT_TRUE(connectLogged);
 }
 
 // The scheme selects the provider and the default port; a literal IPv6 host is connected in

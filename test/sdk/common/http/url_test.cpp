@@ -26,8 +26,13 @@ const Case cases[] = {
     {"sip:alice@example.com", "scheme=sip user=alice nameHost=example.com"},
     {"sip:alice@example.com;transport=tcp", "scheme=sip user=alice nameHost=example.com params=transport=tcp"},
     {"http://h:abc/", "scheme=http slashes=// nameHost=h:abc path=/ file="},
-    {"http://u@/p", "scheme=http slashes=// nameHost=u@ path=/ file=p"},
-    {"http://a@b@c/", "scheme=http slashes=// user=a nameHost=b@c path=/ file="},
+    // The last "@" of the host part ends the user information, even as its last character.
+    {"http://u@/p", "scheme=http slashes=// user=u nameHost= path=/ file=p"},
+    {"http://user:S3cret@", "scheme=http slashes=// user=user password=S3cret nameHost="},
+    {"http://user:S3cret@:80", "scheme=http slashes=// user=user password=S3cret nameHost=:80"},
+    {"sip:alice@", "scheme=sip user=alice nameHost="},
+    {"http://a@b@c/", "scheme=http slashes=// user=a@b nameHost=c path=/ file="},
+    {"http://u:p@ss@h:8/", "scheme=http slashes=// user=u password=p@ss nameHost=h port=8 path=/ file="},
     {"http://u:@h", "scheme=http slashes=// user=u password= nameHost=h"},
     {"http://u@10.0.0.1:80/", "scheme=http slashes=// user=u addressHost=10.0.0.1 port=80 path=/ file="},
     {"index.html?a=b", "file=index.html query=a=b"},
@@ -73,6 +78,28 @@ TEST(UrlParseTest, NullFailsAndEveryRunClearsThePreviousParts)
     EXPECT_EQ(RenderUrlParts(parts), "");
     ASSERT_TRUE(UrlParse(&parts, "x"));
     EXPECT_EQ(RenderUrlParts(parts), "file=x");
+}
+
+TEST(UrlParseTest, LogTextHidesUserInformationParsedOrNot)
+{
+    struct LogCase {
+        const char* url;
+        const char* logged;
+    } cases[] = {
+        {"http://user:S3cret@", "http://****@"},
+        {"http://user:S3cret@host:8080/a@b?c@d#e@f", "http://****@host:8080/a@b?c@d#e@f"},
+        {"https://u:p@ss@h/", "https://****@h/"},
+        {"http://us;er:S3cret@host/", "http://****@host/"},
+        {"sip:alice@example.com;transport=tcp", "sip:****@example.com;transport=tcp"},
+        {"user:S3cret@", "user:****@"},
+        {"//u:S3cret@h", "//****@h"},
+        {"http://host/path?q=1", "http://host/path?q=1"},
+        {"http://[::1]:80/", "http://[::1]:80/"},
+        {"index.html", "index.html"},
+        {"", ""},
+        {nullptr, "(null)"},
+    };
+    for (const LogCase& c : cases) EXPECT_EQ(UrlForLog(c.url), c.logged) << (c.url ? c.url : "null");
 }
 
 TEST(UrlParseTest, SpansPointIntoTheText)
