@@ -95,7 +95,7 @@ void HTTPClient::SetSendBodyUnauthenticated(bool sendUnauthenticated)
 
 void HTTPClient::SetCustomHeaderField(const char* field, const char* value)
 {
-    bool secret = !strcasecmp(field, "Authorization") || !strcasecmp(field, "Proxy-Authorization");
+    bool secret = HTTPClientSecretField(field, strlen(field));
     Log("SetCustomHeaderField field:%s value:%s", field, secret ? "" : value);
     customFields.push_back(std::string(field) + ": " + value);
 }

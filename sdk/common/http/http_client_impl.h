@@ -41,7 +41,10 @@ private:
 // The whole text is an IP address (brackets allowed).
 bool HTTPClientIsAddressText(const char* text);
 
-// The head holds an Authorization or Proxy-Authorization field.
+// A field whose value the log never shows: credentials and cookies.
+bool HTTPClientSecretField(const char* name, size_t len);
+
+// The head holds a field with credentials or cookies.
 bool HTTPClientHeadHasCredentials(const char* head, size_t len);
 
 class HTTPClient : public IHTTPClient, public USocket, public UDns, public UIoExec, public UTimer {

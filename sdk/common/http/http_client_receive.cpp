@@ -497,6 +497,10 @@ void HTTPClient::LogResponseHeader()
     Log("    HTTP/%u.%u %u %s", (unsigned)(parser->version >> 8), (unsigned)(parser->version & 0xFF),
         (unsigned)parser->status->code, parser->status->text ? parser->status->text : "");
     for (HTTPLib::HTTPParser::HTTPFieldList* f = parser->fields; f; f = f->next) {
+        if (HTTPClientSecretField(f->name, strlen(f->name))) {
+            Log("    %s:", f->name);
+            continue;
+        }
         std::string joined;
         for (size_t i = 0; i < f->count; i++) {
             if (i) joined += ", ";

@@ -30,12 +30,8 @@ int RequestMethod(int type)
 // A field line that carries credentials.
 bool IsCredentialLine(const char* line, size_t len)
 {
-    static const char* const names[] = {"Authorization:", "Proxy-Authorization:"};
-    for (const char* name : names) {
-        size_t n = strlen(name);
-        if (len >= n && !strncasecmp(line, name, n)) return true;
-    }
-    return false;
+    const char* colon = (const char*)memchr(line, ':', len);
+    return colon && HTTPClientSecretField(line, (size_t)(colon - line));
 }
 
 }  // namespace
@@ -44,6 +40,15 @@ const char* HTTPClient::MethodName()
 {
     int method = RequestMethod(requestType);
     return method ? HTTPLib::HTTPMethodName(method) : "";
+}
+
+bool HTTPClientSecretField(const char* name, size_t len)
+{
+    static const char* const names[] = {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"};
+    for (const char* secret : names) {
+        if (strlen(secret) == len && !strncasecmp(name, secret, len)) return true;
+    }
+    return false;
 }
 
 bool HTTPClientHeadHasCredentials(const char* head, size_t len)

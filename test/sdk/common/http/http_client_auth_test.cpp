@@ -202,7 +202,7 @@ TEST_F(HttpClientFixture, CredentialsStayOutOfLogs)
         conn.ReadHead();
         conn.Write("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 0\r\n\r\n");
         conn.ReadHead();
-        conn.Write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+        conn.Write("HTTP/1.1 200 OK\r\nSet-Cookie: session=answer-c00kie\r\nContent-Length: 0\r\n\r\n");
         conn.WaitClosed();
         return false;
     });
@@ -212,16 +212,20 @@ TEST_F(HttpClientFixture, CredentialsStayOutOfLogs)
     user.onConnect = [](IHTTPClient* c) {
         c->SetRequestType(0, "/", 0, nullptr);
         c->SetCustomHeaderField("Proxy-Authorization", "Basic hidden-token");
+        c->SetCustomHeaderField("Cookie", "id=request-c00kie");
         c->Send(nullptr, 0, true);
     };
     Run("http://user:s3cr3t@127.0.0.1:" + std::to_string(server.port) + "/");
     EXPECT_EQ(user.shutdownReason, HTTP_SHUTDOWN_NORMAL);
-    std::string text, dumped;
+    std::string text, dumped, ownLines;
     for (const std::string& line : lines.Take()) {
         text += line + "\n";
         // Hex dump lines: "      AAAAAAAA - hh hh ...", at most 16 bytes each.
         size_t dash = line.find(" - ");
-        if (line.rfind("      ", 0) != 0 || dash == std::string::npos) continue;
+        if (line.rfind("      ", 0) != 0 || dash == std::string::npos) {
+            ownLines += line + "\n";
+            continue;
+        }
         int bytes = 0;
         for (size_t at = dash + 3; at + 1 < line.size() && bytes < 16; at++) {
             if (isxdigit((unsigned char)line[at]) && isxdigit((unsigned char)line[at + 1]) &&
@@ -234,10 +238,15 @@ TEST_F(HttpClientFixture, CredentialsStayOutOfLogs)
     }
     EXPECT_NE(dumped.find("HTTP/1.1 401 No"), std::string::npos) << "the sockets dump their traffic";
     EXPECT_NE(text.find("Authorization"), std::string::npos);
-    for (const char* secret : {"s3cr3t", "dXNlcjpzM2NyM3Q", "hidden-token"}) {
+    EXPECT_NE(text.find("Set-Cookie:"), std::string::npos);
+    for (const char* secret : {"s3cr3t", "dXNlcjpzM2NyM3Q", "hidden-token", "request-c00kie"}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
         EXPECT_EQ(dumped.find(secret), std::string::npos) << secret;
     }
+    // A cookie the server sets stays out of the lines; only the raw dump of received bytes
+    // shows what the server sent.
+    EXPECT_NE(ownLines.find("    Set-Cookie:"), std::string::npos);
+    EXPECT_EQ(ownLines.find("answer-c00kie"), std::string::npos);
 }
 
 }  // namespace
