@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::mutex lock;
@@ -46,6 +47,12 @@ bool CreateDocumentsDirectory()
             if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         }
     }
+    return DocumentsDirectoryIsPrivate();
+}
+
+bool DocumentsDirectoryIsPrivate()
+{
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return lstat(DocumentsDirectory().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
 }

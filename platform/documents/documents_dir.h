@@ -12,5 +12,10 @@
 std::string DocumentsDirectory();
 // Overrides the directory for the rest of the process (null goes back to the default rules).
 void SetDocumentsDirectory(const char* path);
-// Creates the directory and its parents with mode 0700 where missing; false on failure.
+// Creates the directory and its parents with mode 0700 where missing; false on failure and when
+// the directory is not private (below).
 bool CreateDocumentsDirectory();
+// The directory exists, is no symbolic link, belongs to this process's user and grants nothing
+// to group or others. Logs go only into such a directory: without HOME it lies under /tmp, where
+// another user may have made it first.
+bool DocumentsDirectoryIsPrivate();

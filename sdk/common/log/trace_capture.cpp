@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/documents/documents_dir.h"
@@ -51,6 +52,21 @@ void WriteAll(int fd, const char* data, size_t len)
 void WriteText(int fd, const char* text)
 {
     WriteAll(fd, text, strlen(text));
+}
+
+// The current trace file, for this user's eyes only: never through a link, never a file that
+// someone else made or can read, never in a directory that is not private.
+int OpenTraceFile()
+{
+    if (!DocumentsDirectoryIsPrivate()) return -1;
+    int fd = open(TracePath(-1).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void CloseTraceFile()
@@ -156,7 +172,7 @@ void trace_capture_start()
 void trace_capture_flush()
 {
     if (traceFile < 0) {
-        traceFile = open(TracePath(-1).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        traceFile = OpenTraceFile();
         if (traceFile < 0) return;
         char header[128];
         snprintf(header, sizeof(header), "\n--------- version %s%s", HUBLIO_BUILD_NUMBER, pipeRead >= 0 ? "\n" : "");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +154,83 @@ TEST_F(TraceCapture, ClearingRemovesEveryFileAndTheNextFlushStartsAfresh)
     WriteStderr("after clear\n");
     trace_capture_flush();
     EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "after clear\n");
+}
+
+// The file descriptor flags of the open trace file, -1 when none is open.
+long TraceFileFlags(const std::string& path)
+{
+    for (int fd = 0; fd < 1024; fd++) {
+        char link[64], target[512];
+        snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof(target) - 1);
+        if (n <= 0 || std::string(target, (size_t)n) != path) continue;
+        std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+        std::string key;
+        long flags = -1;
+        while (info >> key) {
+            if (key == "flags:") info >> std::oct >> flags;
+        }
+        return flags;
+    }
+    return -1;
+}
+
+TEST_F(TraceCapture, TraceFileIsPrivateAndClosedOnExec)
+{
+    trace_capture_start();
+    WriteStderr("line\n");
+    trace_capture_flush();
+    EXPECT_EQ(docs.Mode("trace.txt"), 0600u);
+    long flags = TraceFileFlags(docs.Path("trace.txt"));
+    ASSERT_GE(flags, 0);
+    EXPECT_TRUE(flags & O_CLOEXEC);
+}
+
+// What someone else prepared at the trace file's place, or a Documents folder that is not
+// private, gets nothing: the lines wait in the pipe until a private place is there.
+TEST_F(TraceCapture, PreparedTraceFileOrOpenFolderGetsNothing)
+{
+    const std::string other = docs.Path("elsewhere");
+    struct Case {
+        const char* what;
+        std::function<bool()> prepare;  // false: cannot be prepared here
+        std::function<void()> undo;
+    } cases[] = {
+        {"a link to another file",
+         [&] {
+             std::ofstream(other) << "keep";
+             return symlink(other.c_str(), docs.Path("trace.txt").c_str()) == 0;
+         },
+         [&] { unlink(docs.Path("trace.txt").c_str()); }},
+        {"a file others can read",
+         [&] { return close(open(docs.Path("trace.txt").c_str(), O_WRONLY | O_CREAT, 0644)) == 0; },
+         [&] { unlink(docs.Path("trace.txt").c_str()); }},
+        {"another user's file",
+         [&] {
+             close(open(docs.Path("trace.txt").c_str(), O_WRONLY | O_CREAT, 0600));
+             return chown(docs.Path("trace.txt").c_str(), 65534, 65534) == 0;  // as root only
+         },
+         [&] { unlink(docs.Path("trace.txt").c_str()); }},
+        {"a folder others can read", [&] { return chmod(docs.dir.c_str(), 0755) == 0; },
+         [&] { chmod(docs.dir.c_str(), 0700); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.prepare()) {
+            c.undo();
+            continue;
+        }
+        trace_capture_start();
+        WriteStderr("secret line\n");
+        trace_capture_flush();
+        EXPECT_EQ(docs.Read("elsewhere").find("secret"), std::string::npos);
+        EXPECT_EQ(docs.Read("trace.txt").find("secret"), std::string::npos);
+        c.undo();
+        trace_capture_flush();
+        EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "secret line\n");
+        trace_capture_stop();
+        trace_files_clear();
+    }
 }
 
 TEST_F(TraceCapture, UnwritableDirectoryKeepsDataInThePipe)
