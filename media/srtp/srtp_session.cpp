@@ -7,6 +7,8 @@
 
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/debug_assert.h"
+#include "sdk/common/wire/byte_reader.h"
+#include "sdk/common/wire/byte_writer.h"
 
 namespace {
 
@@ -16,36 +18,18 @@ const SrtpProfile kProfile32 = {SRTP_PROFILE_AES128_CM_SHA1_32, 16, 14, 16, 16, 
 const u8 kRtcpTagLen = 10;
 const int kRtpHeaderLen = 12;
 // Room after the packet for the rollover counter or index word and the longest tag.
-const int kTrailerRoom = 24;
-
-u16 get16(const byte* p)
-{
-    return (u16)(p[0] << 8 | p[1]);
-}
-
-u32 get32(const byte* p)
-{
-    return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3];
-}
-
-void put32(byte* p, u32 v)
-{
-    p[0] = (byte)(v >> 24);
-    p[1] = (byte)(v >> 16);
-    p[2] = (byte)(v >> 8);
-    p[3] = (byte)v;
-}
+const size_t kTrailerRoom = 24;
 
 // RTP header length from the packet: fixed part, CSRCs and the extension when X is set;
 // 0 when it does not fit in len.
 int rtpHeaderLength(const byte* packet, int len)
 {
-    int hl = kRtpHeaderLen + 4 * (packet[0] & 0x0F);
-    if (packet[0] & 0x10) {
-        if (hl + 4 > len) return 0;
-        hl += 4 + 4 * get16(packet + hl + 2);
-    }
-    return hl <= len ? hl : 0;
+    ByteReader r(packet, (size_t)len);
+    u8 first;
+    u16 extensionWords;
+    if (!r.Read8(&first) || !r.Skip(kRtpHeaderLen - 1 + 4 * (size_t)(first & 0x0F))) return 0;
+    if ((first & 0x10) && (!r.Skip(2) || !r.Read16(&extensionWords) || !r.Skip(4 * (size_t)extensionWords))) return 0;
+    return (int)r.Offset();
 }
 
 } // namespace
@@ -157,24 +141,29 @@ void SrtpSession::RtpIv(const byte* header, u32 packetRoc)
 byte* SrtpSession::ProtectRtp(const byte* header, int headerLen, const byte* payload, int payloadLen, int* outLen)
 {
     if (headerLen < kRtpHeaderLen || payloadLen < 0) ASSERT("SrtpSession::ProtectRtp: invalid lengths");
-    u16 seq = get16(header + 2);
+    u16 seq = GetBe16(header + 2);
     u32 est = EstimateRoc(seq);
     roc = est;
     lastSeq = seq;
 
-    int len = headerLen + payloadLen;
-    byte* out = (byte*)malloc((size_t)(len + kTrailerRoom));
-    memcpy(out, header, (size_t)headerLen);
-    if (payloadLen) memcpy(out + headerLen, payload, (size_t)payloadLen);
-    RtpIv(out, est);
-    rtp.Crypt(out + headerLen, payloadLen);
+    size_t room = (size_t)headerLen + (size_t)payloadLen + kTrailerRoom;
+    byte* out = (byte*)malloc(room);
+    if (!out) {
+        *outLen = 0;
+        return nullptr;
+    }
+    ByteWriter w(out, room);
+    w.WriteBytes(header, (size_t)headerLen);
+    w.WriteBytes(payload, (size_t)payloadLen);
+    RtpIv(w.Data(), est);
+    rtp.Crypt(w.Data() + headerLen, payloadLen);
 
     byte rocBytes[4], tag[20];
-    put32(rocBytes, est);
-    rtp.Tag(out, len, rocBytes, tag);
-    memcpy(out + len, tag, rtp.profile.tagLen);
-    *outLen = len + rtp.profile.tagLen;
-    return out;
+    PutBe32(rocBytes, est);
+    rtp.Tag(w.Data(), (int)w.Offset(), rocBytes, tag);
+    w.WriteBytes(tag, rtp.profile.tagLen);
+    *outLen = (int)w.Offset();
+    return w.Data();
 }
 
 int SrtpSession::UnprotectRtp(byte* packet, int len)
@@ -185,10 +174,10 @@ int SrtpSession::UnprotectRtp(byte* packet, int len)
     int hl = rtpHeaderLength(packet, body);
     if (!hl) return 0;
 
-    u16 seq = get16(packet + 2);
+    u16 seq = GetBe16(packet + 2);
     u32 est = received ? EstimateRoc(seq) : 0;
     byte rocBytes[4], tag[20];
-    put32(rocBytes, est);
+    PutBe32(rocBytes, est);
     rtp.Tag(packet, body, rocBytes, tag);
     if (CRYPTO_memcmp(tag, packet + body, (size_t)tagLen) != 0) return 0;
 
@@ -203,22 +192,28 @@ int SrtpSession::UnprotectRtp(byte* packet, int len)
 byte* SrtpSession::ProtectRtcp(const byte* packet, int len, int* outLen)
 {
     if (len < 8) ASSERT("SrtpSession::ProtectRtcp: packet too short");
-    byte* out = (byte*)malloc((size_t)(len + kTrailerRoom));
-    memcpy(out, packet, (size_t)len);
-    u32 index = srtcpIndex & 0x7FFFFFFF;
-    put32(out + len, index);
-    if (encryptRtcp) {
-        RtcpIv(out, index);
-        rtcp.Crypt(out + 8, len - 8);
-        out[len] |= 0x80;
+    size_t room = (size_t)len + kTrailerRoom;
+    byte* out = (byte*)malloc(room);
+    if (!out) {
+        *outLen = 0;
+        return nullptr;
     }
+    ByteWriter w(out, room);
+    w.WriteBytes(packet, (size_t)len);
+    u32 index = srtcpIndex & 0x7FFFFFFF;
+    if (encryptRtcp) {
+        RtcpIv(w.Data(), index);
+        rtcp.Crypt(w.Data() + 8, len - 8);
+    }
+    // The E flag tops the index word.
+    w.Write32(encryptRtcp ? index | 0x80000000u : index);
     srtcpIndex = (index + 1) & 0x7FFFFFFF;
 
     byte tag[20];
-    rtcp.Tag(out, len + 4, nullptr, tag);
-    memcpy(out + len + 4, tag, rtcp.profile.tagLen);
-    *outLen = len + 4 + rtcp.profile.tagLen;
-    return out;
+    rtcp.Tag(w.Data(), (int)w.Offset(), nullptr, tag);
+    w.WriteBytes(tag, rtcp.profile.tagLen);
+    *outLen = (int)w.Offset();
+    return w.Data();
 }
 
 int SrtpSession::UnprotectRtcp(byte* packet, int len)
@@ -231,7 +226,7 @@ int SrtpSession::UnprotectRtcp(byte* packet, int len)
     if (CRYPTO_memcmp(tag, packet + body, (size_t)tagLen) != 0) return 0;
 
     int plain = body - 4;
-    u32 word = get32(packet + plain);
+    u32 word = GetBe32(packet + plain);
     if (word & 0x80000000u) {
         RtcpIv(packet, word & 0x7FFFFFFF);
         rtcp.Crypt(packet + 8, plain - 8);
