@@ -29,7 +29,7 @@ unsigned expand_key(aes_context* ctx, const byte* key, unsigned keyBytes)
     unsigned rounds = nk + 6;
     unsigned total = 4 * (rounds + 1);
     u32* w = ctx->rk;
-    for (unsigned i = 0; i < nk; i++) w[i] = load_be32(key + 4 * i);
+    for (unsigned i = 0; i < nk; i++) w[i] = GetBe32(key + 4 * i);
     for (unsigned i = nk; i < total; i++) {
         u32 t = w[i - 1];
         if (i % nk == 0) t = sub_word(std::rotl(t, 8)) ^ g_aes.rcon[i / nk - 1];
@@ -44,7 +44,7 @@ unsigned expand_key(aes_context* ctx, const byte* key, unsigned keyBytes)
 template <unsigned R>
 void encrypt(const u32* rk, const byte* in, byte* out)
 {
-    enc_rounds<R, 1>(rk, load_be32(in) ^ rk[0], load_be32(in + 4) ^ rk[1], load_be32(in + 8) ^ rk[2], load_be32(in + 12) ^ rk[3], out);
+    enc_rounds<R, 1>(rk, GetBe32(in) ^ rk[0], GetBe32(in + 4) ^ rk[1], GetBe32(in + 8) ^ rk[2], GetBe32(in + 12) ^ rk[3], out);
 }
 
 } // namespace
@@ -82,10 +82,10 @@ void aes_decrypt_block(const aes_context* ctx, const byte* in, byte* out)
     const u32(*td)[256] = g_aes.td;
     const u32(*tl)[256] = g_aes.tdLast;
     const u32* rk = ctx->rk;
-    u32 s0 = load_be32(in) ^ rk[0];
-    u32 s1 = load_be32(in + 4) ^ rk[1];
-    u32 s2 = load_be32(in + 8) ^ rk[2];
-    u32 s3 = load_be32(in + 12) ^ rk[3];
+    u32 s0 = GetBe32(in) ^ rk[0];
+    u32 s1 = GetBe32(in + 4) ^ rk[1];
+    u32 s2 = GetBe32(in + 8) ^ rk[2];
+    u32 s3 = GetBe32(in + 12) ^ rk[3];
     for (unsigned r = ctx->rounds16 / 16 - 1; r > 0; r--) {
         rk += 4;
         u32 t0 = td[0][s0 >> 24] ^ td[1][b2(s3)] ^ td[2][b1(s2)] ^ td[3][s1 & 0xFF] ^ rk[0];
@@ -98,8 +98,8 @@ void aes_decrypt_block(const aes_context* ctx, const byte* in, byte* out)
         s3 = t3;
     }
     rk += 4;
-    store_be32(out, tl[0][s0 >> 24] ^ tl[1][b2(s3)] ^ tl[2][b1(s2)] ^ tl[3][s1 & 0xFF] ^ rk[0]);
-    store_be32(out + 4, tl[0][s1 >> 24] ^ tl[1][b2(s0)] ^ tl[2][b1(s3)] ^ tl[3][s2 & 0xFF] ^ rk[1]);
-    store_be32(out + 8, tl[0][s2 >> 24] ^ tl[1][b2(s1)] ^ tl[2][b1(s0)] ^ tl[3][s3 & 0xFF] ^ rk[2]);
-    store_be32(out + 12, tl[0][s3 >> 24] ^ tl[1][b2(s2)] ^ tl[2][b1(s1)] ^ tl[3][s0 & 0xFF] ^ rk[3]);
+    PutBe32(out, tl[0][s0 >> 24] ^ tl[1][b2(s3)] ^ tl[2][b1(s2)] ^ tl[3][s1 & 0xFF] ^ rk[0]);
+    PutBe32(out + 4, tl[0][s1 >> 24] ^ tl[1][b2(s0)] ^ tl[2][b1(s3)] ^ tl[3][s2 & 0xFF] ^ rk[1]);
+    PutBe32(out + 8, tl[0][s2 >> 24] ^ tl[1][b2(s1)] ^ tl[2][b1(s0)] ^ tl[3][s3 & 0xFF] ^ rk[2]);
+    PutBe32(out + 12, tl[0][s3 >> 24] ^ tl[1][b2(s2)] ^ tl[2][b1(s1)] ^ tl[3][s0 & 0xFF] ^ rk[3]);
 }

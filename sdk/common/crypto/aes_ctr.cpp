@@ -58,11 +58,11 @@ template <unsigned R>
 void keystream(const u32* rk, byte* counter, byte* ks, size_t blocks, size_t advance)
 {
     const u32(*te)[256] = g_aes.te;
-    u32 x0 = load_be32(counter) ^ rk[0];
-    u32 x1 = load_be32(counter + 4) ^ rk[1];
-    u32 x2 = load_be32(counter + 8) ^ rk[2];
+    u32 x0 = GetBe32(counter) ^ rk[0];
+    u32 x1 = GetBe32(counter + 4) ^ rk[1];
+    u32 x2 = GetBe32(counter + 8) ^ rk[2];
     // The counter is kept in a register and written back once.
-    u32 w3 = load_be32(counter + 12);
+    u32 w3 = GetBe32(counter + 12);
     u32 high = w3 & 0xFFFF0000u;
     counter_rounds cr;
     cr.prepare(rk, x0, x1, x2, w3);
@@ -82,7 +82,7 @@ void keystream(const u32* rk, byte* counter, byte* ks, size_t blocks, size_t adv
         else if (b + 1 == blocks)
             enc_rounds<R, 3>(rk, s[0], s[1], s[2], s[3], ks + 16 * b);
     }
-    store_be32(counter + 12, high | ((w3 + (u32)advance) & 0xFFFF));
+    PutBe32(counter + 12, high | ((w3 + (u32)advance) & 0xFFFF));
 }
 
 void keystream(const aes_context* ctx, byte* counter, byte* ks, size_t blocks, size_t advance)

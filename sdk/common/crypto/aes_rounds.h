@@ -4,21 +4,9 @@
 #include <cstring>
 
 #include "sdk/common/crypto/aes_tables.h"
+#include "sdk/common/wire/byte_order.h"
 
 namespace aes_detail {
-
-inline u32 load_be32(const byte* p)
-{
-    u32 v;
-    memcpy(&v, p, 4);
-    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
-}
-
-inline void store_be32(byte* p, u32 v)
-{
-    if (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    memcpy(p, &v, 4);
-}
 
 inline u32 b3(u32 w) { return w >> 24; }
 inline u32 b2(u32 w) { return (w >> 16) & 0xFF; }
@@ -42,10 +30,10 @@ inline void enc_round(const u32* rk, u32& s0, u32& s1, u32& s2, u32& s3)
 inline void enc_last(const u32* rk, u32 s0, u32 s1, u32 s2, u32 s3, byte* out)
 {
     const u32(*tl)[256] = g_aes.teLast;
-    store_be32(out, tl[0][b3(s0)] ^ tl[1][b2(s1)] ^ tl[2][b1(s2)] ^ tl[3][b0(s3)] ^ rk[0]);
-    store_be32(out + 4, tl[0][b3(s1)] ^ tl[1][b2(s2)] ^ tl[2][b1(s3)] ^ tl[3][b0(s0)] ^ rk[1]);
-    store_be32(out + 8, tl[0][b3(s2)] ^ tl[1][b2(s3)] ^ tl[2][b1(s0)] ^ tl[3][b0(s1)] ^ rk[2]);
-    store_be32(out + 12, tl[0][b3(s3)] ^ tl[1][b2(s0)] ^ tl[2][b1(s1)] ^ tl[3][b0(s2)] ^ rk[3]);
+    PutBe32(out, tl[0][b3(s0)] ^ tl[1][b2(s1)] ^ tl[2][b1(s2)] ^ tl[3][b0(s3)] ^ rk[0]);
+    PutBe32(out + 4, tl[0][b3(s1)] ^ tl[1][b2(s2)] ^ tl[2][b1(s3)] ^ tl[3][b0(s0)] ^ rk[1]);
+    PutBe32(out + 8, tl[0][b3(s2)] ^ tl[1][b2(s3)] ^ tl[2][b1(s0)] ^ tl[3][b0(s1)] ^ rk[2]);
+    PutBe32(out + 12, tl[0][b3(s3)] ^ tl[1][b2(s0)] ^ tl[2][b1(s1)] ^ tl[3][b0(s2)] ^ rk[3]);
 }
 
 // Rounds First to R - 1 and the last round R (R: the round count of the key size, a

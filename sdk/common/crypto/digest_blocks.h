@@ -4,47 +4,9 @@
 #include <cstring>
 
 #include "sdk/common/base/types.h"
+#include "sdk/common/wire/byte_order.h"
 
 namespace digest {
-
-inline u32 load_le32(const byte* p)
-{
-    u32 v;
-    memcpy(&v, p, 4);
-    return std::endian::native == std::endian::little ? v : __builtin_bswap32(v);
-}
-
-inline u32 load_be32(const byte* p)
-{
-    u32 v;
-    memcpy(&v, p, 4);
-    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
-}
-
-inline u64 load_be64(const byte* p)
-{
-    u64 v;
-    memcpy(&v, p, 8);
-    return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
-}
-
-inline void store_le32(byte* p, u32 v)
-{
-    if (std::endian::native != std::endian::little) v = __builtin_bswap32(v);
-    memcpy(p, &v, 4);
-}
-
-inline void store_be32(byte* p, u32 v)
-{
-    if (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    memcpy(p, &v, 4);
-}
-
-inline void store_be64(byte* p, u64 v)
-{
-    if (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    memcpy(p, &v, 8);
-}
 
 // Collects input in buf (fill bytes already there) and hands whole blocks to
 // blocks(pointer, count), straight from the input where possible. Returns the new fill.

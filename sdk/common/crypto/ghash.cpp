@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sdk/common/wire/byte_order.h"
+
 namespace {
 
 // What four bits shifted out of the low end fold back into the top 16 bits (polynomial 0xE1).
@@ -24,21 +26,6 @@ struct Reduction {
 
 const Reduction reduction;
 
-u64 load_be(const byte* p)
-{
-    u64 v = 0;
-    for (int i = 0; i < 8; i++) v = (v << 8) | p[i];
-    return v;
-}
-
-void store_be(byte* p, u64 v)
-{
-    for (int i = 7; i >= 0; i--) {
-        p[i] = (byte)v;
-        v >>= 8;
-    }
-}
-
 void shift4(u64* zh, u64* zl, unsigned nibble, const ghash_state* s)
 {
     unsigned rem = (unsigned)(*zl & 0xF);
@@ -58,8 +45,8 @@ void multiply(ghash_state* s)
         if (i != 15) shift4(&zh, &zl, x[i] & 0xF, s);
         shift4(&zh, &zl, x[i] >> 4, s);
     }
-    store_be(s->y, zh);
-    store_be(s->y + 8, zl);
+    PutBe64(s->y, zh);
+    PutBe64(s->y + 8, zl);
 }
 
 } // namespace
@@ -67,7 +54,7 @@ void multiply(ghash_state* s)
 void ghash_init(ghash_state* s, const byte* h)
 {
     // Entry i holds i x H where bit 8 of the index is H itself and each lower bit one halving.
-    u64 vh = load_be(h), vl = load_be(h + 8);
+    u64 vh = GetBe64(h), vl = GetBe64(h + 8);
     s->hh[0] = s->hl[0] = 0;
     s->hh[8] = vh;
     s->hl[8] = vl;

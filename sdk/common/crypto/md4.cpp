@@ -14,7 +14,7 @@ void md4_blocks(u32* h, const byte* p, size_t n)
 {
     for (; n; n--, p += 64) {
         u32 x[16];
-        for (int i = 0; i < 16; i++) x[i] = digest::load_le32(p + 4 * i);
+        for (int i = 0; i < 16; i++) x[i] = GetLe32(p + 4 * i);
         u32 a = h[0], b = h[1], c = h[2], d = h[3];
         for (int i = 0; i < 16; i += 4) {
             MD4_STEP(MD4_F, a, b, c, d, x[i], 3);

@@ -27,8 +27,8 @@ inline void md_final(md_state* s, byte* out)
 {
     auto blocks = [s](const byte* p, size_t n) { Blocks(s->h, p, n); };
     digest::pad_start<64, 8>(s->buf, (size_t)(s->bits >> 3) & 63, blocks);
-    digest::store_le32(s->buf + 56, (u32)s->bits);
-    digest::store_le32(s->buf + 60, (u32)(s->bits >> 32));
+    PutLe32(s->buf + 56, (u32)s->bits);
+    PutLe32(s->buf + 60, (u32)(s->bits >> 32));
     blocks(s->buf, 1);
-    for (int i = 0; i < 4; i++) digest::store_le32(out + 4 * i, s->h[i]);
+    for (int i = 0; i < 4; i++) PutLe32(out + 4 * i, s->h[i]);
 }

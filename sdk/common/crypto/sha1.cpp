@@ -106,7 +106,7 @@ void sha1_blocks(u32* h, const byte* p, size_t n)
 {
     for (; n; n--, p += 64) {
         u32 w[16];
-        for (int i = 0; i < 16; i++) w[i] = digest::load_be32(p + 4 * i);
+        for (int i = 0; i < 16; i++) w[i] = GetBe32(p + 4 * i);
         u32 a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
         SHA1_FIVE(SHA1_CH, K0 + w[0], K0 + w[1], K0 + w[2], K0 + w[3], K0 + w[4]);
         SHA1_FIVE(SHA1_CH, K0 + w[5], K0 + w[6], K0 + w[7], K0 + w[8], K0 + w[9]);
@@ -156,7 +156,7 @@ void sha1_final(sha1_state* s, byte* out)
 {
     auto blocks = [s](const byte* p, size_t n) { sha1_blocks(s->h, p, n); };
     digest::pad_start<64, 8>(s->buf, s->fill, blocks);
-    digest::store_be64(s->buf + 56, s->bits);
+    PutBe64(s->buf + 56, s->bits);
     blocks(s->buf, 1);
-    for (int i = 0; i < 5; i++) digest::store_be32(out + 4 * i, s->h[i]);
+    for (int i = 0; i < 5; i++) PutBe32(out + 4 * i, s->h[i]);
 }

@@ -17,14 +17,14 @@ struct sha2_core {
 
     static word load(const byte* p)
     {
-        if constexpr (sizeof(word) == 4) return digest::load_be32(p);
-        else return digest::load_be64(p);
+        if constexpr (sizeof(word) == 4) return GetBe32(p);
+        else return GetBe64(p);
     }
 
     static void store(byte* p, word v)
     {
-        if constexpr (sizeof(word) == 4) digest::store_be32(p, v);
-        else digest::store_be64(p, v);
+        if constexpr (sizeof(word) == 4) PutBe32(p, v);
+        else PutBe64(p, v);
     }
 
     // rotr(x, r0) ^ rotr(x, r1) ^ rotr(x, r2) nested, so that no copy of x is kept per rotation.
@@ -129,8 +129,8 @@ struct sha2_core {
         auto run = [s](const byte* q, size_t n) { blocks(s->h, q, n); };
         constexpr size_t L = 2 * sizeof(word);
         digest::pad_start<kBlock, L>(s->buf, s->fill, run);
-        if constexpr (L == 16) digest::store_be64(s->buf + kBlock - 16, bitsHigh);
-        digest::store_be64(s->buf + kBlock - 8, bitsLow);
+        if constexpr (L == 16) PutBe64(s->buf + kBlock - 16, bitsHigh);
+        PutBe64(s->buf + kBlock - 8, bitsLow);
         run(s->buf, 1);
         for (unsigned i = 0; i < s->outLen / sizeof(word); i++) store(out + i * sizeof(word), s->h[i]);
     }

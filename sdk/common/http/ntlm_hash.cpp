@@ -6,6 +6,7 @@
 #include "sdk/common/crypto/hash.h"
 #include "sdk/common/crypto/hmac.h"
 #include "sdk/common/text/str_utf.h"
+#include "sdk/common/wire/byte_order.h"
 
 std::vector<byte> NTLMUtf16(const std::string& utf8, bool upper)
 {
@@ -15,8 +16,7 @@ std::vector<byte> NTLMUtf16(const std::string& utf8, bool upper)
     for (unsigned i = 0; i < n; i++) {
         u16 u = units[i];
         if (upper && u >= 'a' && u <= 'z') u = (u16)(u - 32);
-        out[2 * i] = (byte)u;
-        out[2 * i + 1] = (byte)(u >> 8);
+        PutLe16(out.data() + 2 * i, u);
     }
     return out;
 }

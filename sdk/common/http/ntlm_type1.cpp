@@ -28,21 +28,21 @@ size_t NTLMType1Message::Length()
 
 void NTLMType1Message::Build()
 {
-    // Both names are sent as 8-bit text; there is no version field.
-    message.assign(32 + domain.size() + workstation.size(), 0);
-    byte* m = message.data();
-    NTLMPutHeader(m, 1);
+    // Both names are sent as 8-bit text after the 32-byte fixed part; there is no version field.
+    const size_t fixed = 32;
+    message.assign(fixed + domain.size() + workstation.size(), 0);
+    ByteWriter w(message.data(), message.size());
     u32 f = flags;
-    if (!domain.empty()) {
-        f |= NTLM_NEGOTIATE_OEM_DOMAIN_SUPPLIED;
-        NTLMPutBuffer(m + 16, domain.size(), 32);
-        memcpy(m + 32, domain.data(), domain.size());
-    }
-    if (!workstation.empty()) {
-        f |= NTLM_NEGOTIATE_OEM_WORKSTATION_SUPPLIED;
-        NTLMPutBuffer(m + 24, workstation.size(), 32 + domain.size());
-        memcpy(m + 32 + domain.size(), workstation.data(), workstation.size());
-    }
-    NTLMPut32(m + 12, f);
+    if (!domain.empty()) f |= NTLM_NEGOTIATE_OEM_DOMAIN_SUPPLIED;
+    if (!workstation.empty()) f |= NTLM_NEGOTIATE_OEM_WORKSTATION_SUPPLIED;
+    NTLMPutHeader(w, 1);
+    w.Write32Le(f);
+    // An absent name has a zero buffer.
+    if (domain.empty()) w.WriteZeros(8);
+    else NTLMPutBuffer(w, domain.size(), fixed);
+    if (workstation.empty()) w.WriteZeros(8);
+    else NTLMPutBuffer(w, workstation.size(), fixed + domain.size());
+    w.WriteBytes(domain.data(), domain.size());
+    w.WriteBytes(workstation.data(), workstation.size());
     rebuild = false;
 }

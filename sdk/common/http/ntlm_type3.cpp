@@ -73,52 +73,58 @@ void NTLMType3Message::Build()
         if (strings[i].size() > 0xFFFF) throw std::runtime_error("NTLMType3Message::Build(): name too long");
     }
     size_t stringsLen = strings[0].size() + strings[1].size() + strings[2].size();
-    message.assign(headerLength + lmResponseLength + ntLen + stringsLen, 0);
-    byte* m = message.data();
+    message.assign(headerLength + stringsLen + lmResponseLength + ntLen, 0);
+    ByteWriter w(message.data(), message.size());
 
-    u32 f = flags | NTLM_NEGOTIATE_ALWAYS_SIGN | (unicode ? NTLM_NEGOTIATE_UNICODE : NTLM_NEGOTIATE_OEM);
-    NTLMPutHeader(m, 3);
-    // Domain, user name and workstation, then the responses.
+    u32 f = flags | NTLM_NEGOTIATE_ALWAYS_SIGN | (unicode ? NTLM_NEGOTIATE_UNICODE : NTLM_NEGOTIATE_OEM) |
+            (v2 ? NTLM_NEGOTIATE_EXTENDED_SESSIONSECURITY : NTLM_NEGOTIATE_NTLM);
+    // The fixed part: the two responses' buffers, then domain, user name and workstation, an
+    // empty session key and the flags; the values follow in the order names, responses.
+    size_t responses = headerLength + stringsLen;
+    NTLMPutHeader(w, 3);
+    NTLMPutBuffer(w, lmResponseLength, responses);
+    NTLMPutBuffer(w, ntLen, responses + lmResponseLength);
     size_t offset = headerLength;
-    for (int i = 0; i < 3; i++) {
-        NTLMPutBuffer(m + 28 + 8 * i, strings[i].size(), offset);
-        if (!strings[i].empty()) memcpy(m + offset, strings[i].data(), strings[i].size());
-        offset += strings[i].size();
+    for (const std::vector<byte>& s : strings) {
+        NTLMPutBuffer(w, s.size(), offset);
+        offset += s.size();
     }
-    byte* lm = m + offset;
-    byte* nt = lm + lmResponseLength;
-    NTLMPutBuffer(m + 12, lmResponseLength, offset);
-    NTLMPutBuffer(m + 20, ntLen, offset + lmResponseLength);
+    w.WriteZeros(8);
+    w.Write32Le(f);
+    for (const std::vector<byte>& s : strings) w.WriteBytes(s.data(), s.size());
+    byte *lm, *nt;
+    w.Reserve(lmResponseLength, &lm);
+    w.Reserve(ntLen, &nt);
+    if (w.Failed()) throw std::runtime_error("NTLMType3Message::Build(): message layout");
 
     byte ntHash[16];
     NTLMNtHash(password, ntHash);
     const byte* serverChallenge = challenge.ServerChallenge();
     if (v2) {
-        f |= NTLM_NEGOTIATE_EXTENDED_SESSIONSECURITY;
         if (!fixedClientChallenge) random_string((char*)clientChallenge, 8, false);
         u64 t = fixedTimeStamp ? timeStamp : MsClock() * 10000 + epoch1601;
         byte key[16];
         NTLMv2Key(ntHash, user, domain, key);
         NTLMv2Hmac(key, serverChallenge, 8, clientChallenge, 8, lm);
         memcpy(lm + 16, clientChallenge, 8);
-        // The blob: versions 1 and 1, six zero bytes, time stamp, client challenge, four zero
-        // bytes, the target information, four zero bytes.
-        byte* blob = nt + 16;
-        blob[0] = 1;
-        blob[1] = 1;
-        NTLMPut32(blob + 8, (u32)t);
-        NTLMPut32(blob + 12, (u32)(t >> 32));
-        memcpy(blob + 16, clientChallenge, 8);
-        if (challenge.TargetInfoLength()) memcpy(blob + 28, challenge.TargetInfo(), challenge.TargetInfoLength());
-        NTLMv2Hmac(key, serverChallenge, 8, blob, ntLen - 16, nt);
+        // The blob after the 16-byte proof: versions 1 and 1, six zero bytes, time stamp, client
+        // challenge, four zero bytes, the target information, four zero bytes.
+        ByteWriter blob(nt + 16, ntLen - 16);
+        blob.Write8(1);
+        blob.Write8(1);
+        blob.WriteZeros(6);
+        blob.Write64Le(t);
+        blob.WriteBytes(clientChallenge, 8);
+        blob.WriteZeros(4);
+        blob.WriteBytes(challenge.TargetInfo(), challenge.TargetInfoLength());
+        blob.WriteZeros(4);
+        NTLMv2Hmac(key, serverChallenge, 8, nt + 16, ntLen - 16, nt);
     }
     else {
-        f |= NTLM_NEGOTIATE_NTLM;
         byte lmHash[16];
         NTLMLmHash(password, lmHash);
         NTLMDesResponse(lmHash, serverChallenge, lm);
         NTLMDesResponse(ntHash, serverChallenge, nt);
     }
-    NTLMPut32(m + 60, f);
     rebuild = false;
 }

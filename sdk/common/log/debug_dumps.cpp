@@ -5,6 +5,7 @@
 #include "platform/log/platform_log.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/debug.h"
+#include "sdk/common/wire/byte_writer.h"
 
 namespace {
 
@@ -35,18 +36,6 @@ void HexDumpLine(const byte* p, size_t n)
     PlatformLogLine(line, pos);
 }
 
-void Put16(byte* p, u32 v)
-{
-    p[0] = (byte)(v >> 8);
-    p[1] = (byte)v;
-}
-
-void Put32(byte* p, u32 v)
-{
-    Put16(p, v >> 16);
-    Put16(p + 2, v);
-}
-
 bool IsV4Mapped(const byte* a)
 {
     static const byte prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
@@ -61,29 +50,32 @@ u16 Ipv4HeaderChecksum(const byte* h)
     return (u16)~sum;
 }
 
-// The IP header of the record; returns its length.
-size_t WriteIpHeader(byte* ip, const byte* src, const byte* dst, byte protocol, u32 len, byte tos)
+// The IP header of the record: IPv4 when both addresses are IPv4-mapped, else IPv6.
+void WriteIpHeader(ByteWriter& w, const byte* src, const byte* dst, byte protocol, u32 len, byte tos)
 {
     if (IsV4Mapped(src) && IsV4Mapped(dst)) {
-        memset(ip, 0, 20);
-        ip[0] = 0x45;
-        ip[1] = tos;
-        Put16(ip + 2, len + 20);
-        ip[8] = 128;
-        ip[9] = protocol;
-        memcpy(ip + 12, src + 12, 4);
-        memcpy(ip + 16, dst + 12, 4);
-        Put16(ip + 10, Ipv4HeaderChecksum(ip));
-        return 20;
+        size_t start = w.Offset();
+        // Version and header length, TOS, total length, identification and fragment (0), TTL,
+        // protocol, the checksum (filled in last), addresses.
+        w.Write8(0x45);
+        w.Write8(tos);
+        w.Write16((u16)(len + 20));
+        w.WriteZeros(4);
+        w.Write8(128);
+        w.Write8(protocol);
+        w.Write16(0);
+        w.WriteBytes(src + 12, 4);
+        w.WriteBytes(dst + 12, 4);
+        w.Put16At(start + 10, Ipv4HeaderChecksum(w.Data() + start));
+        return;
     }
-    ip[0] = 0x60;
-    ip[1] = ip[2] = ip[3] = 0;
-    Put16(ip + 4, len);
-    ip[6] = protocol;
-    ip[7] = 255;
-    memcpy(ip + 8, src, 16);
-    memcpy(ip + 24, dst, 16);
-    return 40;
+    // Version and flow label (0), payload length, next header, hop limit, addresses.
+    w.Write32(0x60000000);
+    w.Write16((u16)len);
+    w.Write8(protocol);
+    w.Write8(255);
+    w.WriteBytes(src, 16);
+    w.WriteBytes(dst, 16);
 }
 
 // Lines of up to 32 bytes in lower-case hexadecimal over the record head and then the packet,
@@ -118,21 +110,22 @@ void Debug::PacketDump(const char* appName, const char* appDomain, const byte* s
                        const void* data, u32 len, bool direction, byte tos)
 {
     if (!DumpsOn()) return;
-    // pcap record header (16), Ethernet (14), IPv4 (20) or IPv6 (40); all big-endian.
+    // pcap record header (16, filled in last), Ethernet (14), IPv4 (20) or IPv6 (40); all
+    // big-endian.
     byte head[16 + 14 + 40];
-    byte* record = head;
-    byte* ethernet = head + 16;
-    size_t ipLen = WriteIpHeader(head + 30, src, dst, protocol, len, tos);
+    ByteWriter w(head, sizeof(head));
     static const byte mac[6] = {0x00, 0x90, 0x33, 0x00, 0x00, 0x00};
-    memcpy(ethernet, mac, 6);
-    memcpy(ethernet + 6, mac, 6);
-    Put16(ethernet + 12, ipLen == 20 ? 0x0800 : 0x86DD);
+    w.WriteZeros(16);
+    w.WriteBytes(mac, 6);
+    w.WriteBytes(mac, 6);
+    w.Write16(IsV4Mapped(src) && IsV4Mapped(dst) ? 0x0800 : 0x86DD);
+    WriteIpHeader(w, src, dst, protocol, len, tos);
     u64 ms = MsClock();
-    u32 frameLen = (u32)(14 + ipLen) + len;
-    Put32(record, (u32)(ms / 1000));
-    Put32(record + 4, (u32)(ms % 1000) * 1000);
-    Put32(record + 8, frameLen);
-    Put32(record + 12, frameLen);
+    u32 frameLen = (u32)(w.Offset() - 16) + len;
+    w.Put32At(0, (u32)(ms / 1000));
+    w.Put32At(4, (u32)(ms % 1000) * 1000);
+    w.Put32At(8, frameLen);
+    w.Put32At(12, frameLen);
     PlatformLog("%s %u", "PCAP", 16 + frameLen);
-    PacketHexLines(head, 16 + 14 + ipLen, (const byte*)data, len);
+    PacketHexLines(head, w.Offset(), (const byte*)data, len);
 }

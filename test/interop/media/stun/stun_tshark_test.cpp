@@ -17,6 +17,7 @@
 
 #include "media/stun/stun.h"
 #include "media/stun/turn_message.h"
+#include "sdk/common/wire/byte_order.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ typedef std::vector<uint8_t> Bytes;
 
 void put16(Bytes& b, size_t at, unsigned v)
 {
-    b[at] = (uint8_t)(v >> 8);
-    b[at + 1] = (uint8_t)v;
+    PutBe16(b.data() + at, (u16)v);
 }
 
 // One pcap record: IPv4 127.0.0.1 -> 127.0.0.2, UDP 40000 -> 3478 (the STUN port).

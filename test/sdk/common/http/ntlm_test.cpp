@@ -10,6 +10,7 @@
 #include "sdk/common/http/http_ntlm.h"
 #include "sdk/common/http/ntlm_hash.h"
 #include "sdk/common/text/base64.h"
+#include "sdk/common/wire/byte_order.h"
 #include "test/sdk/common/hex_util.h"
 
 namespace {
@@ -30,13 +31,13 @@ std::vector<byte> Unbase64(const std::string& text)
 
 u32 Get32(const std::vector<byte>& m, size_t at)
 {
-    return m[at] | m[at + 1] << 8 | m[at + 2] << 16 | (u32)m[at + 3] << 24;
+    return GetLe32(m.data() + at);
 }
 
 // The bytes a security buffer of an authenticate message points to.
 std::string Field(const byte* m, size_t len, size_t at)
 {
-    size_t n = m[at] | m[at + 1] << 8;
+    size_t n = GetLe16(m + at);
     size_t offset = Get32(std::vector<byte>(m, m + len), at + 4);
     EXPECT_LE(offset + n, len);
     return ToHex(m + offset, n);

@@ -11,6 +11,7 @@
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/file_system.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/wire/byte_order.h"
 #include "test/sdk/common/logged_lines.h"
 
 namespace {
@@ -156,8 +157,8 @@ TEST_F(DebugTest, PacketDumpRecordOverIpv4AndIpv6)
             record.insert(record.end(), part.begin(), part.end());
         }
         ASSERT_EQ(record.size(), c.total);
-        auto be32 = [&](size_t at) { return (u32)record[at] << 24 | record[at + 1] << 16 | record[at + 2] << 8 | record[at + 3]; };
-        auto be16 = [&](size_t at) { return (u32)(record[at] << 8 | record[at + 1]); };
+        auto be32 = [&](size_t at) { return GetBe32(&record[at]); };
+        auto be16 = [&](size_t at) { return (u32)GetBe16(&record[at]); };
         u64 stamp = (u64)be32(0) * 1000 + be32(4) / 1000;
         EXPECT_GE(stamp, before);
         EXPECT_LE(stamp, before + 5000);

@@ -1,34 +1,17 @@
 #pragma once
 // The answer records of a DNS message as the lines `dig +noall +answer` prints (fields joined
 // by single spaces): the tests' way to compare a raw answer with the reference tool's. Reads
-// untrusted input: every length is checked, compression pointers may only point backwards.
+// untrusted input through a ByteReader: every length is checked, compression pointers may only
+// point backwards.
 #include <arpa/inet.h>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "sdk/common/base/types.h"
+#include "sdk/common/wire/byte_reader.h"
 
 namespace dns_text {
-
-struct Reader {
-    const byte* msg;
-    int len;
-};
-
-inline bool U16(const Reader& r, int pos, int* v)
-{
-    if (pos < 0 || pos + 2 > r.len) return false;
-    *v = (r.msg[pos] << 8) | r.msg[pos + 1];
-    return true;
-}
-
-inline bool U32(const Reader& r, int pos, unsigned* v)
-{
-    if (pos < 0 || pos + 4 > r.len) return false;
-    *v = ((unsigned)r.msg[pos] << 24) | ((unsigned)r.msg[pos + 1] << 16) | ((unsigned)r.msg[pos + 2] << 8) | r.msg[pos + 3];
-    return true;
-}
 
 // One label byte as dig writes it.
 inline void LabelChar(std::string* out, byte c)
@@ -45,50 +28,52 @@ inline void LabelChar(std::string* out, byte c)
     *out += (char)c;
 }
 
-// A (possibly compressed) name at *pos; *pos moves past its place in the message.
-inline bool Name(const Reader& r, int* pos, std::string* out)
+// A (possibly compressed) name at r's position; msg reads the whole message, for pointers. r
+// moves past the name's place (up to its first pointer) and stays within its own bounds.
+inline bool Name(const ByteReader& msg, ByteReader& r, std::string* out)
 {
-    int p = *pos;
-    int end = -1;
-    int total = 0;
     out->clear();
-    while (true) {
-        if (p >= r.len) return false;
-        byte l = r.msg[p];
+    ByteReader at = r;
+    bool jumped = false;
+    size_t total = 0;
+    for (;;) {
+        size_t here = at.Offset();
+        u8 l;
+        if (!at.Read8(&l)) return false;
         if ((l & 0xc0) == 0xc0) {
-            if (p + 2 > r.len) return false;
-            int target = ((l & 0x3f) << 8) | r.msg[p + 1];
-            if (end < 0) end = p + 2;
-            if (target >= p) return false;  // only backwards: no loops
-            p = target;
+            u8 low;
+            if (!at.Read8(&low)) return false;
+            size_t target = (size_t)(l & 0x3f) << 8 | low;
+            if (!jumped) r = at;
+            jumped = true;
+            if (target >= here) return false; // only backwards: no loops
+            at = msg;
+            if (!at.Skip(target)) return false;
             continue;
         }
         if (l & 0xc0) return false;
-        if (l == 0) {
-            if (end < 0) end = p + 1;
-            break;
-        }
-        if (p + 1 + l > r.len) return false;
+        if (l == 0) break;
+        const byte* label;
+        if (!at.ReadView(l, &label)) return false;
         total += l + 1;
         if (total > 255) return false;
-        for (int i = 0; i < l; i++) LabelChar(out, r.msg[p + 1 + i]);
+        for (int i = 0; i < l; i++) LabelChar(out, label[i]);
         *out += '.';
-        p += 1 + l;
     }
+    if (!jumped) r = at;
     if (out->empty()) *out = ".";
-    *pos = end;
     return true;
 }
 
-// A character-string at *pos, quoted.
-inline bool CharString(const Reader& r, int* pos, int limit, std::string* out)
+// A character-string at r's position, quoted.
+inline bool CharString(ByteReader& r, std::string* out)
 {
-    if (*pos >= limit) return false;
-    int l = r.msg[*pos];
-    if (*pos + 1 + l > limit) return false;
+    u8 l;
+    const byte* s;
+    if (!r.Read8(&l) || !r.ReadView(l, &s)) return false;
     *out += '"';
     for (int i = 0; i < l; i++) {
-        byte c = r.msg[*pos + 1 + i];
+        byte c = s[i];
         if (c < 0x20 || c >= 0x7f) {
             char b[8];
             snprintf(b, sizeof(b), "\\%03u", c);
@@ -100,7 +85,6 @@ inline bool CharString(const Reader& r, int* pos, int limit, std::string* out)
         }
     }
     *out += '"';
-    *pos += 1 + l;
     return true;
 }
 
@@ -118,54 +102,54 @@ inline std::string TypeName(int type)
     }
 }
 
-inline bool Rdata(const Reader& r, int type, int pos, int rdlen, std::string* out)
+// The data of one record, read whole from rd.
+inline bool Rdata(const ByteReader& msg, int type, ByteReader& rd, std::string* out)
 {
-    int end = pos + rdlen;
     char buf[64];
     std::string name;
+    const byte* a;
     switch (type) {
     case 1:
-        if (rdlen != 4) return false;
-        inet_ntop(AF_INET, r.msg + pos, buf, sizeof(buf));
+        if (rd.Size() != 4 || !rd.ReadView(4, &a)) return false;
+        inet_ntop(AF_INET, a, buf, sizeof(buf));
         *out += buf;
         return true;
     case 28:
-        if (rdlen != 16) return false;
-        inet_ntop(AF_INET6, r.msg + pos, buf, sizeof(buf));
+        if (rd.Size() != 16 || !rd.ReadView(16, &a)) return false;
+        inet_ntop(AF_INET6, a, buf, sizeof(buf));
         *out += buf;
         return true;
     case 2:
     case 5:
     case 12:
-        if (!Name(r, &pos, &name) || pos != end) return false;
+        if (!Name(msg, rd, &name) || !rd.AtEnd()) return false;
         *out += name;
         return true;
     case 33: {
-        int prio, weight, port;
-        if (rdlen < 7 || !U16(r, pos, &prio) || !U16(r, pos + 2, &weight) || !U16(r, pos + 4, &port)) return false;
-        pos += 6;
-        if (!Name(r, &pos, &name) || pos != end) return false;
+        u16 prio, weight, port;
+        if (rd.Size() < 7 || !rd.Read16(&prio) || !rd.Read16(&weight) || !rd.Read16(&port)) return false;
+        if (!Name(msg, rd, &name) || !rd.AtEnd()) return false;
         *out += std::to_string(prio) + " " + std::to_string(weight) + " " + std::to_string(port) + " " + name;
         return true;
     }
     case 35: {
-        int order, pref;
-        if (rdlen < 4 || !U16(r, pos, &order) || !U16(r, pos + 2, &pref)) return false;
-        pos += 4;
+        u16 order, pref;
+        if (!rd.Read16(&order) || !rd.Read16(&pref)) return false;
         *out += std::to_string(order) + " " + std::to_string(pref);
         for (int i = 0; i < 3; i++) {
             *out += " ";
-            if (!CharString(r, &pos, end, out)) return false;
+            if (!CharString(rd, out)) return false;
         }
-        if (!Name(r, &pos, &name) || pos != end) return false;
+        if (!Name(msg, rd, &name) || !rd.AtEnd()) return false;
         *out += " " + name;
         return true;
     }
     default:
-        *out += "\\# " + std::to_string(rdlen);
-        if (rdlen) *out += " ";
-        for (int i = 0; i < rdlen; i++) {
-            snprintf(buf, sizeof(buf), "%02X", r.msg[pos + i]);
+        *out += "\\# " + std::to_string(rd.Size());
+        if (rd.Size()) *out += " ";
+        rd.ReadView(rd.Size(), &a);
+        for (size_t i = 0; i < rd.Size(); i++) {
+            snprintf(buf, sizeof(buf), "%02X", a[i]);
             *out += buf;
         }
         return true;
@@ -173,31 +157,26 @@ inline bool Rdata(const Reader& r, int type, int pos, int rdlen, std::string* ou
 }
 
 // False for a malformed message.
-inline bool AnswerLines(const byte* msg, int len, std::vector<std::string>* lines)
+inline bool AnswerLines(const byte* data, int len, std::vector<std::string>* lines)
 {
-    Reader r{msg, len};
-    int qd, an;
-    if (!U16(r, 4, &qd) || !U16(r, 6, &an)) return false;
-    int pos = 12;
+    const ByteReader msg(data, len > 0 ? (size_t)len : 0);
+    ByteReader r = msg;
+    u16 qd, an;
+    if (!r.Skip(4) || !r.Read16(&qd) || !r.Read16(&an) || !r.Skip(4)) return false;
     std::string name;
-    for (int i = 0; i < qd; i++) {
-        if (!Name(r, &pos, &name)) return false;
-        pos += 4;
-        if (pos > len) return false;
-    }
+    for (int i = 0; i < qd; i++)
+        if (!Name(msg, r, &name) || !r.Skip(4)) return false;
     for (int i = 0; i < an; i++) {
-        int type, cls, rdlen;
-        unsigned ttl;
-        if (!Name(r, &pos, &name) || !U16(r, pos, &type) || !U16(r, pos + 2, &cls) || !U32(r, pos + 4, &ttl) ||
-            !U16(r, pos + 8, &rdlen))
+        u16 type, cls, rdlen;
+        u32 ttl;
+        ByteReader rd;
+        if (!Name(msg, r, &name) || !r.Read16(&type) || !r.Read16(&cls) || !r.Read32(&ttl) || !r.Read16(&rdlen) ||
+            !r.ReadReader(rdlen, &rd))
             return false;
-        pos += 10;
-        if (pos + rdlen > len) return false;
         std::string line = name + " " + std::to_string(ttl) + " " + (cls == 1 ? "IN" : "CLASS" + std::to_string(cls)) +
                            " " + TypeName(type) + " ";
-        if (!Rdata(r, type, pos, rdlen, &line)) return false;
+        if (!Rdata(msg, type, rd, &line)) return false;
         lines->push_back(line);
-        pos += rdlen;
     }
     return true;
 }
