@@ -7,6 +7,11 @@
 
 #include "sdk/common/base/types.h"
 
+inline u8 GetU8(const byte* p)
+{
+    return *p;
+}
+
 inline u16 GetBe16(const byte* p)
 {
     return (u16)(p[0] << 8 | p[1]);
@@ -48,6 +53,11 @@ inline u64 GetLe64(const byte* p)
     u64 v;
     memcpy(&v, p, 8);
     return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
+}
+
+inline void PutU8(byte* p, u8 v)
+{
+    *p = v;
 }
 
 inline void PutBe16(byte* p, u16 v)

@@ -2,23 +2,14 @@
 
 #include <cstring>
 
-bool ByteReader::MarkFailed(size_t offset)
-{
-    if (!failed) {
-        failed = true;
-        failedAt = offset;
-    }
-    return false;
-}
-
 bool ByteReader::Fail()
 {
-    return MarkFailed(base + pos);
+    return failure.Mark(base + pos);
 }
 
 bool ByteReader::FailAt(size_t offset)
 {
-    return MarkFailed(offset);
+    return failure.Mark(offset);
 }
 
 bool ByteReader::ReadBytes(void* out, size_t n)
@@ -45,7 +36,7 @@ bool ByteReader::ReadReader(size_t n, ByteReader* sub)
 
 bool ByteReader::Align(size_t multiple)
 {
-    if (multiple <= 1) return !failed;
+    if (multiple <= 1) return !failure.failed;
     return Skip((multiple - pos % multiple) % multiple);
 }
 
@@ -72,10 +63,10 @@ bool ByteReader::Peek32(u32* v) const
 
 bool ByteReader::Slice(size_t offset, size_t len, ByteReader* out)
 {
-    if (failed || offset > size || len > size - offset) {
+    if (failure.failed || offset > size || len > size - offset) {
         *out = ByteReader();
         out->base = base + (offset < size ? offset : size);
-        return MarkFailed(out->base);
+        return failure.Mark(out->base);
     }
     *out = ByteReader(data + offset, len);
     out->base = base + offset;

@@ -11,6 +11,7 @@
 
 #include "sdk/common/base/types.h"
 #include "sdk/common/wire/byte_order.h"
+#include "sdk/common/wire/first_failure.h"
 
 class ByteReader {
 public:
@@ -18,16 +19,16 @@ public:
     // data may be null when size is 0.
     ByteReader(const byte* data, size_t size) : data(data), size(size) {}
 
-    // Big-endian fields; on failure the value is 0.
-    bool Read8(u8* v);
-    bool Read16(u16* v);
-    bool Read24(u32* v);
-    bool Read32(u32* v);
-    bool Read64(u64* v);
+    // Big-endian fields; on failure the value is 0. Small enough to inline into every parser.
+    bool Read8(u8* v) { return Field(1, GetU8, v); }
+    bool Read16(u16* v) { return Field(2, GetBe16, v); }
+    bool Read24(u32* v) { return Field(3, GetBe24, v); }
+    bool Read32(u32* v) { return Field(4, GetBe32, v); }
+    bool Read64(u64* v) { return Field(8, GetBe64, v); }
     // Little-endian fields, for the formats that use them.
-    bool Read16Le(u16* v);
-    bool Read32Le(u32* v);
-    bool Read64Le(u64* v);
+    bool Read16Le(u16* v) { return Field(2, GetLe16, v); }
+    bool Read32Le(u32* v) { return Field(4, GetLe32, v); }
+    bool Read64Le(u64* v) { return Field(8, GetLe64, v); }
 
     // Copies n bytes; on failure out is left untouched.
     bool ReadBytes(void* out, size_t n);
@@ -55,9 +56,9 @@ public:
     // rest of the input turns out not to match.
     bool FailAt(size_t offset);
 
-    bool Failed() const { return failed; }
+    bool Failed() const { return failure.failed; }
     // Offset of the first failure (meaningful when Failed()).
-    size_t FailedAt() const { return failedAt; }
+    size_t FailedAt() const { return failure.at; }
     size_t Offset() const { return base + pos; }
     // Position counted from this reader's own start.
     size_t Position() const { return pos; }
@@ -71,86 +72,27 @@ public:
 private:
     bool Take(size_t n, const byte** p)
     {
-        if (failed || n > size - pos) return MarkFailed(base + pos);
+        if (failure.failed || n > size - pos) return failure.Mark(base + pos);
         *p = data + pos;
         pos += n;
         return true;
     }
-    bool Fits(size_t n) const { return !failed && n <= size - pos; }
-    bool MarkFailed(size_t offset);
+    bool Fits(size_t n) const { return !failure.failed && n <= size - pos; }
+    template <class T>
+    bool Field(size_t n, T (*get)(const byte*), T* v)
+    {
+        const byte* p = nullptr;
+        bool ok = Take(n, &p);
+        *v = ok ? get(p) : 0;
+        return ok;
+    }
 
     const byte* data = nullptr;
     size_t size = 0;
     size_t pos = 0;
     size_t base = 0;
-    size_t failedAt = 0;
-    bool failed = false;
+    FirstFailure failure;
 };
-
-// The field reads are small enough to inline into every parser's loop.
-inline bool ByteReader::Read8(u8* v)
-{
-    const byte* p = nullptr;
-    bool ok = Take(1, &p);
-    *v = ok ? *p : 0;
-    return ok;
-}
-
-inline bool ByteReader::Read16(u16* v)
-{
-    const byte* p = nullptr;
-    bool ok = Take(2, &p);
-    *v = ok ? GetBe16(p) : 0;
-    return ok;
-}
-
-inline bool ByteReader::Read24(u32* v)
-{
-    const byte* p = nullptr;
-    bool ok = Take(3, &p);
-    *v = ok ? GetBe24(p) : 0;
-    return ok;
-}
-
-inline bool ByteReader::Read32(u32* v)
-{
-    const byte* p = nullptr;
-    bool ok = Take(4, &p);
-    *v = ok ? GetBe32(p) : 0;
-    return ok;
-}
-
-inline bool ByteReader::Read64(u64* v)
-{
-    const byte* p = nullptr;
-    bool ok = Take(8, &p);
-    *v = ok ? GetBe64(p) : 0;
-    return ok;
-}
-
-inline bool ByteReader::Read16Le(u16* v)
-{
-    const byte* p = nullptr;
-    bool ok = Take(2, &p);
-    *v = ok ? GetLe16(p) : 0;
-    return ok;
-}
-
-inline bool ByteReader::Read32Le(u32* v)
-{
-    const byte* p = nullptr;
-    bool ok = Take(4, &p);
-    *v = ok ? GetLe32(p) : 0;
-    return ok;
-}
-
-inline bool ByteReader::Read64Le(u64* v)
-{
-    const byte* p = nullptr;
-    bool ok = Take(8, &p);
-    *v = ok ? GetLe64(p) : 0;
-    return ok;
-}
 
 inline bool ByteReader::ReadView(size_t n, const byte** p)
 {

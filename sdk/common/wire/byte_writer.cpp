@@ -2,18 +2,9 @@
 
 #include <cstring>
 
-bool ByteWriter::MarkFailed(size_t offset)
-{
-    if (!failed) {
-        failed = true;
-        failedAt = offset;
-    }
-    return false;
-}
-
 bool ByteWriter::Fail()
 {
-    return MarkFailed(pos);
+    return failure.Mark(pos);
 }
 
 bool ByteWriter::WriteBytes(const void* p, size_t n)
@@ -35,7 +26,7 @@ bool ByteWriter::WriteZeros(size_t n)
 
 bool ByteWriter::Align(size_t multiple)
 {
-    if (multiple <= 1) return !failed;
+    if (multiple <= 1) return !failure.failed;
     return WriteZeros((multiple - pos % multiple) % multiple);
 }
 
@@ -57,14 +48,14 @@ bool ByteWriter::Advance(size_t n)
 
 bool ByteWriter::Put16At(size_t offset, u16 v)
 {
-    if (failed || offset > pos || 2 > pos - offset) return MarkFailed(offset);
+    if (failure.failed || offset > pos || 2 > pos - offset) return failure.Mark(offset);
     PutBe16(buf + offset, v);
     return true;
 }
 
 bool ByteWriter::Put32At(size_t offset, u32 v)
 {
-    if (failed || offset > pos || 4 > pos - offset) return MarkFailed(offset);
+    if (failure.failed || offset > pos || 4 > pos - offset) return failure.Mark(offset);
     PutBe32(buf + offset, v);
     return true;
 }

@@ -7,22 +7,24 @@
 
 #include "sdk/common/base/types.h"
 #include "sdk/common/wire/byte_order.h"
+#include "sdk/common/wire/first_failure.h"
 
 class ByteWriter {
 public:
     // buf may be null when capacity is 0.
     ByteWriter(byte* buf, size_t capacity) : buf(buf), capacity(capacity) {}
 
-    // Big-endian fields.
-    bool Write8(u8 v);
-    bool Write16(u16 v);
-    bool Write24(u32 v);
-    bool Write32(u32 v);
-    bool Write64(u64 v);
+    // Big-endian fields; small enough to inline into every builder. Write24 refuses a value of
+    // more than 24 bits.
+    bool Write8(u8 v) { return Field(1, PutU8, v); }
+    bool Write16(u16 v) { return Field(2, PutBe16, v); }
+    bool Write24(u32 v) { return v <= 0xFFFFFF ? Field(3, PutBe24, v) : Fail(); }
+    bool Write32(u32 v) { return Field(4, PutBe32, v); }
+    bool Write64(u64 v) { return Field(8, PutBe64, v); }
     // Little-endian fields, for the formats that use them.
-    bool Write16Le(u16 v);
-    bool Write32Le(u32 v);
-    bool Write64Le(u64 v);
+    bool Write16Le(u16 v) { return Field(2, PutLe16, v); }
+    bool Write32Le(u32 v) { return Field(4, PutLe32, v); }
+    bool Write64Le(u64 v) { return Field(8, PutLe64, v); }
 
     // p may be null when n is 0; the bytes may lie in this buffer.
     bool WriteBytes(const void* p, size_t n);
@@ -42,8 +44,8 @@ public:
     // Marks the writer failed at the current offset (a value the format cannot carry); false.
     bool Fail();
 
-    bool Failed() const { return failed; }
-    size_t FailedAt() const { return failedAt; }
+    bool Failed() const { return failure.failed; }
+    size_t FailedAt() const { return failure.at; }
     size_t Offset() const { return pos; }
     size_t Capacity() const { return capacity; }
     size_t Remaining() const { return capacity - pos; }
@@ -53,81 +55,22 @@ public:
 private:
     bool Take(size_t n, byte** p)
     {
-        if (failed || n > capacity - pos) return MarkFailed(pos);
+        if (failure.failed || n > capacity - pos) return failure.Mark(pos);
         *p = buf + pos;
         pos += n;
         return true;
     }
-    bool MarkFailed(size_t offset);
+    template <class T>
+    bool Field(size_t n, void (*put)(byte*, T), T v)
+    {
+        byte* p = nullptr;
+        if (!Take(n, &p)) return false;
+        put(p, v);
+        return true;
+    }
 
     byte* buf;
     size_t capacity;
     size_t pos = 0;
-    size_t failedAt = 0;
-    bool failed = false;
+    FirstFailure failure;
 };
-
-inline bool ByteWriter::Write8(u8 v)
-{
-    byte* p = nullptr;
-    if (!Take(1, &p)) return false;
-    *p = v;
-    return true;
-}
-
-inline bool ByteWriter::Write16(u16 v)
-{
-    byte* p = nullptr;
-    if (!Take(2, &p)) return false;
-    PutBe16(p, v);
-    return true;
-}
-
-inline bool ByteWriter::Write24(u32 v)
-{
-    byte* p = nullptr;
-    if (v > 0xFFFFFF) return Fail();
-    if (!Take(3, &p)) return false;
-    PutBe24(p, v);
-    return true;
-}
-
-inline bool ByteWriter::Write32(u32 v)
-{
-    byte* p = nullptr;
-    if (!Take(4, &p)) return false;
-    PutBe32(p, v);
-    return true;
-}
-
-inline bool ByteWriter::Write64(u64 v)
-{
-    byte* p = nullptr;
-    if (!Take(8, &p)) return false;
-    PutBe64(p, v);
-    return true;
-}
-
-inline bool ByteWriter::Write16Le(u16 v)
-{
-    byte* p = nullptr;
-    if (!Take(2, &p)) return false;
-    PutLe16(p, v);
-    return true;
-}
-
-inline bool ByteWriter::Write32Le(u32 v)
-{
-    byte* p = nullptr;
-    if (!Take(4, &p)) return false;
-    PutLe32(p, v);
-    return true;
-}
-
-inline bool ByteWriter::Write64Le(u64 v)
-{
-    byte* p = nullptr;
-    if (!Take(8, &p)) return false;
-    PutLe64(p, v);
-    return true;
-}
