@@ -171,7 +171,7 @@ void StunReadAddress(const byte* value, size_t len, const byte* xorWith, byte ad
     ByteReader r(value, len);
     u8 zero, family;
     u16 p;
-    const byte* a;
+    const byte* a = nullptr;
     if (!r.Read8(&zero) || !r.Read8(&family) || !r.Read16(&p)) return;
     *port = xorWith ? (u16)(p ^ (STUN_MAGIC_COOKIE >> 16)) : p;
     if (family == 1 && len == 8 && r.ReadView(4, &a)) {

@@ -39,7 +39,7 @@ NTLMType2Message::NTLMType2Message(const char* base64Text)
     if (message.size() < minLength)
         throw std::runtime_error("NTLMType2Message::NTLMType2Message(): Message byte stream to short.");
     ByteReader r(message.data(), message.size());
-    const byte* signature;
+    const byte* signature = nullptr;
     u32 type;
     r.ReadView(8, &signature);
     r.Read32Le(&type);
