@@ -13,6 +13,17 @@ namespace {
 
 const byte kCookie[4] = {0x21, 0x12, 0xA4, 0x42};
 
+// The header with its length field replaced: what the integrity and fingerprint cover in place
+// of the first 20 bytes, so that the message itself is never written.
+struct HeaderCopy {
+    HeaderCopy(const byte* msg, u16 lengthField)
+    {
+        memcpy(bytes, msg, STUN_HEADER_SIZE);
+        PutBe16(bytes + 2, lengthField);
+    }
+    byte bytes[STUN_HEADER_SIZE];
+};
+
 } // namespace
 
 bool StunReadHeader(ByteReader& r, StunHeader* h)
@@ -99,14 +110,14 @@ bool StunMessageWriter::Attr64(u16 type, u64 v)
 bool StunMessageWriter::Address(u16 type, const byte addr[16], u16 port, const byte* xorWith)
 {
     bool v4 = StunIsIpv4Mapped(addr);
-    int n = v4 ? 4 : 16;
+    size_t n = v4 ? 4 : 16;
     const byte* a = v4 ? addr + 12 : addr;
     const byte* x = v4 ? kCookie : xorWith;
-    if (!Begin(type) || !w.Write8(0) || !w.Write8(v4 ? 1 : 2)) return false;
-    if (!w.Write16(xorWith ? (u16)(port ^ (STUN_MAGIC_COOKIE >> 16)) : port)) return false;
-    for (int i = 0; i < n; i++)
-        if (!w.Write8(xorWith ? a[i] ^ x[i] : a[i])) return false;
-    return End();
+    // 0, family, port and address, assembled here and written as one value.
+    byte v[20] = {0, (byte)(v4 ? 1 : 2)};
+    PutBe16(v + 2, xorWith ? (u16)(port ^ (STUN_MAGIC_COOKIE >> 16)) : port);
+    for (size_t i = 0; i < n; i++) v[4 + i] = xorWith ? a[i] ^ x[i] : a[i];
+    return Attr(type, v, 4 + n);
 }
 
 bool StunMessageWriter::SetLength(size_t bodyLen)
@@ -188,13 +199,11 @@ void StunHmac(const byte* msg, size_t len, u16 lengthField, size_t zeroFill, con
               byte out[STUN_HMAC_SIZE])
 {
     static const byte zeros[64] = {};
-    byte field[2];
-    PutBe16(field, lengthField);
+    HeaderCopy header(msg, lengthField);
     hmac h;
     h.init(HASH_SHA1, key, keyLen);
-    h.update(msg, 2);
-    h.update(field, 2);
-    h.update(msg + 4, len - 4);
+    h.update(header.bytes, STUN_HEADER_SIZE);
+    h.update(msg + STUN_HEADER_SIZE, len - STUN_HEADER_SIZE);
     while (zeroFill > 0) {
         size_t n = zeroFill < 64 ? zeroFill : 64;
         h.update(zeros, n);
@@ -205,11 +214,9 @@ void StunHmac(const byte* msg, size_t len, u16 lengthField, size_t zeroFill, con
 
 u32 StunFingerprint(const byte* msg, size_t len, u16 lengthField)
 {
-    byte field[2];
-    PutBe16(field, lengthField);
-    u32 crc = Crc32(0, msg, 2);
-    crc = Crc32(crc, field, 2);
-    return Crc32(crc, msg + 4, (int)(len - 4)) ^ STUN_FINGERPRINT_XOR;
+    HeaderCopy header(msg, lengthField);
+    u32 crc = Crc32(0, header.bytes, STUN_HEADER_SIZE);
+    return Crc32(crc, msg + STUN_HEADER_SIZE, (int)(len - STUN_HEADER_SIZE)) ^ STUN_FINGERPRINT_XOR;
 }
 
 bool StunEqual(const byte* a, const byte* b, size_t len)

@@ -34,12 +34,6 @@ bool ByteReader::ReadReader(size_t n, ByteReader* sub)
     return true;
 }
 
-bool ByteReader::Align(size_t multiple)
-{
-    if (multiple <= 1) return !failure.failed;
-    return Skip((multiple - pos % multiple) % multiple);
-}
-
 bool ByteReader::Peek8(u8* v) const
 {
     bool ok = Fits(1);

@@ -106,3 +106,10 @@ inline bool ByteReader::Skip(size_t n)
     const byte* p = nullptr;
     return Take(n, &p);
 }
+
+// Inline so that a constant multiple becomes a mask.
+inline bool ByteReader::Align(size_t multiple)
+{
+    if (multiple <= 1) return !failure.failed;
+    return Skip((multiple - pos % multiple) % multiple);
+}

@@ -4,6 +4,7 @@
 // refuses every later write, so a builder may write a whole message and check once. FailedAt()
 // names the offset of the first write that did not fit.
 #include <cstddef>
+#include <cstring>
 
 #include "sdk/common/base/types.h"
 #include "sdk/common/wire/byte_order.h"
@@ -74,3 +75,32 @@ private:
     size_t pos = 0;
     FirstFailure failure;
 };
+
+// Used by every attribute of the padded formats: inline like the field writes.
+inline bool ByteWriter::WriteZeros(size_t n)
+{
+    byte* at = nullptr;
+    if (!Take(n, &at)) return false;
+    if (n) memset(at, 0, n);
+    return true;
+}
+
+inline bool ByteWriter::Align(size_t multiple)
+{
+    if (multiple <= 1) return !failure.failed;
+    return WriteZeros((multiple - pos % multiple) % multiple);
+}
+
+inline bool ByteWriter::Put16At(size_t offset, u16 v)
+{
+    if (failure.failed || offset > pos || 2 > pos - offset) return failure.Mark(offset);
+    PutBe16(buf + offset, v);
+    return true;
+}
+
+inline bool ByteWriter::Put32At(size_t offset, u32 v)
+{
+    if (failure.failed || offset > pos || 4 > pos - offset) return failure.Mark(offset);
+    PutBe32(buf + offset, v);
+    return true;
+}
