@@ -78,8 +78,12 @@ TEST(DocumentsDirectory, RefusesAFolderThatIsNotPrivate)
         std::string made = c.link ? base + "/target" : path;
         ASSERT_EQ(system(("mkdir -p " + made).c_str()), 0);
         ASSERT_EQ(chmod(made.c_str(), c.mode), 0);
-        if (c.link) ASSERT_EQ(symlink(made.c_str(), path.c_str()), 0);
-        if (c.otherOwner) ASSERT_EQ(chown(made.c_str(), 65534, 65534), 0);
+        if (c.link) {
+            ASSERT_EQ(symlink(made.c_str(), path.c_str()), 0);
+        }
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(made.c_str(), 65534, 65534), 0);
+        }
         EXPECT_EQ(DocumentsDirectoryIsPrivate(), c.accepted);
         EXPECT_EQ(CreateDocumentsDirectory(), c.accepted);
         struct stat st;
