@@ -176,10 +176,12 @@ public:
     {
         Settle(mux, user.calls);
         FakeSocket* socket = nullptr;
+        int seen = 0;  // sockets created so far: a new one may reuse a freed one's address
         size_t read = 0, next = 0;
         bool closed = false;
         while (!user.offline && provider.last) {
-            if (provider.last != socket) {
+            if (provider.created != seen) {
+                seen = provider.created;
                 socket = provider.last;
                 read = 0;
                 closed = false;
