@@ -1,0 +1,36 @@
+#include "remote_services/remote_frame.h"
+
+#include "sdk/common/wire/byte_reader.h"
+#include "sdk/common/wire/byte_writer.h"
+
+const byte remotePingAnswer[remoteFrameHeaderSize] = {0, 0, 0, 0, REMOTE_FRAME_PING_ANSWER};
+
+const byte remoteTimerOnTimeoutText[21] = {0,   0,   0,   16,  REMOTE_FRAME_JSON,
+                                           'T', 'i', 'm', 'e', 'r', 'O', 'n', 'T', 'i', 'm', 'e', 'o', 'u', 't', 0, 0};
+
+bool RemoteFrameReadHeader(ByteReader* r, RemoteFrameHeader* header)
+{
+    r->Read32(&header->length);
+    r->Read8(&header->type);
+    return !r->Failed();
+}
+
+bool RemoteFrameWriteHeader(ByteWriter* w, u32 length, u8 type)
+{
+    w->Write32(length);
+    w->Write8(type);
+    return !w->Failed();
+}
+
+bool RemoteBinaryFrameRead(const byte* frame, size_t size, RemoteBinaryFrame* out)
+{
+    ByteReader r(frame, size);
+    RemoteFrameHeader header;
+    if (!RemoteFrameReadHeader(&r, &header) || header.length != r.Remaining()) return false;
+    r.Read16(&out->interfaceNumber);
+    r.Read16(&out->message);
+    r.Read32(&out->timestamp);
+    r.Skip(4);
+    out->payloadLength = r.Remaining();
+    return r.ReadView(out->payloadLength, &out->payload);
+}
