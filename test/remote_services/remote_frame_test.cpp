@@ -9,6 +9,7 @@
 #include "remote_services/remote_frame.h"
 #include "remote_services/remote_frame_reader.h"
 #include "sdk/common/json/json.h"
+#include "sdk/common/wire/byte_order.h"
 
 namespace {
 
@@ -16,8 +17,10 @@ using Bytes = std::vector<byte>;
 
 Bytes Frame(u8 type, const std::string& body)
 {
-    Bytes f = {(byte)(body.size() >> 24), (byte)(body.size() >> 16), (byte)(body.size() >> 8), (byte)body.size(), type};
-    f.insert(f.end(), body.begin(), body.end());
+    Bytes f(5 + body.size());
+    PutBe32(f.data(), (u32)body.size());
+    f[4] = type;
+    if (!body.empty()) memcpy(f.data() + 5, body.data(), body.size());
     return f;
 }
 
