@@ -4,32 +4,10 @@
 
 #include "media/dtls/dtls_records.h"
 #include "sdk/common/log/debug.h"
-#include "sdk/common/log/debug_assert.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 
 namespace {
-
-const char* StateName(DtlsState s)
-{
-    switch (s) {
-    case DtlsState::Idle: return "Idle";
-    case DtlsState::Handshaking: return "Handshaking";
-    case DtlsState::Connected: return "Connected";
-    }
-    return "?";
-}
-
-// The moves the machine has; a move to the state it is in is none.
-bool Allowed(DtlsState from, DtlsState to)
-{
-    switch (from) {
-    case DtlsState::Idle: return to == DtlsState::Handshaking;
-    case DtlsState::Handshaking: return to == DtlsState::Connected || to == DtlsState::Idle;
-    case DtlsState::Connected: return to == DtlsState::Idle;
-    }
-    return false;
-}
 
 // Digests are compared in constant time.
 bool SameBytes(const byte* a, const byte* b, size_t n)
@@ -42,7 +20,8 @@ bool SameBytes(const byte* a, const byte* b, size_t n)
 }  // namespace
 
 Dtls::Dtls(IoMux* ioMux, UDtls* user, unsigned id, IInstanceLog* log)
-    : ioMux(ioMux), log(log), user(user), id(id), sendBuffer(512)
+    : ioMux(ioMux), log(log), user(user), id(id), sendBuffer(512),
+      state(dtlsStates, DtlsState::Idle, {"DTLS", this, log, DTLS_LOG_FLAG})
 {
     user->dtlsDisabled = false;
 }
@@ -51,18 +30,6 @@ Dtls::~Dtls()
 {
     reports.CancelAll();
     delete instance;
-}
-
-void Dtls::Move(DtlsState to, const char* caller)
-{
-    if (to == state) return;
-    if (!Allowed(state, to)) {
-        Debug::Instance()->Printf("DTLS(%p)::%s state %s -> %s refused", this, caller, StateName(state), StateName(to));
-        ASSERT("DTLS state move the machine does not have");
-    }
-    InstanceLogPrintf(log, DTLS_LOG_FLAG, "DTLS(%p)::%s state %s -> %s", this, caller, StateName(state),
-                      StateName(to));
-    state = to;
 }
 
 void Dtls::Reports::IoExec(ConnectedTag*, void*)
@@ -101,7 +68,7 @@ void Dtls::Reset()
         timeout = 1000;
         user->dtlsTimerStop(id);
     }
-    Move(DtlsState::Idle);
+    state.Move(DtlsState::Idle);
 }
 
 void Dtls::dtlsInitialize(const byte* fingerprint, size_t length)
@@ -145,12 +112,12 @@ void Dtls::dtlsConnect(bool isServer, unsigned opts, const char* remoteAddress, 
     timeout = 1000;
     sentAfterHandshake = false;
     if (server) {
-        Move(DtlsState::Handshaking);
+        state.Move(DtlsState::Handshaking);
         if (!paused) user->dtlsTimerStart(id, 5000);
         return;
     }
     if (paused) return;
-    Move(DtlsState::Handshaking);
+    state.Move(DtlsState::Handshaking);
     StartClientFlight();
 }
 
@@ -162,7 +129,7 @@ void Dtls::StartClientFlight()
     timeout = 20;
     DoSSLHandshake();
     // Sending the flight started the timer already.
-    if (context && state == DtlsState::Handshaking && flight.empty()) user->dtlsTimerStart(id, timeout);
+    if (context && state.Is(DtlsState::Handshaking) && flight.empty()) user->dtlsTimerStart(id, timeout);
 }
 
 void Dtls::dtlsUnpause()
@@ -170,7 +137,7 @@ void Dtls::dtlsUnpause()
     if (!context || !paused) return;
     Debug::Instance()->Printf("DTLS(%p)::dtlsUnpause", this);
     paused = false;
-    Move(DtlsState::Handshaking);
+    state.Move(DtlsState::Handshaking);
     if (server) user->dtlsTimerStart(id, 5000);
     else StartClientFlight();
 }
@@ -194,7 +161,7 @@ void Dtls::DoSSLHandshake()
     if (instance->EncodedDataPending() > 0) SendSSLData();
     if (!context) return;
     Debug::Instance()->Printf("DTLS(%p)::DoSSLHandshake Done!", this);
-    Move(DtlsState::Connected);
+    state.Move(DtlsState::Connected);
     if (!server) {
         // A server keeps its last flight and its timer, to repeat its final flight.
         flight.clear();
@@ -221,7 +188,7 @@ void Dtls::ExtractSrtpKeys(const byte* keyingMaterial, const char* profile, cons
 
 void Dtls::SendSSLData()
 {
-    InstanceLogPrintf(log, DTLS_LOG_FLAG, "DTLS(%p)::SendSSLData state=%d", this, (int)state);
+    InstanceLogPrintf(log, DTLS_LOG_FLAG, "DTLS(%p)::SendSSLData state=%s", this, state.Name());
     int pending = instance->EncodedDataPending();
     if (pending > (int)sendBuffer.size()) sendBuffer.resize(((size_t)pending + 511) / 512 * 512);
     int n = instance->ReadEncoded(sendBuffer.data(), sendBuffer.size());
@@ -242,7 +209,7 @@ void Dtls::SendSSLData()
     }
     const byte* data = sendBuffer.data();
     if (data[0] == DTLS_HANDSHAKE) ParseTxHandshakeMessage(data, (size_t)n);
-    if (state == DtlsState::Handshaking) {
+    if (state.Is(DtlsState::Handshaking)) {
         flight.assign(data, data + n);
         retransmitCount = 0;
         retransmitLimit = 9;
@@ -275,10 +242,10 @@ void Dtls::ResendFlight()
 void Dtls::dtlsTimeout()
 {
     if (!context) return;
-    InstanceLogPrintf(log, DTLS_LOG_FLAG, "DTLS(%p)::dtlsTimeout state=%d cnt=%d", this, (int)state,
+    InstanceLogPrintf(log, DTLS_LOG_FLAG, "DTLS(%p)::dtlsTimeout state=%s cnt=%d", this, state.Name(),
                       retransmitCount);
-    if (state == DtlsState::Idle) return;
-    if (state == DtlsState::Connected) {
+    if (state.Is(DtlsState::Idle)) return;
+    if (state.Is(DtlsState::Connected)) {
         if (retransmitCount > 1) return;
     }
     else if (retransmitCount >= retransmitLimit) {
@@ -324,7 +291,7 @@ void Dtls::ParseRxHandshakeMessage(const ByteReader& record)
 
 void Dtls::sendApplicationData(const byte* data, size_t length)
 {
-    if (!context || state != DtlsState::Connected) {
+    if (!context || !state.Is(DtlsState::Connected)) {
         Debug::Instance()->Printf("DTLS(%p)::sendApplicationData Write ApplicationData FAILED (wrong state)", this);
         return;
     }
@@ -342,7 +309,7 @@ void Dtls::Close(int error)
 {
     if (!context) return;
     Debug::Instance()->Printf("DTLS(%p)::Close error=%d", this, error);
-    bool wasActive = state != DtlsState::Idle;
+    bool wasActive = !state.Is(DtlsState::Idle);
     // A connected report not yet delivered is replaced by the close.
     static_cast<UIoExecSubclass<ConnectedTag>*>(&reports)->CancelPosts();
     Reset();
@@ -352,7 +319,7 @@ void Dtls::Close(int error)
 
 void Dtls::Abort()
 {
-    if (!context && state == DtlsState::Idle) return;
+    if (!context && state.Is(DtlsState::Idle)) return;
     Debug::Instance()->Printf("DTLS(%p)::Abort connect context=%p", this, (void*)context);
     reports.CancelAll();
     Reset();

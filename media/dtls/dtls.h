@@ -19,6 +19,7 @@
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
+#include "sdk/common/state/state_machine.h"
 
 class IoMux;
 class IInstanceLog;
@@ -78,7 +79,13 @@ public:
     virtual void Abort() = 0;
 };
 
-enum class DtlsState { Idle, Handshaking, Connected };
+enum class DtlsState { Idle, Handshaking, Connected, Count };
+
+constexpr StateTable<DtlsState> dtlsStates = {
+    {DtlsState::Idle, "Idle", {DtlsState::Handshaking}},
+    {DtlsState::Handshaking, "Handshaking", {DtlsState::Connected, DtlsState::Idle}},
+    {DtlsState::Connected, "Connected", {DtlsState::Idle}},
+};
 
 class Dtls : public IDtls, private USSLSocketContext {
 public:
@@ -95,7 +102,7 @@ public:
     bool dtlsRecv(const byte* data, size_t length, const byte* address, u16 port) override;
     void Abort() override;
 
-    DtlsState State() const { return state; }
+    DtlsState State() const { return state.Get(); }
     bool Associated() const { return associated; }
 
     static constexpr unsigned handshakeMtu = 1180;
@@ -118,7 +125,6 @@ private:
 
     void ExtractSrtpKeys(const byte* keyingMaterial, const char* profile, const byte* peerFingerprint,
                          size_t peerFingerprintLen) override;
-    void Move(DtlsState to, const char* caller = __builtin_FUNCTION());
     void Reset();
     void Close(int error);
     void StartClientFlight();
@@ -141,7 +147,7 @@ private:
     ISSLInstance* instance = nullptr;
     bool server = false;
     std::vector<byte> sendBuffer;
-    DtlsState state = DtlsState::Idle;
+    StateMachine<DtlsState> state;
     unsigned options = 0;
     bool paused = false;
     bool associated = false;

@@ -32,8 +32,8 @@ bool Dtls::dtlsRecv(const byte* data, size_t length, const byte* address, u16 po
         records++;
         const byte* bytes = whole.Current();
         InstanceLogPrintf(log, DTLS_LOG_FLAG,
-                          "DTLS(%p)::dtlsRecv proc record version=%x type=%d length=%d packetLen=%d state=%d recordCount=%d",
-                          this, rec.version, rec.type, (int)rec.length, (int)length, (int)state, records);
+                          "DTLS(%p)::dtlsRecv proc record version=%x type=%d length=%d packetLen=%d state=%s recordCount=%d",
+                          this, rec.version, rec.type, (int)rec.length, (int)length, state.Name(), records);
         int written = instance->WriteEncoded(bytes, rec.length);
         if (written != (int)rec.length) {
             Debug::Instance()->Printf("DTLS(%p)::dtlsRecv number of ssl->WriteEncoded() bytes is %u bytes, but should be %u",
@@ -43,7 +43,7 @@ bool Dtls::dtlsRecv(const byte* data, size_t length, const byte* address, u16 po
             return true;
         }
         ByteReader recordBytes(bytes, rec.length);
-        if (state == DtlsState::Handshaking) {
+        if (state.Is(DtlsState::Handshaking)) {
             if (rec.type == DTLS_HANDSHAKE) {
                 ParseRxHandshakeMessage(recordBytes);
                 if (associated) {
@@ -64,7 +64,7 @@ bool Dtls::dtlsRecv(const byte* data, size_t length, const byte* address, u16 po
             ReadChangeCipherSpec();
         if (closed) return true;
     }
-    if (state == DtlsState::Handshaking) {
+    if (state.Is(DtlsState::Handshaking)) {
         if (sentAfterHandshake) lastReceived.assign(data, data + length);
         else {
             InstanceLogPrintf(log, DTLS_LOG_FLAG,
