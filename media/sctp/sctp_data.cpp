@@ -19,7 +19,7 @@ constexpr u32 kMaxTsnAhead = 0xFFFF;
 
 void SctpRtc::SctpSend(const byte* data, size_t length, int number)
 {
-    if (!alive || !established) return;
+    if (!alive || !state.Is(SctpState::Established)) return;
     u16 sequence = streamSequence++;
     SctpNumSeqTsn m;
     m.number = number;

@@ -14,7 +14,7 @@ void SctpRtc::GenerateWebrtcDcepMessage()
     DcepOpen o;
     o.channelType = DCEP_CHANNEL_PARTIAL_RELIABLE_REXMIT_UNORDERED;
     DcepWriteOpen(&w, o);
-    openSent = true;
+    channel.Move(SctpChannelState::OpenSent);
     Debug::Instance()->Printf("SCTP(%p)::GenerateWebrtcDcepMessage(%d) initTsnSrc=%u", this, 40, nextTsn);
     SendDataPacket(nextTsn++, SCTP_DATA_BEGINNING | SCTP_DATA_ENDING, streamSequence++, SCTP_PPID_DCEP, open,
                    sizeof(open), false);
@@ -59,7 +59,7 @@ void SctpRtc::ProcessWebrtcDcep(const byte* data, size_t length, u16 stream)
 // Once per association: after a simultaneous open both ends may have opened the channel.
 void SctpRtc::ReportOpen()
 {
-    if (channelOpen) return;
-    channelOpen = true;
+    if (channel.Is(SctpChannelState::Open)) return;
+    channel.Move(SctpChannelState::Open);
     user->SctpFailed(0);
 }

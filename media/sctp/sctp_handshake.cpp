@@ -111,7 +111,7 @@ void SctpRtc::ReadInitParameters(ByteReader params, bool initAck)
 void SctpRtc::ProcessInitAck(const SctpChunk& c)
 {
     // RFC 4960 5.2.3: an INIT-ACK outside COOKIE-WAIT is discarded.
-    if (established || savedInit.empty()) return;
+    if (state.Is(SctpState::Established) || savedInit.empty()) return;
     ByteReader v = c.value;
     SctpInitFields f;
     if (!SctpReadInit(&v, &f) || f.initiateTag == 0) return;
@@ -141,19 +141,20 @@ void SctpRtc::ProcessCookieEcho(const SctpChunk& c)
             Debug::Instance()->Printf("SCTP(%p)::ProcessCookieEcho Error, cookie does not match!", this);
         else {
             GenerateCookieAckMessage();
-            established = true;
+            state.Move(SctpState::Established);
         }
     }
     Debug::Instance()->Printf("SCTP(%p)::SctpRecv COOKIE-ECHO Received (%d,%d,%d)", this, (int)n,
-                              (int)ownCookie.size(), established);
+                              (int)ownCookie.size(), Established());
 }
 
 void SctpRtc::ProcessCookieAck()
 {
     Debug::Instance()->Printf("SCTP(%p)::SctpRecv COOKIE-ACK Received", this);
-    established = true;
+    state.Move(SctpState::Established);
     HandshakeTimerStop();
-    if (openSent) return;
+    // Once per association: the peer may have opened the channel already.
+    if (!channel.Is(SctpChannelState::Closed)) return;
     // The initiator opens the data channel; after a simultaneous open (both ends answered an
     // INIT and both got an INIT-ACK) the end with the higher tag does.
     bool simultaneous = initAckSent && initAckReceived;
@@ -162,12 +163,12 @@ void SctpRtc::ProcessCookieAck()
 
 void SctpRtc::HandshakeTimeout()
 {
-    if (established) return;
-    if (waitForInit) {
+    if (state.Is(SctpState::Established)) return;
+    if (state.Is(SctpState::WaitingForInit)) {
         // The responder waited for the peer's INIT in vain: it starts the handshake itself, and
         // gives up like an initiator after as many tries.
         Debug::Instance()->Printf("SctpRtc(%p)::TimerOnTimeout peer did not generate Init Message", this);
-        waitForInit = false;
+        state.Move(SctpState::Handshaking);
         initAckSent = false;
         handshakeSends = 0;
         GenerateInitMessage();
@@ -188,13 +189,13 @@ void SctpRtc::HandshakeTimeout()
 
 void SctpRtc::clearSctpData()
 {
-    if (established) ownCookie.clear();
-    established = false;
+    if (state.Is(SctpState::Established)) ownCookie.clear();
+    // A responder that still waits keeps waiting: its own INIT follows if the handshake stalls.
+    if (!state.Is(SctpState::WaitingForInit)) state.Move(SctpState::Handshaking);
     alive = false;
     initAckSent = false;
     initAckReceived = false;
-    channelOpen = false;
-    openSent = false;
+    channel.Move(SctpChannelState::Closed);
     Debug::Instance()->Printf("SCTP(%p)::clearSctpData q=%d q_t=%x tsn=%u,%u data_to_acked=%d", this,
                               (int)receiveQueue.size(), receiveQueue.empty() ? 0u : receiveQueue.front().tsn,
                               cumulativeTsn, deliveredTsn, (int)messages.size());

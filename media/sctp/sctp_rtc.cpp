@@ -42,7 +42,9 @@ bool SctpTestDrop::Drop()
 }
 
 SctpRtc::SctpRtc(USctpRtc* user, IInstanceLog* log, int sendDropPercent, int receiveDropPercent)
-    : log(log), user(user), ownTag(RandomTag()), nextTsn(ownTag), peerAckedTsn(ownTag - 1)
+    : log(log), user(user), ownTag(RandomTag()), nextTsn(ownTag), peerAckedTsn(ownTag - 1),
+      state(sctpStates, SctpState::Closed, {"SCTP", this, log, SCTP_LOG_FLAG}),
+      channel(sctpChannelStates, SctpChannelState::Closed, {"SCTP", this, log, SCTP_LOG_FLAG})
 {
     sendDrop.percent = sendDropPercent;
     sendDrop.countdown = sendDropPercent ? 30 : 0;
@@ -57,7 +59,7 @@ void SctpRtc::DoSctpHandshake(bool server, u16 remote, u16 local)
     Debug::Instance()->Printf("SCTP(%p)::DoSctpHandshake server=%d sctpNumber=%d/%d", this, server, remote, local);
     remotePort = remote;
     localPort = local;
-    waitForInit = server;
+    state.Move(server ? SctpState::WaitingForInit : SctpState::Handshaking);
     handshakeSends = 0;
     if (server) {
         HandshakeTimerStart(responderWait);
@@ -107,7 +109,7 @@ void SctpRtc::SctpRecv(const byte* packet, size_t length)
     while (SctpNextChunk(&r, &c)) {
         switch (c.type) {
         case SCTP_CHUNK_DATA:
-            if (!established) {
+            if (!state.Is(SctpState::Established)) {
                 Debug::Instance()->Printf("SCTP(%p)::SctpRecv handshake not completed yet!", this);
                 return;
             }
@@ -139,14 +141,14 @@ void SctpRtc::SctpRecv(const byte* packet, size_t length)
             u32 ack = 0;
             if (v.Read32(&ack)) PeerAckedUpTo(ack);
             GenerateBareChunk(SCTP_CHUNK_SHUTDOWN_ACK, "GenerateShutdownAckMessage");
-            established = false;
+            state.Move(SctpState::Closed);
             DataTimerStop();
             break;
         }
         case SCTP_CHUNK_SHUTDOWN_ACK:
             Debug::Instance()->Printf("SCTP(%p)::SctpRecv SHUTDOWN-ACK Received", this);
             GenerateBareChunk(SCTP_CHUNK_SHUTDOWN_COMPLETE, "GenerateShutdownCompleteMessage");
-            established = false;
+            state.Move(SctpState::Closed);
             DataTimerStop();
             break;
         case SCTP_CHUNK_ERROR:
@@ -160,7 +162,7 @@ void SctpRtc::SctpRecv(const byte* packet, size_t length)
             break;
         case SCTP_CHUNK_SHUTDOWN_COMPLETE:
             Debug::Instance()->Printf("SCTP(%p)::SctpRecv SHUTDOWN Complete Received", this);
-            established = false;
+            state.Move(SctpState::Closed);
             alive = false;
             return;
         case SCTP_CHUNK_FORWARD_TSN:
@@ -182,7 +184,7 @@ void SctpRtc::ProcessAbort(const SctpChunk& c)
     if (SctpNextParameter(&v, &cause))
         Debug::Instance()->Printf("SCTP(%p)::ProcessAbort(%d): (%d) %s", this, cause.type, (int)cause.value.Size(),
                                   CauseText(cause.value).c_str());
-    established = false;
+    state.Move(SctpState::Closed);
     alive = false;
 }
 
@@ -199,7 +201,7 @@ void SctpRtc::TimerOnTimeout(int which)
 {
     if (!receiveQueue.empty())
         InstanceLogPrintf(log, SCTP_LOG_FLAG, "SctpRtc(%p)::TimerOnTimeout %d (%d,%d,%d) num=%d", this, which,
-                          initAckReceived, cookieEchoReceived, established, handshakeSends);
+                          initAckReceived, cookieEchoReceived, Established(), handshakeSends);
     if (which == dataTimer) DataTick();
     else HandshakeTimeout();
 }

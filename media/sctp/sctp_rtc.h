@@ -20,8 +20,9 @@
 #include <list>
 #include <vector>
 
-#include "sdk/common/log/instance_log.h"
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/state/state_machine.h"
 
 struct SctpChunk;
 struct SctpInitFields;
@@ -30,6 +31,32 @@ class SctpPacketWriter;
 
 // Instance-log flag of the association's data-path lines.
 constexpr u64 SCTP_LOG_FLAG = 0x8000000;
+
+// The association. Any chunk may come at any time (a new INIT restarts it, a stale COOKIE-ECHO or
+// COOKIE-ACK completes it), so most moves are open to input; the states name where it stands.
+enum class SctpState {
+    Closed,          // not started, or ended by ABORT or SHUTDOWN
+    WaitingForInit,  // a responder waits for the peer's INIT before it sends its own
+    Handshaking,     // INIT sent or answered
+    Established,
+    Count,
+};
+
+constexpr StateTable<SctpState> sctpStates = {
+    {SctpState::Closed, "Closed", {SctpState::WaitingForInit, SctpState::Handshaking, SctpState::Established}},
+    {SctpState::WaitingForInit, "WaitingForInit", {SctpState::Handshaking, SctpState::Established, SctpState::Closed}},
+    {SctpState::Handshaking, "Handshaking", {SctpState::WaitingForInit, SctpState::Established, SctpState::Closed}},
+    {SctpState::Established, "Established", {SctpState::WaitingForInit, SctpState::Handshaking, SctpState::Closed}},
+};
+
+// The one data channel: opened by DATA_CHANNEL_OPEN from one end, acknowledged by the other.
+enum class SctpChannelState { Closed, OpenSent, Open, Count };
+
+constexpr StateTable<SctpChannelState> sctpChannelStates = {
+    {SctpChannelState::Closed, "Closed", {SctpChannelState::OpenSent, SctpChannelState::Open}},
+    {SctpChannelState::OpenSent, "OpenSent", {SctpChannelState::Open, SctpChannelState::Closed}},
+    {SctpChannelState::Open, "Open", {SctpChannelState::Closed}},
+};
 
 class USctpRtc {
 public:
@@ -111,7 +138,9 @@ public:
     // Expiry of one of the owner's two timers (Timer).
     void TimerOnTimeout(int which);
 
-    bool Established() const { return established; }
+    bool Established() const { return state.Is(SctpState::Established); }
+    SctpState State() const { return state.Get(); }
+    SctpChannelState ChannelState() const { return channel.Get(); }
     bool Alive() const { return alive; }
 
 protected:
@@ -187,7 +216,6 @@ private:
     u32 peerOutboundStreams = 0;
     u32 peerInboundStreams = 0;
     u32 nextTsn;
-    bool established = false;
     u16 streamId = 0;
     u16 streamSequence = 0;
     size_t pendingBytes = 0;
@@ -202,9 +230,8 @@ private:
     bool cookieEchoReceived = false;
     int handshakeSends = 0;
     bool initAckSent = false;
-    bool waitForInit = false;
-    bool channelOpen = false;  // reported to the user
-    bool openSent = false;     // DATA_CHANNEL_OPEN sent
+    StateMachine<SctpState> state;
+    StateMachine<SctpChannelState> channel;
     u32 lastForwardTsn = 0;
     unsigned ticks = 0;
     SctpTestDrop sendDrop;

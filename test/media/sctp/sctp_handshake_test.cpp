@@ -54,12 +54,14 @@ TEST(SctpHandshake, OpensTheDataChannelFromEitherStart)
         b.DoSctpHandshake(k.bServer, 5000, 5000);
         a.DoSctpHandshake(k.aServer, 5000, 5000);
         if (k.responderWaits) {
+            EXPECT_EQ(a.State(), SctpState::WaitingForInit) << k.name;
             EXPECT_EQ(a.Take().size(), 0u) << k.name;
             EXPECT_EQ(a.handshakeTimer, 1000) << k.name;
             a.TimerOnTimeout(SctpRtc::handshakeTimer);
         }
         Exchange(a, b);
         EXPECT_TRUE(a.Established() && b.Established()) << k.name;
+        EXPECT_TRUE(a.ChannelState() == SctpChannelState::Open && b.ChannelState() == SctpChannelState::Open) << k.name;
         EXPECT_EQ(a.results, std::vector<int>{0}) << k.name;
         EXPECT_EQ(b.results, std::vector<int>{0}) << k.name;
         EXPECT_EQ(a.handshakeTimer, -1) << k.name;

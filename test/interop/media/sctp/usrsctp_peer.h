@@ -18,7 +18,7 @@
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/loop/timer.h"
 
-class UsrsctpPeer : public UTimer {
+class UsrsctpPeer final : public UTimer {
 public:
     struct Item {
         bool packet;  // else a message
