@@ -156,6 +156,7 @@ private:
     void CancelAndShutdown(byte* buf);
     bool HoldsReceivedBody() const;
     void NoteBodyCutShort();
+    void FinishAfterSocketClose();
     void LogResponseHeader();
 
     // Authentication (http_client_auth.cpp)

@@ -107,8 +107,7 @@ void HTTPClient::SocketRecvResult(ISocket*, void*, size_t len)
 void HTTPClient::SocketRecv(byte* buf, size_t len, bool partial)
 {
     if (state.Is(HTTPClientState::PeerClosed)) {
-        NoteBodyCutShort();
-        FinishShutdown();
+        FinishAfterSocketClose();
         return;
     }
     if (!socket || socketRecvPending) return;
@@ -314,7 +313,7 @@ void HTTPClient::IoExec(void* data)
         return;
     }
     if (state.Is(HTTPClientState::PeerClosed) && !HoldsReceivedBody()) {
-        FinishShutdown();
+        FinishAfterSocketClose();
         return;
     }
     ContinueReceive();

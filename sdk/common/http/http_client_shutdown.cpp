@@ -56,6 +56,12 @@ void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
         ConnectSocket();
         return;
     }
+    FinishAfterSocketClose();
+}
+
+// Whichever pass notices it, a close that cut the body short is a lost connection.
+void HTTPClient::FinishAfterSocketClose()
+{
     NoteBodyCutShort();
     FinishShutdown();
 }
