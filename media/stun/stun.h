@@ -45,6 +45,7 @@ struct StunRequest {
     byte transaction[16];
     u32 priority;
     bool peerControlling;
+    bool hasRole;  // ICE-CONTROLLING or ICE-CONTROLLED was present
     u64 tieBreaker;
     bool useCandidate;
     bool hasVersion;

@@ -95,6 +95,7 @@ int parseRequest(const byte* packet, int len, const char* usr1, const char* usr2
             if (a.length == 8) {
                 out->tieBreaker = GetBe64(a.value);
                 out->peerControlling = a.type == STUN_ATTR_ICE_CONTROLLING;
+                out->hasRole = true;
             }
             break;
         case STUN_ATTR_VERSION:
