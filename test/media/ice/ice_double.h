@@ -90,6 +90,8 @@ public:
         iceTimeout();
         return true;
     }
+    // No registration host candidate: only the interface's.
+    void NoRegistration() { localAddrText = nullptr; }
     // Credentials and the candidates in a record the peer gets.
     void Credentials(const char* usr, const char* pwd) { iceRewriteCredentials(usr, pwd); }
 
