@@ -30,6 +30,7 @@ class IoMux;
 class IInstanceLog;
 class ISocket;
 class IceCheck;
+struct StunRequest;
 
 // Log category of every agent message.
 #define ICE_LOG_FLAG 0x2000000ull
@@ -169,6 +170,9 @@ private:
                           u16 localPort, const byte localAddr[16], byte* packet, int len);
     bool roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
                       const byte transaction[16], bool peerControlling, u64 peerTieBreaker);
+    // Answers a refused request where an answer is due (401, 420); true when it was refused.
+    bool refused(int result, const StunRequest& req, bool keyed401, ISocket* socket, bool viaTurn,
+                 const byte remoteAddr[16], u16 remotePort);
     void answerSuccess(ISocket* socket, bool viaTurn, const byte transaction[16], const byte remoteAddr[16],
                        u16 remotePort);
     void answerError(ISocket* socket, bool viaTurn, const byte transaction[16], int code, bool integrity,

@@ -165,16 +165,7 @@ void Ice::recvRequest(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const 
         return;
     }
     bool peerControlling = req.peerControlling || req.useCandidate;
-    if (result == STUN_ERROR_UNAUTHORIZED) {
-        answerError(socket, viaTurn, req.transaction, result, false, remoteAddr, remotePort);
-        return;
-    }
-    if (result == STUN_ERROR_UNKNOWN_ATTRIBUTE) {
-        answerError(socket, viaTurn, req.transaction, result, true, remoteAddr, remotePort, req.unknown,
-                    req.unknownCount);
-        return;
-    }
-    if (result) return;
+    if (refused(result, req, false, socket, viaTurn, remoteAddr, remotePort)) return;
     if ((req.hasRole || req.useCandidate) &&
         roleConflict(socket, viaTurn, remoteAddr, remotePort, req.transaction, peerControlling, req.tieBreaker))
         return;
@@ -267,16 +258,7 @@ void Ice::recvRequestOther(ISocket* socket, bool rtcp, bool viaTurn, const byte 
     StunRequest req;
     int result = StunParseRequest(packet, len, local.usr, remote.usr, local.pwd, true, &req);
     bool peerControlling = req.peerControlling || req.useCandidate;
-    if (result == STUN_ERROR_UNAUTHORIZED) {
-        answerError(socket, viaTurn, req.transaction, result, true, remoteAddr, remotePort);
-        return;
-    }
-    if (result == STUN_ERROR_UNKNOWN_ATTRIBUTE) {
-        answerError(socket, viaTurn, req.transaction, result, true, remoteAddr, remotePort, req.unknown,
-                    req.unknownCount);
-        return;
-    }
-    if (result) return;
+    if (refused(result, req, true, socket, viaTurn, remoteAddr, remotePort)) return;
     bool onSelected = state.Is(IceState::Concluded) && !memcmp(selected.localAddr, localAddrIn, 16) &&
                       !memcmp(selected.remoteAddr, remoteAddr, 16) &&
                       (rtcp ? selected.remoteRtcpPort == remotePort && selected.localRtcpPort == localPort
@@ -286,6 +268,17 @@ void Ice::recvRequestOther(ISocket* socket, bool rtcp, bool viaTurn, const byte 
         answerError(socket, viaTurn, req.transaction, STUN_ERROR_ROLE_CONFLICT, true, remoteAddr, remotePort);
     else
         answerSuccess(socket, viaTurn, req.transaction, remoteAddr, remotePort);
+}
+
+bool Ice::refused(int result, const StunRequest& req, bool keyed401, ISocket* socket, bool viaTurn,
+                  const byte remoteAddr[16], u16 remotePort)
+{
+    if (result == STUN_ERROR_UNAUTHORIZED)
+        answerError(socket, viaTurn, req.transaction, result, keyed401, remoteAddr, remotePort);
+    else if (result == STUN_ERROR_UNKNOWN_ATTRIBUTE)
+        answerError(socket, viaTurn, req.transaction, result, true, remoteAddr, remotePort, req.unknown,
+                    req.unknownCount);
+    return result != 0;
 }
 
 void Ice::answerSuccess(ISocket* socket, bool viaTurn, const byte transaction[16], const byte remoteAddr[16],

@@ -7,25 +7,12 @@
 
 #include "media/ice/ice.h"
 #include "media/stun/stun.h"
-#include "sdk/common/log/debug.h"
-#include "test/media/ice/ice_net.h"
-#include "test/sdk/common/loop/loop_fixture.h"
+#include "test/media/ice/ice_net_fixture.h"
 
 namespace {
 
-class IceChecks : public LoopTest {
+class IceChecks : public IceNetTest {
 protected:
-    void SetUp() override
-    {
-        LoopTest::SetUp();
-        Debug::Instance()->SetLogging(true);
-        net = new IceNet(mux);
-    }
-    void TearDown() override
-    {
-        delete net;
-        LoopTest::TearDown();
-    }
     // a and b gathered and connected with the given roles.
     void Start(bool rtcp, bool mux, bool aControlling, bool bControlling)
     {
@@ -36,7 +23,6 @@ protected:
         net->b.Connect(&ra, bControlling, false);
     }
 
-    IceNet* net = nullptr;
 };
 
 bool sameAddr(const str::ip_addr& x, const byte* y) { return !memcmp(x.b, y, 16); }
@@ -90,14 +76,14 @@ INSTANTIATE_TEST_SUITE_P(Ice, IceComponents,
 // (retransmitted with its transaction).
 TEST_F(IceChecks, NominationCarriesUseCandidateOnceWithoutRole)
 {
-    std::set<std::vector<byte>> nominations;
+    std::set<std::string> nominations;
     net->drop = [&](const IceDouble& from, const IceDatagram& d) {
         StunRequest req;
         IceCandidateRecord rb = IceNet::RecordOf(net->b);
         if (&from == &net->a &&
             StunParseRequest(d.data.data(), (int)d.data.size(), rb.usr, "ufragA", rb.pwd, false, &req) == 0 &&
             req.useCandidate) {
-            nominations.insert(std::vector<byte>(req.transaction, req.transaction + 16));
+            nominations.insert(std::string((const char*)req.transaction, 16));
             EXPECT_FALSE(req.hasRole);
         }
         return false;

@@ -8,9 +8,7 @@
 #include "media/ice/ice.h"
 #include "media/media_config.h"
 #include "media/stun/stun.h"
-#include "sdk/common/log/debug.h"
-#include "test/media/ice/ice_net.h"
-#include "test/sdk/common/loop/loop_fixture.h"
+#include "test/media/ice/ice_net_fixture.h"
 
 namespace {
 
@@ -20,19 +18,8 @@ u32 rfcPriority(u32 typePreference, u32 localPreference, u32 component)
     return typePreference * 16777216u + localPreference * 256u + 256u - component;
 }
 
-class IceGather : public LoopTest {
+class IceGather : public IceNetTest {
 protected:
-    void SetUp() override
-    {
-        LoopTest::SetUp();
-        Debug::Instance()->SetLogging(true);
-        net = new IceNet(mux);
-    }
-    void TearDown() override
-    {
-        delete net;
-        LoopTest::TearDown();
-    }
     // The agent's STUN entry i at 127.0.0.(10 + i):3478.
     void Server(int i)
     {
@@ -71,7 +58,6 @@ protected:
         return n;
     }
 
-    IceNet* net = nullptr;
 };
 
 TEST_F(IceGather, EveryKindOfCandidateWithItsPriority)

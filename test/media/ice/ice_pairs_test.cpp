@@ -3,31 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
+#include <string>
 
 #include "media/ice/ice.h"
 #include "media/media_config.h"
 #include "media/stun/stun.h"
-#include "sdk/common/log/debug.h"
-#include "test/media/ice/ice_net.h"
+#include "test/media/ice/ice_net_fixture.h"
 #include "test/media/stun/stun_compose.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 
 namespace {
 
-class IcePairs : public LoopTest {
+class IcePairs : public IceNetTest {
 protected:
-    void SetUp() override
-    {
-        LoopTest::SetUp();
-        Debug::Instance()->SetLogging(true);
-        net = new IceNet(mux);
-    }
-    void TearDown() override
-    {
-        delete net;
-        LoopTest::TearDown();
-    }
     // a gathered with one host candidate of the type; a record of remote candidates for it.
     IceCandidateRecord Remote(std::initializer_list<IceCandidateEntry> entries, bool rtcpMux = true)
     {
@@ -68,7 +57,6 @@ protected:
         return to;
     }
 
-    IceNet* net = nullptr;
 };
 
 struct PairCase {
@@ -144,11 +132,11 @@ TEST_P(IcePacing, RoundsAndRetransmissions)
     net->drop = [](const IceDouble&, const IceDatagram&) { return true; };
     net->a.timerStarts.clear();
     net->a.Connect(&r, true, false);
-    std::map<std::vector<byte>, int> sends;
+    std::map<std::string, int> sends;
     while (net->a.timerDue >= 0) {
         net->now = net->a.timerDue;
         net->a.FireDue();
-        for (const IceDatagram& d : net->a.out) sends[std::vector<byte>(d.data.begin() + 8, d.data.begin() + 20)]++;
+        for (const IceDatagram& d : net->a.out) sends[std::string((const char*)d.data.data() + 8, 12)]++;
         net->a.out.clear();
     }
     const std::vector<unsigned>& starts = GetParam().starts;
