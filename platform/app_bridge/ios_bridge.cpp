@@ -1,6 +1,9 @@
 #include "platform/app_bridge/ios_bridge.h"
 
+#include <cstdarg>
+
 #include "platform/app_bridge/app_delegate.h"
+#include "platform/log/platform_log.h"
 #include "platform/main_queue/main_queue.h"
 
 void ios_communication_start()
@@ -11,4 +14,35 @@ void ios_communication_start()
 void ios_communication_end()
 {
     PlatformMainQueueAsync([] { PlatformAppDelegateCall("onCommunicationEnd_:"); });
+}
+
+namespace {
+
+void Schedule(const char* method)
+{
+    PlatformMainQueueAsync([method] { PlatformAppDelegateCall(method); });
+}
+
+}  // namespace
+
+void ios_call_presentation_start() { Schedule("onCallPresentationStart_:"); }
+void ios_call_presentation_end() { Schedule("onCallPresentationEnd_:"); }
+void ios_handset_start() { Schedule("onHandsetStart_:"); }
+void ios_handset_end() { Schedule("onHandsetEnd_:"); }
+void ios_speakerphone_start() { Schedule("onSpeakerphoneStart_:"); }
+void ios_speakerphone_end() { Schedule("onSpeakerphoneEnd_:"); }
+void ios_headset_start() { Schedule("onHeadsetStart_:"); }
+void ios_headset_end() { Schedule("onHeadsetEnd_:"); }
+
+void ios_set_microphone_mute(bool on)
+{
+    Schedule(on ? "setMicrophoneMute_:" : "setMicrophoneUnmute_:");
+}
+
+void ios_printf(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    PlatformLogv(fmt, args);
+    va_end(args);
 }

@@ -6,3 +6,19 @@
 void ios_communication_start();
 // Schedules onCommunicationEnd_: (the last bound UDP receiver has shut down).
 void ios_communication_end();
+
+// Audio route changes of the call device: each schedules the delegate method of its name
+// (onCallPresentationStart_:, onHandsetEnd_:, ...).
+void ios_call_presentation_start();
+void ios_call_presentation_end();
+void ios_handset_start();
+void ios_handset_end();
+void ios_speakerphone_start();
+void ios_speakerphone_end();
+void ios_headset_start();
+void ios_headset_end();
+// Schedules setMicrophoneMute_: when on, else setMicrophoneUnmute_:.
+void ios_set_microphone_mute(bool on);
+
+// Formats a printf-style line and writes it to the system log at once.
+void ios_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
