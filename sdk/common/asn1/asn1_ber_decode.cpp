@@ -342,17 +342,11 @@ bool asn1_context_ber::decode_list(const asn1_list& t, ByteReader& c, unsigned d
     it->value = n | field;
     trace("%s: %s(%i)", t.type == ASN1_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
     indent += 4;
-    u32 savedKey = keyBits;
-    u32 outer = enter_mask(field);
-    bool ok = true;
-    for (u32 i = 0; ok && i < n; i++) {
-        select(outer, i);
+    bool ok = each_element(field, n, [&](u32) {
         u16 eid = 0;
         ByteReader e;
-        ok = read_element(c, &eid, &e, depth + 1) && decode_element(t.element, eid, e, depth + 1);
-    }
-    restore_mask(outer);
-    keyBits = savedKey;
+        return read_element(c, &eid, &e, depth + 1) && decode_element(t.element, eid, e, depth + 1);
+    });
     indent -= 4;
     return ok;
 }

@@ -183,16 +183,11 @@ bool asn1_context_ber::encode_members(const asn1& t, ByteWriter& w, unsigned dep
         u32 n = value & 0xFFFF;
         trace("%s: %s(%i)", t.type == ASN1_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
         indent += 4;
-        u32 savedKey = keyBits;
-        u32 outer = enter_mask(value);
-        for (u32 i = 0; ok && i < n; i++) {
-            select(outer, i);
-            ok = (l.element.present(*this) || l.element.type == ASN1_ANY) &&
-                 encode_element(l.element, 0, w, depth + 1);
-            if (!ok) w.Fail();
-        }
-        restore_mask(outer);
-        keyBits = savedKey;
+        ok = each_element(value, n, [&](u32) {
+            bool done = (l.element.present(*this) || l.element.type == ASN1_ANY) &&
+                        encode_element(l.element, 0, w, depth + 1);
+            return done || w.Fail();
+        });
     }
     indent -= 4;
     return ok;

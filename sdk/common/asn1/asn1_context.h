@@ -94,6 +94,23 @@ public:
     u32 restore_mask(u32 mask);
 
 protected:
+    // Codes the n elements of a list whose item holds field, each under its element number;
+    // code(i) returns false to stop. Key bits and mask are restored afterwards.
+    template <class Code>
+    bool each_element(u32 field, u32 n, Code code)
+    {
+        u32 savedKey = keyBits;
+        u32 outer = enter_mask(field);
+        bool ok = true;
+        for (u32 i = 0; ok && i < n; i++) {
+            select(outer, i);
+            ok = code(i);
+        }
+        restore_mask(outer);
+        keyBits = savedKey;
+        return ok;
+    }
+
     // One trace line: the text after the indent, printf-style. Does nothing when tracing is
     // off, so callers need not check.
     void trace(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
