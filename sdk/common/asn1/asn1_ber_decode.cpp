@@ -10,7 +10,7 @@ constexpr u32 kMaxJoined = 10000;
 
 const char* IntName(u16 type)
 {
-    return type == ASN1_INT16 ? "int16" : type == ASN1_ENUMERATED ? "enumerated" : "int";
+    return type == ASN1T_INT16 ? "int16" : type == ASN1T_ENUMERATED ? "enumerated" : "int";
 }
 
 }  // namespace
@@ -18,18 +18,18 @@ const char* IntName(u16 type)
 u16 asn1_ber_default_tag(const asn1& t)
 {
     switch (t.type) {
-    case ASN1_NULL: return 5;
-    case ASN1_BOOLEAN: return 1;
-    case ASN1_INT:
-    case ASN1_INT16: return 2;
-    case ASN1_ENUMERATED: return 10;
-    case ASN1_BITSTRING: return 3;
-    case ASN1_IA5_STRING: return 22;
-    case ASN1_NUMERIC_STRING: return 18;
-    case ASN1_OBJECT_IDENTIFIER: return 6;
-    case ASN1_SEQUENCE:
-    case ASN1_SEQUENCE_OF: return 0x2010;
-    case ASN1_SET_OF: return 0x2011;
+    case ASN1T_NULL: return 5;
+    case ASN1T_BOOLEAN: return 1;
+    case ASN1T_INT:
+    case ASN1T_INT16: return 2;
+    case ASN1T_ENUMERATED: return 10;
+    case ASN1T_BITSTRING: return 3;
+    case ASN1T_IA5_STRING: return 22;
+    case ASN1T_NUMERIC_STRING: return 18;
+    case ASN1T_OBJECT_IDENTIFIER: return 6;
+    case ASN1T_SEQUENCE:
+    case ASN1T_SEQUENCE_OF: return 0x2010;
+    case ASN1T_SET_OF: return 0x2011;
     default: return asn1_is_octet_family(t.type) ? static_cast<const asn1_octet_string&>(t).universalTag : 0;
     }
 }
@@ -37,8 +37,8 @@ u16 asn1_ber_default_tag(const asn1& t)
 bool asn1_ber_matches(const asn1& t, u16 tag, u16 ident, unsigned depth)
 {
     if (tag) return (tag & ASN1_TAG_MASK) == (ident & ASN1_TAG_MASK);
-    if (t.type == ASN1_ANY || t.type == ASN1_VELM_DUMMY) return true;
-    if (t.type == ASN1_CHOICE) {
+    if (t.type == ASN1T_ANY || t.type == ASN1T_VELM_DUMMY) return true;
+    if (t.type == ASN1T_CHOICE) {
         const asn1_choice& c = static_cast<const asn1_choice&>(t);
         if (depth >= ASN1_MAX_DEPTH) return false;
         for (unsigned i = 0; i < c.count(); i++)
@@ -134,10 +134,10 @@ bool asn1_context_ber::decode_element(const asn1& t, u16 ident, ByteReader& c, u
     t.hook(user, &c);
     bool constructed = ident & ASN1_CONSTRUCTED;
     switch (t.type) {
-    case ASN1_NULL:
+    case ASN1T_NULL:
         trace("null: %s", t.name);
         return add_item(t.id) ? true : refuse(c);
-    case ASN1_BOOLEAN: {
+    case ASN1T_BOOLEAN: {
         u8 v = 0;
         if (constructed || c.Remaining() != 1 || !c.Read8(&v)) return refuse(c);
         asn1_item* it = add_item(t.id);
@@ -146,11 +146,11 @@ bool asn1_context_ber::decode_element(const asn1& t, u16 ident, ByteReader& c, u
         trace("boolean: %s = %s", t.name, v ? "true" : "false");
         return true;
     }
-    case ASN1_INT:
-    case ASN1_INT16:
-    case ASN1_ENUMERATED: return constructed ? refuse(c) : decode_integer(t, c);
-    case ASN1_BITSTRING: return decode_bitstring(t, ident, c);
-    case ASN1_OBJECT_IDENTIFIER: {
+    case ASN1T_INT:
+    case ASN1T_INT16:
+    case ASN1T_ENUMERATED: return constructed ? refuse(c) : decode_integer(t, c);
+    case ASN1T_BITSTRING: return decode_bitstring(t, ident, c);
+    case ASN1T_OBJECT_IDENTIFIER: {
         size_t n = c.Remaining();
         // An OID value holds its length in one byte; the last byte ends a subidentifier.
         if (constructed || n == 0 || n > 255 || (c.Current()[n - 1] & 0x80)) return refuse(c);
@@ -161,19 +161,19 @@ bool asn1_context_ber::decode_element(const asn1& t, u16 ident, ByteReader& c, u
         trace("object_id: %s(%i)", t.name, (int)n);
         return true;
     }
-    case ASN1_SEQUENCE: return decode_sequence(static_cast<const asn1_sequence&>(t), c, depth);
-    case ASN1_CHOICE: return decode_choice(static_cast<const asn1_choice&>(t), ident, c, depth);
-    case ASN1_SEQUENCE_OF:
-    case ASN1_SET_OF: return decode_list(static_cast<const asn1_list&>(t), c, depth);
-    case ASN1_ANY: {
+    case ASN1T_SEQUENCE: return decode_sequence(static_cast<const asn1_sequence&>(t), c, depth);
+    case ASN1T_CHOICE: return decode_choice(static_cast<const asn1_choice&>(t), ident, c, depth);
+    case ASN1T_SEQUENCE_OF:
+    case ASN1T_SET_OF: return decode_list(static_cast<const asn1_list&>(t), c, depth);
+    case ASN1T_ANY: {
         const asn1* sel = static_cast<const asn1_any&>(t).select(*this, &c, ident, (u32)c.Remaining());
         if (sel) return decode_element(*sel, ident, c, depth + 1);
         trace("any:unknown op, len=%i", (int)c.Remaining());
         return true;
     }
-    case ASN1_IA5_STRING:
-    case ASN1_NUMERIC_STRING:
-    case ASN1_VELM_DUMMY: return decode_octets(t, ident, c, depth);
+    case ASN1T_IA5_STRING:
+    case ASN1T_NUMERIC_STRING:
+    case ASN1T_VELM_DUMMY: return decode_octets(t, ident, c, depth);
     default:
         if (asn1_is_octet_family(t.type)) return decode_octets(t, ident, c, depth);
         // The packed-only types: BER passes over their elements.
@@ -221,13 +221,13 @@ bool asn1_context_ber::decode_bitstring(const asn1& t, u16 ident, ByteReader& c)
 
 bool asn1_context_ber::decode_octets(const asn1& t, u16 ident, ByteReader& c, unsigned depth)
 {
-    const char* kind = t.type == ASN1_IA5_STRING       ? "ia5_string"
-                       : t.type == ASN1_NUMERIC_STRING ? "numeric_string"
-                       : t.type == ASN1_VELM_DUMMY     ? "velm_dummy"
+    const char* kind = t.type == ASN1T_IA5_STRING       ? "ia5_string"
+                       : t.type == ASN1T_NUMERIC_STRING ? "numeric_string"
+                       : t.type == ASN1T_VELM_DUMMY     ? "velm_dummy"
                                                        : "octet_string";
-    bool constructed = (ident & ASN1_CONSTRUCTED) && t.type != ASN1_VELM_DUMMY;
+    bool constructed = (ident & ASN1_CONSTRUCTED) && t.type != ASN1T_VELM_DUMMY;
     if (constructed && !asn1_is_octet_family(t.type)) {
-        trace("warn: constructed %s", t.type == ASN1_IA5_STRING ? "ia5-string" : "numeric-string");
+        trace("warn: constructed %s", t.type == ASN1T_IA5_STRING ? "ia5-string" : "numeric-string");
         return refuse(c);
     }
     // Fragments: each a primitive OCTET STRING; the first pass checks and sums them.
@@ -340,7 +340,7 @@ bool asn1_context_ber::decode_list(const asn1_list& t, ByteReader& c, unsigned d
     asn1_item* it = list_field(n, &field) ? add_item(t.id) : nullptr;
     if (!it) return refuse(c);
     it->value = n | field;
-    trace("%s: %s(%i)", t.type == ASN1_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
+    trace("%s: %s(%i)", t.type == ASN1T_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
     indent += 4;
     bool ok = each_element(field, n, [&](u32) {
         u16 eid = 0;

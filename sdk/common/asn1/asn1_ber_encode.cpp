@@ -63,7 +63,7 @@ unsigned IntegerBytes(i32 v, byte* b)
 
 const char* IntName(u16 type)
 {
-    return type == ASN1_INT16 ? "int16" : type == ASN1_ENUMERATED ? "enumerated" : "int";
+    return type == ASN1T_INT16 ? "int16" : type == ASN1T_ENUMERATED ? "enumerated" : "int";
 }
 
 }  // namespace
@@ -81,25 +81,25 @@ bool asn1_context_ber::encode_element(const asn1& t, u16 tag, ByteWriter& w, uns
     if (depth > ASN1_MAX_DEPTH || w.Failed()) return w.Fail();
     const asn1_item* it = find(t.id);
     // A type without a value is not written; its enclosing type decides whether it may be absent.
-    if (!it && t.type != ASN1_ANY) return true;
+    if (!it && t.type != ASN1T_ANY) return true;
     t.hook(user, &w);
     u16 ident = tag ? tag : asn1_ber_default_tag(t);
     u64 v = it ? it->value : 0;
     switch (t.type) {
-    case ASN1_NULL: trace("null: %s", t.name); return WritePrimitive(w, ident, nullptr, 0);
-    case ASN1_BOOLEAN: {
+    case ASN1T_NULL: trace("null: %s", t.name); return WritePrimitive(w, ident, nullptr, 0);
+    case ASN1T_BOOLEAN: {
         byte b = (byte)v ? 0xFF : 0x00;
         trace("bool: %s = %s", t.name, b ? "true" : "false");
         return WritePrimitive(w, tag > 1 ? tag : 1, &b, 1);
     }
-    case ASN1_INT:
-    case ASN1_INT16:
-    case ASN1_ENUMERATED: {
+    case ASN1T_INT:
+    case ASN1T_INT16:
+    case ASN1T_ENUMERATED: {
         byte b[4];
         trace("%s: %s = %i", IntName(t.type), t.name, (int)(i32)(u32)v);
         return WritePrimitive(w, ident, b, IntegerBytes((i32)(u32)v, b));
     }
-    case ASN1_BITSTRING: {
+    case ASN1T_BITSTRING: {
         const asn1_bits_record* r = reinterpret_cast<const asn1_bits_record*>((uintptr_t)v);
         size_t bytes = ((size_t)r->bits + 7) / 8;
         byte unused = (byte)(bytes * 8 - r->bits);
@@ -112,31 +112,31 @@ bool asn1_context_ber::encode_element(const asn1& t, u16 tag, ByteWriter& w, uns
         if (bytes) w.Current()[-1] &= (byte)(0xFF << unused);
         return true;
     }
-    case ASN1_OBJECT_IDENTIFIER: {
+    case ASN1T_OBJECT_IDENTIFIER: {
         const byte* oid = reinterpret_cast<const byte*>((uintptr_t)v);
         trace("object_id: %s(%i)", t.name, (int)oid[0]);
         return WritePrimitive(w, ident, oid + 1, oid[0]);
     }
-    case ASN1_SEQUENCE:
-    case ASN1_SEQUENCE_OF:
-    case ASN1_SET_OF: {
+    case ASN1T_SEQUENCE:
+    case ASN1T_SEQUENCE_OF:
+    case ASN1T_SET_OF: {
         if (tag) ident = tag | ASN1_CONSTRUCTED;
         size_t start = w.Offset();
         return encode_members(t, w, depth) && CloseConstructed(w, ident, start);
     }
-    case ASN1_CHOICE: {
+    case ASN1T_CHOICE: {
         const asn1_choice& c = static_cast<const asn1_choice&>(t);
         u16 i = (u16)v;
         trace("choice: %s = %i", t.name, (int)i);
         // The chosen alternative must exist and hold a value, or the element would vanish.
-        if (i >= c.count() || (!c.alternatives[i]->present(*this) && c.alternatives[i]->type != ASN1_ANY))
+        if (i >= c.count() || (!c.alternatives[i]->present(*this) && c.alternatives[i]->type != ASN1T_ANY))
             return w.Fail();
         indent += 4;
         bool ok = encode_element(*c.alternatives[i], c.tag(i), w, depth + 1);
         indent -= 4;
         return ok;
     }
-    case ASN1_ANY: {
+    case ASN1T_ANY: {
         const asn1* sel = static_cast<const asn1_any&>(t).select(*this, &w, tag, 0);
         if (!sel) {
             trace("any:unknown op");
@@ -144,18 +144,18 @@ bool asn1_context_ber::encode_element(const asn1& t, u16 tag, ByteWriter& w, uns
         }
         return encode_element(*sel, tag, w, depth + 1);
     }
-    case ASN1_IA5_STRING:
-    case ASN1_NUMERIC_STRING:
-    case ASN1_VELM_DUMMY:
+    case ASN1T_IA5_STRING:
+    case ASN1T_NUMERIC_STRING:
+    case ASN1T_VELM_DUMMY:
     default: {
-        if (t.type != ASN1_IA5_STRING && t.type != ASN1_NUMERIC_STRING && t.type != ASN1_VELM_DUMMY &&
+        if (t.type != ASN1T_IA5_STRING && t.type != ASN1T_NUMERIC_STRING && t.type != ASN1T_VELM_DUMMY &&
             !asn1_is_octet_family(t.type))
             return w.Fail();  // a packed-only type holding a value: BER can't carry it
-        if (t.type == ASN1_VELM_DUMMY && !tag) return w.Fail();
+        if (t.type == ASN1T_VELM_DUMMY && !tag) return w.Fail();
         const asn1_octets_record* r = reinterpret_cast<const asn1_octets_record*>((uintptr_t)v);
-        const char* kind = t.type == ASN1_IA5_STRING       ? "ia5_string"
-                           : t.type == ASN1_NUMERIC_STRING ? "numeric_string"
-                           : t.type == ASN1_VELM_DUMMY     ? "velm_dummy"
+        const char* kind = t.type == ASN1T_IA5_STRING       ? "ia5_string"
+                           : t.type == ASN1T_NUMERIC_STRING ? "numeric_string"
+                           : t.type == ASN1T_VELM_DUMMY     ? "velm_dummy"
                                                            : "octet_string";
         trace("%s: %s(%i)", kind, t.name, (int)r->length);
         return WritePrimitive(w, ident, r->data, r->length);
@@ -167,24 +167,24 @@ bool asn1_context_ber::encode_element(const asn1& t, u16 tag, ByteWriter& w, uns
 bool asn1_context_ber::encode_members(const asn1& t, ByteWriter& w, unsigned depth)
 {
     bool ok = true;
-    if (t.type == ASN1_SEQUENCE) {
+    if (t.type == ASN1T_SEQUENCE) {
         const asn1_sequence& s = static_cast<const asn1_sequence&>(t);
         trace("sequence: %s", t.name);
         indent += 4;
         for (unsigned i = 0; ok && i < s.count(); i++) {
             const asn1& m = *s.members[i];
             // A missing mandatory member would make the output undecodable.
-            if (i < s.rootCount && !s.optional(i) && !m.present(*this) && m.type != ASN1_ANY) ok = w.Fail();
+            if (i < s.rootCount && !s.optional(i) && !m.present(*this) && m.type != ASN1T_ANY) ok = w.Fail();
             if (ok) ok = encode_element(m, s.tag(i), w, depth + 1);
         }
     } else {
         const asn1_list& l = static_cast<const asn1_list&>(t);
         u32 value = (u32)find(t.id)->value;
         u32 n = value & 0xFFFF;
-        trace("%s: %s(%i)", t.type == ASN1_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
+        trace("%s: %s(%i)", t.type == ASN1T_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
         indent += 4;
         ok = each_element(value, n, [&](u32) {
-            bool done = (l.element.present(*this) || l.element.type == ASN1_ANY) &&
+            bool done = (l.element.present(*this) || l.element.type == ASN1T_ANY) &&
                         encode_element(l.element, 0, w, depth + 1);
             return done || w.Fail();
         });

@@ -62,37 +62,37 @@ bool asn1_context_per::decode_element(const asn1& t, BitReader& r, unsigned dept
     t.hook(user, &r);
     u32 v = 0;
     switch (t.type) {
-    case ASN1_NULL: trace("null: %s", t.name); return store(t, 0, r);
-    case ASN1_BOOLEAN:
+    case ASN1T_NULL: trace("null: %s", t.name); return store(t, 0, r);
+    case ASN1T_BOOLEAN:
         if (!r.ReadBit(&v)) return refuse(r);
         trace("bool: %s = %i", t.name, (int)v);
         return store(t, v, r);
-    case ASN1_INT:
+    case ASN1T_INT:
         if (!asn1_per_read_number(r, static_cast<const asn1_int&>(t).width, &v)) return refuse(r);
         trace("int: %s = %i", t.name, (int)v);
         return store(t, v, r);
-    case ASN1_INTS: {
+    case ASN1T_INTS: {
         u32 n = 0;
         if (!r.Align() || !r.ReadBits(8, &n) || n < 1 || n > 4 || !r.ReadBits(8 * n, &v)) return refuse(r);
         if (n < 4 && (v >> (8 * n - 1))) v |= ~0u << (8 * n);  // sign extension
         trace("int: %s = %i", t.name, (int)v);
         return store(t, v, r);
     }
-    case ASN1_INTE: {
+    case ASN1T_INTE: {
         const asn1_inte& e = static_cast<const asn1_inte&>(t);
         u32 above = 0;
         if (!r.ReadBit(&above) || !asn1_per_read_number(r, above ? 0 : e.width, &v)) return refuse(r);
         trace("int: %s = %i", t.name, (int)v);
         return store(t, v, r);
     }
-    case ASN1_INT8:
-    case ASN1_INT16: {
-        unsigned bits = t.type == ASN1_INT8 ? 8 : 16;
+    case ASN1T_INT8:
+    case ASN1T_INT16: {
+        unsigned bits = t.type == ASN1T_INT8 ? 8 : 16;
         if (!r.Align() || !r.ReadBits(bits, &v)) return refuse(r);
         trace("%s: %s = %i", bits == 8 ? "int8" : "int16", t.name, (int)v);
         return store(t, v, r);
     }
-    case ASN1_BITSTRING: {
+    case ASN1T_BITSTRING: {
         const asn1_bitstring& b = static_cast<const asn1_bitstring&>(t);
         u32 bits = 0;
         if (!asn1_per_read_length(r, b.width, &bits) || !r.Align()) return refuse(r);
@@ -113,7 +113,7 @@ bool asn1_context_per::decode_element(const asn1& t, BitReader& r, unsigned dept
         trace("bitstring: %s(%i)", t.name, (int)bits);
         return true;
     }
-    case ASN1_ENUMERATED: {
+    case ASN1T_ENUMERATED: {
         const asn1_enumerated& e = static_cast<const asn1_enumerated&>(t);
         u32 ext = 0;
         if ((e.flags & ASN1_EXTENSIBLE) && !r.ReadBit(&ext)) return refuse(r);
@@ -128,7 +128,7 @@ bool asn1_context_per::decode_element(const asn1& t, BitReader& r, unsigned dept
         trace("enumerated: %s = %i", t.name, (int)v);
         return store(t, v, r);
     }
-    case ASN1_OCTET_ARRAY: {
+    case ASN1T_OCTET_ARRAY: {
         u32 size = static_cast<const asn1_octet_array&>(t).size;
         byte* mem = nullptr;
         if (!r.Align() || size > r.RemainingBits() / 8) return refuse(r);
@@ -137,8 +137,8 @@ bool asn1_context_per::decode_element(const asn1& t, BitReader& r, unsigned dept
         trace("octet_array: %s(%i)", t.name, (int)size);
         return true;
     }
-    case ASN1_IA5_STRING: return decode_chars(static_cast<const asn1_ia5_string&>(t), r);
-    case ASN1_OCTET_STRING: {
+    case ASN1T_IA5_STRING: return decode_chars(static_cast<const asn1_ia5_string&>(t), r);
+    case ASN1T_OCTET_STRING: {
         const asn1_octets& o = static_cast<const asn1_octets&>(t);
         u32 n = 0;
         if (!asn1_per_read_length(r, o.width, &n) || !r.Align()) return refuse(r);
@@ -153,7 +153,7 @@ bool asn1_context_per::decode_element(const asn1& t, BitReader& r, unsigned dept
         trace("octet_string: %s(%i)", t.name, (int)n);
         return true;
     }
-    case ASN1_WORD_STRING: {
+    case ASN1T_WORD_STRING: {
         const asn1_word_string& ws = static_cast<const asn1_word_string&>(t);
         u32 n = 0;
         if (!asn1_per_read_length(r, ws.width, &n) || !r.Align()) return refuse(r);
@@ -173,7 +173,7 @@ bool asn1_context_per::decode_element(const asn1& t, BitReader& r, unsigned dept
         trace("word_string: %s(%i)", t.name, (int)n);
         return true;
     }
-    case ASN1_OBJECT_IDENTIFIER: {
+    case ASN1T_OBJECT_IDENTIFIER: {
         u32 n = 0;
         if (!asn1_per_read_length(r, 0, &n)) return refuse(r);
         if (n == 0 || n > 255 || n > r.RemainingBits() / 8) return refuse(r);
@@ -185,11 +185,11 @@ bool asn1_context_per::decode_element(const asn1& t, BitReader& r, unsigned dept
         trace("object_id: %s(%i)", t.name, (int)n);
         return true;
     }
-    case ASN1_SEQUENCE: return decode_sequence(static_cast<const asn1_sequence&>(t), r, depth);
-    case ASN1_CHOICE: return decode_choice(static_cast<const asn1_choice&>(t), r, depth);
-    case ASN1_SEQUENCE_OF:
-    case ASN1_SET_OF: return decode_list(static_cast<const asn1_list&>(t), r, depth);
-    case ASN1_ANY: return decode_open(&t, r, depth, nullptr, 0);
+    case ASN1T_SEQUENCE: return decode_sequence(static_cast<const asn1_sequence&>(t), r, depth);
+    case ASN1T_CHOICE: return decode_choice(static_cast<const asn1_choice&>(t), r, depth);
+    case ASN1T_SEQUENCE_OF:
+    case ASN1T_SET_OF: return decode_list(static_cast<const asn1_list&>(t), r, depth);
+    case ASN1T_ANY: return decode_open(&t, r, depth, nullptr, 0);
     default:
         // Not coded by the packed encoding: the input can't be followed past it.
         return refuse(r);
@@ -238,7 +238,7 @@ bool asn1_context_per::decode_open(const asn1* t, BitReader& r, unsigned depth, 
     u32 len = 0;
     BitReader sub;
     if (!asn1_per_read_length(r, 0, &len) || !r.ReadReader(len, &sub)) return refuse(r);
-    if (t && t->type == ASN1_ANY) {
+    if (t && t->type == ASN1T_ANY) {
         const asn1_any& any = static_cast<const asn1_any&>(*t);
         t = any.select(*this, &sub, 0, len);
         if (!t) {
@@ -324,7 +324,7 @@ bool asn1_context_per::decode_list(const asn1_list& t, BitReader& r, unsigned de
     n += t.lower;
     u32 field = 0;
     if (!list_field(n, &field)) return refuse(r);
-    trace("%s: %s(%i)", t.type == ASN1_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
+    trace("%s: %s(%i)", t.type == ASN1T_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
     if (!store(t, n | field, r)) return false;
     indent += 4;
     // Every element takes a bit or an item at least, so a count beyond both fails soon.

@@ -33,36 +33,36 @@ bool asn1_context_per::encode_element(const asn1& t, BitWriter& w, unsigned dept
     if (depth > ASN1_MAX_DEPTH || w.Failed()) return w.Fail();
     const asn1_item* it = find(t.id);
     // The enclosing type decides what a missing value means; here it can only be refused.
-    if (!it && t.type != ASN1_ANY) return w.Fail();
+    if (!it && t.type != ASN1T_ANY) return w.Fail();
     t.hook(user, &w);
     u64 value = it ? it->value : 0;
     u32 v = (u32)value;
     switch (t.type) {
-    case ASN1_NULL: trace("null: %s", t.name); return true;
-    case ASN1_BOOLEAN: trace("bool: %s = %i", t.name, (int)((byte)v != 0)); return w.WriteBit((byte)v != 0);
-    case ASN1_INT:
+    case ASN1T_NULL: trace("null: %s", t.name); return true;
+    case ASN1T_BOOLEAN: trace("bool: %s = %i", t.name, (int)((byte)v != 0)); return w.WriteBit((byte)v != 0);
+    case ASN1T_INT:
         trace("int: %s = %i", t.name, (int)v);
         return asn1_per_write_number(w, static_cast<const asn1_int&>(t).width, v);
-    case ASN1_INTS: {
+    case ASN1T_INTS: {
         i32 s = (i32)v;
         unsigned n = 4;
         while (n > 1 && ((s >> (8 * (n - 1) - 1)) == 0 || (s >> (8 * (n - 1) - 1)) == -1)) n--;
         trace("int: %s = %i", t.name, (int)s);
         return w.Align() && w.WriteBits(n, 8) && w.WriteBits(n == 4 ? v : v & ((1u << (8 * n)) - 1), 8 * n);
     }
-    case ASN1_INTE: {
+    case ASN1T_INTE: {
         const asn1_inte& e = static_cast<const asn1_inte&>(t);
         bool above = v > e.upper;
         trace("int: %s = %i", t.name, (int)v);
         return w.WriteBit(above) && asn1_per_write_number(w, above ? 0 : e.width, v);
     }
-    case ASN1_INT8:
+    case ASN1T_INT8:
         trace("int8: %s = %i", t.name, (int)v);
         return v <= 0xFF ? w.Align() && w.WriteBits(v, 8) : w.Fail();
-    case ASN1_INT16:
+    case ASN1T_INT16:
         trace("int16: %s = %i", t.name, (int)v);
         return v <= 0xFFFF ? w.Align() && w.WriteBits(v, 16) : w.Fail();
-    case ASN1_BITSTRING: {
+    case ASN1T_BITSTRING: {
         const asn1_bitstring& b = static_cast<const asn1_bitstring&>(t);
         const asn1_bits_record& rec = *reinterpret_cast<const asn1_bits_record*>((uintptr_t)value);
         trace("bitstring: %s(%i)", t.name, (int)rec.bits);
@@ -73,7 +73,7 @@ bool asn1_context_per::encode_element(const asn1& t, BitWriter& w, unsigned dept
         unsigned rest = rec.bits % 8;
         return !rest || w.WriteBits((u32)rec.data[rec.bits / 8] >> (8 - rest), rest);
     }
-    case ASN1_ENUMERATED: {
+    case ASN1T_ENUMERATED: {
         const asn1_enumerated& e = static_cast<const asn1_enumerated&>(t);
         bool extensible = e.flags & ASN1_EXTENSIBLE;
         if (v >= e.rootCount) {
@@ -83,20 +83,20 @@ bool asn1_context_per::encode_element(const asn1& t, BitWriter& w, unsigned dept
         trace("enumerated: %s = %i", t.name, (int)v);
         return (!extensible || w.WriteBit(0)) && w.WriteBits(v, e.width);
     }
-    case ASN1_OCTET_ARRAY: {
+    case ASN1T_OCTET_ARRAY: {
         u32 size = static_cast<const asn1_octet_array&>(t).size;
         trace("octet_array: %s(%i)", t.name, (int)size);
         return w.Align() && w.WriteBytes(reinterpret_cast<const byte*>((uintptr_t)value), size);
     }
-    case ASN1_IA5_STRING: return encode_chars(static_cast<const asn1_ia5_string&>(t), Octets(value), w);
-    case ASN1_OCTET_STRING: {
+    case ASN1T_IA5_STRING: return encode_chars(static_cast<const asn1_ia5_string&>(t), Octets(value), w);
+    case ASN1T_OCTET_STRING: {
         const asn1_octets& o = static_cast<const asn1_octets&>(t);
         const asn1_octets_record& s = Octets(value);
         trace("octet_string: %s(%i)", t.name, (int)s.length);
         if (s.length < o.lower || (o.upper && s.length > o.upper)) return w.Fail();
         return asn1_per_write_length(w, o.width, s.length - o.lower) && w.Align() && w.WriteBytes(s.data, s.length);
     }
-    case ASN1_WORD_STRING: {
+    case ASN1T_WORD_STRING: {
         const asn1_word_string& ws = static_cast<const asn1_word_string&>(t);
         const asn1_words_record& s = *reinterpret_cast<const asn1_words_record*>((uintptr_t)value);
         trace("word_string: %s(%i)", t.name, (int)s.count);
@@ -105,16 +105,16 @@ bool asn1_context_per::encode_element(const asn1& t, BitWriter& w, unsigned dept
         for (u32 i = 0; i < s.count; i++) w.WriteBits(s.data[i], 16);
         return !w.Failed();
     }
-    case ASN1_OBJECT_IDENTIFIER: {
+    case ASN1T_OBJECT_IDENTIFIER: {
         const byte* oid = reinterpret_cast<const byte*>((uintptr_t)value);
         trace("object_id: %s(%i)", t.name, (int)oid[0]);
         return asn1_per_write_length(w, 0, oid[0]) && w.WriteBytes(oid + 1, oid[0]);
     }
-    case ASN1_SEQUENCE: return encode_sequence(static_cast<const asn1_sequence&>(t), w, depth);
-    case ASN1_CHOICE: return encode_choice(static_cast<const asn1_choice&>(t), (u16)v, w, depth);
-    case ASN1_SEQUENCE_OF:
-    case ASN1_SET_OF: return encode_list(static_cast<const asn1_list&>(t), v, w, depth);
-    case ASN1_ANY: return encode_open(t, w, depth);
+    case ASN1T_SEQUENCE: return encode_sequence(static_cast<const asn1_sequence&>(t), w, depth);
+    case ASN1T_CHOICE: return encode_choice(static_cast<const asn1_choice&>(t), (u16)v, w, depth);
+    case ASN1T_SEQUENCE_OF:
+    case ASN1T_SET_OF: return encode_list(static_cast<const asn1_list&>(t), v, w, depth);
+    case ASN1T_ANY: return encode_open(t, w, depth);
     default: return w.Fail();  // not coded by the packed encoding
     }
 }
@@ -150,7 +150,7 @@ bool asn1_context_per::encode_chars(const asn1_ia5_string& t, const asn1_octets_
 bool asn1_context_per::encode_open(const asn1& t, BitWriter& w, unsigned depth)
 {
     const asn1* element = &t;
-    if (t.type == ASN1_ANY) {
+    if (t.type == ASN1T_ANY) {
         element = static_cast<const asn1_any&>(t).select(*this, &w, 0, 0);
         if (!element) {
             trace("unknown op");
@@ -174,13 +174,13 @@ bool asn1_context_per::encode_sequence(const asn1_sequence& t, BitWriter& w, uns
     for (unsigned i = t.rootCount; i < t.count(); i++) anyExtension |= t.members[i]->present(*this);
     if ((t.flags & ASN1_EXTENSIBLE) && !w.WriteBit(anyExtension)) return false;
     for (unsigned i = 0; i < t.rootCount; i++) {
-        bool present = t.members[i]->present(*this) || t.members[i]->type == ASN1_ANY;
+        bool present = t.members[i]->present(*this) || t.members[i]->type == ASN1T_ANY;
         if (t.optional(i) ? !w.WriteBit(present) : !present) return w.Fail();
     }
     indent += 4;
     bool ok = true;
     for (unsigned i = 0; ok && i < t.rootCount; i++)
-        if (t.members[i]->present(*this) || t.members[i]->type == ASN1_ANY) ok = encode_element(*t.members[i], w, depth + 1);
+        if (t.members[i]->present(*this) || t.members[i]->type == ASN1T_ANY) ok = encode_element(*t.members[i], w, depth + 1);
     if (ok && anyExtension && (t.flags & ASN1_EXTENSIBLE)) {
         ok = t.extCount <= 64 && w.WriteBits(t.extCount - 1u, 7);
         for (unsigned i = t.rootCount; ok && i < t.count(); i++) ok = w.WriteBit(t.members[i]->present(*this));
@@ -213,7 +213,7 @@ bool asn1_context_per::encode_choice(const asn1_choice& t, u16 index, BitWriter&
 bool asn1_context_per::encode_list(const asn1_list& t, u32 value, BitWriter& w, unsigned depth)
 {
     u32 n = value & 0xFFFF;
-    trace("%s: %s(%i)", t.type == ASN1_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
+    trace("%s: %s(%i)", t.type == ASN1T_SET_OF ? "set_of" : "sequence_of", t.name, (int)n);
     bool counted = asn1_per_list_counted(t.width);
     // A one-byte count holds at most 255 beyond the lower bound; a fixed count must be met.
     if (n < t.lower || (t.width == 9 && n - t.lower > 255) || (!counted && n != t.lower)) return w.Fail();

@@ -9,44 +9,44 @@
 #include "sdk/common/base/types.h"
 
 enum asn1_type_code : u16 {
-    ASN1_NULL = 0,
-    ASN1_BOOLEAN = 1,
-    ASN1_INT = 2,
-    ASN1_INTS = 3,
-    ASN1_INTE = 4,
-    ASN1_INT8 = 5,
-    ASN1_INT16 = 6,
-    ASN1_BITSTRING = 7,
-    ASN1_ENUMERATED = 8,
-    ASN1_OCTET_ARRAY = 9,
-    ASN1_IA5_STRING = 10,
-    ASN1_OCTET_STRING = 11,
-    ASN1_WORD_STRING = 12,
-    ASN1_OBJECT_IDENTIFIER = 13,
-    ASN1_SEQUENCE = 14,
-    ASN1_CHOICE = 16,
-    ASN1_SEQUENCE_OF = 17,
-    ASN1_SET_OF = 18,
-    ASN1_NUMERIC_STRING = 19,
-    ASN1_ANY = 20,
-    ASN1_UTF8_STRING = 21,
-    ASN1_PRINTABLE_STRING = 22,
-    ASN1_TELETEX_STRING = 23,
-    ASN1_VIDEOTEX_STRING = 24,
-    ASN1_GRAPHIC_STRING = 25,
-    ASN1_VISIBLE_STRING = 26,
-    ASN1_GENERAL_STRING = 27,
-    ASN1_UNIVERSAL_STRING = 28,
-    ASN1_BMP_STRING = 29,
-    ASN1_UTC_TIME = 30,
-    ASN1_GENERALIZED_TIME = 31,
-    ASN1_VELM_DUMMY = 32,
+    ASN1T_NULL = 0,
+    ASN1T_BOOLEAN = 1,
+    ASN1T_INT = 2,
+    ASN1T_INTS = 3,
+    ASN1T_INTE = 4,
+    ASN1T_INT8 = 5,
+    ASN1T_INT16 = 6,
+    ASN1T_BITSTRING = 7,
+    ASN1T_ENUMERATED = 8,
+    ASN1T_OCTET_ARRAY = 9,
+    ASN1T_IA5_STRING = 10,
+    ASN1T_OCTET_STRING = 11,
+    ASN1T_WORD_STRING = 12,
+    ASN1T_OBJECT_IDENTIFIER = 13,
+    ASN1T_SEQUENCE = 14,
+    ASN1T_CHOICE = 16,
+    ASN1T_SEQUENCE_OF = 17,
+    ASN1T_SET_OF = 18,
+    ASN1T_NUMERIC_STRING = 19,
+    ASN1T_ANY = 20,
+    ASN1T_UTF8_STRING = 21,
+    ASN1T_PRINTABLE_STRING = 22,
+    ASN1T_TELETEX_STRING = 23,
+    ASN1T_VIDEOTEX_STRING = 24,
+    ASN1T_GRAPHIC_STRING = 25,
+    ASN1T_VISIBLE_STRING = 26,
+    ASN1T_GENERAL_STRING = 27,
+    ASN1T_UNIVERSAL_STRING = 28,
+    ASN1T_BMP_STRING = 29,
+    ASN1T_UTC_TIME = 30,
+    ASN1T_GENERALIZED_TIME = 31,
+    ASN1T_VELM_DUMMY = 32,
 };
 
 // OCTET STRING and the character and time strings coded like it (asn1_octet_string).
 inline bool asn1_is_octet_family(u16 type)
 {
-    return type == ASN1_OCTET_STRING || (type >= ASN1_UTF8_STRING && type <= ASN1_GENERALIZED_TIME);
+    return type == ASN1T_OCTET_STRING || (type >= ASN1T_UTF8_STRING && type <= ASN1T_GENERALIZED_TIME);
 }
 
 // Member flag of a SEQUENCE: the member may be absent.
@@ -72,13 +72,13 @@ public:
 
 class asn1_null : public asn1 {
 public:
-    asn1_null(u16* ids, const char* name) : asn1(ids, name, ASN1_NULL) {}
+    asn1_null(u16* ids, const char* name) : asn1(ids, name, ASN1T_NULL) {}
     void put(asn1_context& ctx) const;
 };
 
 class asn1_boolean : public asn1 {
 public:
-    asn1_boolean(u16* ids, const char* name) : asn1(ids, name, ASN1_BOOLEAN) {}
+    asn1_boolean(u16* ids, const char* name) : asn1(ids, name, ASN1T_BOOLEAN) {}
     bool get(const asn1_context& ctx) const;
     void put(asn1_context& ctx, bool v) const;
 };
@@ -96,21 +96,21 @@ protected:
 // Packed coding: an unsigned number in width bits (0: unconstrained).
 class asn1_int : public asn1_integer {
 public:
-    asn1_int(u16* ids, const char* name, byte width) : asn1_integer(ids, name, ASN1_INT), width(width) {}
+    asn1_int(u16* ids, const char* name, byte width) : asn1_integer(ids, name, ASN1T_INT), width(width) {}
     const byte width;
 };
 
 // Packed coding: signed, length-prefixed.
 class asn1_ints : public asn1_integer {
 public:
-    asn1_ints(u16* ids, const char* name) : asn1_integer(ids, name, ASN1_INTS) {}
+    asn1_ints(u16* ids, const char* name) : asn1_integer(ids, name, ASN1T_INTS) {}
 };
 
 // Packed coding: an extensible range 0..upper in width bits, values above it unconstrained.
 class asn1_inte : public asn1_integer {
 public:
     asn1_inte(u16* ids, const char* name, byte width, u32 upper)
-        : asn1_integer(ids, name, ASN1_INTE), width(width), upper(upper)
+        : asn1_integer(ids, name, ASN1T_INTE), width(width), upper(upper)
     {
     }
     const byte width;
@@ -119,18 +119,18 @@ public:
 
 class asn1_int8 : public asn1_integer {
 public:
-    asn1_int8(u16* ids, const char* name) : asn1_integer(ids, name, ASN1_INT8) {}
+    asn1_int8(u16* ids, const char* name) : asn1_integer(ids, name, ASN1T_INT8) {}
 };
 
 class asn1_int16 : public asn1_integer {
 public:
-    asn1_int16(u16* ids, const char* name) : asn1_integer(ids, name, ASN1_INT16) {}
+    asn1_int16(u16* ids, const char* name) : asn1_integer(ids, name, ASN1T_INT16) {}
 };
 
 class asn1_enumerated : public asn1_integer {
 public:
     asn1_enumerated(u16* ids, const char* name, byte flags, u16 rootCount, byte width)
-        : asn1_integer(ids, name, ASN1_ENUMERATED), flags(flags), rootCount(rootCount), width(width)
+        : asn1_integer(ids, name, ASN1T_ENUMERATED), flags(flags), rootCount(rootCount), width(width)
     {
     }
     const byte flags;
@@ -141,7 +141,7 @@ public:
 class asn1_bitstring : public asn1 {
 public:
     asn1_bitstring(u16* ids, const char* name, u16 lower, u16 upper, byte width)
-        : asn1(ids, name, ASN1_BITSTRING), lower(lower), upper(upper), width(width)
+        : asn1(ids, name, ASN1T_BITSTRING), lower(lower), upper(upper), width(width)
     {
     }
     // The bytes holding the bits and their count in bits (absent: null and 0).
@@ -154,7 +154,7 @@ public:
 // A fixed number of raw bytes; the value is their address.
 class asn1_octet_array : public asn1 {
 public:
-    asn1_octet_array(u16* ids, const char* name, u32 size) : asn1(ids, name, ASN1_OCTET_ARRAY), size(size) {}
+    asn1_octet_array(u16* ids, const char* name, u32 size) : asn1(ids, name, ASN1T_OCTET_ARRAY), size(size) {}
     const byte* get(const asn1_context& ctx) const;
     // The bytes stay the caller's; they must live until the context is coded.
     void put(asn1_context& ctx, const byte* data) const;
@@ -184,7 +184,7 @@ public:
     // codes the characters themselves in bitsPerChar bits.
     asn1_ia5_string(u16* ids, const char* name, u16 lower, u16 upper, byte width, byte bitsPerChar,
                     const char* alphabet)
-        : asn1_octets(ids, name, ASN1_IA5_STRING, lower, upper, width), bitsPerChar(bitsPerChar), alphabet(alphabet)
+        : asn1_octets(ids, name, ASN1T_IA5_STRING, lower, upper, width), bitsPerChar(bitsPerChar), alphabet(alphabet)
     {
     }
     const byte bitsPerChar;
@@ -194,7 +194,7 @@ public:
 class asn1_numeric_string : public asn1_octets {
 public:
     asn1_numeric_string(u16* ids, const char* name, u16 lower, u16 upper, byte width)
-        : asn1_octets(ids, name, ASN1_NUMERIC_STRING, lower, upper, width)
+        : asn1_octets(ids, name, ASN1T_NUMERIC_STRING, lower, upper, width)
     {
     }
 };
@@ -202,7 +202,7 @@ public:
 class asn1_octet_string : public asn1_octets {
 public:
     asn1_octet_string(u16* ids, const char* name, u16 lower, u16 upper, byte width)
-        : asn1_octet_string(ids, name, lower, upper, width, ASN1_OCTET_STRING, 4)
+        : asn1_octet_string(ids, name, lower, upper, width, ASN1T_OCTET_STRING, 4)
     {
     }
     // The BER identifier when no tag is given.
@@ -224,22 +224,22 @@ public:
     {
     }
 };
-using asn1_utf8_string = asn1_string_type<ASN1_UTF8_STRING, 12>;
-using asn1_printable_string = asn1_string_type<ASN1_PRINTABLE_STRING, 19>;
-using asn1_teletex_string = asn1_string_type<ASN1_TELETEX_STRING, 20>;
-using asn1_videotex_string = asn1_string_type<ASN1_VIDEOTEX_STRING, 21>;
-using asn1_graphic_string = asn1_string_type<ASN1_GRAPHIC_STRING, 25>;
-using asn1_visible_string = asn1_string_type<ASN1_VISIBLE_STRING, 26>;
-using asn1_general_string = asn1_string_type<ASN1_GENERAL_STRING, 27>;
-using asn1_universal_string = asn1_string_type<ASN1_UNIVERSAL_STRING, 28>;
-using asn1_bmp_string = asn1_string_type<ASN1_BMP_STRING, 30>;
+using asn1_utf8_string = asn1_string_type<ASN1T_UTF8_STRING, 12>;
+using asn1_printable_string = asn1_string_type<ASN1T_PRINTABLE_STRING, 19>;
+using asn1_teletex_string = asn1_string_type<ASN1T_TELETEX_STRING, 20>;
+using asn1_videotex_string = asn1_string_type<ASN1T_VIDEOTEX_STRING, 21>;
+using asn1_graphic_string = asn1_string_type<ASN1T_GRAPHIC_STRING, 25>;
+using asn1_visible_string = asn1_string_type<ASN1T_VISIBLE_STRING, 26>;
+using asn1_general_string = asn1_string_type<ASN1T_GENERAL_STRING, 27>;
+using asn1_universal_string = asn1_string_type<ASN1T_UNIVERSAL_STRING, 28>;
+using asn1_bmp_string = asn1_string_type<ASN1T_BMP_STRING, 30>;
 
-class asn1_utc_time : public asn1_string_type<ASN1_UTC_TIME, 23> {
+class asn1_utc_time : public asn1_string_type<ASN1T_UTC_TIME, 23> {
 public:
     asn1_utc_time(u16* ids, const char* name) : asn1_string_type(ids, name, 11, 17, 136) {}
 };
 
-class asn1_generalized_time : public asn1_string_type<ASN1_GENERALIZED_TIME, 24> {
+class asn1_generalized_time : public asn1_string_type<ASN1T_GENERALIZED_TIME, 24> {
 public:
     asn1_generalized_time(u16* ids, const char* name) : asn1_string_type(ids, name, 10, 19, 152) {}
 };
@@ -247,13 +247,13 @@ public:
 // Raw content bytes under the tag the enclosing type gives.
 class asn1_velm_dummy : public asn1_octets {
 public:
-    asn1_velm_dummy(u16* ids, const char* name) : asn1_octets(ids, name, ASN1_VELM_DUMMY, 0, 0, 0) {}
+    asn1_velm_dummy(u16* ids, const char* name) : asn1_octets(ids, name, ASN1T_VELM_DUMMY, 0, 0, 0) {}
 };
 
 class asn1_word_string : public asn1 {
 public:
     asn1_word_string(u16* ids, const char* name, u16 lower, u16 upper, byte width)
-        : asn1(ids, name, ASN1_WORD_STRING), lower(lower), upper(upper), width(width)
+        : asn1(ids, name, ASN1T_WORD_STRING), lower(lower), upper(upper), width(width)
     {
     }
     const u16* get(const asn1_context& ctx, u32* count) const;
@@ -264,7 +264,7 @@ public:
 
 class asn1_object_identifier : public asn1 {
 public:
-    asn1_object_identifier(u16* ids, const char* name) : asn1(ids, name, ASN1_OBJECT_IDENTIFIER) {}
+    asn1_object_identifier(u16* ids, const char* name) : asn1(ids, name, ASN1T_OBJECT_IDENTIFIER) {}
     // The OID value (length byte and content), or null.
     const byte* get(const asn1_context& ctx) const;
     void put(asn1_context& ctx, const byte* oid) const;
@@ -277,7 +277,7 @@ public:
     // null when every member is coded under its own tag and in order.
     asn1_sequence(u16* ids, const char* name, byte flags, byte rootCount, const asn1* const* members,
                   const byte* memberFlags, byte extCount = 0, const u16* memberTags = nullptr)
-        : asn1(ids, name, ASN1_SEQUENCE), flags(flags), rootCount(rootCount), extCount(extCount), members(members),
+        : asn1(ids, name, ASN1T_SEQUENCE), flags(flags), rootCount(rootCount), extCount(extCount), members(members),
           memberFlags(memberFlags), memberTags(memberTags)
     {
     }
@@ -298,7 +298,7 @@ class asn1_choice : public asn1 {
 public:
     asn1_choice(u16* ids, const char* name, byte flags, byte rootCount, byte width, const asn1* const* alternatives,
                 byte extCount = 0, const u16* tags = nullptr)
-        : asn1(ids, name, ASN1_CHOICE), flags(flags), rootCount(rootCount), width(width), extCount(extCount),
+        : asn1(ids, name, ASN1T_CHOICE), flags(flags), rootCount(rootCount), width(width), extCount(extCount),
           alternatives(alternatives), tags(tags)
     {
     }
@@ -339,7 +339,7 @@ protected:
 class asn1_sequence_of : public asn1_list {
 public:
     asn1_sequence_of(u16* ids, const char* name, byte width, byte lower, const asn1& element)
-        : asn1_list(ids, name, ASN1_SEQUENCE_OF, width, lower, element)
+        : asn1_list(ids, name, ASN1T_SEQUENCE_OF, width, lower, element)
     {
     }
 };
@@ -347,7 +347,7 @@ public:
 class asn1_set_of : public asn1_list {
 public:
     asn1_set_of(u16* ids, const char* name, byte width, byte lower, const asn1& element)
-        : asn1_list(ids, name, ASN1_SET_OF, width, lower, element)
+        : asn1_list(ids, name, ASN1T_SET_OF, width, lower, element)
     {
     }
 };
@@ -355,7 +355,7 @@ public:
 // An open type: a subclass names the descriptor of each element.
 class asn1_any : public asn1 {
 public:
-    asn1_any(u16* ids, const char* name) : asn1(ids, name, ASN1_ANY) {}
+    asn1_any(u16* ids, const char* name) : asn1(ids, name, ASN1T_ANY) {}
     // The descriptor for an element of identifier tag and length bytes (packed coding: tag 0);
     // null when none is known.
     virtual const asn1* select(asn1_context& ctx, void* stream, u16 tag, u32 length) const { return nullptr; }

@@ -14,6 +14,7 @@
 #include "test/sdk/common/asn1/asn1_test_util.h"
 #include "test/sdk/common/asn1/test_schema.h"
 #include "test/sdk/common/asn1/test_values.h"
+#include "test/sdk/common/asn1/x509_schema.h"
 #include "test/sdk/common/hex_util.h"
 
 namespace {
@@ -154,6 +155,36 @@ TEST_F(OpensslAsn1Test, ObjectIdentifiersAgree)
         EXPECT_EQ(status, 0) << dump;
         EXPECT_NE(dump.find("OBJECT"), std::string::npos) << dump;
     }
+}
+
+// A certificate of OpenSSL's reads with the certificate's descriptors and writes back to the
+// same bytes; its subject and extensions are where they belong.
+TEST(OpensslCertificate, DecodesAndEncodesBackToTheSameBytes)
+{
+    std::vector<byte> der = MakeCertificate();
+    ASSERT_GT(der.size(), 900u);
+    X509Schema s;
+    Room<asn1_context_ber, 512, 8192> r;
+    ASSERT_TRUE(Decode(r.ctx, s.certificate, der));
+    EXPECT_EQ(s.version.get(r.ctx), 2);
+    u32 bits = 0;
+    s.key.get(r.ctx, &bits);
+    EXPECT_EQ(bits, 8u * 270);  // the RSA public key's DER
+    EXPECT_EQ(s.extensions.count(r.ctx), 3u);
+
+    // The last relative name of the subject is the common name.
+    u32 names = s.subject.sequence.count(r.ctx);
+    ASSERT_EQ(names, 6u);
+    u32 outer = s.subject.sequence.enter(r.ctx);
+    s.subject.sequence.select(r.ctx, outer, names - 1);
+    u32 inner = s.subject.rdn.enter(r.ctx);
+    s.subject.rdn.select(r.ctx, inner, 0);
+    EXPECT_EQ(s.subject.value.get(r.ctx), 0);  // UTF8String
+    EXPECT_EQ(GetText(s.subject.utf8, r.ctx), "asn1.example.test");
+    s.subject.rdn.leave(r.ctx, inner);
+    s.subject.sequence.leave(r.ctx, outer);
+
+    EXPECT_EQ(ToHex(Encode(r.ctx, s.certificate, 4096)), ToHex(der));
 }
 
 }  // namespace
