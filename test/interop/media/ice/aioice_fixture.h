@@ -42,7 +42,8 @@ protected:
     // lands in result.
     struct Options {
         unsigned seconds = 30;
-        void (*spoil)(IceCandidateRecord&) = nullptr;
+        void (*spoil)(IceCandidateRecord&) = nullptr;       // the peer's offer, before we use it
+        void (*spoilOffer)(IceCandidateRecord&) = nullptr;  // ours, before the peer gets it
     };
     void Run(const std::vector<std::string>& args, bool controlling) { Run(args, controlling, Options()); }
     void Run(const std::vector<std::string>& args, bool controlling, const Options& o)
@@ -59,7 +60,9 @@ protected:
             .When([&] { return agent->initialized; },
                   [&] {
                       agent->Connect(&remote, controlling, false);
-                      WriteOffer(peer, agent->Local());
+                      IceCandidateRecord offer = agent->Local();
+                      if (o.spoilOffer) o.spoilOffer(offer);
+                      WriteOffer(peer, offer);
                   })
             .When(
                 [&] {

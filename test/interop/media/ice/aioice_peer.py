@@ -3,7 +3,8 @@
 It prints its user fragment and password, its candidates ("cand host port priority foundation")
 and "end"; reads the same from stdin; connects; prints "connected <local host> <local port>
 <remote host> <remote port> <role>" or "failed <error>"; with --hold it then keeps the
-connection (answering and sending consent checks) and prints "alive 1" when consent held.
+connection (answering and sending consent checks) and prints "alive 1" when consent held. It
+keeps answering checks until its standard input ends.
 Host addresses are only the one given: never the machine's own.
 """
 import argparse
@@ -57,6 +58,8 @@ async def run(args):
         await asyncio.sleep(args.hold)
         handle = conn._query_consent_handle
         say(f"alive {int(handle is not None and not handle.done())}")
+    # Stays (answering) until the test is done with it: its standard input ends.
+    await readline()
     await conn.close()
 
 

@@ -35,15 +35,15 @@ INSTANTIATE_TEST_SUITE_P(Ice, IceAioiceRoles,
                                          RoleCase{"AioiceControls", false, "controlling"}),
                          [](const testing::TestParamInfo<RoleCase>& i) { return std::string(i.param.name); });
 
-// Both start controlling. With the largest tie-breaker aioice answers our check with 487 and we
-// switch. With 0, and our checks going where nobody listens (so that aioice does not see them
-// and give in first), we answer aioice's check with 487, it switches, and we reach it through
-// the peer-reflexive pair its next check shows.
+// Both start controlling, and each case makes sure which check meets the conflict first: the
+// other side's checks go where nobody listens. With the largest tie-breaker aioice answers our
+// check with 487, we switch, and aioice reaches us through the peer-reflexive pair our next check
+// shows it. With 0 we answer aioice's check with 487, it switches, and we reach it through the
+// peer-reflexive pair its next check shows us.
 struct ConflictCase {
     const char* name;
     const char* tieBreaker;
     bool weEndControlling;
-    bool spoil;
 };
 
 class IceAioiceConflict : public IceAioice, public testing::WithParamInterface<ConflictCase> {};
@@ -52,7 +52,9 @@ TEST_P(IceAioiceConflict, Answer487AndOneSwitches)
 {
     const ConflictCase& c = GetParam();
     Options o;
-    if (c.spoil) o.spoil = [](IceCandidateRecord& r) { r.candidates[0].addr[15] = 9; };
+    auto nowhere = [](IceCandidateRecord& r) { r.candidates[0].addr[15] = 9; };
+    if (c.weEndControlling) o.spoil = nowhere;
+    else o.spoilOffer = nowhere;
     Run({"--addr", "127.0.0.3", "--role", "controlling", "--tie-breaker", c.tieBreaker}, true, o);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(Connected(results[0], c.weEndControlling ? "controlled" : "controlling")) << results[0];
@@ -68,8 +70,8 @@ TEST_P(IceAioiceConflict, Answer487AndOneSwitches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ice, IceAioiceConflict,
-                         testing::Values(ConflictCase{"AioiceWins", "18446744073709551615", false, false},
-                                         ConflictCase{"WeWin", "0", true, true}),
+                         testing::Values(ConflictCase{"AioiceWins", "18446744073709551615", false},
+                                         ConflictCase{"WeWin", "0", true}),
                          [](const testing::TestParamInfo<ConflictCase>& i) { return std::string(i.param.name); });
 
 // aioice's offer names an address where nobody listens: our controlled agent learns aioice's
