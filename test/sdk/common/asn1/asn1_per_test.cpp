@@ -70,7 +70,7 @@ TEST(Asn1Per, SchemaValues)
         {"null_alternative_odd_bits", "100080d84d697865642d436173652e31296900616266" "80abc8"},
         {"extension_values", "f0012c2048656c6c6f00803f" + ToHex(std::vector<byte>(31, 't')) + "3000" +
                                  "092a864886f70d01010b" "00" "01" "0100"},
-        {"extension_alternative", "207fff1864617461100009803132333435363738" "0012277f8100ff7f818000ffffff7f8180808000"},
+        {"extension_alternative", "207fff1864617461100009803132333435363738" "0012777f8100ff7f818000ffffff7f8180808000"},
     };
 
     TestSchema s;

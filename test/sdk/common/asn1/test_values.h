@@ -67,7 +67,7 @@ inline std::vector<TestCase> TestMessages()
     m.name = "data";
     m.body = 3;  // the extension alternative
     m.bodyText = "12345678";
-    m.oid = {0, 39, 127, 128, 16383, 16384, 268435455, 268435456};
+    m.oid = {2, 39, 127, 128, 16383, 16384, 268435455, 268435456};
     cases.push_back({"extension_alternative", m});
 
     m = TestMessage();
