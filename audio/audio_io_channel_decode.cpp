@@ -62,8 +62,10 @@ void AudioIoChannel::DecodeReceived(const u8* data, unsigned len, unsigned n)
     // is concealed where the octets end.
     const unsigned m = len < unit ? len : unit;
     if (coder == 22) {
+        // Halved like every other codec's output: the G.722 coder works at full scale.
         for (unsigned i = 0; i < m; i++) G722DecodeByte(&g722Decoder, 1, data[i], decoded + 2 * i);
         for (unsigned i = m; i < unit; i++) G722ConcealByte(&g722Decoder, decoded + 2 * i);
+        HalveInto(decoded, 2 * unit);
         return;
     }
     const i16* table = coder == 2 ? G711().ulawExpand : G711().alawExpand;
@@ -84,6 +86,7 @@ void AudioIoChannel::Conceal(unsigned n)
         HalveInto(out, g729::kFrame);
     } else if (coder == 22) {
         for (unsigned i = 0; i < unit; i++) G722ConcealByte(&g722Decoder, decoded + 2 * i);
+        HalveInto(decoded, 2 * unit);
     } else if (OpusCodec()) {
         OpusDecode(nullptr, 0, n);
     } else {

@@ -138,7 +138,9 @@ TEST(SelectedDevices, ReadingTakesOnlyElementsWithBothStrings)
         std::string original = c.text ? c.text : "";
         EXPECT_EQ(ReadSelectedDevices(s.list, c.text, *c.format), c.ok) << original;
         EXPECT_EQ(Write(s.list, kAudioSelections), c.expect) << original;
-        if (c.text) EXPECT_EQ(original, c.text);  // the caller's text is not rewritten
+        if (c.text) {
+            EXPECT_EQ(original, c.text);  // the caller's text is not rewritten
+        }
         for (SelectedDeviceIo* r = s.list.first; r; r = r->next) {
             EXPECT_EQ(r->found, 0);
             EXPECT_EQ(r->hook, 0);
