@@ -1,0 +1,151 @@
+#pragma once
+// One instance of the remote-services host. The local instance ("windows") never opens its
+// socket. The Citrix instance ("citrix" in the Documents directory) connects to the relay
+// driver's socket when that file exists, else binds the path and listens; whenever its socket is
+// lost it binds again after 1, 2, 4, 8, 16 and then every 32 seconds. Frames from the relay are
+// dispatched to the executors; the link's own control messages ("StaticVirtualChannel") are
+// handled here.
+//
+// Main socket: None -> Connecting -> Connected, or None -> Binding -> Listening; any of them ->
+// ShuttingDown -> None (then the bind timer runs, unless the instance is closing).
+#include "remote_services/remote_frame_reader.h"
+#include "remote_services/remote_service_dll.h"
+#include "remote_services/remote_services_if.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/timer.h"
+#include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/socket.h"
+#include "sdk/common/state/state_machine.h"
+
+class IoMux;
+class LocalDllConnection;
+class RemoteServices;
+class RemoteServicesService;
+class json_io;
+struct RemoteEnvelope;
+
+enum class MainSocketState { None, Connecting, Connected, Binding, Listening, ShuttingDown, Count };
+
+constexpr StateTable<MainSocketState> mainSocketStates = {
+    {MainSocketState::None, "None", {MainSocketState::Connecting, MainSocketState::Binding}},
+    {MainSocketState::Connecting, "Connecting", {MainSocketState::Connected, MainSocketState::ShuttingDown}},
+    {MainSocketState::Connected, "Connected", {MainSocketState::ShuttingDown}},
+    {MainSocketState::Binding, "Binding", {MainSocketState::Listening, MainSocketState::ShuttingDown}},
+    {MainSocketState::Listening, "Listening", {MainSocketState::ShuttingDown}},
+    {MainSocketState::ShuttingDown, "ShuttingDown", {MainSocketState::None}},
+};
+
+// The user of the main socket: passes its events on to the instance.
+class LocalHandlerSocket : public USocket {
+public:
+    explicit LocalHandlerSocket(RemoteServices* owner) : owner(owner) {}
+    void SocketConnectComplete(ISocket* socket) override;
+    void SocketBindResult(ISocket* socket, const char* localAddr, u16 localPort) override;
+    void SocketListenResult(ISocket* socket, const char* remoteAddr, u16 remotePort) override;
+    void SocketShutdown(ISocket* socket, shutdownReason reason) override;
+    void SocketSendResult(ISocket* socket) override;
+    void SocketRecvResult(ISocket* socket, void* buf, size_t len) override;
+    void SocketRecvCanceled(ISocket* socket, void* buf) override {}
+
+private:
+    RemoteServices* owner;
+};
+
+// Wraps a user for the instance's list of users.
+class URemoteServicesHelper : public vstd::listElement<URemoteServicesHelper> {
+public:
+    explicit URemoteServicesHelper(URemoteServices* user) : user(user) {}
+    URemoteServices* user;
+};
+
+class RemoteServices : public IInstanceLog,
+                       public URemoteServicesMedia,
+                       public URemoteFrameReader,
+                       public UTimer,
+                       public UIoExec {
+public:
+    RemoteServices(RemoteServicesService* service, bool citrix);
+    ~RemoteServices() override;
+
+    const char* GetAppName() override { return citrix ? "remoteCitrixServices" : "remoteServices"; }
+    const char* GetAppDomain() override { return ""; }
+
+    void StartService();
+    // Stops the instance: the relay is told, the socket closed; the service is told (and deletes
+    // the instance) once nothing is left.
+    void Stop();
+    // A null user changes nothing; a user is listed once.
+    void SetRemoteServicesUser(URemoteServices* user);
+
+    // Bind timer.
+    void TimerOnTimeout(ITimer* timer) override;
+    // data: a connection to close, or null to quit the application.
+    void IoExec(void* data) override;
+    void UMediaDeleted() override;
+    // One frame from the relay, from either reader.
+    void RemoteFrameReceived(u8 type, byte* frame, size_t size) override;
+
+    // Main socket events.
+    void LocalSocketConnectComplete(ISocket* socket);
+    void LocalSocketBindResult(ISocket* socket, const char* localAddr, u16 localPort);
+    void LocalSocketListenResult(ISocket* socket, const char* remoteAddr, u16 remotePort);
+    void LocalSocketShutdown(ISocket* socket, shutdownReason reason);
+    void LocalSocketSendResult(ISocket* socket);
+    void LocalSocketRecvResult(ISocket* socket, void* buf, size_t len);
+
+    // From the relay connections.
+    void LocalDllConnected(LocalDllConnection* connection);
+    void LocalDllDisconnected(LocalDllConnection* connection);
+    // A connection without a socket of its own sends on the main socket.
+    void SendDll(const void* frame, size_t len);
+
+    // Frames from the relay: JSON text (NUL-terminated, len counting the NUL) and binary frames.
+    void RecvDll(char* text, size_t len);
+    void RecvRawDll(const byte* frame, size_t size);
+
+    // For the host, the connections and tests.
+    IoMux* Loop() const;
+    const char* Path() const { return path; }
+    bool Citrix() const { return citrix; }
+    bool RemoteServerIsConnected() const { return remoteServerConnected; }
+    MainSocketState MainState() const { return mainState.Get(); }
+    unsigned BindInterval() const { return bindInterval; }
+    LocalDllConnection* LocalDll() const { return localDllConn; }
+    vstd::list<RemoteServiceDll>* PipeList() { return &pipeLists[citrix ? 3 : 1]; }
+
+private:
+    void CreateMainSocket();
+    void BindMainSocket();
+    void ArmMainReceive();
+    void UpdatePipeList();
+    void ReadRemoteServers();
+    void WriteRemoteServers();
+    void RemoteServerConnected();
+    void RemoteServerDisconnected();
+    void StaticVirtualChannel(const char* mt);
+    void DispatchMedia(const RemoteEnvelope& e, json_io* json);
+    void SendControl(const char* mt);
+    void TryStop();
+
+    RemoteServicesService* service;
+    bool citrix;
+    bool closing;
+    const char* path;
+    ISocket* localSocket;
+    LocalHandlerSocket localHandler;
+    StateMachine<MainSocketState> mainState;
+    RemoteFrameReader reader;
+    LocalDllConnection* localDllConn;
+    vstd::list<LocalDllConnection> refused;
+    vstd::list<RemoteServiceDll> pipeLists[4];
+    ITimer bindTimer;
+    unsigned bindInterval;
+    vstd::list<URemoteServicesHelper> users;
+    bool remoteClientConnected;
+    bool remoteServerConnected;
+    vstd::list<IRemoteServicesUMedia> media;
+    IRemoteServicesConnection* audio;
+    IRemoteServicesConnection* video;
+    IRemoteServicesConnection* ringer;
+};

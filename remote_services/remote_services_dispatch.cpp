@@ -1,0 +1,162 @@
+// Frames from the relay: the executors' messages and the link's own control messages.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "remote_services/local_dll_connection.h"
+#include "remote_services/remote_envelope.h"
+#include "remote_services/remote_frame.h"
+#include "remote_services/remote_log_mask.h"
+#include "remote_services/remote_services.h"
+#include "remote_services/remote_services_service.h"
+#include "sdk/common/json/json.h"
+#include "sdk/common/loop/iomux.h"
+
+void RemoteServices::RemoteFrameReceived(u8 type, byte* frame, size_t size)
+{
+    if (type == REMOTE_FRAME_BINARY) {
+        RecvRawDll(frame, size);
+        return;
+    }
+    // The decoder rewrites the text and wants it terminated: the one copy of a JSON frame.
+    size_t len = size - remoteFrameHeaderSize;
+    char* text = (char*)malloc(len + 1);
+    if (!text) return;
+    memcpy(text, frame + remoteFrameHeaderSize, len);
+    text[len] = 0;
+    RecvDll(text, len + 1);
+    free(text);
+}
+
+void RemoteServices::LocalDllConnected(LocalDllConnection* connection)
+{
+    InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::LocalDllConnected locallDll=%p,%p", (void*)this,
+                      (void*)connection, (void*)localDllConn);
+    if (connection->Refused()) {
+        service->iomux->PostExec(this, connection);
+        return;
+    }
+    SendControl("hublioDllConnected");
+}
+
+void RemoteServices::LocalDllDisconnected(LocalDllConnection* connection)
+{
+    InstanceLogPrintf(this, remoteServicesLogFlag,
+                      "RemoteServices(%p)::LocalDllDisconnected locallDll=%p,%p closing=%d citrix=%d", (void*)this,
+                      (void*)connection, (void*)localDllConn, closing, citrix);
+    if (connection && connection->Refused()) {
+        delete connection;
+        return;
+    }
+    // Nobody may keep the connection once it is gone.
+    audio->RemoteServerDisconnected();
+    for (IRemoteServicesUMedia* m = media.first; m;) {
+        IRemoteServicesUMedia* next = m->next;
+        m->RemoteServerDisconnected();
+        m = next;
+    }
+    video->RemoteServerDisconnected();
+    ringer->RemoteServerDisconnected();
+    if (connection && connection == localDllConn)
+        for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->RemoteServerDisconnected();
+    if (connection == localDllConn) localDllConn = nullptr;
+    delete connection;
+    if (closing) TryStop();
+}
+
+void RemoteServices::RecvDll(char* text, size_t len)
+{
+    InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::RecvDll len=%u citrix=%d localDll=%p", (void*)this,
+                      (unsigned)len, citrix, (void*)localDllConn);
+    RemoteLogMessage(this, remoteServicesLogFlag, "RemoteServices::RecvDll:", text, len ? len - 1 : 0);
+    std::unique_ptr<json_io> json(new json_io(text));
+    RemoteEnvelope e;
+    if (!RemoteEnvelopeRead(json.get(), &e)) return;
+    switch (e.iface) {
+    case RemoteInterface::None:
+        if (e.mt && !strcmp(e.mt, "UserOptions")) {
+            InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::Recv UserOptions", (void*)this);
+            for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->Message(e.mt, json.get(), e.root);
+        }
+        return;
+    case RemoteInterface::ISignalingRemote:
+        if (e.mt && !strcmp(e.mt, "DeleteCall") && e.callIdPresent) {
+            for (IRemoteServicesUMedia* m = media.first; m;) {
+                IRemoteServicesUMedia* next = m->next;
+                if (m->CallId() == e.callId) m->Delete();
+                m = next;
+            }
+        }
+        return;
+    case RemoteInterface::IMedia:
+        DispatchMedia(e, json.get());
+        return;
+    case RemoteInterface::IAudioIo:
+    case RemoteInterface::IAudioIoChannel:
+        if (e.mt) audio->Message(e.mt, json.get(), e.root);
+        return;
+    case RemoteInterface::IVideoIo:
+    case RemoteInterface::IVideoIoChannel:
+        if (e.mt) video->Message(e.mt, json.get(), e.root);
+        return;
+    case RemoteInterface::IRingerIo:
+        if (e.mt) ringer->Message(e.mt, json.get(), e.root);
+        return;
+    case RemoteInterface::StaticVirtualChannel:
+        if (e.mt) StaticVirtualChannel(e.mt);
+        return;
+    default:
+        return;
+    }
+}
+
+void RemoteServices::DispatchMedia(const RemoteEnvelope& e, json_io* json)
+{
+    if (!e.idPresent || !e.mt) return;
+    for (IRemoteServicesUMedia* m = media.first; m; m = m->next) {
+        if (m->Id() == e.id && m->CallId() == e.callId) {
+            m->Message(e.mt, json, e.root);
+            return;
+        }
+    }
+    if (strcmp(e.mt, "CreateMedia")) return;
+    int mediaType = json->get_int(e.root, "mediaType");
+    IRemoteServicesUMedia* m =
+        service->executors->CreateUMedia(this, localDllConn, e.id, e.callId, mediaType, this);
+    if (m) media.push_back(m);
+}
+
+void RemoteServices::StaticVirtualChannel(const char* mt)
+{
+    InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::RecvDll StaticVirtualChannel mt=%s localDllConn=%p",
+                      (void*)this, mt, (void*)localDllConn);
+    if (!strcmp(mt, "hublioServerConnected")) {
+        RemoteServerConnected();
+    }
+    else if (!strcmp(mt, "hublioServerDisconnected")) {
+        RemoteServerDisconnected();
+        if (localDllConn && !localDllConn->Closing()) service->iomux->PostExec(this, localDllConn);
+    }
+    else if (!strcmp(mt, "ClosePlugin")) {
+        RemoteServerDisconnected();
+        service->iomux->PostExec(this, nullptr);
+    }
+    else if (!strcmp(mt, "TimerOnTimeout")) {
+        if (localDllConn) localDllConn->Send(remotePingAnswer, sizeof(remotePingAnswer));
+    }
+}
+
+void RemoteServices::RecvRawDll(const byte* frame, size_t size)
+{
+    RemoteBinaryFrame b;
+    if (!RemoteBinaryFrameRead(frame, size, &b)) {
+        InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::RecvRawDll len=%u shorter than its header",
+                          (void*)this, (unsigned)size);
+        return;
+    }
+    InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::RecvRawDll len=%u inf=%d msg=%d", (void*)this,
+                      (unsigned)size, b.interfaceNumber, b.message);
+    if (b.interfaceNumber != 1 || b.message != 0) return;
+    for (IRemoteServicesUMedia* m = media.first; m; m = m->next)
+        if (m->MediaType() == 1) m->MediaIoRtpSend(b.payload, b.payloadLength, b.timestamp, true, false);
+}
