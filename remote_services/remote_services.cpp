@@ -115,6 +115,11 @@ void RemoteServices::RemoteServerDisconnected()
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::RemoteServerDisconnected", (void*)this);
     remoteServerConnected = false;
     for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->RemoteServerDisconnected();
+    ExecutorsServerGone();
+}
+
+void RemoteServices::ExecutorsServerGone()
+{
     audio->RemoteServerDisconnected();
     for (IRemoteServicesUMedia* m = media.first; m;) {
         IRemoteServicesUMedia* next = m->next;

@@ -123,6 +123,8 @@ private:
     void WriteRemoteServers();
     void RemoteServerConnected();
     void RemoteServerDisconnected();
+    // Audio, every media, video and ringer executor drop the relay connection.
+    void ExecutorsServerGone();
     void StaticVirtualChannel(const char* mt);
     void DispatchMedia(const RemoteEnvelope& e, json_io* json);
     void SendControl(const char* mt);

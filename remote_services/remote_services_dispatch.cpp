@@ -49,14 +49,7 @@ void RemoteServices::LocalDllDisconnected(LocalDllConnection* connection)
         return;
     }
     // Nobody may keep the connection once it is gone.
-    audio->RemoteServerDisconnected();
-    for (IRemoteServicesUMedia* m = media.first; m;) {
-        IRemoteServicesUMedia* next = m->next;
-        m->RemoteServerDisconnected();
-        m = next;
-    }
-    video->RemoteServerDisconnected();
-    ringer->RemoteServerDisconnected();
+    ExecutorsServerGone();
     if (connection && connection == localDllConn)
         for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->RemoteServerDisconnected();
     if (connection == localDllConn) localDllConn = nullptr;

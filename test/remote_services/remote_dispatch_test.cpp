@@ -10,8 +10,8 @@
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/socket/udsocket_provider.h"
-#include "sdk/common/wire/byte_order.h"
 #include "test/remote_services/remote_test_doubles.h"
+#include "test/remote_services/remote_test_frames.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 
 namespace {
@@ -105,25 +105,15 @@ TEST_F(RemoteDispatchTest, BinaryVideoFrameReachesEachVideoExecutor)
     Recv(R"({"inf":"IMedia","mt":"CreateMedia","id":1,"callId":1,"mediaType":1})");
     Recv(R"({"inf":"IMedia","mt":"CreateMedia","id":1,"callId":2,"mediaType":1})");
     Take();
-    auto binary = [](u16 inf, u16 msg, size_t payload) {
-        std::vector<byte> f(17 + payload);
-        PutBe32(f.data(), (u32)(12 + payload));
-        f[4] = REMOTE_FRAME_BINARY;
-        PutBe16(f.data() + 5, inf);
-        PutBe16(f.data() + 7, msg);
-        PutBe32(f.data() + 9, 90000);
-        for (size_t i = 0; i < payload; i++) f[17 + i] = (byte)(i * 7);
-        return f;
-    };
     struct Case {
-        std::vector<byte> frame;
+        Bytes frame;
         Events want;
     } cases[] = {
-        {binary(1, 0, 1000), {"media 1/1/1 rtp 1000 ts=90000", "media 1/2/1 rtp 1000 ts=90000"}},
-        {binary(1, 0, 0), {"media 1/1/1 rtp 0 ts=90000", "media 1/2/1 rtp 0 ts=90000"}},
-        {binary(1, 1, 10), {}},
-        {binary(2, 0, 10), {}},
-        {std::vector<byte>{0, 0, 0, 3, 1, 0, 1, 0}, {}},  // shorter than the binary header
+        {Binary(1, 0, 90000, 1000), {"media 1/1/1 rtp 1000 ts=90000", "media 1/2/1 rtp 1000 ts=90000"}},
+        {Binary(1, 0, 90000, 0), {"media 1/1/1 rtp 0 ts=90000", "media 1/2/1 rtp 0 ts=90000"}},
+        {Binary(1, 1, 90000, 10), {}},
+        {Binary(2, 0, 90000, 10), {}},
+        {Bytes{0, 0, 0, 3, 1, 0, 1, 0}, {}},  // shorter than the binary header
     };
     for (const Case& c : cases) {
         instance->RemoteFrameReceived(REMOTE_FRAME_BINARY, (byte*)c.frame.data(), c.frame.size());

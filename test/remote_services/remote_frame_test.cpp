@@ -10,34 +10,13 @@
 #include "remote_services/remote_frame_reader.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_order.h"
+#include "test/remote_services/remote_test_frames.h"
 
 namespace {
 
-using Bytes = std::vector<byte>;
 
-Bytes Frame(u8 type, const std::string& body)
-{
-    Bytes f(5 + body.size());
-    PutBe32(f.data(), (u32)body.size());
-    f[4] = type;
-    if (!body.empty()) memcpy(f.data() + 5, body.data(), body.size());
-    return f;
-}
 
-Bytes Binary(u16 inf, u16 msg, u32 ts, size_t payload)
-{
-    std::string body = {(char)(inf >> 8), (char)inf, (char)(msg >> 8), (char)msg,
-                        (char)(ts >> 24), (char)(ts >> 16), (char)(ts >> 8), (char)ts, 9, 9, 9, 9};
-    for (size_t i = 0; i < payload; i++) body += (char)(i * 7);
-    return Frame(REMOTE_FRAME_BINARY, body);
-}
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 struct Collector : URemoteFrameReader {
     void RemoteFrameReceived(u8 type, byte* frame, size_t size) override { frames.emplace_back(frame, frame + size); }

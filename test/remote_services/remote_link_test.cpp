@@ -17,22 +17,14 @@
 #include "sdk/common/wire/byte_order.h"
 #include "test/remote_services/remote_peer_process.h"
 #include "test/remote_services/remote_test_doubles.h"
+#include "test/remote_services/remote_test_frames.h"
 #include "test/sdk/common/logged_lines.h"
 #include "test/sdk/common/socket/socket_test_util.h"
 
 namespace {
 
-using Bytes = std::vector<byte>;
 using Events = std::vector<std::string>;
 
-Bytes Frame(u8 type, const std::string& body)
-{
-    Bytes f(5 + body.size());
-    PutBe32(f.data(), (u32)body.size());
-    f[4] = type;
-    if (!body.empty()) memcpy(f.data() + 5, body.data(), body.size());
-    return f;
-}
 
 Bytes Json(const std::string& text)
 {
@@ -44,22 +36,7 @@ Bytes Control(const std::string& mt)
     return Json(R"({"inf":"StaticVirtualChannel","mt":")" + mt + R"("})");
 }
 
-Bytes Binary(u16 inf, u16 msg, u32 ts, size_t payload)
-{
-    std::string body(12 + payload, '\0');
-    PutBe16((byte*)&body[0], inf);
-    PutBe16((byte*)&body[2], msg);
-    PutBe32((byte*)&body[4], ts);
-    for (size_t i = 0; i < payload; i++) body[12 + i] = (char)(i * 7);
-    return Frame(REMOTE_FRAME_BINARY, body);
-}
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 // What the executors hear when the relay connection goes.
 const Events connectionGone = {"audio disconnected", "video disconnected", "ringer disconnected"};
