@@ -131,6 +131,8 @@ void AudioIoChannel::HalveInto(const i16* in, unsigned n)
 
 void AudioIoChannel::Deliver(unsigned n)
 {
-    ConvertRate(codecRate, playbackRate, &upPlayback, &downPlayback, decoded, n, outA);
-    ConvertRate(codecRate, captureRate, &upCapture, &downCapture, decoded, n, outB);
+    const unsigned count = ConvertRate(codecRate, playbackRate, &upPlayback, &downPlayback, decoded, n, outA);
+    // Equal device rates: the second conversion would give the same samples.
+    if (captureRate == playbackRate) memcpy(outB, outA, count * sizeof(i16));
+    else ConvertRate(codecRate, captureRate, &upCapture, &downCapture, decoded, n, outB);
 }

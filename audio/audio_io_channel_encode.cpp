@@ -69,11 +69,10 @@ bool AudioIoChannel::EncodeChunk(const i16* chunk, unsigned e)
     }
     u8* p = packet + packetLen;
     if (coder == 22) {
-        // Doubled like every other codec's input: the G.722 coder works at full scale.
-        for (unsigned i = 0; i + 1 < k; i += 2) {
-            const i16 pair[2] = {Double(pcm[i]), Double(pcm[i + 1])};
-            *p++ = G722EncodePair(&g722Encoder, pair);
-        }
+        // Doubled like every other codec's input: the G.722 coder works at full scale. The
+        // chunk is coded as one block (the same as pair by pair, without a call per pair).
+        for (unsigned i = 0; i < k; i++) pcm[i] = Double(pcm[i]);
+        p += G722Encode(pcm, p, i32(k & ~1u), &g722Encoder);
     } else if (coder == 2) {
         const G711Tables& t = G711();
         for (unsigned i = 0; i < k; i++) *p++ = G711ULawEncode(t, pcm[i]);

@@ -1,7 +1,8 @@
 // Sixteen simultaneous audio channels, each sending and receiving one stream, per 20 ms frame:
 // ours encode, packetise, pass the payload through the jitter buffer, decode and fill both
-// receive buffers (16 kHz devices); the references encode and decode the same 20 ms at the
-// codec's own rate with ffmpeg's libavcodec (G.711, G.722; Opus through libavcodec's libopus
+// receive buffers, with devices at the codec's rate (the same coding work) and at 16 kHz (with
+// the resampling to and from the codec's rate); the references encode and decode the same
+// 20 ms at the codec's own rate with ffmpeg's libavcodec (G.711, G.722; Opus through libavcodec's libopus
 // coders) or bcg729 (G.729). Time per iteration is the CPU of one frame of all 16 channels.
 #include <benchmark/benchmark.h>
 
@@ -50,16 +51,16 @@ public:
     IAudioIoChannel* channel = nullptr;
 };
 
-void Ours(benchmark::State& state, int coder)
+void Ours(benchmark::State& state, int coder, unsigned deviceRate)
 {
-    const std::vector<i16> input = Signal(16000, 0.5);
+    const std::vector<i16> input = Signal(int(deviceRate), 0.5);
     std::vector<std::unique_ptr<IAudioIoChannel>> channels;
     std::vector<std::unique_ptr<Loop>> loops;
     for (int i = 0; i < kChannels; i++) {
         loops.push_back(std::make_unique<Loop>());
         channels.emplace_back(IAudioIoChannel::Create(nullptr, loops.back().get()));
         loops.back()->channel = channels.back().get();
-        channels.back()->Initialize(coder, false, 20, 160, 960, 16000, 16000, 0);
+        channels.back()->Initialize(coder, false, 20, 160, 960, deviceRate, deviceRate, 0);
         channels.back()->Open();
     }
     size_t f = 0;
@@ -67,7 +68,7 @@ void Ours(benchmark::State& state, int coder)
         for (auto& ch : channels) {
             ch->ReceiveFrame();
             benchmark::DoNotOptimize(ch->GetReceiveSamples());
-            ch->SendFrame(input.data() + f * 320);
+            ch->SendFrame(input.data() + f * deviceRate / 50);
         }
         f = (f + 1) % kFrames;
     }
@@ -186,15 +187,19 @@ void Bcg729(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Ours, G711A, 1);
+BENCHMARK_CAPTURE(Ours, G711A, 1, 8000);
+BENCHMARK_CAPTURE(Ours, G711A_16kHz, 1, 16000);
 BENCHMARK_CAPTURE(Libavcodec, G711A, "pcm_alaw", "pcm_alaw", 8000);
-BENCHMARK_CAPTURE(Ours, G711u, 2);
+BENCHMARK_CAPTURE(Ours, G711u, 2, 8000);
+BENCHMARK_CAPTURE(Ours, G711u_16kHz, 2, 16000);
 BENCHMARK_CAPTURE(Libavcodec, G711u, "pcm_mulaw", "pcm_mulaw", 8000);
-BENCHMARK_CAPTURE(Ours, G722, 22);
+BENCHMARK_CAPTURE(Ours, G722, 22, 16000);
 BENCHMARK_CAPTURE(Libavcodec, G722, "g722", "g722", 16000);
-BENCHMARK_CAPTURE(Ours, G729, 5);
+BENCHMARK_CAPTURE(Ours, G729, 5, 8000);
+BENCHMARK_CAPTURE(Ours, G729_16kHz, 5, 16000);
 BENCHMARK(Bcg729);
-BENCHMARK_CAPTURE(Ours, OpusNB, 25);
+BENCHMARK_CAPTURE(Ours, OpusNB, 25, 8000);
+BENCHMARK_CAPTURE(Ours, OpusNB_16kHz, 25, 16000);
 BENCHMARK_CAPTURE(Libavcodec, OpusNB, "libopus", "libopus", 8000);
-BENCHMARK_CAPTURE(Ours, OpusWB, 26);
+BENCHMARK_CAPTURE(Ours, OpusWB, 26, 16000);
 BENCHMARK_CAPTURE(Libavcodec, OpusWB, "libopus", "libopus", 16000);
