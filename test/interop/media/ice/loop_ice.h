@@ -2,7 +2,9 @@
 // An agent whose owner runs it on a real loop: one UDP socket for its checks, a loop timer, and
 // the local address taken from the local-address stand-in (the simulated interface the test
 // set up), never the machine's own.
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +65,9 @@ public:
     int requests = 0, requestsAfterConclusion = 0;
     int conflictsSent = 0, conflictsReceived = 0;
     bool claim = true;
+    // Called on the loop right after the bind and after gathering; when the verdict came.
+    std::function<void()> onBound, onInitialized;
+    std::chrono::steady_clock::time_point concludedAt;
 
 private:
     static bool roleConflict(const byte* p, size_t len)
@@ -81,7 +86,11 @@ private:
     ISocket* iceTurnRtcpSocket() override { return nullptr; }
     void iceTimerStart(unsigned ms) override { timer.Start(ms); }
     void iceTimerStop() override { timer.Cancel(); }
-    void iceInitialized(const IceCandidateRecord*) override { initialized = true; }
+    void iceInitialized(const IceCandidateRecord*) override
+    {
+        initialized = true;
+        if (onInitialized) onInitialized();
+    }
     bool iceAddCandidate(int, const byte*, u16, u16, const byte*, u16, u16, u32, u32) override { return true; }
     void IceConnected(const byte l[16], u16 lRtp, u16 lRtcp, u16 rRtp, const byte r[16], u16 rRtcp, bool viaTurn,
                       const byte*, int, bool isControlling) override
@@ -90,6 +99,7 @@ private:
         memcpy(verdict.local.b, l, 16);
         memcpy(verdict.remote.b, r, 16);
         concluded = true;
+        concludedAt = std::chrono::steady_clock::now();
     }
     void iceSendto(ISocket* s, const byte* data, int len, const byte addr[16], u16 toPort, bool) override
     {
@@ -104,6 +114,7 @@ private:
         port = localPort;
         bound = true;
         socket->Recv(buffer, sizeof(buffer), false);
+        if (onBound) onBound();
     }
     void SocketRecvFromResult(ISocket* s, void* buf, size_t len, const byte* addr, u16 fromPort) override
     {
