@@ -51,14 +51,11 @@ void RemoteServices::Stop()
     if (closing) return;
     closing = true;
     bindTimer.Cancel();
-    if (localSocket) {
-        // The relay hears it first; the send completion then shuts the main socket down.
-        if (localDllConn) SendControl("hublioDllDisconnected");
-        else if (!mainState.Is(MainSocketState::ShuttingDown)) {
-            mainState.Move(MainSocketState::ShuttingDown);
-            localSocket->Shutdown();
-        }
-    }
+    // The relay hears it first; the send completion then shuts the main socket down. A
+    // connection that is already closing sends nothing, so nothing would complete: the socket
+    // goes now (or, should the connection go first, then).
+    if (localDllConn && !localDllConn->Closing()) SendControl("hublioDllDisconnected");
+    else ShutdownMainSocket();
     TryStop();
 }
 
@@ -84,7 +81,10 @@ void RemoteServices::IoExec(void* data)
         return;
     }
     if (data) {
-        static_cast<LocalDllConnection*>(data)->Close();
+        // Only a connection that still exists: it may have ended meanwhile.
+        for (LocalDllConnection* c = refused.first; c; c = c->next)
+            if (c == data) c->Close();
+        if (data == localDllConn) localDllConn->Close();
         return;
     }
     service->launcher->Shutdown();

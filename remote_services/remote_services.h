@@ -118,6 +118,8 @@ private:
     void CreateMainSocket();
     void BindMainSocket();
     void ArmMainReceive();
+    // Once; the end comes as LocalSocketShutdown.
+    void ShutdownMainSocket();
     void UpdatePipeList();
     void ReadRemoteServers();
     void WriteRemoteServers();

@@ -54,7 +54,11 @@ void RemoteServices::LocalDllDisconnected(LocalDllConnection* connection)
         for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->RemoteServerDisconnected();
     if (connection == localDllConn) localDllConn = nullptr;
     delete connection;
-    if (closing) TryStop();
+    if (!closing) return;
+    // Stopping waits for the send of "hublioDllDisconnected"; without the connection it never
+    // completes.
+    ShutdownMainSocket();
+    TryStop();
 }
 
 void RemoteServices::RecvDll(char* text, size_t len)

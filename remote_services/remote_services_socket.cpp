@@ -149,6 +149,13 @@ void RemoteServices::WriteRemoteServers()
     SettingsWrite(PipeListKey(citrix), out.data());
 }
 
+void RemoteServices::ShutdownMainSocket()
+{
+    if (!localSocket || mainState.Is(MainSocketState::ShuttingDown)) return;
+    mainState.Move(MainSocketState::ShuttingDown);
+    localSocket->Shutdown();
+}
+
 void RemoteServices::ArmMainReceive()
 {
     localSocket->Recv(reader.Free(), reader.FreeSize(), true);
@@ -170,8 +177,7 @@ void RemoteServices::LocalSocketBindResult(ISocket* socket, const char* localAdd
                       localAddr, (int)localPort);
     bindTimer.Cancel();
     if (closing) {
-        mainState.Move(MainSocketState::ShuttingDown);
-        socket->Shutdown();
+        ShutdownMainSocket();
         return;
     }
     mainState.Move(MainSocketState::Listening);
@@ -197,21 +203,19 @@ void RemoteServices::LocalSocketSendResult(ISocket* socket)
 {
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::LocalSocketSendResult closing=%d", (void*)this,
                       closing);
-    if (closing && localSocket && !mainState.Is(MainSocketState::ShuttingDown)) {
-        mainState.Move(MainSocketState::ShuttingDown);
-        localSocket->Shutdown();
-    }
+    if (closing) ShutdownMainSocket();
 }
 
 void RemoteServices::LocalSocketShutdown(ISocket* socket, shutdownReason reason)
 {
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::LocalSocketShutdown reason=%d closing=%d citrix=%d",
                       (void*)this, (int)reason, closing, citrix);
+    // The socket is done: nothing may shut it down again meanwhile.
+    if (!mainState.Is(MainSocketState::ShuttingDown)) mainState.Move(MainSocketState::ShuttingDown);
     if (localDllConn) localDllConn->Close();
     else LocalDllDisconnected(nullptr);
     delete localSocket;
     localSocket = nullptr;
-    if (!mainState.Is(MainSocketState::ShuttingDown)) mainState.Move(MainSocketState::ShuttingDown);
     mainState.Move(MainSocketState::None);
     if (closing) {
         TryStop();
@@ -226,10 +230,7 @@ void RemoteServices::LocalSocketRecvResult(ISocket* socket, void* buf, size_t le
         if (theDebug)
             theDebug->Printf("RemoteServices(%p)::LocalSocketRecvResult frame length %u beyond %u, link dropped",
                              (void*)this, reader.TooLong(), remoteFrameMaxBody);
-        if (!mainState.Is(MainSocketState::ShuttingDown)) {
-            mainState.Move(MainSocketState::ShuttingDown);
-            localSocket->Shutdown();
-        }
+        ShutdownMainSocket();
         return;
     }
     if (reader.Held())
