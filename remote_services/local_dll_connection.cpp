@@ -73,6 +73,9 @@ void LocalDllConnection::Send(const void* frame, size_t len)
     if (len > remoteFrameHeaderSize)
         RemoteLogMessage(owner, remoteServicesLogFlag, "LocalDllConnection::Send:", (const char*)frame + remoteFrameHeaderSize,
                          len - remoteFrameHeaderSize);
+    // The header only: the body may hold passwords.
+    if (theDebug && (owner->logFlags & remoteServicesLogFlag) && len >= remoteFrameHeaderSize)
+        theDebug->InstanceHexDump(owner->GetAppName(), owner->GetAppDomain(), frame, remoteFrameHeaderSize);
     if (Closing()) return;
     if (socket) socket->Send(frame, len);
     else owner->SendDll(frame, len);

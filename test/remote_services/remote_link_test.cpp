@@ -132,12 +132,16 @@ TEST_F(RemoteLinkTest, FramesInEverySplitReachTheExecutors)
          With({"audio connected", "video connected", "ringer connected"}, connectionGone)},
         {"bad JSON then good", {peer::Send(Join({Json("{\"inf\":\"IAudioIo\",\"mt\""), Json(R"({"inf":"IAudioIo","mt":"Good"})")}))},
          With({"audio Good"}, connectionGone)},
+        {"passwords stay out of the log",
+         {peer::Send(Json(R"({"inf":"IAudioIo","mt":"Secret","pwd":"hunter2","x":{"turnPassword":"hunter2"}})"))},
+         With({"audio Secret"}, connectionGone)},
         {"length beyond the limit drops the link",
          {peer::Send(Join({Json(R"({"inf":"IAudioIo","mt":"Before"})"), tooLongHead})), peer::ExpectEof()},
          With({"audio Before"}, connectionGone)},
     };
 
     LoggedLines lines;
+    citrix->logFlags = ~(u64)0;
     SocketScript script(mux, 60);
     Listen(script);
     mode_t mode = 0;
@@ -159,9 +163,16 @@ TEST_F(RemoteLinkTest, FramesInEverySplitReachTheExecutors)
     ASSERT_TRUE(script.Run());
     EXPECT_EQ(mode, 0600u) << "the socket file is its owner's only";
     EXPECT_FALSE(IsSocketFile(path)) << "the listener removed its file";
-    bool logged = false;
-    for (const std::string& l : lines.Take()) logged |= l.find("frame length 16777217 beyond") != std::string::npos;
+    bool logged = false, secret = false, masked = false;
+    for (const std::string& l : lines.Take()) {
+        logged |= l.find("frame length 16777217 beyond") != std::string::npos;
+        masked |= l.find(R"("pwd":"****")") != std::string::npos;
+        for (const char* form : {"hunter2", "68756e74657232", "68 75 6e 74 65 72 32", "68 75 6E 74 65 72 32"})
+            secret |= l.find(form) != std::string::npos;
+    }
     EXPECT_TRUE(logged) << "the dropped link is logged";
+    EXPECT_TRUE(masked) << "the message is logged, masked";
+    EXPECT_FALSE(secret) << "a password reached the log";
 }
 
 // A second relay connection is accepted and closed at once; the first goes on working. Stopping
