@@ -9,6 +9,7 @@
 xml_io::xml_io(char* text, bool keep_space, bool b_end_tag)
     : text(text), error(false), count(0), pendingId(nullptr), pendingIdNode(NONE), idTable(nullptr),
       idCount(0), hrefTable(nullptr), hrefCount(0), keepSpace(keep_space), bEndTag(b_end_tag),
+      resume(text), scan(text), readStatus(READ_OK), readState(STATE_START), current(NONE), encoding(nullptr),
       parent(NONE), depth(0)
 {
 }
