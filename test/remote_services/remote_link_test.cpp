@@ -200,6 +200,28 @@ TEST_F(RemoteLinkTest, SecondConnectionRefusedAndStopAnnounced)
     EXPECT_FALSE(IsSocketFile(path));
 }
 
+// Stopping while the relay connection is on its way out: no "hublioDllDisconnected" can be sent
+// any more, and the instance still ends.
+TEST_F(RemoteLinkTest, StopWhileTheRelayLeaves)
+{
+    struct StoppingUser : URemoteServices {
+        void RemoteServerDisconnected() override { instance->Stop(); }
+        RemoteServices* instance;
+    } user;
+    user.instance = citrix;
+    citrix->SetRemoteServicesUser(&user);
+    SocketScript script(mux);
+    Listen(script);
+    std::unique_ptr<RemotePeer> peer;
+    script.Then([&] {
+        peer.reset(new RemotePeer(docs.dir, {peer::Connect(path), peer::Expect(Control("hublioDllConnected")), peer::Close()}));
+    });
+    script.When([&] { return peer->Exited() && service->citrixInstance == nullptr; }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_TRUE(peer->Succeeded()) << peer->Output();
+    EXPECT_FALSE(IsSocketFile(path));
+}
+
 // A process of another user reaches the socket (the test widens the permissions) but is refused
 // before the instance hears of it; the own user's relay is admitted after it.
 TEST_F(RemoteLinkTest, PeerOfAnotherUserRefused)
