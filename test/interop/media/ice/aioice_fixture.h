@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "media/ice/ice.h"
-#include "platform/interfaces/interfaces_testing.h"
-#include "sdk/common/log/debug.h"
 #include "test/interop/media/ice/aioice_peer.h"
+#include "test/interop/media/ice/ice_interop_fixture.h"
 #include "test/interop/media/ice/loop_ice.h"
-#include "test/sdk/common/logged_lines.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/socket/socket_test_util.h"
 
 inline bool Has(const std::vector<std::string>& lines, const std::string& part)
@@ -23,19 +20,8 @@ inline bool Has(const std::vector<std::string>& lines, const std::string& part)
     return false;
 }
 
-class IceAioice : public LoopTest {
+class IceAioice : public IceInteropTest {
 protected:
-    void SetUp() override
-    {
-        LoopTest::SetUp();
-        Debug::Instance()->SetLogging(true);
-        PlatformSetInterfaces({{"en0", "127.0.0.2"}});
-    }
-    void TearDown() override
-    {
-        PlatformUseRealInterfaces();
-        LoopTest::TearDown();
-    }
 
     // Our agent against an aioice peer started with args: connects with the peer's offer (spoiled
     // first by spoil, when given) and runs until both have an outcome. The peer's outcome line
@@ -88,7 +74,6 @@ protected:
                line.find(role) != std::string::npos;
     }
 
-    LoggedLines logged;
     LoopIce* agent = nullptr;
     int conflictsSent = 0, conflictsReceived = 0, requestsAfterConclusion = 0;
     std::vector<std::string> results;

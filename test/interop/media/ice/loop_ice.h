@@ -29,25 +29,25 @@ inline std::string IceLocalAddress()
     return found;
 }
 
-class LoopIce : private IceLogHolder, public Ice, public USocket, public UTimer {
+class LoopIce : protected IceLogHolder, public Ice, public USocket, public UTimer {
 public:
     LoopIce(IoMux* mux, const char* addr, const char* usr, const char* pwd)
         : Ice(mux, &testLog, 1, 1), address(addr), user(usr), password(pwd), timer(mux, this)
     {
-        UDPSocketProvider provider;
-        socket = provider.CreateSocket(mux, this, &testLog, false, nullptr);
+        socket = udpProvider.CreateSocket(mux, this, &testLog, false, nullptr);
         socket->Bind(address.c_str(), 0);
     }
     ~LoopIce() override { delete socket; }
 
-    // After the bind: host gathering of the one address, no STUN server, no relay.
-    void Gather()
+    // After the bind: host gathering of the one address, no STUN server, no relay. A TCP host
+    // candidate (hostType 4) comes without the registration candidate.
+    void Gather(int hostType = 0, u16 hostPort = 0)
     {
-        localAddrText = address.c_str();
+        localAddrText = hostType ? nullptr : address.c_str();
         memcpy(localAddr, IceAddr(address.c_str()).b, 16);
-        localRtpPort = port;
+        localRtpPort = hostPort ? hostPort : port;
         iceInitialize(false, nullptr, 0);
-        iceHostAddr(localAddr, 0);
+        iceHostAddr(localAddr, hostType);
         static const byte none[16] = {};
         GatheringRelayFinished(none, 0, 0, 0, none, 0, none, 0, 0);
         iceRewriteCredentials(user.c_str(), password.c_str());
@@ -57,6 +57,11 @@ public:
         timer.Cancel();
         socket->Shutdown();
     }
+    // The same for every kind of owner: sockets ready, host gathering, close, closed.
+    virtual bool Ready() const { return bound; }
+    virtual void GatherHost() { Gather(); }
+    virtual void CloseAll() { Close(); }
+    virtual bool AllClosed() const { return closed; }
 
     std::string address, user, password;
     u16 port = 0;
@@ -65,11 +70,12 @@ public:
     int requests = 0, requestsAfterConclusion = 0;
     int conflictsSent = 0, conflictsReceived = 0;
     bool claim = true;
-    // Called on the loop right after the bind and after gathering; when the verdict came.
-    std::function<void()> onBound, onInitialized;
+    // Called on the loop right after the bind, after gathering and after the verdict; when the
+    // verdict came.
+    std::function<void()> onBound, onInitialized, onConcluded;
     std::chrono::steady_clock::time_point concludedAt;
 
-private:
+protected:
     static bool roleConflict(const byte* p, size_t len)
     {
         // An error response whose first attribute is ERROR-CODE 487, as the agent writes them.
@@ -100,6 +106,7 @@ private:
         memcpy(verdict.remote.b, r, 16);
         concluded = true;
         concludedAt = std::chrono::steady_clock::now();
+        if (onConcluded) onConcluded();
     }
     void iceSendto(ISocket* s, const byte* data, int len, const byte addr[16], u16 toPort, bool) override
     {
@@ -130,6 +137,7 @@ private:
     void SocketShutdown(ISocket*, shutdownReason) override { closed = true; }
 
     ITimer timer;
+    UDPSocketProvider udpProvider;
     ISocket* socket = nullptr;
     byte buffer[1500];
 };

@@ -11,11 +11,13 @@
 
 class NicePeer {
 public:
-    NicePeer(NiceCompatibility compat, bool controlling, bool lite, const char* addr)
+    // tcp: TCP candidates only (RFC 6544), no UDP ones.
+    NicePeer(NiceCompatibility compat, bool controlling, bool lite, const char* addr, bool tcp = false)
     {
         context = g_main_context_new();
         agent = nice_agent_new_full(context, compat, lite ? NICE_AGENT_OPTION_LITE_MODE : NICE_AGENT_OPTION_NONE);
-        g_object_set(G_OBJECT(agent), "controlling-mode", controlling, "upnp", FALSE, "ice-tcp", FALSE, NULL);
+        g_object_set(G_OBJECT(agent), "controlling-mode", controlling, "upnp", FALSE, "ice-tcp", tcp, "ice-udp", !tcp,
+                     NULL);
         NiceAddress local;
         nice_address_init(&local);
         nice_address_set_from_string(&local, addr);
@@ -39,7 +41,7 @@ public:
         while (g_main_context_iteration(context, FALSE)) {}
     }
 
-    // The peer's credentials and UDP host candidates as the record our agent connects with.
+    // The peer's credentials and host candidates as the record our agent connects with.
     void Offer(IceCandidateRecord* r)
     {
         memset(r, 0, sizeof(*r));
@@ -53,13 +55,14 @@ public:
         GSList* list = nice_agent_get_local_candidates(agent, stream, 1);
         for (GSList* i = list; i; i = i->next) {
             NiceCandidate* c = (NiceCandidate*)i->data;
-            if (c->transport != NICE_CANDIDATE_TRANSPORT_UDP || r->count >= ICE_MAX_CANDIDATES) continue;
+            if (c->type != NICE_CANDIDATE_TYPE_HOST || r->count >= ICE_MAX_CANDIDATES) continue;
             char text[NICE_ADDRESS_STRING_LEN];
             nice_address_to_string(&c->addr, text);
             IceCandidateEntry& e = r->candidates[r->count++];
             memcpy(e.addr, IceAddr(text).b, 16);
             e.rtpPort = (u16)nice_address_get_port(&c->addr);
             e.rtpPriority = c->priority;
+            e.type = TypeOf(c->transport);
             snprintf(e.foundation, sizeof(e.foundation), "%s", c->foundation);
         }
         g_slist_free_full(list, (GDestroyNotify)nice_candidate_free);
@@ -74,7 +77,7 @@ public:
             NiceCandidate* c = nice_candidate_new(NICE_CANDIDATE_TYPE_HOST);
             c->stream_id = stream;
             c->component_id = 1;
-            c->transport = NICE_CANDIDATE_TRANSPORT_UDP;
+            c->transport = TransportOf(r.candidates[i].type);
             c->priority = r.candidates[i].rtpPriority;
             char text[64];
             str::ip_to_text(text, sizeof(text), r.candidates[i].addr, false);
@@ -106,6 +109,25 @@ public:
     guint state = NICE_COMPONENT_STATE_DISCONNECTED;
 
 private:
+    // UDP, and the TCP kinds in our numbering of host candidates: passive 4, active 5, S-O 6.
+    static byte TypeOf(NiceCandidateTransport t)
+    {
+        switch (t) {
+        case NICE_CANDIDATE_TRANSPORT_TCP_PASSIVE: return 4;
+        case NICE_CANDIDATE_TRANSPORT_TCP_ACTIVE: return 5;
+        case NICE_CANDIDATE_TRANSPORT_TCP_SO: return 6;
+        default: return 0;
+        }
+    }
+    static NiceCandidateTransport TransportOf(byte type)
+    {
+        switch (type) {
+        case 4: return NICE_CANDIDATE_TRANSPORT_TCP_PASSIVE;
+        case 5: return NICE_CANDIDATE_TRANSPORT_TCP_ACTIVE;
+        case 6: return NICE_CANDIDATE_TRANSPORT_TCP_SO;
+        default: return NICE_CANDIDATE_TRANSPORT_UDP;
+        }
+    }
     static void GatheringDone(NiceAgent*, guint, gpointer self) { ((NicePeer*)self)->gathered = true; }
     static void StateChanged(NiceAgent*, guint, guint, guint s, gpointer self) { ((NicePeer*)self)->state = s; }
     static void Received(NiceAgent*, guint, guint, guint, gchar*, gpointer) {}
