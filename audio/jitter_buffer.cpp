@@ -177,7 +177,7 @@ void jitter_buffer::PacketIn(const void* payload, size_t len, u32 timestamp)
     if (!p || len == 0) return;
     switch (storage) {
     case BYTE_STREAM: StoreByteStream(p, len, u32(pos)); break;
-    case G723_FRAMES: StoreG723(p, len, u32(pos)); break;
+    case G723_FRAMES:
     case FRAMES: StoreFrames(p, len, u32(pos)); break;
     case VARIABLE: StoreVariable(p, len, u32(pos)); break;
     case NONE: break;
@@ -218,28 +218,16 @@ void jitter_buffer::StoreByteStream(const u8* p, size_t len, u32 pos)
     }
 }
 
-void jitter_buffer::StoreG723(const u8* p, size_t len, u32 pos)
-{
-    if (len > 160) return;
-    static const u32 kFrameBytes[4] = {24, 20, 4, 4};
-    for (size_t i = 0; i < len && pos <= kJitterWindow - unit; pos += unit) {
-        const u32 n = kFrameBytes[p[i] & 3];
-        if (len - i < n) return;  // a cut frame
-        Slot& s = SlotAt(out + pos / unit);
-        if (s.state != FULL) {
-            Occupy(s);
-            memcpy(data + s.offset, p + i, n);
-            s.bytes = u16(n);
-            s.state = FULL;
-        }
-        i += n;
-    }
-}
-
 void jitter_buffer::StoreFrames(const u8* p, size_t len, u32 pos)
 {
+    // G.723 frames are as long as the low bits of their first byte say; other frames take
+    // bytesPerUnit each, the last one what is left.
+    static const u32 kG723FrameBytes[4] = {24, 20, 4, 4};
+    const bool g723 = storage == G723_FRAMES;
+    if (g723 && len > 160) return;
     for (size_t i = 0; i < len && pos <= kJitterWindow - unit; pos += unit) {
-        const u32 n = u32(len - i < bytesPerUnit ? len - i : bytesPerUnit);
+        const u32 n = g723 ? kG723FrameBytes[p[i] & 3] : u32(len - i < bytesPerUnit ? len - i : bytesPerUnit);
+        if (len - i < n) return;  // a cut G.723 frame
         Slot& s = SlotAt(out + pos / unit);
         if (s.state != FULL) {
             Occupy(s);

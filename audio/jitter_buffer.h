@@ -77,7 +77,6 @@ private:
     void Occupy(Slot& s);
     void ClearPlayed();
     void StoreByteStream(const u8* p, size_t len, u32 pos);
-    void StoreG723(const u8* p, size_t len, u32 pos);
     void StoreFrames(const u8* p, size_t len, u32 pos);
     void StoreVariable(const u8* p, size_t len, u32 pos);
     void Deliver(bool skip);
