@@ -42,6 +42,9 @@
 #define TURN_HAS_RELAYED_ADDRESS 0x10000
 #define TURN_HAS_MAPPED_ADDRESS 0x20000
 #define TURN_HAS_ALTERNATE_SERVER 0x40000
+// MESSAGE-INTEGRITY present and verified: what a client needs of a success answer to a request
+// that carried credentials.
+#define TURN_HAS_INTEGRITY 0x100000
 
 // Error codes are class * 256 + number; TURN_CODE(438) is 0x0426.
 #define TURN_CODE(c) (((c) / 100) * 256 + (c) % 100)

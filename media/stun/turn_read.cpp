@@ -123,7 +123,10 @@ bool readResponse(const byte* msg, int len, u16 method, int compareLen, const ch
             }
             break;
         case STUN_ATTR_MESSAGE_INTEGRITY:
-            if (a.length == STUN_HMAC_SIZE && !integrityMatches(msg, a.offset, user, *realm, password)) return false;
+            if (a.length == STUN_HMAC_SIZE) {
+                if (!integrityMatches(msg, a.offset, user, *realm, password)) return false;
+                *flags |= TURN_HAS_INTEGRITY;
+            }
             break;
         default:
             if (!turnAttributeKnown(a.type)) return false;

@@ -242,14 +242,18 @@ TEST(TurnRead, AllocateSuccessWithIntegrity)
         if (flip < good.size()) {
             // Any change fails the header checks or the integrity, except the one that turns the
             // integrity's type into ERROR-CODE (0x0009): an answer without MESSAGE-INTEGRITY is
-            // accepted. Its other type byte makes 0x0108, unknown and comprehension-required.
+            // accepted, and not flagged as carrying one. Its other type byte makes 0x0108,
+            // unknown and comprehension-required.
             bool integrityType = flip == good.size() - 23;
             EXPECT_EQ(integrityType, ok) << "byte " << flip;
+            if (ok) {
+                EXPECT_FALSE(flags & TURN_HAS_INTEGRITY);
+            }
             continue;
         }
         ASSERT_TRUE(ok);
         EXPECT_EQ((u32)(TURN_HAS_RELAYED_ADDRESS | TURN_HAS_MAPPED_ADDRESS | TURN_HAS_LIFETIME |
-                        TURN_HAS_RESERVATION_TOKEN | TURN_HAS_ALTERNATE_SERVER),
+                        TURN_HAS_RESERVATION_TOKEN | TURN_HAS_ALTERNATE_SERVER | TURN_HAS_INTEGRITY),
                   flags);
         EXPECT_EQ(0, memcmp(relayed, relayed4, 16));
         EXPECT_EQ(50000, rp);
