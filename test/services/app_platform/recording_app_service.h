@@ -31,10 +31,12 @@ public:
         events->push_back(std::string("domain ") + key + " " + (domain ? domain : "-") + " " + (pwd ? pwd : "-"));
     }
 
+protected:
+    std::vector<std::string>* events;
+
 private:
     void IoExec(void* data) override { service->AppStopped(this); }
 
-    std::vector<std::string>* events;
     IoMux* mux;
     bool stopLater;
 };

@@ -1,0 +1,70 @@
+#pragma once
+// The first object of the core thread: it creates and owns the socket providers, the trace-flag
+// registry, the media settings record and the services, starts the two remote-services
+// instances ("remoteServices", "remoteCitrixServices"), and links the services to the UI: log
+// flag changes and shutdown requests go to the UI through it.
+#include "sdk/common/base/types.h"
+#include "remote_services/remote_services_if.h"
+#include "services/app_services_factory.h"
+#include "services/trace_flag_registry.h"
+
+class ClientTCPSocketProvider;
+class ClientUDPSocketProvider;
+class ClientUDSocketProvider;
+class IoMux;
+class TLSSocketProvider;
+class json_io;
+
+// The UI's callback object.
+class UAppClientMain : public UDebugLogFlags {
+public:
+    // The UI quits the application.
+    virtual void Shutdown() = 0;
+
+protected:
+    ~UAppClientMain() = default;
+};
+
+class AppPluginMain : public UDebugLogFlags, public ULauncherApi, public URemoteServices {
+public:
+    // Creates the host on mux, runs the loop until it ends, deletes the host; returns 0.
+    static int Run(IoMux* mux, UAppClientMain* ui, IAppServiceFactory* factory);
+    // Network lost / back (the UI's network-change bit): the UDP, then the TCP provider's sockets.
+    static void NetworkDown();
+    static void NetworkUp();
+
+    AppPluginMain(IoMux* mux, UAppClientMain* ui, IAppServiceFactory* factory);
+    virtual ~AppPluginMain();
+
+    void LogFlagsChanged(TraceFlagRegistry* registry, const char* appName, const char* appDomain, u64 flags,
+                         u8 disableHexdumps, UDebugLogFlags* source) override;
+    void Shutdown() override;
+    // Any message with a "logFlags" object whose "value" is a hexadecimal number sets the global
+    // trace flags.
+    void Message(const char* type, json_io* msg, u16 base) override;
+
+    TraceFlagRegistry* Registry() { return registry; }
+
+private:
+    void StartRemoteInstance(const char* name, AppStartArgs* start);
+
+    IoMux* mux;
+    IAppServiceFactory* factory;
+    TLSSocketProvider* tlsProvider;
+    ClientUDSocketProvider* udsProvider;
+    TraceFlagRegistry* registry;
+    IAppHostedService* media;
+    IAppHostedService* ringer;
+    AppService* remoteServices;
+    MediaIoSettings* settings;
+    ClientUDPSocketProvider* udpProvider;
+    ClientTCPSocketProvider* tcpProvider;
+};
+
+// Kept by the host while it lives; null otherwise.
+extern UAppClientMain* theAppClientMain;
+extern ISocketProvider* theUDPSocketProvider;
+extern ISocketProvider* theTCPSocketProvider;
+extern ISocketProvider* theTLSSocketProvider;
+extern ISocketProvider* theUDSocketProvider;
+extern AppPluginMain* theAppPluginMain;
