@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -70,18 +72,36 @@ struct Counter : URemoteFrameReader {
     size_t bytes = 0;
 };
 
+// One run of framesPerRun frames through the frame reader.
+void ReadFrames(int fd)
+{
+    RemoteFrameReader reader;
+    Counter counter;
+    while (counter.frames < framesPerRun) {
+        ssize_t n = read(fd, reader.Free(), reader.FreeSize());
+        if (n <= 0 || !reader.Received((size_t)n, &counter)) abort();
+    }
+}
+
+// The same bytes with plain read() into a buffer of one frame.
+void ReadPlain(int fd, std::vector<byte>* buf)
+{
+    size_t total = 0;
+    while (total < framesPerRun * frameSize) {
+        ssize_t n = read(fd, buf->data(), buf->size());
+        if (n <= 0) abort();
+        total += (size_t)n;
+    }
+    benchmark::DoNotOptimize(buf->data());
+}
+
 void FrameReaderOurs(benchmark::State& state)
 {
     int sv[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
     for (auto _ : state) {
         std::thread w = Writer(sv[0]);
-        RemoteFrameReader reader;
-        Counter counter;
-        while (counter.frames < framesPerRun) {
-            ssize_t n = read(sv[1], reader.Free(), reader.FreeSize());
-            if (n <= 0 || !reader.Received((size_t)n, &counter)) abort();
-        }
+        ReadFrames(sv[1]);
         w.join();
     }
     state.SetBytesProcessed(state.iterations() * framesPerRun * (int64_t)frameSize);
@@ -97,13 +117,7 @@ void FrameReaderPlainRead(benchmark::State& state)
     std::vector<byte> buf(frameSize);
     for (auto _ : state) {
         std::thread w = Writer(sv[0]);
-        size_t total = 0;
-        while (total < framesPerRun * frameSize) {
-            ssize_t n = read(sv[1], buf.data(), buf.size());
-            if (n <= 0) abort();
-            total += (size_t)n;
-        }
-        benchmark::DoNotOptimize(buf.data());
+        ReadPlain(sv[1], &buf);
         w.join();
     }
     state.SetBytesProcessed(state.iterations() * framesPerRun * (int64_t)frameSize);
@@ -111,6 +125,31 @@ void FrameReaderPlainRead(benchmark::State& state)
     close(sv[1]);
 }
 BENCHMARK(FrameReaderPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both in turn within each iteration, so that a busy machine weighs on both alike: the counter
+// "ratio" is plain read()'s time over the frame reader's (above 1: the reader is faster).
+void FrameReaderRatio(benchmark::State& state)
+{
+    int sv[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    std::vector<byte> buf(frameSize);
+    double ours = 0, plain = 0;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; side++) {
+            auto start = std::chrono::steady_clock::now();
+            std::thread w = Writer(sv[0]);
+            if (side == (int)(state.iterations() & 1)) ReadFrames(sv[1]);
+            else ReadPlain(sv[1], &buf);
+            w.join();
+            double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            (side == (int)(state.iterations() & 1) ? ours : plain) += t;
+        }
+    }
+    state.counters["ratio"] = ours > 0 ? plain / ours : 0;
+    close(sv[0]);
+    close(sv[1]);
+}
+BENCHMARK(FrameReaderRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // --- ping round trip -------------------------------------------------------------------------
 
@@ -145,17 +184,19 @@ int ConnectTo(const std::string& path)
     return fd;
 }
 
-// Sends pings and waits for each answer; the time of all of them.
+// One ping and its answer.
+void Ping(int fd, const std::vector<byte>& ping)
+{
+    byte answer[5];
+    if (write(fd, ping.data(), ping.size()) != (ssize_t)ping.size() || !ReadExactly(fd, answer, 5) || answer[4] != 3)
+        abort();
+}
+
 void PingLoop(benchmark::State& state, int fd)
 {
     std::vector<byte> ping = PingFrame();
-    byte answer[5];
-    for (auto _ : state) {
-        for (int i = 0; i < pings; i++) {
-            if (write(fd, ping.data(), ping.size()) != (ssize_t)ping.size() || !ReadExactly(fd, answer, 5) || answer[4] != 3)
-                abort();
-        }
-    }
+    for (auto _ : state)
+        for (int i = 0; i < pings; i++) Ping(fd, ping);
     state.counters["us_per_ping"] = benchmark::Counter((double)state.iterations() * pings,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -181,105 +222,154 @@ struct QuitLauncher : ULauncherApi {
     void Shutdown() override {}
 };
 
-// Stops the instance from the loop's thread and ends the loop once it is gone.
-struct Stopper : UIoExec {
+// A Citrix instance listening in a temporary Documents directory, on an event loop of its own
+// thread, with a relay connected to it (fd).
+class OurServer : public UIoExec {
+public:
+    OurServer()
+    {
+        char tmpl[] = "/tmp/hublio-bench-XXXXXX";
+        dir = mkdtemp(tmpl);
+        SetDocumentsDirectory(dir.c_str());
+        std::string path = dir + "/citrix";
+        std::atomic<bool> ready{false};
+        loop = std::thread([this, &ready] {
+            mux = IoMux::Create(false, 0, false);
+            service = new RemoteServicesService(mux, &provider, &executors, &launcher);
+            service->CreateInstance();
+            service->CreateInstance()->StartService();
+            ready = true;
+            mux->Run();
+            service->localInstance->Stop();
+            delete service;
+            delete mux;
+        });
+        while (!ready) std::this_thread::yield();
+        for (int tries = 0; tries < 1000 && fd < 0; tries++) {
+            struct pollfd none;
+            poll(&none, 0, 1);
+            if (access(path.c_str(), F_OK) != 0) continue;
+            fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un sa{};
+            sa.sun_family = AF_UNIX;
+            snprintf(sa.sun_path, sizeof(sa.sun_path), "%s", path.c_str());
+            if (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        byte hello[5];
+        if (fd < 0 || !ReadExactly(fd, hello, 5)) abort();
+        std::vector<byte> rest(hello[3]);
+        ReadExactly(fd, rest.data(), rest.size());
+    }
+    ~OurServer() override
+    {
+        mux->PostExecLocked(this, this);
+        loop.join();
+        close(fd);
+        SetDocumentsDirectory(nullptr);
+        rmdir(dir.c_str());
+    }
+    // Stops the instance from the loop's thread and ends the loop once it is gone.
     void IoExec(void* data) override
     {
         if (data) service->citrixInstance->Stop();
         if (service->citrixInstance) mux->PostExec(this, nullptr);
         else mux->Shutdown();
     }
-    IoMux* mux;
-    RemoteServicesService* service;
+
+    int fd = -1;
+
+private:
+    std::string dir;
+    std::thread loop;
+    IoMux* mux = nullptr;
+    RemoteServicesService* service = nullptr;
+    UDSocketProvider provider;
+    NoExecutors executors;
+    QuitLauncher launcher;
+};
+
+// The least a server can do: read a frame (header, then body) and write the answer.
+class MinimalCServer {
+public:
+    MinimalCServer()
+    {
+        char tmpl[] = "/tmp/hublio-bench-XXXXXX";
+        dir = mkdtemp(tmpl);
+        path = dir + "/echo";
+        server = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        snprintf(sa.sun_path, sizeof(sa.sun_path), "%s", path.c_str());
+        bind(server, (sockaddr*)&sa, sizeof(sa));
+        listen(server, 1);
+        echo = std::thread([this] {
+            int c = accept(server, nullptr, nullptr);
+            byte buf[4096];
+            static const byte answer[5] = {0, 0, 0, 0, 3};
+            for (;;) {
+                if (!ReadExactly(c, buf, 5)) break;
+                size_t len = (size_t)buf[0] << 24 | (size_t)buf[1] << 16 | (size_t)buf[2] << 8 | buf[3];
+                if (len > sizeof(buf) || !ReadExactly(c, buf, len)) break;
+                if (write(c, answer, 5) != 5) break;
+            }
+            close(c);
+        });
+        fd = ConnectTo(path);
+    }
+    ~MinimalCServer()
+    {
+        close(fd);
+        echo.join();
+        close(server);
+        unlink(path.c_str());
+        rmdir(dir.c_str());
+    }
+
+    int fd = -1;
+
+private:
+    std::string dir, path;
+    int server = -1;
+    std::thread echo;
 };
 
 void PingOurs(benchmark::State& state)
 {
-    char tmpl[] = "/tmp/hublio-bench-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    SetDocumentsDirectory(dir.c_str());
-    std::string path = dir + "/citrix";
-    IoMux* mux = nullptr;
-    RemoteServicesService* service = nullptr;
-    Stopper stopper;
-    std::atomic<bool> ready{false};
-    std::thread loop([&] {
-        static UDSocketProvider provider;
-        static NoExecutors executors;
-        static QuitLauncher launcher;
-        mux = IoMux::Create(false, 0, false);
-        service = new RemoteServicesService(mux, &provider, &executors, &launcher);
-        service->CreateInstance();
-        service->CreateInstance()->StartService();
-        stopper.mux = mux;
-        stopper.service = service;
-        ready = true;
-        mux->Run();
-        service->localInstance->Stop();
-        delete service;
-        delete mux;
-    });
-    while (!ready) std::this_thread::yield();
-    int fd = -1;
-    for (int tries = 0; tries < 1000 && fd < 0; tries++) {
-        struct pollfd none;
-        poll(&none, 0, 1);
-        if (access(path.c_str(), F_OK) != 0) continue;
-        fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un sa{};
-        sa.sun_family = AF_UNIX;
-        snprintf(sa.sun_path, sizeof(sa.sun_path), "%s", path.c_str());
-        if (connect(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0) abort();
-    byte hello[5];
-    if (!ReadExactly(fd, hello, 5)) abort();
-    std::vector<byte> rest(hello[3]);
-    ReadExactly(fd, rest.data(), rest.size());
-    PingLoop(state, fd);
-    mux->PostExecLocked(&stopper, &stopper);
-    loop.join();
-    close(fd);
-    SetDocumentsDirectory(nullptr);
-    rmdir(dir.c_str());
+    OurServer ours;
+    PingLoop(state, ours.fd);
 }
 BENCHMARK(PingOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The least a server can do: read a frame (header, then body) and write the answer.
 void PingMinimalC(benchmark::State& state)
 {
-    char tmpl[] = "/tmp/hublio-bench-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    std::string path = dir + "/echo";
-    int server = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un sa{};
-    sa.sun_family = AF_UNIX;
-    snprintf(sa.sun_path, sizeof(sa.sun_path), "%s", path.c_str());
-    bind(server, (sockaddr*)&sa, sizeof(sa));
-    listen(server, 1);
-    std::thread echo([server] {
-        int c = accept(server, nullptr, nullptr);
-        byte buf[4096];
-        static const byte answer[5] = {0, 0, 0, 0, 3};
-        for (;;) {
-            if (!ReadExactly(c, buf, 5)) break;
-            size_t len = (size_t)buf[0] << 24 | (size_t)buf[1] << 16 | (size_t)buf[2] << 8 | buf[3];
-            if (len > sizeof(buf) || !ReadExactly(c, buf, len)) break;
-            if (write(c, answer, 5) != 5) break;
-        }
-        close(c);
-    });
-    int fd = ConnectTo(path);
-    PingLoop(state, fd);
-    close(fd);
-    echo.join();
-    close(server);
-    unlink(path.c_str());
-    rmdir(dir.c_str());
+    MinimalCServer c;
+    PingLoop(state, c.fd);
 }
 BENCHMARK(PingMinimalC)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both servers in turn within each iteration: "ratio" is the minimal server's time over ours.
+void PingRatio(benchmark::State& state)
+{
+    OurServer ours;
+    MinimalCServer c;
+    std::vector<byte> ping = PingFrame();
+    double oursTime = 0, cTime = 0;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; side++) {
+            bool oursNow = side == (int)(state.iterations() & 1);
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < pings / 10; i++) Ping(oursNow ? ours.fd : c.fd, ping);
+            double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            (oursNow ? oursTime : cTime) += t;
+        }
+    }
+    state.counters["ratio"] = oursTime > 0 ? cTime / oursTime : 0;
+    state.counters["us_ours"] = oursTime * 1e6 / ((double)state.iterations() * (pings / 10));
+    state.counters["us_c"] = cTime * 1e6 / ((double)state.iterations() * (pings / 10));
+}
+BENCHMARK(PingRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
