@@ -60,7 +60,8 @@ class asn1 {
 public:
     asn1(u16* ids, const char* name, u16 type) : id((*ids)++), type(type), name(name) {}
     virtual ~asn1() = default;
-    // Called before the element is coded, with the context's user value and the stream.
+    // Called before the element is coded, with the context's user value and the stream: the
+    // ByteReader or ByteWriter of BER, the BitReader or BitWriter of the packed encoding.
     virtual void hook(void* user, void* stream) const {}
 
     bool present(const asn1_context& ctx) const { return ctx.find(id) != nullptr; }

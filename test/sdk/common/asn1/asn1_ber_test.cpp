@@ -5,6 +5,7 @@
 
 #include "sdk/common/asn1/asn1_ber.h"
 #include "test/sdk/common/asn1/asn1_test_util.h"
+#include "test/sdk/common/asn1/choose_any.h"
 #include "test/sdk/common/asn1/test_schema.h"
 #include "test/sdk/common/asn1/test_values.h"
 #include "test/sdk/common/hex_util.h"
@@ -235,6 +236,30 @@ TEST(Asn1Ber, RefusesDeepNesting)
     BerRoom ok;
     ASSERT_TRUE(Decode(ok.ctx, nested, FromHex("31083100310031800000")));
     EXPECT_EQ(nested.count(ok.ctx), 3u);
+}
+
+// An ANY element is decoded with the descriptor its selection names for the element's tag;
+// one it does not know is passed over.
+TEST(Asn1Ber, AnyTakesTheSelectedDescriptor)
+{
+    u16 ids = 0;
+    asn1_int n(&ids, "n", 0);
+    asn1_boolean flag(&ids, "flag");
+    asn1_octet_string bytes(&ids, "bytes", 0, 0, 0);
+    ChooseAny any(&ids, "any", n, flag, bytes);
+    const asn1* members[] = {&n, &any};
+    asn1_sequence s(&ids, "s", 0, 2, members, nullptr);
+    // n is the kind the encoder goes by: 1 for the BOOLEAN, 2 for the OCTET STRING.
+    for (const char* hex : {"30060201010101ff", "300702010204026162"}) {
+        BerRoom r;
+        ASSERT_TRUE(Decode(r.ctx, s, FromHex(hex))) << hex;
+        EXPECT_EQ(flag.present(r.ctx), n.get(r.ctx) == 1) << hex;
+        EXPECT_EQ(bytes.present(r.ctx), n.get(r.ctx) == 2) << hex;
+        EXPECT_EQ(ToHex(Encode(r.ctx, s)), hex);
+    }
+    BerRoom unknown;
+    ASSERT_TRUE(Decode(unknown.ctx, s, FromHex("30060201050a0101")));
+    EXPECT_FALSE(flag.present(unknown.ctx) || bytes.present(unknown.ctx));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "sdk/common/asn1/asn1_per.h"
 #include "test/sdk/common/asn1/asn1_test_util.h"
+#include "test/sdk/common/asn1/choose_any.h"
 #include "test/sdk/common/asn1/personnel_record.h"
 #include "test/sdk/common/asn1/test_schema.h"
 #include "test/sdk/common/asn1/test_values.h"
@@ -259,6 +260,47 @@ TEST(Asn1Per, TracesToItsSinkWhenLogTracingIsOff)
     ByteWriter w(out, sizeof(out));
     ASSERT_TRUE(ctx.encode(seq, w));
     EXPECT_EQ(sink.text, "\n      asn1-write\n      sequence: seq\n          bool: flag = 1\n          int: n = 9");
+}
+
+// The fixed-size numbers, raw bytes, 16-bit characters and an ANY as an open type.
+TEST(Asn1Per, FixedFieldsAndOpenTypes)
+{
+    u16 ids = 0;
+    asn1_int8 a(&ids, "a");
+    asn1_int16 b(&ids, "b");
+    asn1_octet_array c(&ids, "c", 3);
+    asn1_word_string d(&ids, "d", 0, 4, 3);
+    asn1_boolean flag(&ids, "flag");
+    asn1_octet_string bytes(&ids, "bytes", 0, 7, 3);
+    asn1_int kind(&ids, "kind", 0);
+    ChooseAny e(&ids, "e", kind, flag, bytes);
+    const asn1* members[] = {&a, &b, &c, &d, &e};
+    asn1_sequence s(&ids, "s", 0, 5, members, nullptr);
+    const byte raw[] = {1, 2, 3};
+    const u16 chars[] = {0x0041, 0x20AC};
+    PerRoom r;
+    s.put(r.ctx);
+    a.put(r.ctx, 200);
+    b.put(r.ctx, 0x1234);
+    c.put(r.ctx, raw);
+    d.put(r.ctx, chars, 2);
+    bytes.put(r.ctx, "xy", 2);
+    kind.put(r.ctx, 2);  // not coded: the reader knows it from elsewhere
+    // 8 and 16 bits aligned, three raw bytes, a 3-bit count and two characters, then the
+    // open type: its length and the string's 3-bit length with the bytes.
+    std::vector<byte> out = Encode(r.ctx, s);
+    EXPECT_EQ(ToHex(out), "c812340102034000" "4120ac" "03" "407879");
+    PerRoom back;
+    kind.put(back.ctx, 2);
+    ASSERT_TRUE(Decode(back.ctx, s, out));
+    u32 n = 0;
+    const u16* w = d.get(back.ctx, &n);
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(w[1], 0x20AC);
+    EXPECT_EQ(ToHex(c.get(back.ctx), 3), "010203");
+    EXPECT_EQ(a.get(back.ctx), 200);
+    EXPECT_EQ(GetText(bytes, back.ctx), "xy");
+    EXPECT_EQ(Encode(back.ctx, s), out);
 }
 
 }  // namespace
