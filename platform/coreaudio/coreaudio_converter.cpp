@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,7 +34,7 @@ OSStatus AudioConverterNew(const AudioStreamBasicDescription* inSourceFormat,
     c->pending.reserve(8192);
     *outAudioConverter = c;
     std::lock_guard<std::mutex> g(hw.lock);
-    hw.converters++;
+    hw.converters.push_back(c);
     return 0;
 }
 
@@ -41,10 +42,11 @@ OSStatus AudioConverterDispose(AudioConverterRef inAudioConverter)
 {
     SimHardware& hw = SimHardware::Get();
     if (OSStatus forced = hw.Enter("AudioConverterDispose", 0)) return forced;
-    if (!inAudioConverter) return kAudio_ParamError;
-    delete inAudioConverter;
     std::lock_guard<std::mutex> g(hw.lock);
-    hw.converters--;
+    auto it = std::find(hw.converters.begin(), hw.converters.end(), inAudioConverter);
+    if (it == hw.converters.end()) return kAudio_ParamError;
+    hw.converters.erase(it);
+    delete inAudioConverter;
     return 0;
 }
 
@@ -92,4 +94,9 @@ OSStatus AudioConverterFillComplexBuffer(AudioConverterRef c, AudioConverterComp
     *ioOutputDataPacketSize = made;
     out.mDataByteSize = made * sizeof(float);
     return 0;
+}
+
+void SimDeleteConverter(AudioConverterRef converter)
+{
+    delete converter;
 }

@@ -37,6 +37,9 @@ struct SimFailure {
 
 class SimUnitState;
 
+// Frees a converter's memory (it knows the type).
+void SimDeleteConverter(AudioConverterRef converter);
+
 class SimHardware {
 public:
     static SimHardware& Get();
@@ -60,7 +63,7 @@ public:
     std::map<std::string, unsigned> calls;
     std::vector<UInt32> renderSizes;
     std::vector<SimUnitState*> units;
-    unsigned converters = 0;
+    std::vector<AudioConverterRef> converters;
 
     std::atomic<SimClockMode> mode{SimClockMode::Manual};
     std::thread pacer;

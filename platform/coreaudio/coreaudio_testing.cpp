@@ -150,5 +150,16 @@ unsigned CoreAudioSimConverters()
 {
     SimHardware& hw = SimHardware::Get();
     std::lock_guard<std::mutex> g(hw.lock);
-    return hw.converters;
+    return (unsigned)hw.converters.size();
+}
+
+void CoreAudioSimDropUnits()
+{
+    SimHardware& hw = SimHardware::Get();
+    std::lock_guard<std::recursive_mutex> cycle(hw.io);
+    std::lock_guard<std::mutex> g(hw.lock);
+    for (SimUnitState* u : hw.units) delete u;
+    hw.units.clear();
+    for (AudioConverterRef c : hw.converters) SimDeleteConverter(c);
+    hw.converters.clear();
 }

@@ -71,3 +71,6 @@ struct SimUnitInfo {
 std::vector<SimUnitInfo> CoreAudioSimUnits();
 // Converters that exist.
 unsigned CoreAudioSimConverters();
+// Deletes every unit and converter, as the end of the process would (after a test forced their
+// disposal to fail).
+void CoreAudioSimDropUnits();

@@ -159,6 +159,16 @@ protected:
         mux->FireTimers();
         mux->RunExecs();
     }
+    // ms of time in 10-ms steps, each an I/O cycle of the simulated hardware (when its clock is
+    // run by hand) and then a loop pass.
+    void Advance(unsigned ms)
+    {
+        for (unsigned t = 0; t < ms; t += 10) {
+            unsigned step = ms - t < 10 ? ms - t : 10;
+            CoreAudioSimPump(step);
+            Pass(step);
+        }
+    }
     // Starts the device and lets the start thread finish.
     void Start(const char* id, unsigned rate = 16000)
     {
