@@ -52,6 +52,7 @@ void SimHardware::RunCycle(UInt32 frames, unsigned ms)
     }
     // Capture first, as a full-duplex device delivers its input before it asks for output.
     std::stable_partition(jobs.begin(), jobs.end(), [](const CycleJob& j) { return j.input; });
+    double spent = 0;
     for (const CycleJob& j : jobs) {
         SimUnitState* u = j.unit;
         AudioUnitRenderActionFlags flags = 0;
@@ -60,7 +61,9 @@ void SimHardware::RunCycle(UInt32 frames, unsigned ms)
                 std::lock_guard<std::mutex> g(lock);
                 u->inInputCallback = true;
             }
+            auto began = std::chrono::steady_clock::now();
             j.callback.inputProc(j.callback.inputProcRefCon, &flags, &u->inputTime, 1, j.frames, nullptr);
+            spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             std::lock_guard<std::mutex> g(lock);
             u->inInputCallback = false;
             u->inputTime.mSampleTime += j.frames;
@@ -68,7 +71,9 @@ void SimHardware::RunCycle(UInt32 frames, unsigned ms)
         }
         u->outputBuffer.assign(j.frames, 0.0f);
         AudioBufferList list = {1, {{1, (UInt32)(j.frames * sizeof(float)), u->outputBuffer.data()}}};
+        auto began = std::chrono::steady_clock::now();
         j.callback.inputProc(j.callback.inputProcRefCon, &flags, &u->outputTime, 0, j.frames, &list);
+        spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         std::lock_guard<std::mutex> g(lock);
         u->outputTime.mSampleTime += j.frames;
         SimDeviceState* d = Device(u->PlaybackDevice(*this));
@@ -76,6 +81,11 @@ void SimHardware::RunCycle(UInt32 frames, unsigned ms)
         UInt32 n = std::min<UInt32>(j.frames, list.mBuffers[0].mDataByteSize / sizeof(float));
         if (d->speaker.size() + n <= speakerKept) d->speaker.insert(d->speaker.end(), u->outputBuffer.begin(), u->outputBuffer.begin() + n);
     }
+    if (jobs.empty()) return;
+    std::lock_guard<std::mutex> g(lock);
+    cycles++;
+    cycleSeconds += spent;
+    if (spent > worstCycleSeconds) worstCycleSeconds = spent;
 }
 
 void SimHardware::StopPacer()

@@ -65,6 +65,11 @@ public:
     std::vector<SimUnitState*> units;
     std::vector<AudioConverterRef> converters;
 
+    // Time spent in the units' callbacks per I/O cycle.
+    unsigned long long cycles = 0;
+    double cycleSeconds = 0;
+    double worstCycleSeconds = 0;
+
     std::atomic<SimClockMode> mode{SimClockMode::Manual};
     std::thread pacer;
     std::atomic<bool> pacerStop{false};

@@ -15,6 +15,9 @@ void CoreAudioSimReset()
     hw.failures.clear();
     hw.calls.clear();
     hw.renderSizes.clear();
+    hw.cycles = 0;
+    hw.cycleSeconds = 0;
+    hw.worstCycleSeconds = 0;
 }
 
 std::vector<AudioObjectID> CoreAudioSimAddDefaultDevices()
@@ -162,4 +165,11 @@ void CoreAudioSimDropUnits()
     hw.units.clear();
     for (AudioConverterRef c : hw.converters) SimDeleteConverter(c);
     hw.converters.clear();
+}
+
+SimCycleStats CoreAudioSimCycleStats()
+{
+    SimHardware& hw = SimHardware::Get();
+    std::lock_guard<std::mutex> g(hw.lock);
+    return {hw.cycles, hw.cycles ? hw.cycleSeconds / (double)hw.cycles : 0, hw.worstCycleSeconds};
 }

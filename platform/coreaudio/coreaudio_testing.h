@@ -74,3 +74,12 @@ unsigned CoreAudioSimConverters();
 // Deletes every unit and converter, as the end of the process would (after a test forced their
 // disposal to fail).
 void CoreAudioSimDropUnits();
+
+// Time the units' callbacks took per I/O cycle since the last reset (the input callback's
+// AudioUnitRender included).
+struct SimCycleStats {
+    unsigned long long cycles;
+    double meanSeconds;
+    double worstSeconds;
+};
+SimCycleStats CoreAudioSimCycleStats();

@@ -14,6 +14,7 @@
 
 #include "media/codecs/g722.h"
 #include "test/data_files.h"
+#include "test/interop/ffmpeg_tool.h"
 #include "test/media/codecs/vector_files.h"
 
 extern "C" {
@@ -78,43 +79,6 @@ Agreement Compare(const std::vector<i16>& a, const std::vector<i16>& b)
     }
     return r;
 }
-
-class Ffmpeg {
-public:
-    Ffmpeg()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "hublio-g722-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            dir_ = pattern;
-    }
-    ~Ffmpeg()
-    {
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
-    }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    bool Run(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-        pid_t pid = fork();
-        if (pid < 0)
-            return false;
-        if (pid == 0) {
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp("ffmpeg", argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    std::string dir_;
-};
 
 TEST(G722Peers, FfmpegDecodesOurStream)
 {
