@@ -59,17 +59,33 @@ void RunLoop(IoMux* mux, unsigned ms)
     mux->Run();
 }
 
+// The device on a loop of its own, playing its microphone back.
+struct LoopbackPhone {
+    LoopbackPhone() : mux(IoMux::Create(false, 0, false)), phone(IAudioPhone::Create(mux, &log, 160, nullptr, nullptr))
+    {
+        user.phone = phone;
+        phone->SetUser(&user);
+    }
+    ~LoopbackPhone()
+    {
+        phone->StopDevice(nullptr);
+        phone->Close();
+        RunLoop(mux, 1100);
+        delete phone;
+        delete mux;
+    }
+    IoMux* mux;
+    BenchLog log;
+    Loopback user;
+    IAudioPhone* phone;
+};
+
 void BM_IoCycleByHand(benchmark::State& state)
 {
     AudioObjectID usb = AddHeadset();
-    IoMux* mux = IoMux::Create(false, 0, false);
-    BenchLog log;
-    Loopback user;
-    IAudioPhone* phone = IAudioPhone::Create(mux, &log, 160, nullptr, nullptr);
-    user.phone = phone;
-    phone->SetUser(&user);
-    phone->StartDevice("usb-headset\nusb-headset", 0, 16000, 16000);
-    RunLoop(mux, 50);  // the units are set up and the playback lead stands
+    LoopbackPhone p;
+    p.phone->StartDevice("usb-headset\nusb-headset", 0, 16000, 16000);
+    RunLoop(p.mux, 50);  // the units are set up and the playback lead stands
     std::vector<float> block(480, 0.25f);
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,11 +96,6 @@ void BM_IoCycleByHand(benchmark::State& state)
     SimCycleStats s = CoreAudioSimCycleStats();
     state.counters["callbacks_us"] = s.meanSeconds * 1e6;
     state.counters["budget_share"] = s.meanSeconds / 1e-3;
-    phone->StopDevice(nullptr);
-    phone->Close();
-    RunLoop(mux, 1100);
-    delete phone;
-    delete mux;
 }
 BENCHMARK(BM_IoCycleByHand)->Unit(benchmark::kMicrosecond);
 
@@ -96,26 +107,16 @@ void BM_PacedWorstCycle(benchmark::State& state)
         AudioObjectID usb = AddHeadset();
         std::vector<float> tone(48000 * (seconds + 1), 0.25f);
         CoreAudioSimFeedMicrophone(usb, tone);
-        IoMux* mux = IoMux::Create(false, 0, false);
-        BenchLog log;
-        Loopback user;
-        IAudioPhone* phone = IAudioPhone::Create(mux, &log, 160, nullptr, nullptr);
-        user.phone = phone;
-        phone->SetUser(&user);
+        LoopbackPhone p;
         CoreAudioSimSetClockMode(SimClockMode::Paced);
-        phone->StartDevice("usb-headset\nusb-headset", 0, 16000, 16000);
-        RunLoop(mux, seconds * 1000);
+        p.phone->StartDevice("usb-headset\nusb-headset", 0, 16000, 16000);
+        RunLoop(p.mux, seconds * 1000);
         SimCycleStats s = CoreAudioSimCycleStats();
         CoreAudioSimSetClockMode(SimClockMode::Manual);
         state.counters["cycles"] = (double)s.cycles;
         state.counters["mean_us"] = s.meanSeconds * 1e6;
         state.counters["worst_us"] = s.worstSeconds * 1e6;
         state.counters["worst_budget_share"] = s.worstSeconds / 1e-3;
-        phone->StopDevice(nullptr);
-        phone->Close();
-        RunLoop(mux, 1100);
-        delete phone;
-        delete mux;
     }
 }
 BENCHMARK(BM_PacedWorstCycle)->Iterations(1)->Unit(benchmark::kSecond);
