@@ -122,6 +122,12 @@ void AppWebsocket::WebsocketRecvResult(IWebsocket* ws, char* buffer, size_t leng
     if (loggedIn) InstanceLogPrintf(log, appLogFlag, "AppWebsocket(%08x)::AppWebsocketRecvResult %s %u bytes", ID,
                                     text ? "text" : "binary", (unsigned)length);
     if (!text) {
+        // Binary data is for a logged-in client only, like every message but the open ones.
+        if (!loggedIn) {
+            free(buffer);
+            Fail();
+            return;
+        }
         AppWebsocketBinaryMessage(buffer, length);
         free(buffer);
         return;

@@ -7,7 +7,7 @@
 // the virtual operations below.
 //
 // Before login only "KeepAlive", "CheckBuild", "AppChallenge", "AppLogin" and "AppCheckLogin"
-// are served; anything else closes the websocket. The session ends with WebsocketCloseComplete,
+// are served; anything else, binary data included, closes the websocket. The session ends with WebsocketCloseComplete,
 // where the session class deletes itself (AppWebsocketClosed).
 //
 // No log line carries a message body, a digest, a password or the session key: after login the

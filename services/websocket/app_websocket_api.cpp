@@ -18,16 +18,18 @@ void AppWebsocket::Api(json_io& msg, u16 root, const char* mt, const char* api)
             return;
         }
     }
-    if (apiProviders) {
-        if (!ApiAllowed()) return;
+    if (apiProviders && ApiAllowed()) {
         for (JsonApiProvider* p = apiProviders; p; p = p->next) {
             if (strcmp(p->Name(), api)) continue;
-            UJsonApi* h = p->CreateJsonApi(this);
-            if (h) h->Message(msg, root, mt, src);
-            return;
+            if (UJsonApi* h = p->CreateJsonApi(this)) {
+                h->Message(msg, root, mt, src);
+                return;
+            }
+            break;
         }
-        return;
     }
+    // Nobody takes the message: the session reads on instead of waiting for a completion that
+    // never comes.
     AppWebsocketMessageComplete();
 }
 

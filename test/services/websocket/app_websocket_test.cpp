@@ -11,7 +11,7 @@ namespace {
 using Events = std::vector<std::string>;
 
 // Frames of one message joined in order; the last frame's text flag decides the kind; joined
-// fragments beyond the limit close the session.
+// fragments beyond the limit close the session, and so does binary data before login.
 TEST_F(SessionTest, FragmentsAreJoinedIntoOneMessage)
 {
     struct Frame {
@@ -33,23 +33,57 @@ TEST_F(SessionTest, FragmentsAreJoinedIntoOneMessage)
         {"beyond the limit", {{std::string(AppWebsocket::maxMessage - 1, 'a'), false, true}, {"bc", false, true}},
          {"closed"}, true},
     };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestSession s;
-        WebsocketRecord r;
-        TestWebsocket* w = new TestWebsocket(mux, &s, &r);
-        s.WebsocketConnectComplete(w);
-        for (const Frame& f : c.frames) ASSERT_TRUE(w->Deliver(f.data, f.text, f.more));
-        mux->RunExecs();
-        EXPECT_EQ(s.events, c.events);
-        EXPECT_EQ(r.closed, c.closes);
-        EXPECT_EQ(r.recvArmed, c.closes ? 0 : 1);
-        EXPECT_TRUE(r.sent.empty());
-        if (!r.closed) {
-            w->Close();
+    for (bool login : {true, false}) {
+        for (auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (login ? " after login" : " before login"));
+            TestSession s;
+            WebsocketRecord r;
+            TestWebsocket* w = new TestWebsocket(mux, &s, &r);
+            s.WebsocketConnectComplete(w);
+            if (login) {
+                ASSERT_TRUE(LogIn(w, &r));
+            }
+            size_t sent = r.sent.size();
+            for (const Frame& f : c.frames) ASSERT_TRUE(w->Deliver(f.data, f.text, f.more));
             mux->RunExecs();
+            bool binary = !c.frames.back().text;
+            bool closes = c.closes || (binary && !login);
+            EXPECT_EQ(s.events, closes ? Events{"closed"} : c.events);
+            EXPECT_EQ(r.closed, closes);
+            EXPECT_EQ(r.recvArmed, closes ? 0 : 1);
+            EXPECT_EQ(r.sent.size(), sent);
+            if (!r.closed) {
+                w->Close();
+                mux->RunExecs();
+            }
         }
     }
+}
+
+// Messages naming an API: the registered handler of that name gets them, and a message no
+// handler takes lets the session read on.
+TEST_F(SessionTest, ApiMessagesReachTheirHandlerOrAreSkipped)
+{
+    Connect();
+    ASSERT_TRUE(LogIn(ws, &record));
+    Events events;
+    struct Api : UJsonApi {
+        Events* events;
+        const char* Name() override { return "calls"; }
+        void Message(json_io& msg, u16 base, const char* mt, const char* src) override { events->push_back(mt); }
+        void SendResult() override {}
+        void Closed() override { events->push_back("closed"); }
+    } api;
+    api.events = &events;
+    session.RegisterJsonApi(&api);
+    ASSERT_TRUE(ws->Deliver(R"({"mt":"Dial","api":"other"})"));
+    EXPECT_EQ(record.recvArmed, 1);
+    ASSERT_TRUE(ws->Deliver(R"({"mt":"Dial","api":"calls"})"));
+    EXPECT_EQ(events, Events{"Dial"});
+    EXPECT_EQ(record.recvArmed, 0);  // the handler completes the message
+    session.JsonApiMessageComplete();
+    EXPECT_EQ(record.recvArmed, 1);
+    session.UnRegisterJsonApi(&api);
 }
 
 // Before login only the five open messages are served; every answer is one text frame, and

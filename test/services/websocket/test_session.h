@@ -38,6 +38,18 @@ public:
     std::vector<std::string> events;
 };
 
+// Logs a session in with the password "secret" through its websocket; true on success.
+inline bool LogIn(TestWebsocket* w, WebsocketRecord* r, const char* sip = "alice@example")
+{
+    if (!w->Deliver(R"({"mt":"AppChallenge"})")) return false;
+    std::string challenge = JsonField(r->sent.back().data, "challenge");
+    char digest[appDigestSize];
+    AppLoginDigest("app", "example", sip, "g1", "Alice", nullptr, challenge.c_str(), "secret", digest);
+    std::string msg = std::string(R"({"mt":"AppLogin","app":"app","domain":"example","sip":")") + sip +
+                      R"(","guid":"g1","dn":"Alice","digest":")" + digest + "\"}";
+    return w->Deliver(msg) && JsonField(r->sent.back().data, "ok") == "true";
+}
+
 class SessionTest : public LoopTest {
 protected:
     void Connect(bool systemClient = false)
