@@ -5,9 +5,18 @@
 // string escapes are decoded in place. Building appends items that point at the caller's
 // strings; numbers go into a scratch buffer the caller passes. Nothing is allocated: the item
 // table lives in the object, which handlers keep as a local beside their text buffer.
+#include <cstdarg>
+
 #include "sdk/common/base/types.h"
 
 struct text_writer;
+
+// Where json_io::print writes: printf-style output.
+class JsonPrintSink {
+public:
+    virtual ~JsonPrintSink() {}
+    virtual void Printf(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+};
 
 #define JSON_MAX_ITEMS 3072
 #define JSON_MAX_DEPTH 20
@@ -68,6 +77,32 @@ public:
     const char* next_value(u16 base, bool quoted, u16* cursor, bool* present = nullptr) const;
     const char* next_string(u16 base, u16* cursor, bool* present = nullptr) const;
     u16 next_object(u16 base, u16* cursor) const;
+
+    // The operations below only the relay driver carries (sdk/common/json/driver). The
+    // formatting adders write at *scratch, never at or past end, and move *scratch behind the
+    // text and one byte; nothing is added when it does not fit.
+    void add_string(u16 base, const char* name, const u16* text, int count, char** scratch, const char* end);
+    // Replaces the text of the quoted member name, or appends it; a null text adds nothing.
+    void add_replace_string(u16 base, const char* name, const char* text, int len = -1);
+    u16 add_json(u16 base, const char* name, const char* json, int len = -1);
+    void add_long64(u16 base, const char* name, i64 value, char** scratch, const char* end);
+    void add_ulong64(u16 base, const char* name, u64 value, char** scratch, const char* end);
+    void add_printf(u16 base, const char* name, char** scratch, const char* end, const char* format, ...);
+    void add_printfv(u16 base, const char* name, char** scratch, const char* end, const char* format, va_list args);
+    u16 add_null(u16 base, const char* name);
+    u16 find_value(u16 base, bool quoted, const char* name) const;
+    bool next_bool(u16 base, u16* cursor, bool* present = nullptr) const;
+    // kind: 0 absent, 1 true or false, 2 null, 3 a number (automatic base).
+    bool get_bool_or_int(u16 base, const char* name, int* value, u8* kind = nullptr) const;
+    u16 nextindex(u16 i) const;
+    void reset();
+    void dump() const;
+    static bool whitespace(char c);
+    // The values below base (NONE: the root level) as form fields prefix.name=value, nested
+    // names joined by '.'; at most size - 1 characters, terminated; returns the length.
+    u16 form_encode(u16 base, char* out, unsigned size, const char* prefix, bool amp) const;
+    // Item and its subtree on indented lines.
+    void print(u16 item, JsonPrintSink* sink, unsigned level) const;
 
     // Escaping for the writer: len bytes of in (stopping at a NUL) as JSON string content,
     // NUL-terminated at out; returns the length written.
