@@ -13,15 +13,17 @@ struct G711Tables {
 
 const G711Tables& G711();
 
-// One half-scale sample to its code.
+// One half-scale sample to its code. The indexes of the 14- and 13-bit tables truncate, as
+// ITU-T G.191's coders do: an offset toward zero for negative values would move some of them
+// one code off the interval that holds them.
 inline u8 G711ULawEncode(const G711Tables& t, i16 sample)
 {
     i32 v = sample < -16384 ? -32768 : sample >= 16384 ? 32767 : 2 * sample;
-    return t.ulawCompress[(v + 32768 + (v < -7 ? 3 : 0)) >> 2];
+    return t.ulawCompress[(v + 32768) >> 2];
 }
 
 inline u8 G711ALawEncode(const G711Tables& t, i16 sample)
 {
-    i32 w = sample < -16384 ? -32768 : sample > 16381 ? 32767 : 2 * sample + 4;
-    return t.alawCompress[(w + 32768 + (w < -7 ? 7 : 0)) >> 3];
+    i32 w = sample < -16384 ? -32768 : sample >= 16384 ? 32767 : 2 * sample;
+    return t.alawCompress[(w + 32768) >> 3];
 }
