@@ -158,14 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
                     PacingCase{"Six", 6, {0, 20, 20, 20, 20, 20, 20, 20, 20}}),
     [](const testing::TestParamInfo<PacingCase>& i) { return std::string(i.param.name); });
 
-// The answers to requests of the peer while checking, and what they leave behind.
+// The answers of a controlled agent to requests of the peer while checking, and what they leave
+// behind: the role and the STUN variant.
 struct RequestCase {
     const char* name;
     const char* password;  // the integrity key
-    u16 extraType;         // an attribute added before the integrity, 0 for none
+    u16 role;              // ICE-CONTROLLED (0x8029), ICE-CONTROLLING (0x802A) or none (0)
+    u64 tieBreaker;
+    u16 extraType;  // an attribute added before the integrity, 0 for none
     u32 extraValue;
     bool badFingerprint;
-    int answer;  // the type of the answer, 0 for none
+    int answer;  // type of the answer, for an error with its code as class * 256 + number after it
+                 // (487: 0x01110457); 0 for none
+    bool controllingAfter;
     bool legacyAfter;
 };
 
@@ -183,7 +188,11 @@ TEST_P(IceRequests, Answer)
     std::string user = "ufragA:ufragB";
     m.Attr(0x0006, stun_compose::Bytes(user.begin(), user.end()));
     m.Attr32(0x0024, 0x6E0000FF);
-    m.Attr(0x8029, {0, 0, 0, 0, 0, 0, 0, 1});  // ICE-CONTROLLED: the peer is controlled too, and loses
+    if (c.role) {
+        stun_compose::Bytes tieBreaker;
+        for (int i = 56; i >= 0; i -= 8) tieBreaker.push_back((uint8_t)(c.tieBreaker >> i));
+        m.Attr(c.role, tieBreaker);
+    }
     if (c.extraType) m.Attr32(c.extraType, c.extraValue);
     m.Integrity(c.password).Fingerprint();
     stun_compose::Bytes bytes = m.Current();
@@ -192,20 +201,35 @@ TEST_P(IceRequests, Answer)
     net->a.iceStunRecv(&net->a.rtpSocket, IceAddr("127.0.0.3").b, 5000, 4000, net->a.localAddr, bytes.data(),
                        (int)bytes.size(), 0);
     int answer = 0;
-    for (const IceDatagram& d : net->a.out)
-        if (!memcmp(d.data.data() + 4, transaction, 16)) answer = d.data[0] << 8 | d.data[1];
+    for (const IceDatagram& d : net->a.out) {
+        if (memcmp(d.data.data() + 4, transaction, 16)) continue;
+        answer = d.data[0] << 8 | d.data[1];
+        // The agent writes ERROR-CODE first: class and number at bytes 26 and 27.
+        if (answer == 0x0111 && d.data.size() >= 28) answer = answer << 16 | (d.data[26] * 256 + d.data[27]);
+    }
     EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(net->a.Controlling(), c.controllingAfter);
     EXPECT_EQ(net->a.Legacy(), c.legacyAfter);
     net->RunPosted();
 }
 
+constexpr u64 kMax = ~(u64)0;
+constexpr const char* kPassword = "passwordOfAgentA12345";
+
 INSTANTIATE_TEST_SUITE_P(
     Ice, IceRequests,
-    testing::Values(RequestCase{"Valid", "passwordOfAgentA12345", 0, 0, false, 0x0101, false},
-                    RequestCase{"WrongPassword", "notThePassword", 0, 0, false, 0x0111, false},
-                    RequestCase{"UnknownRequiredAttribute", "passwordOfAgentA12345", 0x0031, 0, false, 0x0111, false},
-                    RequestCase{"BadFingerprint", "passwordOfAgentA12345", 0, 0, true, 0, false},
-                    RequestCase{"LegacyVersion", "passwordOfAgentA12345", 0x8070, 2, false, 0, true}),
+    testing::Values(
+        RequestCase{"ControllingPeer", kPassword, 0x802A, 5, 0, 0, false, 0x0101, false, false},
+        // Both controlled: the larger tie-breaker (the peer's) stays controlled and answers 487,
+        // the smaller switches and answers.
+        RequestCase{"ControlledPeerWins", kPassword, 0x8029, kMax, 0, 0, false, 0x01110457, false, false},
+        RequestCase{"ControlledPeerLoses", kPassword, 0x8029, 0, 0, 0, false, 0x0101, true, false},
+        // Without a role attribute there is no conflict to judge.
+        RequestCase{"NoRoleAttribute", kPassword, 0, 0, 0, 0, false, 0x0101, false, false},
+        RequestCase{"WrongPassword", "notThePassword", 0x802A, 5, 0, 0, false, 0x01110401, false, false},
+        RequestCase{"UnknownRequiredAttribute", kPassword, 0x802A, 5, 0x0031, 0, false, 0x01110414, false, false},
+        RequestCase{"BadFingerprint", kPassword, 0x802A, 5, 0, 0, true, 0, false, false},
+        RequestCase{"LegacyVersion", kPassword, 0x802A, 5, 0x8070, 2, false, 0, false, true}),
     [](const testing::TestParamInfo<RequestCase>& i) { return std::string(i.param.name); });
 
 // A remote active TCP candidate signals the discard port 9: a request from its real port finds
