@@ -3,6 +3,7 @@
 // silence compression, and the channel's life cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,6 +104,26 @@ TEST(AudioIoChannel, LostG711PacketIsConcealedAndLogged)
     const size_t lost = 58 * 160;
     EXPECT_NEAR(Db(signal_util::ToneAmplitude(p.playback, 500, 8000, lost, 160) / 8000), 0, 2.0);
     EXPECT_GT(signal_util::ToneSnrDb(p.playback, 500, 8000, lost - 320, 640), 15);
+}
+
+// A payload libopus refuses is concealed exactly as if it had been lost.
+TEST(AudioIoChannel, RefusedOpusPayloadIsConcealedAsLost)
+{
+    const ChannelConfig config = {26, 20, 16000, 16000};
+    const std::vector<i16> tone = signal_util::Tone(500, 16000, 8000, 16000 * 2);
+    PacketTap refused, lost;
+    const std::vector<u8> broken = {0xFF, 0xFF, 0xFF};  // code 3 asking for more frames than there are
+    refused.replace = [&](size_t i) { return i == 50 ? &broken : nullptr; };
+    lost.pass = [](size_t i) { return i != 50; };
+    const u64 firstLine = PlatformLogNextId();
+    Played a = RunLoop(config, tone, refused);
+    std::vector<std::string> lines = LogSince(firstLine);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Opus decode error corrupted stream"), 1);
+    Played b = RunLoop(config, tone, lost);
+    EXPECT_EQ(a.playback, b.playback);
+    EXPECT_EQ(a.capture, b.capture);
+    // Not silence: packet 50 was sent after frame 51 and plays 7 frames later.
+    EXPECT_GT(signal_util::ToneAmplitude(a.playback, 500, 16000, 58 * 320, 320), 1000);
 }
 
 // With silence compression a quiet stretch ends packets early with a 2-byte SID frame and then

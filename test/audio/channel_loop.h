@@ -18,12 +18,19 @@ public:
     void MediaIoRtpSend(const u8* data, size_t len, u32 timestamp, int flag, bool marker) override
     {
         sent.push_back({std::vector<u8>(data, data + len), timestamp});
-        if (receiver && (!pass || pass(sent.size() - 1)))
-            receiver->RtpRecv(data, len, timestamp, 0, false);
+        if (!receiver || (pass && !pass(sent.size() - 1))) return;
+        if (replace && replace(sent.size() - 1)) {
+            const std::vector<u8>& r = *replace(sent.size() - 1);
+            receiver->RtpRecv(r.data(), r.size(), timestamp, 0, false);
+            return;
+        }
+        receiver->RtpRecv(data, len, timestamp, 0, false);
     }
     std::vector<SentPacket> sent;
     IAudioIoChannel* receiver = nullptr;
     std::function<bool(size_t index)> pass;  // null: every packet passes
+    // A payload to deliver instead of the one sent, or null.
+    std::function<const std::vector<u8>*(size_t index)> replace;
 };
 
 struct ChannelConfig {
