@@ -245,6 +245,44 @@ TEST_F(SessionTest, LoginWithoutIdentityOrWithOversizeInfoFails)
     EXPECT_FALSE(session.LoggedIn());
 }
 
+// Another client's login checked against this session's password: "ok" only for the digest of
+// app, domain and challenge with that password; without a password nothing is proven.
+TEST_F(SessionTest, CheckLoginNeedsThePasswordsDigest)
+{
+    char good[appDigestSize], otherDomain[appDigestSize], noPassword[appDigestSize];
+    AppLoginDigest("app", "example", "", "", "", nullptr, "c1", "secret", good);
+    AppLoginDigest("app", "other", "", "", "", nullptr, "c1", "secret", otherDomain);
+    AppLoginDigest("app", "example", "", "", "", nullptr, "c1", nullptr, noPassword);
+    struct {
+        const char* password;
+        std::string fields;
+        bool ok;
+    } cases[] = {
+        {"secret", std::string(R"("app":"app","domain":"example","challenge":"c1","digest":")") + good + "\"", true},
+        {"secret", std::string(R"("app":"app","domain":"other","challenge":"c1","digest":")") + otherDomain + "\"", true},
+        {"secret", std::string(R"("app":"app","domain":"other","challenge":"c1","digest":")") + good + "\"", false},
+        {"secret", std::string(R"("app":"app","domain":"example","challenge":"c2","digest":")") + good + "\"", false},
+        {"secret", std::string(R"("app":"app","domain":"example","digest":")") + good + "\"", false},
+        {"secret", std::string(R"("app":"app","domain":"example","challenge":"c1","digest":")") + std::string(good).substr(0, 63) + "\"", false},
+        {nullptr, std::string(R"("app":"app","domain":"example","challenge":"c1","digest":")") + noPassword + "\"", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        TestSession s;
+        s.password = c.password;
+        WebsocketRecord r;
+        TestWebsocket* w = new TestWebsocket(mux, &s, &r);
+        s.WebsocketConnectComplete(w);
+        ASSERT_TRUE(w->Deliver(R"({"mt":"AppCheckLogin","src":"x",)" + c.fields + "}"));
+        EXPECT_EQ(JsonField(r.sent.back().data, "mt"), "AppCheckLoginResult");
+        EXPECT_EQ(JsonField(r.sent.back().data, "src"), "x");
+        EXPECT_EQ(JsonField(r.sent.back().data, "ok"), c.ok ? "true" : "");
+        EXPECT_EQ(r.recvArmed, 1);
+        w->Close();
+        mux->RunExecs();
+    }
+}
+
 // Without a password the login waits for the session class, which was asked for it.
 TEST_F(SessionTest, LoginWithoutPasswordIsHandedToTheSession)
 {
