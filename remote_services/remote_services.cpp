@@ -5,17 +5,17 @@
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/loop/iomux.h"
 
-RemoteServices::RemoteServices(RemoteServicesService* service, bool citrix)
-    : service(service), citrix(citrix), closing(false), path(citrix ? service->citrixPipe : service->localPipe),
+RemoteServices::RemoteServices(RemoteServicesService* service, AppStartArgs* args, bool citrix)
+    : AppInstance(service, args), remoteService(service), citrix(citrix), closing(false),
+      path(citrix ? service->citrixPipe : service->localPipe),
       localSocket(nullptr), localHandler(this),
       mainState(mainSocketStates, MainSocketState::None, {"RemoteServices", this, this, remoteServicesLogFlag}),
-      localDllConn(nullptr), bindTimer(service->iomux, this), bindInterval(1000), remoteClientConnected(false),
+      localDllConn(nullptr), bindTimer(remoteService->iomux, this), bindInterval(1000), remoteClientConnected(false),
       remoteServerConnected(false)
 {
-    logFlags = 0;
-    audio = service->executors->CreateUAudioIo(this, this);
-    video = service->executors->CreateUVideoIo(this, this);
-    ringer = service->executors->CreateURingerIo(this, this);
+    audio = remoteService->executors->CreateUAudioIo(this, this);
+    video = remoteService->executors->CreateUVideoIo(this, this);
+    ringer = remoteService->executors->CreateURingerIo(this, this);
 }
 
 RemoteServices::~RemoteServices()
@@ -26,11 +26,12 @@ RemoteServices::~RemoteServices()
     delete ringer;
     while (users.first) delete users.first;
     while (PipeList()->first) delete PipeList()->first;
+    remoteService->InstanceGone(this);
 }
 
 IoMux* RemoteServices::Loop() const
 {
-    return service->iomux;
+    return remoteService->iomux;
 }
 
 void RemoteServices::SetRemoteServicesUser(URemoteServices* user)
@@ -66,12 +67,12 @@ void RemoteServices::TryStop()
                       closing, (void*)localSocket, (void*)localDllConn, refused.first != nullptr, media.first != nullptr,
                       citrix);
     if (!closing || localSocket || localDllConn || refused.first || media.first) return;
-    service->AppStopped(this);
+    remoteService->AppStopped(this);
 }
 
 void RemoteServices::UMediaDeleted()
 {
-    if (closing) service->iomux->PostExec(this, &closing);
+    if (closing) remoteService->iomux->PostExec(this, &closing);
 }
 
 void RemoteServices::IoExec(void* data)
@@ -87,7 +88,7 @@ void RemoteServices::IoExec(void* data)
         if (data == localDllConn) localDllConn->Close();
         return;
     }
-    service->launcher->Shutdown();
+    remoteService->launcher->Shutdown();
 }
 
 void RemoteServices::SendControl(const char* mt)

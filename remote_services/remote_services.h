@@ -11,12 +11,12 @@
 #include "remote_services/remote_frame_reader.h"
 #include "remote_services/remote_service_dll.h"
 #include "remote_services/remote_services_if.h"
-#include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/state/state_machine.h"
+#include "services/app_platform/app_instance.h"
 
 class IoMux;
 class LocalDllConnection;
@@ -59,22 +59,19 @@ public:
     URemoteServices* user;
 };
 
-class RemoteServices : public IInstanceLog,
+class RemoteServices : public AppInstance,
                        public URemoteServicesMedia,
                        public URemoteFrameReader,
                        public UTimer,
                        public UIoExec {
 public:
-    RemoteServices(RemoteServicesService* service, bool citrix);
+    RemoteServices(RemoteServicesService* service, AppStartArgs* args, bool citrix);
     ~RemoteServices() override;
-
-    const char* GetAppName() override { return citrix ? "remoteCitrixServices" : "remoteServices"; }
-    const char* GetAppDomain() override { return ""; }
 
     void StartService();
     // Stops the instance: the relay is told, the socket closed; the service is told (and deletes
     // the instance) once nothing is left.
-    void Stop();
+    void Stop() override;
     // A null user changes nothing; a user is listed once.
     void SetRemoteServicesUser(URemoteServices* user);
 
@@ -132,7 +129,7 @@ private:
     void SendControl(const char* mt);
     void TryStop();
 
-    RemoteServicesService* service;
+    RemoteServicesService* remoteService;
     bool citrix;
     bool closing;
     const char* path;

@@ -33,7 +33,7 @@ void RemoteServices::LocalDllConnected(LocalDllConnection* connection)
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::LocalDllConnected locallDll=%p,%p", (void*)this,
                       (void*)connection, (void*)localDllConn);
     if (connection->Refused()) {
-        service->iomux->PostExec(this, connection);
+        remoteService->iomux->PostExec(this, connection);
         return;
     }
     SendControl("hublioDllConnected");
@@ -119,7 +119,7 @@ void RemoteServices::DispatchMedia(const RemoteEnvelope& e, json_io* json)
     if (strcmp(e.mt, "CreateMedia")) return;
     int mediaType = json->get_int(e.root, "mediaType");
     IRemoteServicesUMedia* m =
-        service->executors->CreateUMedia(this, localDllConn, e.id, e.callId, mediaType, this);
+        remoteService->executors->CreateUMedia(this, localDllConn, e.id, e.callId, mediaType, this);
     if (m) media.push_back(m);
 }
 
@@ -132,11 +132,11 @@ void RemoteServices::StaticVirtualChannel(const char* mt)
     }
     else if (!strcmp(mt, "hublioServerDisconnected")) {
         RemoteServerDisconnected();
-        if (localDllConn && !localDllConn->Closing()) service->iomux->PostExec(this, localDllConn);
+        if (localDllConn && !localDllConn->Closing()) remoteService->iomux->PostExec(this, localDllConn);
     }
     else if (!strcmp(mt, "ClosePlugin")) {
         RemoteServerDisconnected();
-        service->iomux->PostExec(this, nullptr);
+        remoteService->iomux->PostExec(this, nullptr);
     }
     else if (!strcmp(mt, "TimerOnTimeout")) {
         if (localDllConn) localDllConn->Send(remotePingAnswer, sizeof(remotePingAnswer));

@@ -1,26 +1,16 @@
 #include "remote_services/remote_services_service.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
-#include "platform/documents/documents_dir.h"
 #include "remote_services/remote_services.h"
 #include "sdk/common/log/debug.h"
+#include "sdk/common/text/str_dup.h"
 
-namespace {
-
-char* PathInDocuments(const char* name)
-{
-    return strdup((DocumentsDirectory() + "/" + name).c_str());
-}
-
-}  // namespace
-
-RemoteServicesService::RemoteServicesService(IoMux* iomux, ISocketProvider* localProvider,
-                                             IRemoteServicesExecutors* executors, ULauncherApi* launcher)
-    : iomux(iomux), localProvider(localProvider), executors(executors), launcher(launcher),
-      localPipe(PathInDocuments("windows")), citrixPipe(PathInDocuments("citrix")), otherPipe(nullptr),
+RemoteServicesService::RemoteServicesService(IoMux* iomux, ISocketProvider* localProvider, AppServiceArgs* args,
+                                             IRemoteServicesExecutors* executors, ULauncherApi* launcher,
+                                             const char* windowsPath, const char* citrixPath)
+    : AppService(iomux, localProvider, args), iomux(iomux), localProvider(localProvider), executors(executors),
+      launcher(launcher), localPipe(str_dup(windowsPath)), citrixPipe(str_dup(citrixPath)), otherPipe(nullptr),
       localInstance(nullptr), citrixInstance(nullptr)
 {
 }
@@ -32,16 +22,15 @@ RemoteServicesService::~RemoteServicesService()
     free(otherPipe);
 }
 
-RemoteServices* RemoteServicesService::CreateInstance()
+AppInstance* RemoteServicesService::CreateInstance(AppStartArgs* args)
 {
     if (theDebug) theDebug->Printf("RemoteServicesService::CreateInstance %p,%p", (void*)localInstance, (void*)citrixInstance);
-    if (!localInstance) return localInstance = new RemoteServices(this, false);
-    return citrixInstance = new RemoteServices(this, true);
+    if (!localInstance) return localInstance = new RemoteServices(this, args, false);
+    return citrixInstance = new RemoteServices(this, args, true);
 }
 
-void RemoteServicesService::AppStopped(RemoteServices* instance)
+void RemoteServicesService::InstanceGone(RemoteServices* instance)
 {
     if (instance == localInstance) localInstance = nullptr;
     if (instance == citrixInstance) citrixInstance = nullptr;
-    delete instance;
 }

@@ -61,7 +61,7 @@ void RemoteServices::CreateMainSocket()
 {
     // The sockets get no log of their own: the socket layer dumps what is sent, and frames carry
     // passwords.
-    localSocket = service->localProvider->CreateSocket(service->iomux, &localHandler, nullptr, false, nullptr);
+    localSocket = remoteService->localProvider->CreateSocket(remoteService->iomux, &localHandler, nullptr, false, nullptr);
 }
 
 void RemoteServices::StartService()

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/documents/documents_dir.h"
 #include "remote_services/remote_frame.h"
 #include "remote_services/remote_frame_reader.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
+#include "services/app_platform/app_service_args.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/udsocket_provider.h"
 
@@ -230,17 +230,23 @@ public:
     {
         char tmpl[] = "/tmp/hublio-bench-XXXXXX";
         dir = mkdtemp(tmpl);
-        SetDocumentsDirectory(dir.c_str());
         std::string path = dir + "/citrix";
         std::atomic<bool> ready{false};
-        loop = std::thread([this, &ready] {
+        loop = std::thread([this, &ready, &path] {
             mux = IoMux::Create(false, 0, false);
-            service = new RemoteServicesService(mux, &provider, &executors, &launcher);
-            service->CreateInstance();
-            service->CreateInstance()->StartService();
+            service = new RemoteServicesService(mux, &provider, &serviceArgs, &executors, &launcher,
+                                                (dir + "/windows").c_str(), path.c_str());
+            AppStartArgs args;
+            args.appDomain = "";
+            args.appName = "remoteServices";
+            service->AppStart(&args);
+            args.appName = "remoteCitrixServices";
+            service->AppStart(&args);
+            service->citrixInstance->StartService();
             ready = true;
             mux->Run();
-            service->localInstance->Stop();
+            // The loop's shutdown may have stopped it already.
+            if (service->localInstance) service->localInstance->Stop();
             delete service;
             delete mux;
         });
@@ -268,7 +274,6 @@ public:
         mux->PostExecLocked(this, this);
         loop.join();
         close(fd);
-        SetDocumentsDirectory(nullptr);
         rmdir(dir.c_str());
     }
     // Stops the instance from the loop's thread and ends the loop once it is gone.
@@ -287,6 +292,7 @@ private:
     IoMux* mux = nullptr;
     RemoteServicesService* service = nullptr;
     UDSocketProvider provider;
+    AppServiceArgs serviceArgs;
     NoExecutors executors;
     QuitLauncher launcher;
 };

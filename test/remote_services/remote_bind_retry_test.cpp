@@ -34,10 +34,11 @@ protected:
     {
         LoopTest::SetUp();
         mux->SetClock(&clock);
-        service = new RemoteServicesService(mux, &provider, &executors, &launcher);
-        service->CreateInstance();
-        citrix = service->CreateInstance();
         path = docs.dir + "/citrix";
+        service = new RemoteServicesService(mux, &provider, &serviceArgs, &executors, &launcher,
+                                            (docs.dir + "/windows").c_str(), path.c_str());
+        StartInstances(service);
+        citrix = service->citrixInstance;
     }
     void TearDown() override
     {
@@ -57,6 +58,7 @@ protected:
     TempDocuments docs;
     FakeClock clock;
     CountingProvider provider;
+    AppServiceArgs serviceArgs;
     FakeExecutors executors;
     FakeLauncher launcher{&executors.r};
     RemoteServicesService* service = nullptr;

@@ -23,9 +23,10 @@ protected:
     void SetUp() override
     {
         LoopTest::SetUp();
-        service = new RemoteServicesService(mux, &provider, &executors, &launcher);
-        service->CreateInstance();
-        instance = service->CreateInstance();
+        service = new RemoteServicesService(mux, &provider, &serviceArgs, &executors, &launcher,
+                                            (docs.dir + "/windows").c_str(), (docs.dir + "/citrix").c_str());
+        StartInstances(service);
+        instance = service->citrixInstance;
         instance->SetRemoteServicesUser(&user);
         instance->SetRemoteServicesUser(&user);
     }
@@ -50,6 +51,7 @@ protected:
 
     TempDocuments docs;
     UDSocketProvider provider;
+    AppServiceArgs serviceArgs;
     FakeExecutors executors;
     FakeLauncher launcher{&executors.r};
     FakeUser user{&executors.r};

@@ -60,10 +60,12 @@ protected:
     void SetUp() override
     {
         LoopTest::SetUp();
-        service = new RemoteServicesService(mux, &provider, &executors, &launcher);
-        service->CreateInstance()->StartService();
-        citrix = service->CreateInstance();
         path = docs.dir + "/citrix";
+        service = new RemoteServicesService(mux, &provider, &serviceArgs, &executors, &launcher,
+                                            (docs.dir + "/windows").c_str(), path.c_str());
+        StartInstances(service);
+        service->localInstance->StartService();
+        citrix = service->citrixInstance;
     }
     void TearDown() override
     {
@@ -88,6 +90,7 @@ protected:
 
     TempDocuments docs;
     UDSocketProvider provider;
+    AppServiceArgs serviceArgs;
     FakeExecutors executors;
     FakeLauncher launcher{&executors.r};
     RemoteServicesService* service = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/documents/documents_dir.h"
 #include "remote_services/remote_services_if.h"
 #include "sdk/common/json/json.h"
+#include "services/app_platform/app_service.h"
 
 struct Recorder {
     std::vector<std::string> events;
@@ -140,3 +141,14 @@ public:
     }
     std::string dir;
 };
+
+// Starts the local and the Citrix instance, as the service host does.
+inline void StartInstances(AppService* service)
+{
+    AppStartArgs args;
+    args.appDomain = "";
+    args.appName = "remoteServices";
+    service->AppStart(&args);
+    args.appName = "remoteCitrixServices";
+    service->AppStart(&args);
+}
