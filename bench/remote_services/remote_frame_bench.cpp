@@ -23,6 +23,7 @@
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "services/app_platform/app_service_args.h"
+#include "test/remote_services/remote_test_doubles.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/udsocket_provider.h"
 
@@ -236,12 +237,7 @@ public:
             mux = IoMux::Create(false, 0, false);
             service = new RemoteServicesService(mux, &provider, &serviceArgs, &executors, &launcher,
                                                 (dir + "/windows").c_str(), path.c_str());
-            AppStartArgs args;
-            args.appDomain = "";
-            args.appName = "remoteServices";
-            service->AppStart(&args);
-            args.appName = "remoteCitrixServices";
-            service->AppStart(&args);
+            StartInstances(service);
             service->citrixInstance->StartService();
             ready = true;
             mux->Run();
