@@ -1,13 +1,24 @@
 #include "services/websocket/app_login.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "sdk/common/crypto/hash.h"
 #include "sdk/common/text/str_hex.h"
 
-const char appSessionKeyLabel[] = "hublio-websocket-session:";
-static_assert(sizeof(appSessionKeyLabel) == 26, "the label has 25 characters");
+const char appDefaultSessionKeyLabel[] = "hublio-websocket-session:";
+static_assert(sizeof(appDefaultSessionKeyLabel) == 26, "the label has 25 characters");
+
+const char* AppSessionKeyLabel()
+{
+    const char* set = getenv("HUBLIO_SESSION_KEY_LABEL");
+    size_t n = set ? strlen(set) : 0;
+    if (n != sizeof(appDefaultSessionKeyLabel) - 1 || set[n - 1] != ':') return appDefaultSessionKeyLabel;
+    for (size_t i = 0; i < n; i++)
+        if (set[i] < 0x20 || set[i] > 0x7e) return appDefaultSessionKeyLabel;
+    return set;
+}
 
 namespace {
 
@@ -40,7 +51,8 @@ void AppSessionKey(const char* challenge, const char* password, char* out)
 {
     hash h;
     h.init(HASH_SHA256);
-    h.update(appSessionKeyLabel, sizeof(appSessionKeyLabel) - 1);
+    const char* label = AppSessionKeyLabel();
+    h.update(label, strlen(label));
     if (challenge) h.update(challenge, strlen(challenge));
     h.update(":", 1);
     if (password) h.update(password, strlen(password));

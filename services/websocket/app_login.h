@@ -18,4 +18,7 @@ void AppKeyedHash(const char* a, const char* key, const char* b, char* out);
 bool AppDigestEqual(const char* expected, const char* received);
 
 // The label of the session key: 25 ASCII characters ending in ':', the same in the web client.
-extern const char appSessionKeyLabel[];
+// A setting: the environment variable HUBLIO_SESSION_KEY_LABEL when it has that form, else
+// appDefaultSessionKeyLabel.
+const char* AppSessionKeyLabel();
+extern const char appDefaultSessionKeyLabel[];

@@ -412,3 +412,33 @@ TEST_F(SessionTest, HelpersNeedTheirOutputRoom)
 }
 
 }
+
+namespace {
+
+// The session-key label is a setting; a value of another form keeps the default.
+TEST(AppSessionKeyLabel, SettingOfTheRightFormReplacesTheDefault)
+{
+    struct {
+        const char* set;
+        const char* label;
+    } cases[] = {
+        {nullptr, appDefaultSessionKeyLabel},
+        {"other-client-label-12345:", "other-client-label-12345:"},
+        {"other-client-label-1234:", appDefaultSessionKeyLabel},
+        {"other-client-label-123456", appDefaultSessionKeyLabel},
+        {"other-client-label-1234\t:", appDefaultSessionKeyLabel},
+    };
+    char defaultKey[appDigestSize], key[appDigestSize];
+    AppSessionKey("0123456789abcdef", "pw", defaultKey);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.set ? c.set : "unset");
+        if (c.set) setenv("HUBLIO_SESSION_KEY_LABEL", c.set, 1);
+        else unsetenv("HUBLIO_SESSION_KEY_LABEL");
+        EXPECT_STREQ(AppSessionKeyLabel(), c.label);
+        AppSessionKey("0123456789abcdef", "pw", key);
+        EXPECT_EQ(std::string(key) == defaultKey, c.label == appDefaultSessionKeyLabel);
+    }
+    unsetenv("HUBLIO_SESSION_KEY_LABEL");
+}
+
+}

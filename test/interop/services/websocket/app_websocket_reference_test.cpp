@@ -84,7 +84,7 @@ TEST_F(WebsocketReferenceTest, LoginAndSessionKeyHelpersMatchTheClientsComputati
         EXPECT_EQ(LoginAsClient(w, &r, c.password, c.info, &challenge), c.ok);
         EXPECT_EQ(s.LoggedIn(), c.ok);
         if (c.ok) {
-            std::string key = Reference({"sessionkey", appSessionKeyLabel, challenge, c.password});
+            std::string key = Reference({"sessionkey", AppSessionKeyLabel(), challenge, c.password});
             char out[65];
             for (auto [a, b] : {std::pair<const char*, const char*>{"user", "nonce"}, {"", ""}, {"ä", "x:y"}}) {
                 std::string text = std::string(a) + ":" + key + ":" + b;
