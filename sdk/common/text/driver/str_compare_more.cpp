@@ -23,7 +23,7 @@ int str::casecmp_utf8(const char* a, const char* b, const u16* table)
         if (!pa[i]) return -1;
         if (!pb[i]) return 1;
         if ((pa[i] & 0xC0) != 0x80 && (pb[i] & 0xC0) != 0x80) start = i;
-        u32 ca, cb;
+        u32 ca = 0, cb = 0;
         unsigned skip;
         const char* sa = a + start;
         const char* sb = b + start;

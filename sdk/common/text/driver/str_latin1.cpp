@@ -32,7 +32,7 @@ Latin1Result Convert(const char* in, size_t in_len, char* out, int room)
             out[n++] = (char)s[i++];
             continue;
         }
-        u32 cp;
+        u32 cp = 0;
         unsigned skip;
         if (str::utf8_decode(in + i, in + in_len, &cp, &skip) == 2 && cp <= 0xFF) {
             out[n++] = (char)cp;
@@ -108,7 +108,7 @@ int str::to_latin1_fold(const char* in, char* out, int size)
             }
             // An encoded zero ends the text as the zero would.
             if ((s[i] == 0xC0 && s[i + 1] == 0x80) || (s[i] == 0xE0 && s[i + 1] == 0x80 && s[i + 2] == 0x80)) break;
-            u32 cp;
+            u32 cp = 0;
             unsigned skip;
             unsigned len = utf8_decode(in + i, end, &cp, &skip);
             if (len == 2) out[n++] = (char)fold_table[cp];

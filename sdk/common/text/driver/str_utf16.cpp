@@ -17,7 +17,7 @@ int str::n_utf8_to_ucs2(const char* in, int in_len, u16* out, int count)
     size_t len = (size_t)in_len, i = 0;
     int n = 0;
     while (i < len && n < count) {
-        u32 cp;
+        u32 cp = 0;
         unsigned skip;
         unsigned l = utf8_decode(in + i, in + len, &cp, &skip);
         if (l >= 1 && l <= 3) {
@@ -39,7 +39,12 @@ int str::to_utf16(const char* in, u16* out, int count)
         const byte* s = (const byte*)in;
         size_t len = strlen(in), i = 0;
         while (i < len) {
-            u32 cp;
+            if (s[i] < 0x80) {
+                if (n + 1 < count) out[n++] = s[i];
+                i++;
+                continue;
+            }
+            u32 cp = 0;
             unsigned skip;
             unsigned l = utf8_decode(in + i, in + len, &cp, &skip);
             if (!l) {

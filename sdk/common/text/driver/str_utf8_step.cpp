@@ -8,31 +8,6 @@ static bool continuation(byte b)
     return (b & 0xC0) == 0x80;
 }
 
-unsigned str::utf8_decode(const char* p, const char* end, u32* cp, unsigned* skip)
-{
-    const byte* s = (const byte*)p;
-    size_t room = (size_t)(end - p);
-    *skip = 1;
-    if (!room) return 0;
-    byte lead = s[0];
-    if (lead < 0x80) {
-        *cp = lead;
-        return 1;
-    }
-    unsigned len = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    unsigned n = 1;
-    while (n < room && n < 4 && continuation(s[n])) n++;
-    if (lead >= 0xC0) *skip = n;
-    if (!len || n < len) return 0;
-    u32 value = lead & (0x7F >> len);
-    for (unsigned i = 1; i < len; i++) value = (value << 6) | (s[i] & 0x3F);
-    static const u32 least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < least[len] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *skip = len;
-    *cp = value;
-    return len;
-}
-
 const char* str::utf8_next(const char* p, const char* end)
 {
     if (!p || p >= end) return end;
@@ -55,7 +30,7 @@ u32 str::utf8_char(const char* p, const char* end, const char** next)
         *next = end;
         return 0;
     }
-    u32 cp;
+    u32 cp = 0;
     unsigned skip;
     unsigned len = utf8_decode(p, end, &cp, &skip);
     *next = p + skip;
@@ -64,7 +39,7 @@ u32 str::utf8_char(const char* p, const char* end, const char** next)
 
 u32 str::utf8_upper_char(const char* p, const char* end, const char** next)
 {
-    u32 cp;
+    u32 cp = 0;
     unsigned skip;
     unsigned len = p && p < end ? utf8_decode(p, end, &cp, &skip) : 0;
     if (!len) {
@@ -91,7 +66,7 @@ int str::copy_valid_utf8(const char* in, char* out, int size)
     if (in) {
         const char* end = in + strlen(in);
         for (const char* p = in; p < end;) {
-            u32 cp;
+            u32 cp = 0;
             unsigned skip;
             unsigned len = utf8_decode(p, end, &cp, &skip);
             if (!len || n + (int)len > size - 1) break;
@@ -111,7 +86,13 @@ static int classify(const char* text, size_t len)
     int kind = 1;
     const char* end = text + len;
     for (const char* p = text; p < end;) {
-        u32 cp;
+        // Eight ASCII bytes at a time: most text is mostly ASCII.
+        u64 word;
+        if (end - p >= 8 && (memcpy(&word, p, 8), !(word & 0x8080808080808080ULL))) {
+            p += 8;
+            continue;
+        }
+        u32 cp = 0;
         unsigned skip;
         unsigned n = str::utf8_decode(p, end, &cp, &skip);
         if (!n) return 0;

@@ -10,7 +10,31 @@ namespace str {
 // Length (1 to 4) of the valid character at [p, end) with its code point in *cp; 0 when the
 // sequence is invalid or cut. *skip is how far an invalid sequence reaches: the lead byte and
 // the continuation bytes that follow it.
-unsigned utf8_decode(const char* p, const char* end, u32* cp, unsigned* skip);
+// Inline: the validation and conversion loops call it for every character.
+inline unsigned utf8_decode(const char* p, const char* end, u32* cp, unsigned* skip)
+{
+    const byte* s = (const byte*)p;
+    size_t room = (size_t)(end - p);
+    *skip = 1;
+    if (!room) return 0;
+    byte lead = s[0];
+    if (lead < 0x80) {
+        *cp = lead;
+        return 1;
+    }
+    unsigned len = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    unsigned n = 1;
+    while (n < room && n < 4 && (s[n] & 0xC0) == 0x80) n++;
+    if (lead >= 0xC0) *skip = n;
+    if (!len || n < len) return 0;
+    u32 value = lead & (0x7F >> len);
+    for (unsigned i = 1; i < len; i++) value = (value << 6) | (s[i] & 0x3F);
+    static const u32 least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < least[len] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    *skip = len;
+    *cp = value;
+    return len;
+}
 
 // The first position after p, before end, that holds no continuation byte; end when none.
 const char* utf8_next(const char* p, const char* end);

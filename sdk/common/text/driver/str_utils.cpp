@@ -19,7 +19,7 @@ size_t Utf8CharEndingAt(const byte* p, size_t len)
 {
     size_t start = len - 1;
     while (start > 0 && len - start < 4 && (p[start] & 0xC0) == 0x80) start--;
-    u32 cp;
+    u32 cp = 0;
     unsigned skip;
     unsigned n = str::utf8_decode((const char*)p + start, (const char*)p + len, &cp, &skip);
     return n == len - start ? n : 0;
