@@ -27,7 +27,7 @@ std::vector<std::string> Fields(const std::string& line)
 const char* kCharacters = R"PY(
 for cp in list(range(1, 0xD800)) + list(range(0xE000, 0x10000)) + list(range(0x10000, 0x110000, 0x3FF)) + [0x10FFFF]:
     c = chr(cp)
-    print('%x %s %s' % (cp, c.encode('utf-8').hex(), c.encode('utf-16-le').hex()))
+    print('%x %s %s %s' % (cp, c.encode('utf-8').hex(), c.encode('utf-16-le').hex(), c.encode('utf-16-be').hex()))
 )PY";
 
 TEST(StrCodecsPython, EveryCharacterConvertsLikePythonsCodecs)
@@ -38,10 +38,15 @@ TEST(StrCodecsPython, EveryCharacterConvertsLikePythonsCodecs)
     ASSERT_GT(lines.size(), 63000u);
     for (const std::string& line : lines) {
         std::vector<std::string> f = Fields(line);
-        ASSERT_EQ(f.size(), 3u);
+        ASSERT_EQ(f.size(), 4u);
         u32 cp = (u32)std::stoul(f[0], nullptr, 16);
         std::string utf8 = BytesOf(f[1]);
         std::string utf16 = BytesOf(f[2]);
+        // Big-endian units swapped into host order are the little-endian ones.
+        std::string be = BytesOf(f[3]);
+        u16 swapped[2];
+        ASSERT_EQ(str::ucs2_swap(be.data(), swapped, (int)be.size() / 2), (int)be.size());
+        ASSERT_EQ(HexOf(swapped, be.size()), f[2]) << line;
         std::vector<u16> units(utf16.size() / 2 + 1, 0);
         memcpy(units.data(), utf16.data(), utf16.size());
 
@@ -120,7 +125,7 @@ TEST(StrCodecsPython, ValidationAgreesWithPythonsStrictDecoder)
 }
 
 // Python's upper case where the table folds (ASCII letters, Latin-1, Latin Extended-A, basic
-// Cyrillic), the code point itself elsewhere. The dotless i is folded to the dotted capital I
+// Cyrillic), the code point itself elsewhere in the BMP. The dotless i is folded to the dotted capital I
 // so that it pairs with the dotted one.
 const char* kUpper = R"PY(
 def folded(cp):
@@ -131,7 +136,7 @@ def folded(cp):
         if len(u) == 1 and (ord(u) >= 0x100 or cp < 0x100) and not (0xF7 == cp):
             return ord(u)
     return cp
-for cp in range(1, 0x800):
+for cp in range(1, 0x10000):
     if 0xD800 <= cp <= 0xDFFF:
         continue
     print('%x %x %s' % (cp, folded(cp), chr(cp).encode('utf-8').hex()))
@@ -142,7 +147,7 @@ TEST(StrCodecsPython, UpperCaseMatchesUnicodedata)
     bool ok;
     std::vector<std::string> lines = PythonLines(kUpper, &ok);
     ASSERT_TRUE(ok);
-    ASSERT_EQ(lines.size(), 0x7FFu);
+    ASSERT_EQ(lines.size(), 0xFFFFu - 0x800u);
     for (const std::string& line : lines) {
         std::vector<std::string> f = Fields(line);
         u32 cp = (u32)std::stoul(f[0], nullptr, 16);
