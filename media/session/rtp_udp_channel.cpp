@@ -1,0 +1,152 @@
+#include "media/session/rtp_udp_channel.h"
+
+#include <cstring>
+
+#include "media/rtp/media_demux.h"
+#include "sdk/common/base/ms_clock.h"
+#include "sdk/common/text/str_ip.h"
+
+RtpUdpChannel::RtpUdpChannel(IoMux* loop, ISocketProvider* udp, URtpUdpChannel* user, const char* local,
+                             u16 rtpPort, int mediaType)
+    : loop(loop), user(user), stream(this, mediaType, false)
+{
+    strncpy(localAddr, local, sizeof localAddr - 1);
+    localAddr[sizeof localAddr - 1] = 0;
+    stream.SetLocalAddress(localAddr);
+    for (ITimer*& t : timers) t = new ITimer(loop, this);
+    bool v6 = strchr(localAddr, ':') != nullptr;
+    rtp = udp->CreateSocket(loop, this, nullptr, v6, nullptr);
+    rtcp = udp->CreateSocket(loop, this, nullptr, v6, nullptr);
+    open = 2;
+    rtp->Bind(localAddr, rtpPort);
+}
+
+RtpUdpChannel::~RtpUdpChannel()
+{
+    for (ITimer* t : timers) delete t;
+    delete rtp;
+    delete rtcp;
+}
+
+void RtpUdpChannel::SocketBindResult(ISocket* socket, const char* addr, u16 port)
+{
+    if (closing) return;
+    if (socket == rtp) {
+        if (!port) {
+            user->RtpUdpBound(this, 0);
+            return;
+        }
+        rtp->Recv(rtpBuf, sizeof rtpBuf, true);
+        rtcp->Bind(localAddr, (u16)(port + 1));
+        rtpPortBound = port;
+        return;
+    }
+    if (port) rtcp->Recv(rtcpBuf, sizeof rtcpBuf, true);
+    user->RtpUdpBound(this, port ? rtpPortBound : 0);
+}
+
+void RtpUdpChannel::Connect(const char* remoteAddr, u16 rtpPort, u16 rtcpPort, bool mux)
+{
+    const char* end = nullptr;
+    u16 prefix = 0;
+    str::ip_addr a = str::text_to_ip(remoteAddr, &end, &prefix);
+    memcpy(remote, a.b, 16);
+    remoteRtpPort = rtpPort;
+    remoteRtcpPort = mux ? rtpPort : rtcpPort;
+    rtcpMux = mux;
+    stream.SetRtcpMux(mux);
+    stream.StartMedia();
+}
+
+void RtpUdpChannel::Close()
+{
+    if (closing) return;
+    stream.Stop();
+    closing = true;
+    rtp->Shutdown();
+    rtcp->Shutdown();
+}
+
+void RtpUdpChannel::SocketShutdown(ISocket* socket, shutdownReason reason)
+{
+    if (!closing) {
+        // A socket that failed on its own: the bind of its port.
+        if (socket == rtp || socket == rtcp) user->RtpUdpBound(this, 0);
+        return;
+    }
+    if (--open == 0) user->RtpUdpClosed(this);
+}
+
+bool RtpUdpChannel::fromRemote(const byte* addr, u16 port, u16 expected) const
+{
+    return port == expected && memcmp(addr, remote, 16) == 0;
+}
+
+void RtpUdpChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len, const byte* addr, u16 port)
+{
+    if (closing) return;
+    byte* p = (byte*)buf;
+    if (socket == rtp) {
+        switch (ClassifyMediaDatagram(p, len, rtcpMux)) {
+        case MediaDatagramKind::Control: // no ICE, TURN or DTLS on this path
+            break;
+        case MediaDatagramKind::Rtcp:
+            if (fromRemote(addr, port, remoteRtpPort)) stream.ReceiveRtcp(p, len);
+            break;
+        case MediaDatagramKind::Rtp:
+            if (remoteRtpPort && memcmp(addr, remote, 16) == 0) stream.ReceiveRtp(p, len);
+            break;
+        }
+        rtp->Recv(rtpBuf, sizeof rtpBuf, true);
+        return;
+    }
+    if (socket == rtcp) {
+        if (len && p[0] >= 128 && fromRemote(addr, port, remoteRtcpPort)) stream.ReceiveRtcp(p, len);
+        rtcp->Recv(rtcpBuf, sizeof rtcpBuf, true);
+    }
+}
+
+void RtpUdpChannel::TimerOnTimeout(ITimer* timer)
+{
+    for (int i = 0; i < 4; i++)
+        if (timers[i] == timer) stream.TimerExpired((RtpTimer)i);
+}
+
+u64 RtpUdpChannel::RtpNow()
+{
+    return MsClock();
+}
+
+void RtpUdpChannel::RtpTimerStart(RtpTimer timer, unsigned ms)
+{
+    if (!closing) timers[(int)timer]->Start(ms);
+}
+
+void RtpUdpChannel::RtpTimerStop(RtpTimer timer)
+{
+    timers[(int)timer]->Cancel();
+}
+
+void RtpUdpChannel::RtpTransmit(RtpComponent component, const byte* data, size_t len)
+{
+    bool onRtp = component == RtpComponent::Rtp || rtcpMux;
+    ISocket* s = onRtp ? rtp : rtcp;
+    u16 port = onRtp ? remoteRtpPort : remoteRtcpPort;
+    if (closing || !s || port < 2) return;
+    s->SendTo(data, len, remote, port);
+}
+
+void RtpUdpChannel::RtpDeliver(const byte* payload, int len, u32 timestamp, i16 difference, bool marker)
+{
+    user->RtpUdpRecv(this, payload, len, timestamp, difference, marker);
+}
+
+void RtpUdpChannel::RtpDtmfEnd(char digit)
+{
+    user->RtpUdpDtmf(this, digit, true);
+}
+
+void RtpUdpChannel::RtpEvent(unsigned type, void* data)
+{
+    user->RtpUdpEvent(this, type, data);
+}
