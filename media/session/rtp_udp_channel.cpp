@@ -1,8 +1,12 @@
 #include "media/session/rtp_udp_channel.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "media/media_config.h"
 #include "media/rtp/media_demux.h"
+#include "media/session/srtp_keys.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/text/str_ip.h"
 
@@ -14,6 +18,7 @@ RtpUdpChannel::RtpUdpChannel(IoMux* loop, ISocketProvider* udp, URtpUdpChannel* 
     localAddr[sizeof localAddr - 1] = 0;
     stream.SetLocalAddress(localAddr);
     for (ITimer*& t : timers) t = new ITimer(loop, this);
+    dtlsTimer = new ITimer(loop, this);
     bool v6 = strchr(localAddr, ':') != nullptr;
     rtp = udp->CreateSocket(loop, this, nullptr, v6, nullptr);
     rtcp = udp->CreateSocket(loop, this, nullptr, v6, nullptr);
@@ -24,6 +29,8 @@ RtpUdpChannel::RtpUdpChannel(IoMux* loop, ISocketProvider* udp, URtpUdpChannel* 
 RtpUdpChannel::~RtpUdpChannel()
 {
     for (ITimer* t : timers) delete t;
+    delete dtlsTimer;
+    delete dtls;
     delete rtp;
     delete rtcp;
 }
@@ -47,6 +54,23 @@ void RtpUdpChannel::SocketBindResult(ISocket* socket, const char* addr, u16 port
 
 void RtpUdpChannel::Connect(const char* remoteAddr, u16 rtpPort, u16 rtcpPort, bool mux)
 {
+    setRemote(remoteAddr, rtpPort, rtcpPort, mux);
+    stream.StartMedia();
+}
+
+void RtpUdpChannel::ConnectDtls(const char* remoteAddr, u16 rtpPort, bool server, ISSLSocketContext* context,
+                                const byte* fingerprint, u8 fingerprintLength)
+{
+    setRemote(remoteAddr, rtpPort, rtpPort, true);
+    dtlsServer = server;
+    dtls = new Dtls(loop, this, 3, nullptr);
+    char text[80];
+    snprintf(text, sizeof text, strchr(remoteAddr, ':') ? "[%s]:%u" : "%s:%u", remoteAddr, rtpPort);
+    dtls->dtlsConnect(server, 4, text, context, fingerprint, fingerprintLength, false);
+}
+
+void RtpUdpChannel::setRemote(const char* remoteAddr, u16 rtpPort, u16 rtcpPort, bool mux)
+{
     const char* end = nullptr;
     u16 prefix = 0;
     str::ip_addr a = str::text_to_ip(remoteAddr, &end, &prefix);
@@ -55,12 +79,15 @@ void RtpUdpChannel::Connect(const char* remoteAddr, u16 rtpPort, u16 rtcpPort, b
     remoteRtcpPort = mux ? rtpPort : rtcpPort;
     rtcpMux = mux;
     stream.SetRtcpMux(mux);
-    stream.StartMedia();
 }
 
 void RtpUdpChannel::Close()
 {
     if (closing) return;
+    if (dtlsConnectedAt8 && (u32)(MsClock() * 8) - dtlsConnectedAt8 > 80000 && stream.Stats().PacketsReceived() == 0)
+        user->RtpUdpEvent(this, CHANNEL_MEDIA_ERROR, new MediaChannelError(MEDIA_ERROR_NO_DATA, "No Media Data received", "RTP"));
+    if (dtls) dtls->Abort();
+    dtlsTimer->Cancel();
     stream.Stop();
     closing = true;
     rtp->Shutdown();
@@ -88,7 +115,8 @@ void RtpUdpChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len,
     byte* p = (byte*)buf;
     if (socket == rtp) {
         switch (ClassifyMediaDatagram(p, len, rtcpMux)) {
-        case MediaDatagramKind::Control: // no ICE, TURN or DTLS on this path
+        case MediaDatagramKind::Control: // no ICE or TURN on this path
+            if (dtls) dtls->dtlsRecv(p, len, addr, port);
             break;
         case MediaDatagramKind::Rtcp:
             if (fromRemote(addr, port, remoteRtpPort)) stream.ReceiveRtcp(p, len);
@@ -108,6 +136,7 @@ void RtpUdpChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len,
 
 void RtpUdpChannel::TimerOnTimeout(ITimer* timer)
 {
+    if (timer == dtlsTimer && dtls) dtls->dtlsTimeout();
     for (int i = 0; i < 4; i++)
         if (timers[i] == timer) stream.TimerExpired((RtpTimer)i);
 }
@@ -149,4 +178,47 @@ void RtpUdpChannel::RtpDtmfEnd(char digit)
 void RtpUdpChannel::RtpEvent(unsigned type, void* data)
 {
     user->RtpUdpEvent(this, type, data);
+}
+
+void RtpUdpChannel::dtlsConnected(unsigned id)
+{
+    dtlsConnectedAt8 = (u32)(MsClock() * 8);
+    user->RtpUdpConnected(this);
+}
+
+void RtpUdpChannel::dtlsTimerStart(unsigned id, unsigned ms)
+{
+    if (!closing) dtlsTimer->Start(ms);
+}
+
+void RtpUdpChannel::dtlsTimerStop(unsigned id)
+{
+    dtlsTimer->Cancel();
+}
+
+void RtpUdpChannel::dtlsConnectionClosed(unsigned id, int error)
+{
+    if (!error) return;
+    char text[64];
+    snprintf(text, sizeof text, "DTLS failed with error code %u", (unsigned)error);
+    user->RtpUdpEvent(this, CHANNEL_MEDIA_ERROR, new MediaChannelError(MEDIA_ERROR_DTLS, text, "RTP"));
+}
+
+void RtpUdpChannel::dtlsSend(unsigned id, const byte* data, size_t length)
+{
+    if (!closing && rtp && remoteRtpPort) rtp->SendTo(data, length, remote, remoteRtpPort);
+}
+
+void RtpUdpChannel::DtlsRecvApplicationData(unsigned id, byte* buffer, size_t length)
+{
+    free(buffer);
+}
+
+void RtpUdpChannel::dtlsSrtpKeys(unsigned id, const byte* material, const char* profile)
+{
+    ISrtpSession* tx = nullptr;
+    ISrtpSession* rx = nullptr;
+    if (!SrtpSessionsFromDtls(material, profile, dtlsServer, &tx, &rx)) return;
+    stream.SetSrtp(tx, rx, nullptr, nullptr);
+    stream.StartMedia();
 }

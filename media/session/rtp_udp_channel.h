@@ -6,6 +6,7 @@
 // RTCP is taken only from the peer's address and port.
 #include <cstddef>
 
+#include "media/dtls/dtls.h"
 #include "media/session/rtp_stream.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/timer.h"
@@ -20,6 +21,8 @@ public:
     virtual void RtpUdpRecv(RtpUdpChannel* channel, const byte* data, int len, u32 timestamp, i16 difference,
                             bool marker) = 0;
     virtual void RtpUdpDtmf(RtpUdpChannel* channel, char digit, bool end) = 0;
+    // DTLS-SRTP: the handshake is done and the keys are in place.
+    virtual void RtpUdpConnected(RtpUdpChannel* channel) = 0;
     // Media events as UMedia::MediaEventReceived gets them; the receiver deletes records.
     virtual void RtpUdpEvent(RtpUdpChannel* channel, unsigned type, void* data) = 0;
     // After Close, from a later loop pass: both sockets are gone; the owner may delete.
@@ -29,7 +32,7 @@ protected:
     ~URtpUdpChannel() = default;
 };
 
-class RtpUdpChannel final : public USocket, public UTimer, public URtpStream {
+class RtpUdpChannel final : public USocket, public UTimer, public URtpStream, public UDtls {
 public:
     // localAddr a literal; port 0 lets the system choose.
     RtpUdpChannel(IoMux* loop, ISocketProvider* udp, URtpUdpChannel* user, const char* localAddr, u16 rtpPort,
@@ -38,6 +41,11 @@ public:
 
     // Sends to and accepts from remoteAddr; starts media at once.
     void Connect(const char* remoteAddr, u16 remoteRtpPort, u16 remoteRtcpPort, bool rtcpMux);
+    // The same with DTLS-SRTP on the RTP socket (RTCP multiplexed); media starts with the keys.
+    void ConnectDtls(const char* remoteAddr, u16 remoteRtpPort, bool server, ISSLSocketContext* context,
+                     const byte* remoteFingerprint, u8 remoteFingerprintLength);
+    // Aborts DTLS, stops the media plane and shuts both sockets down; a stream that had DTLS for
+    // over 10 s without receiving one RTP packet reports "No Media Data received" first.
     void Close();
     RtpStream& Stream() { return stream; }
 
@@ -59,6 +67,16 @@ private:
     void RtpDtmfEnd(char digit) override;
     void RtpEvent(unsigned type, void* data) override;
 
+    void dtlsInitialized(unsigned id, const byte* fingerprint, size_t length) override {}
+    void dtlsConnected(unsigned id) override;
+    void dtlsTimerStart(unsigned id, unsigned ms) override;
+    void dtlsTimerStop(unsigned id) override;
+    void dtlsConnectionClosed(unsigned id, int error) override;
+    void dtlsSend(unsigned id, const byte* data, size_t length) override;
+    void DtlsRecvApplicationData(unsigned id, byte* buffer, size_t length) override;
+    void dtlsSrtpKeys(unsigned id, const byte* keyingMaterial, const char* profile) override;
+
+    void setRemote(const char* remoteAddr, u16 rtpPort, u16 rtcpPort, bool mux);
     bool fromRemote(const byte* addr, u16 port, u16 expected) const;
 
     IoMux* loop;
@@ -75,6 +93,10 @@ private:
     u16 remoteRtcpPort = 0;
     u16 rtpPortBound = 0;
     ITimer* timers[4];
+    IDtls* dtls = nullptr;
+    ITimer* dtlsTimer;
+    bool dtlsServer = false;
+    u32 dtlsConnectedAt8 = 0;
     byte rtpBuf[8192];
     byte rtcpBuf[8192];
 };

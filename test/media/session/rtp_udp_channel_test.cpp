@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/interfaces/interfaces_testing.h"
 #include "sdk/common/dns/network.h"
 #include "sdk/common/socket/udpsocket_provider.h"
+#include "test/media/dtls/dtls_pair.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 
 namespace {
@@ -40,7 +42,7 @@ struct Side {
     RtpUdpChannel* channel = nullptr;
     std::string address;
     u16 port = 0;
-    bool bound = false, closed = false;
+    bool bound = false, connected = false, closed = false;
     std::vector<std::vector<byte>> received;
     std::string dtmf;
     int pli = 0;
@@ -67,8 +69,24 @@ protected:
         s.port = port;
         ASSERT_NE(port, 0);
         if (!a.bound || !b.bound) return;
+        if (dtls) {
+            a.channel->ConnectDtls(b.address.c_str(), b.port, true, ctxA->ctx.get(), ctxB->fingerprint.data(),
+                                   (u8)ctxB->fingerprint.size());
+            b.channel->ConnectDtls(a.address.c_str(), a.port, false, ctxB->ctx.get(), ctxA->fingerprint.data(),
+                                   (u8)ctxA->fingerprint.size());
+            return;
+        }
         a.channel->Connect(b.address.c_str(), b.port, (u16)(b.port + 1), rtcpMux);
         b.channel->Connect(a.address.c_str(), a.port, (u16)(a.port + 1), rtcpMux);
+        sendAll();
+    }
+    void RtpUdpConnected(RtpUdpChannel* c) override
+    {
+        side(c).connected = true;
+        if (a.connected && b.connected) sendAll();
+    }
+    void sendAll()
+    {
         byte payload[160];
         for (int i = 0; i < kPackets; i++) {
             memset(payload, i, sizeof payload);
@@ -157,6 +175,8 @@ protected:
 
     Side a, b;
     bool rtcpMux = false;
+    bool dtls = false;
+    std::unique_ptr<DtlsContext> ctxA, ctxB; // made for the DTLS test only: certificates take time
     ITimer* watchdog = nullptr;
 };
 
@@ -168,6 +188,15 @@ TEST_F(RtpUdpChannelTest, PlainRtp)
 TEST_F(RtpUdpChannelTest, SrtpWithGivenKeys)
 {
     Exchange(true);
+}
+
+// Keys from a DTLS handshake on the RTP socket, each side checking the other's fingerprint.
+TEST_F(RtpUdpChannelTest, DtlsSrtp)
+{
+    dtls = true;
+    ctxA = std::make_unique<DtlsContext>();
+    ctxB = std::make_unique<DtlsContext>();
+    Exchange(false);
 }
 
 TEST_F(RtpUdpChannelTest, SrtpWithRtcpMultiplexing)
