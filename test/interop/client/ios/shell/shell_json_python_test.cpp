@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "client/ios/shell/json_io.h"
+#include "test/interop/python_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -150,29 +152,19 @@ TEST(ShellJsonPython, ReadsAndWritesLikePython)
         std::ofstream(dir / (std::string(name) + ".out"), std::ios::binary) << bytes;
         ours++;
     }
-    std::ofstream(dir / "check.py") << kScript;
-    std::string cmd = "/usr/bin/python3 " + (dir / "check.py").string() + " " + dir.string() + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string result;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof(buf), p)) result.append(buf, n);
-    int rc = pclose(p);
+    bool ok;
+    std::vector<std::string> lines = PythonLines("import sys\nsys.argv = ['', '" + dir.string() + "']\n" + kScript, &ok);
     fs::remove_all(dir);
-    ASSERT_EQ(rc, 0) << result;
+    std::string result;
+    for (const std::string& line : lines) result += line + "\n";
+    ASSERT_TRUE(ok) << result;
 
     std::map<std::string, int> counts;
-    std::string line;
-    for (char c : result) {
-        if (c != '\n') {
-            line += c;
-            continue;
-        }
+    for (const std::string& line : lines) {
         size_t space = line.find(' ');
-        EXPECT_NE(space, std::string::npos) << line;
-        if (space != std::string::npos && !isupper((unsigned char)line[0])) counts[line.substr(0, space)] = std::stoi(line.substr(space + 1));
+        ASSERT_NE(space, std::string::npos) << line;
         EXPECT_FALSE(isupper((unsigned char)line[0])) << line;
-        line.clear();
+        if (!isupper((unsigned char)line[0])) counts[line.substr(0, space)] = std::stoi(line.substr(space + 1));
     }
     int total = 0;
     for (const auto& [kind, n] : counts) total += n;
