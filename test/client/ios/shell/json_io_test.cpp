@@ -105,6 +105,9 @@ TEST(JsonIo, Lookups)
     EXPECT_EQ(j.get_string(0, u"n"), nullptr);                   // bare, not quoted
     EXPECT_EQ(*j.get_value(0, 0, u"n"), u"5");
     EXPECT_EQ(j.get_value(0, 0, u"s"), nullptr);
+    JsonIo negative;
+    ASSERT_TRUE(negative.decode(u"{\"a\":-12}"));
+    EXPECT_EQ(*negative.get_value(0, 0, u"a"), u"-12");
     EXPECT_EQ(j.get_string(0, u"A"), nullptr);
     uint16_t o = j.get_object(0, u"o");
     ASSERT_NE(o, JsonIo::NONE);
