@@ -15,9 +15,10 @@
 #include "media/rtp/rtcp_read.h"
 #include "media/srtp/srtp.h"
 #include "platform/interfaces/interfaces_testing.h"
-#include "sdk/common/dns/network.h"
 #include "sdk/common/socket/udpsocket_provider.h"
 #include "test/media/dtls/dtls_pair.h"
+#include "test/media/session/media_event_records.h"
+#include "test/media/session/test_addresses.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 
 namespace {
@@ -26,17 +27,6 @@ const byte kKeyA[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const byte kKeyB[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 const byte kSalt[14] = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xab, 0xac, 0xad};
 const int kPackets = 50;
-
-std::vector<std::string> localAddresses()
-{
-    std::vector<std::string> out;
-    vstd::list<LocalAddr>* list = INetwork::GetLocalAddresses();
-    for (LocalAddr* a = list->first; a; a = a->next)
-        if (a->usable && !a->ipv6 && strcmp(a->addr, "127.0.0.1")) out.push_back(a->addr);
-    LocalAddr::DeleteList(list);
-    delete list;
-    return out;
-}
 
 struct Side {
     RtpUdpChannel* channel = nullptr;
@@ -111,14 +101,10 @@ protected:
     void RtpUdpEvent(RtpUdpChannel* c, unsigned type, void* data) override
     {
         if (type == MEDIA_EVENT_PLI) side(c).pli++;
+        std::string error = TakeMediaEvent(type, data);
         if (type == CHANNEL_MEDIA_ERROR) {
-            MediaChannelError* e = (MediaChannelError*)data;
-            ADD_FAILURE() << e->errorText;
-            free(e->errorText);
-            free(e->src);
-            delete e;
+            ADD_FAILURE() << error;
         }
-        if (type == CHANNEL_MEDIA_STATISTICS) delete (MediaStatistics*)data;
         check();
     }
     void RtpUdpClosed(RtpUdpChannel* c) override
@@ -147,7 +133,7 @@ protected:
 
     void Exchange(bool srtp)
     {
-        std::vector<std::string> addrs = localAddresses();
+        std::vector<std::string> addrs = MediaTestAddresses();
         ASSERT_EQ(addrs, (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
         a.address = addrs[0];
         b.address = addrs[1];
