@@ -81,6 +81,7 @@ constexpr AudioObjectPropertySelector kAudioObjectPropertyName = FourCharCode("l
 constexpr AudioObjectPropertySelector kAudioHardwarePropertyDevices = FourCharCode("dev#");
 constexpr AudioObjectPropertySelector kAudioHardwarePropertyDefaultInputDevice = FourCharCode("dIn ");
 constexpr AudioObjectPropertySelector kAudioHardwarePropertyDefaultOutputDevice = FourCharCode("dOut");
+constexpr AudioObjectPropertySelector kAudioHardwarePropertyDefaultSystemOutputDevice = FourCharCode("sOut");
 // Qualifier: the UID as a CFStringRef; data: the AudioObjectID, kAudioObjectUnknown when none.
 constexpr AudioObjectPropertySelector kAudioHardwarePropertyTranslateUIDToDevice = FourCharCode("uidd");
 constexpr AudioObjectPropertySelector kAudioDevicePropertyDeviceUID = FourCharCode("uid ");

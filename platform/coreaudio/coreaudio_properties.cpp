@@ -62,6 +62,8 @@ Value SystemValue(SimHardware& hw, const AudioObjectPropertyAddress& a, UInt32 q
     }
     case kAudioHardwarePropertyDefaultInputDevice: return Plain(hw.defaultInput);
     case kAudioHardwarePropertyDefaultOutputDevice: return Plain(hw.defaultOutput);
+    // Alert sounds go where the default output goes: the simulation has one output choice.
+    case kAudioHardwarePropertyDefaultSystemOutputDevice: return Plain(hw.defaultOutput);
     case kAudioHardwarePropertyTranslateUIDToDevice: {
         if (qualifierSize != sizeof(CFStringRef) || !qualifier) return Failed(kAudioHardwareBadPropertySizeError);
         CFStringRef uid = *(const CFStringRef*)qualifier;

@@ -1,0 +1,55 @@
+#include "platform/tone_playback/tone_files.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/documents/documents_dir.h"
+
+namespace {
+
+bool Decodable(const std::string& path)
+{
+    SF_INFO info = {};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return false;
+    sf_close(f);
+    return info.channels > 0 && info.samplerate > 0;
+}
+
+}  // namespace
+
+std::vector<ToneFile> ToneFiles(const char* folder)
+{
+    std::vector<ToneFile> files;
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::path(DocumentsDirectory()) / folder;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file(ec) || !Decodable(entry.path().string())) continue;
+        files.push_back({entry.path().string(), entry.path().filename().string(), entry.path().stem().string()});
+    }
+    std::sort(files.begin(), files.end(), [](const ToneFile& a, const ToneFile& b) { return a.fileName < b.fileName; });
+    return files;
+}
+
+bool DecodeToneFile(const std::string& path, std::vector<float>* samples, double* rate)
+{
+    SF_INFO info = {};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return false;
+    std::vector<float> frames(4096 * (size_t)info.channels);
+    samples->clear();
+    for (;;) {
+        sf_count_t got = sf_readf_float(f, frames.data(), 4096);
+        if (got <= 0) break;
+        for (sf_count_t i = 0; i < got; i++) {
+            float sum = 0;
+            for (int c = 0; c < info.channels; c++) sum += frames[(size_t)i * info.channels + c];
+            samples->push_back(sum / (float)info.channels);
+        }
+    }
+    sf_close(f);
+    *rate = info.samplerate;
+    return !samples->empty();
+}

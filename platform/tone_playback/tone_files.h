@@ -1,0 +1,15 @@
+#pragma once
+// The tone files of a Documents folder and the decoding of one file.
+#include <string>
+#include <vector>
+
+struct ToneFile {
+    std::string path;
+    std::string fileName;
+    std::string title;  // the file name without its extension
+};
+
+// The decodable files of <Documents>/<folder>, in file-name order.
+std::vector<ToneFile> ToneFiles(const char* folder);
+// The whole file as mono float samples; false when it cannot be opened or decoded.
+bool DecodeToneFile(const std::string& path, std::vector<float>* samples, double* rate);
