@@ -9,6 +9,7 @@
 #include "media/session/srtp_keys.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/text/str_ip.h"
+#include "sdk/common/wire/byte_order.h"
 
 RtpUdpChannel::RtpUdpChannel(IoMux* loop, ISocketProvider* udp, URtpUdpChannel* user, const char* local,
                              u16 rtpPort, int mediaType)
@@ -78,6 +79,7 @@ void RtpUdpChannel::setRemote(const char* remoteAddr, u16 rtpPort, u16 rtcpPort,
     remoteRtpPort = rtpPort;
     remoteRtcpPort = mux ? rtpPort : rtcpPort;
     rtcpMux = mux;
+    latch.SetRemote(remote, rtpPort);
     stream.SetRtcpMux(mux);
 }
 
@@ -122,7 +124,7 @@ void RtpUdpChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len,
             if (fromRemote(addr, port, remoteRtpPort)) stream.ReceiveRtcp(p, len);
             break;
         case MediaDatagramKind::Rtp:
-            if (remoteRtpPort && memcmp(addr, remote, 16) == 0) stream.ReceiveRtp(p, len);
+            if (remoteRtpPort) receiveRtp(p, len, addr, port);
             break;
         }
         rtp->Recv(rtpBuf, sizeof rtpBuf, true);
@@ -132,6 +134,19 @@ void RtpUdpChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len,
         if (len && p[0] >= 128 && fromRemote(addr, port, remoteRtcpPort)) stream.ReceiveRtcp(p, len);
         rtcp->Recv(rtcpBuf, sizeof rtcpBuf, true);
     }
+}
+
+void RtpUdpChannel::receiveRtp(byte* p, size_t len, const byte* addr, u16 port)
+{
+    u32 ssrc = len >= 12 ? GetBe32(p + 8) : 0;
+    if (!latch.Check(addr, port, ssrc, stream.Stats().RemoteSsrc() != 0)) return;
+    if (memcmp(latch.Current(), remote, 16) != 0 || latch.CurrentPort() != remoteRtpPort) {
+        // Moved: media and (without multiplexing, to the port after it) RTCP follow.
+        memcpy(remote, latch.Current(), 16);
+        remoteRtpPort = latch.CurrentPort();
+        remoteRtcpPort = rtcpMux ? remoteRtpPort : (u16)(remoteRtpPort + 1);
+    }
+    stream.ReceiveRtp(p, len);
 }
 
 void RtpUdpChannel::TimerOnTimeout(ITimer* timer)

@@ -3,10 +3,12 @@
 // DTLS: the path of a primary channel whose remote codec names the address, and of RTP peers
 // that speak plain RTP or SRTP with keys agreed elsewhere. RTP goes from the RTP socket; RTCP
 // from the RTCP socket (the port after RTP's) or, multiplexed, from the RTP socket. Received
-// RTCP is taken only from the peer's address and port.
+// RTCP is taken only from the peer's address and port; RTP from a new source that keeps
+// sending moves the stream to it (AddressLatch).
 #include <cstddef>
 
 #include "media/dtls/dtls.h"
+#include "media/rtp/address_latch.h"
 #include "media/session/rtp_stream.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/timer.h"
@@ -76,6 +78,7 @@ private:
     void DtlsRecvApplicationData(unsigned id, byte* buffer, size_t length) override;
     void dtlsSrtpKeys(unsigned id, const byte* keyingMaterial, const char* profile) override;
 
+    void receiveRtp(byte* p, size_t len, const byte* addr, u16 port);
     void setRemote(const char* remoteAddr, u16 rtpPort, u16 rtcpPort, bool mux);
     bool fromRemote(const byte* addr, u16 port, u16 expected) const;
 
@@ -92,6 +95,7 @@ private:
     u16 remoteRtpPort = 0;
     u16 remoteRtcpPort = 0;
     u16 rtpPortBound = 0;
+    AddressLatch latch;
     ITimer* timers[4];
     IDtls* dtls = nullptr;
     ITimer* dtlsTimer;
