@@ -10,6 +10,7 @@
 
 #include "audio/audioio/tone_generator.h"
 #include "services/tones/call_progress_tones.h"
+#include "test/audio/audioio/tone_measure.h"
 
 namespace {
 
@@ -137,29 +138,6 @@ void AddRun(std::vector<std::pair<bool, unsigned>>& runs, bool sound, unsigned m
         runs.push_back({sound, ms});
 }
 
-// Amplitude of frequency f in s[from, to) at 16 kHz. A Hann window keeps the other tone of a
-// pair 50 Hz away out of the bin even in a 100 ms burst.
-double Goertzel(const std::vector<i16>& s, size_t from, size_t to, double f)
-{
-    const double w = 2 * M_PI * f / 16000, c = 2 * std::cos(w);
-    const double n = static_cast<double>(to - from);
-    double s1 = 0, s2 = 0, weights = 0;
-    for (size_t i = from; i < to; i++) {
-        const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i - from) / n);
-        weights += hann;
-        const double s0 = hann * s[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-    return 2 * std::sqrt(power) / weights;
-}
-
-double Db(double ratio)
-{
-    return 20 * std::log10(ratio);
-}
-
 // The peak of a sine at attenuation att: 1536 level units halve the gain, +10 dB is full scale.
 double ExpectedPeak(unsigned att)
 {
@@ -177,7 +155,7 @@ void CheckBurst(const std::vector<i16>& s, size_t from, size_t to, const PairHz&
     double tones = 0;
     for (auto [f, att] : {std::pair{p.f1, p.att1}, std::pair{p.f2, p.att2}}) {
         if (!f) continue;
-        const double a = Goertzel(s, from, to, f);
+        const double a = ToneAmplitude(s.data(), from, to, f);
         EXPECT_NEAR(Db(a / ExpectedPeak(att)), 0, 0.5) << what << " at " << f << " Hz";
         tones += a * a / 2;
     }
