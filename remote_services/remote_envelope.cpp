@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_writer.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/wire/byte_reader.h"
 

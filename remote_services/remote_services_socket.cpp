@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "remote_services/local_dll_connection.h"
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/base/settings.h"

@@ -47,8 +47,14 @@ def read_graph(path, root):
             rel = lambda p: os.path.relpath(p, root)
             targets.append(Target(kind, name, rel(folder),
                                   [rel(s) for s in sources.split("|") if s],
-                                  {l for l in links.split("|") if l}))
+                                  {link_name(l) for l in links.split("|") if l}))
     return targets
+
+
+def link_name(link):
+    """The target of a link item, also when it is linked with a feature (whole archive)."""
+    m = re.fullmatch(r"\$<LINK_LIBRARY:[^,>]+,([^>]+)>", link)
+    return m.group(1) if m else link
 
 
 def includes(root, path, cache={}):

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_frame_reader.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"

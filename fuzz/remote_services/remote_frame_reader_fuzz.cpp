@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_frame_reader.h"
 
 namespace {

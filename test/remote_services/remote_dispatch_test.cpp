@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/socket/udsocket_provider.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "remote_services/remote_envelope.h"
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_frame_reader.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_order.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "remote_services/remote_envelope.h"
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/socket/udsocket_provider.h"

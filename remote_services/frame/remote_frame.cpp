@@ -1,4 +1,4 @@
-#include "remote_services/remote_frame.h"
+#include "remote_services/frame/remote_frame.h"
 
 #include "sdk/common/wire/byte_reader.h"
 #include "sdk/common/wire/byte_writer.h"

@@ -1,0 +1,166 @@
+#pragma once
+// The relay of one virtual channel: the session's frames go to hublioPlugin over the "citrix"
+// socket, hublioPlugin's bytes go back to the session in chunks of at most 8192 bytes, and the
+// relay tells each side when the other comes and goes.
+//
+// Threads: ArrivalFromSession, QueueForSession, TakeForSession and StartClose run on the
+// client's threads; everything else on the channel's event loop. They meet in the posted
+// messages (counted by `posted`), the outgoing queue (queueMutex), the ping timer (started under
+// the loop lock) and the close hand-shake (closeMutex, closeCondition).
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "citrix_driver/remote_services_message.h"
+#include "sdk/common/base/types.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/timer.h"
+#include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/socket.h"
+
+class IoMux;
+class CitrixVirtualChannelHelper;
+
+constexpr size_t relayReceiveSize = 8192;
+constexpr unsigned relayPingMs = 30000;
+constexpr unsigned relayRetryStartMs = 1000;
+constexpr unsigned relayRetryMaxMs = 32000;
+
+class CitrixVirtualChannel : public USocket,
+                             public IInstanceLog,
+                             public UIoExec,
+                             public UTimer,
+                             public vstd::listElement<CitrixVirtualChannel> {
+public:
+    CitrixVirtualChannel(u16 channel, const char* socketPath);
+    ~CitrixVirtualChannel() override;
+
+    // Creates the loop (holding its lock on this thread until RunIoMux), the socket provider,
+    // the first main socket and the timers.
+    void CreateLoop();
+    // The body of the RunIoMux thread.
+    void RunIoMux();
+    IoMux* Loop() const { return iomux; }
+
+    // Client's thread.
+    void ArrivalFromSession(const byte* data, size_t len);
+    void SendMtu(u16 maxDataSize);
+    // DriverPoll's part: under the queue mutex, hands the head message to write and unlinks it
+    // when write returns 0. 21 when nothing is queued, else write's result.
+    template <class Write> int WriteHeadForSession(Write write);
+    // The close hand-shake: posts "ClosePlugin" and waits until it was delivered or cannot be.
+    void TerminateHublioPlugin();
+    // After the hand-shake: shuts every socket down on the loop, stops it and waits for Run to
+    // return (the caller joins the thread).
+    void StopLoop();
+    // An empty post: the loop takes a pass.
+    void Wake() { PostFromClient(nullptr); }
+
+    u16 Channel() const { return channel; }
+    int QueuedForSession();
+
+    // USocket of the main socket.
+    void SocketConnectComplete(ISocket* socket) override;
+    void SocketBindResult(ISocket* socket, const char* localAddr, u16 localPort) override;
+    void SocketListenResult(ISocket* socket, const char* remoteAddr, u16 remotePort) override;
+    void SocketShutdown(ISocket* socket, shutdownReason reason) override;
+    void SocketSendResult(ISocket* socket) override;
+    void SocketRecvResult(ISocket* socket, void* buf, size_t len) override;
+    void SocketRecvCanceled(ISocket* socket, void* buf) override {}
+
+    void IoExec(void* data) override;
+    const char* GetAppName() override { return "CitrixVirtualChannel"; }
+    const char* GetAppDomain() override { return ""; }
+    void TimerOnTimeout(ITimer* timer) override;
+
+private:
+    friend class CitrixVirtualChannelHelper;
+
+    // Posting towards the loop: from the loop itself or from another thread.
+    void PostFromLoop(RemoteServicesMessage* msg);
+    void PostFromClient(RemoteServicesMessage* msg);
+    void QueueForSession(RemoteServicesMessage* msg);
+    // A type-0 frame of the interface "StaticVirtualChannel" in a 512-byte buffer.
+    static RemoteServicesMessage* DriverMessage(const char* mt, int value = -1);
+    // The channel-number rule for messages to the session.
+    bool MaySendToSession() const { return channel != 0 || serverPath.empty(); }
+    void QueueDriverMessage(const char* mt);
+    void NewSessionBuffer();
+    void PostSessionData(int type, const byte* data, size_t len);
+
+    // Link to hublioPlugin (loop thread).
+    ISocket* MainSocket();
+    void MainConnect(const char* path);
+    void MainBind(const char* path);
+    void ConnectToHublioPlugin();
+    void DisconnectToHublioPlugin();
+    void ConnectToHublioServer();
+    void DisconnectToHublioServer();
+    void HelperSocketShutdown();
+    void AnnounceServer(ISocket* socket);
+    void PostServerMessage(const char* mt);
+    void SendToPlugin(RemoteServicesMessage* msg);
+    void ReceivedFromPlugin(ISocket* socket, byte*& buffer, size_t len);
+    void SendResultWhileClosing();
+    bool ShutdownWhileClosing();
+    void CloseDone();
+    void TearDownStep();
+
+    u16 channel;
+    std::string socketPath;
+    std::string serverPath;  // set once the session side announced itself
+
+    std::mutex queueMutex;
+    vstd::list<RemoteServicesMessage> outgoing;
+
+    // Client's thread: the session receive buffer and the binary frame being forwarded.
+    byte* sessionBuffer;
+    size_t sessionCapacity;
+    u64 rawReceived;
+    u64 rawTotal;
+
+    byte* mainBuffer;
+    IoMux* iomux;
+    ISocketProvider* provider;
+    ISocket* mainSocket;
+    bool mainStarted;  // Connect or Bind was called on it: it will report its shutdown
+    ISocket* helperSocket;
+    CitrixVirtualChannelHelper* helper;
+    bool connected;
+    bool bound;
+
+    ITimer* pingTimer;
+    ITimer* bindTimer;
+    ITimer* connectTimer;
+    std::atomic<bool> pingSent;
+    unsigned bindInterval;
+    unsigned connectInterval;
+    bool serverAnnounced;
+
+    std::atomic<bool> closing;
+    std::atomic<int> posted;
+    std::mutex closeMutex;
+    std::condition_variable closeCondition;
+    bool closeDone;
+    bool tearingDown;
+    std::mutex stopMutex;
+    std::condition_variable stopCondition;
+    u16 mtu;
+};
+
+template <class Write> int CitrixVirtualChannel::WriteHeadForSession(Write write)
+{
+    RemoteServicesMessage* head;
+    {
+        std::unique_lock<std::mutex> g(queueMutex);
+        head = outgoing.first;
+        if (!head) return 21;
+        int rc = write(head->buffer, head->length);
+        if (rc != 0) return rc;  // stays queued for the next poll
+        head->remove();
+    }
+    delete head;
+    return 0;
+}

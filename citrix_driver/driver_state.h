@@ -1,0 +1,10 @@
+#pragma once
+// Process-wide state of the driver that the relay reads.
+#include "sdk/common/base/types.h"
+
+// The client's maximum write size minus 1, from the write hook.
+u16 DriverMaxDataSize();
+
+class CitrixVirtualChannel;
+// The channel of the driver's list that the poll serves; null before the open and after the close.
+CitrixVirtualChannel* DriverFirstChannel();

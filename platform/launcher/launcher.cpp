@@ -1,0 +1,50 @@
+#include "platform/launcher/launcher.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string RunningFolder()
+{
+    if (const char* dir = getenv("HUBLIO_RUNNING_APPS")) return dir;
+    const char* tmp = getenv("TMPDIR");
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    if (base.back() != '/') base += '/';
+    return base + "hublio-running-" + std::to_string(getuid());
+}
+
+}  // namespace
+
+bool LauncherIsApplicationRunning(const char* bundleId)
+{
+    std::string path = RunningFolder() + "/" + bundleId;
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return false;
+    long pid = 0;
+    bool read = fscanf(f, "%ld", &pid) == 1;
+    fclose(f);
+    return read && pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
+}
+
+int LauncherOpenApplication(const char* appPath)
+{
+    const char* command = getenv("HUBLIO_OPEN_COMMAND");
+    if (!command || !*command) return -1;
+    char* argv[] = {const_cast<char*>(command), const_cast<char*>(appPath), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, command, nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

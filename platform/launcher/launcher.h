@@ -1,0 +1,11 @@
+#pragma once
+// The workspace's list of running applications and the "open -a" command. Here an application
+// counts as running when the folder of running applications (HUBLIO_RUNNING_APPS, default
+// $TMPDIR or /tmp plus "hublio-running-<uid>") holds a file named by its bundle identifier with
+// the process id of a live process. "open -a <app>" runs the program named by HUBLIO_OPEN_COMMAND
+// with the application path as its argument and waits for it; without it the command fails.
+
+// Whether an application with this bundle identifier runs.
+bool LauncherIsApplicationRunning(const char* bundleId);
+// Runs the open command for the application path and waits for it; its exit status, or -1.
+int LauncherOpenApplication(const char* appPath);
