@@ -138,8 +138,10 @@ void RtpUdpChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len,
 
 void RtpUdpChannel::receiveRtp(byte* p, size_t len, const byte* addr, u16 port)
 {
-    u32 ssrc = len >= 12 ? GetBe32(p + 8) : 0;
-    if (!latch.Check(addr, port, ssrc, stream.Stats().RemoteSsrc() != 0)) return;
+    // What the media plane drops anyway (a short datagram, another version, media not yet
+    // started) never reaches the latch.
+    if (len < 12 || p[0] >> 6 != 2 || !stream.MediaStarted()) return;
+    if (!latch.Check(addr, port, GetBe32(p + 8), stream.Stats().RemoteSsrc() != 0)) return;
     if (memcmp(latch.Current(), remote, 16) != 0 || latch.CurrentPort() != remoteRtpPort) {
         // Moved: media and (without multiplexing, to the port after it) RTCP follow.
         memcpy(remote, latch.Current(), 16);
