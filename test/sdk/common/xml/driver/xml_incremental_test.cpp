@@ -14,8 +14,8 @@ namespace {
 // Documents of the XML reader's tests that both readers take.
 const char* const kDocuments[] = {
     "<a x=\"1 &amp; 2\">hi</a>",
-    "<?xml version=\"1.0\"?>\n<!-- a comment -->\n<r>\n  <!-- inner --><?pi x?>\n"
-    "  <s>  text &lt;here&gt;  </s><t\tk='v'\n/>\n</r>trailing junk <",
+    ("<?xml version=\"1.0\"?>\n<!-- a comment -->\n<r>\n  <!-- inner --><?pi x?>\n"
+     "  <s>  text &lt;here&gt;  </s><t\tk='v'\n/>\n</r>trailing junk <"),
     "<a>x<!--c-->y<?p?>z</a>",
     "<a v=\"&lt;&gt;&amp;&quot;&apos;&#65;&#x42;\">&lt;kept&gt;</a>",
     "<s:Env xmlns:s='u'><s:Body><m:Ack id='1'/><Ack/><x:Ack/>t</s:Body></s:Env>",
