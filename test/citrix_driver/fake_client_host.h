@@ -92,7 +92,10 @@ public:
         return writeSizes;
     }
 
-    void SetClock(IIoMuxClock* c) { setClock(c); }
+    void SetClock(IIoMuxClock* c)
+    {
+        if (setClock) setClock(c);
+    }
     void Wake() { wake(); }
 
     VDDRIVERTABLE table = {};

@@ -75,12 +75,26 @@ protected:
     }
     void TearDown() override
     {
+        // A test that stopped early leaves no driver open for the next one, nor a clock of its own.
+        host.SetClock(nullptr);
+        if (opened) CloseDriver();
         KillPeer();
         if (child > 0) waitpid(child, nullptr, 0);
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
     }
 
+    int OpenDriver()
+    {
+        int rc = host.Open();
+        opened = rc == 0;
+        return rc;
+    }
+    int CloseDriver()
+    {
+        opened = false;
+        return host.Close();
+    }
     void StartPeer()
     {
         std::string script = scripts + "plugin_peer.py";
@@ -156,7 +170,9 @@ protected:
         ASSERT_EQ(back, frame);
     }
 
+    FakeClock clock;
     FakeClientHost host;
+    bool opened = false;
     std::string dir, socketPath, pidFile, peerLog;
     pid_t child = -1;
 };
@@ -164,7 +180,7 @@ protected:
 TEST_F(RelayTest, PluginFirstRelaysFramesUnchangedInEverySplitAndClosesWithClosePlugin)
 {
     StartPeer();
-    ASSERT_EQ(host.Open(), 0);
+    ASSERT_EQ(OpenDriver(), 0);
     host.Feed(Control("hublioServerConnected"));
     ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"MTU\",\"value\":4999"));
     ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"hublioDllConnected\""));
@@ -190,7 +206,7 @@ TEST_F(RelayTest, PluginFirstRelaysFramesUnchangedInEverySplitAndClosesWithClose
     RoundTrip(large, cuts);
     for (u16 n : host.WriteSizes()) EXPECT_LE(n, 8192);
 
-    ASSERT_EQ(host.Close(), 0);
+    ASSERT_EQ(CloseDriver(), 0);
     // The close returned only after hublioPlugin had been told.
     EXPECT_NE(PeerLog().find("CONTROL ClosePlugin\n"), std::string::npos);
     EXPECT_TRUE(PeerSaid("EXIT"));
@@ -198,7 +214,7 @@ TEST_F(RelayTest, PluginFirstRelaysFramesUnchangedInEverySplitAndClosesWithClose
 
 TEST_F(RelayTest, DriverFirstBindsStartsThePluginAndSurvivesItsRestart)
 {
-    ASSERT_EQ(host.Open(), 0);
+    ASSERT_EQ(OpenDriver(), 0);
     host.Feed(Control("hublioServerConnected"));
     ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"hublioDllConnected\""));
     ASSERT_TRUE(PeerSaid("CONNECTED"));
@@ -215,19 +231,20 @@ TEST_F(RelayTest, DriverFirstBindsStartsThePluginAndSurvivesItsRestart)
     ASSERT_TRUE(PeerSaid("CONTROL hublioServerConnected", 2));
     RoundTrip(Frame(1, Pattern(3000, 2)), {1000});
 
-    ASSERT_EQ(host.Close(), 0);
+    ASSERT_EQ(CloseDriver(), 0);
     EXPECT_NE(PeerLog().find("CONTROL ClosePlugin\n"), std::string::npos);
 }
 
 TEST_F(RelayTest, SilentSessionIsPingedAfter30sAndReportedAfter60s)
 {
     StartPeer();
-    ASSERT_EQ(host.Open(), 0);
+    ASSERT_EQ(OpenDriver(), 0);
     Announce();
-    FakeClock clock;
     host.SetClock(&clock);
-    // The ping timer was started on the system clock; one more arrival starts it on ours.
+    // The ping timer was started on the system clock; one more arrival starts it on ours (the
+    // start follows the post of the arrival's data, so the echo may come back first).
     RoundTrip(Frame(0, Pattern(10, 0)), {});
+    ASSERT_TRUE(host.FeedDrained());
     clock.now += 30000;
     host.Wake();
     ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"TimerOnTimeout\""));
@@ -236,13 +253,13 @@ TEST_F(RelayTest, SilentSessionIsPingedAfter30sAndReportedAfter60s)
     host.Wake();
     ASSERT_TRUE(PeerSaid("CONTROL hublioServerDisconnected"));
     host.SetClock(nullptr);
-    ASSERT_EQ(host.Close(), 0);
+    ASSERT_EQ(CloseDriver(), 0);
 }
 
 TEST_F(RelayTest, DriverInfoNeeds52Bytes)
 {
     StartPeer();
-    ASSERT_EQ(host.Open(), 0);
+    ASSERT_EQ(OpenDriver(), 0);
     struct Case {
         u16 bytes;
         int rc;
@@ -259,7 +276,7 @@ TEST_F(RelayTest, DriverInfoNeeds52Bytes)
         EXPECT_EQ(buf[48] | buf[49] << 8, FakeClientHost::maxWriteSize - 1);
         EXPECT_EQ(buf[2], 0xEE);
     }
-    ASSERT_EQ(host.Close(), 0);
+    ASSERT_EQ(CloseDriver(), 0);
 }
 
 }  // namespace
