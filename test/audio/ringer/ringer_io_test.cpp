@@ -20,7 +20,12 @@ public:
     const char* GetDeviceName(unsigned i) override { return GetDeviceId(i); }
     void QueryRingtones(void* context) override { queries.push_back(context); }
     unsigned GetRingtoneCount() override { return (unsigned)tunes.size(); }
-    const char* GetRingtoneTitle(unsigned i) override { return i < tunes.size() ? ("T" + tunes[i]).c_str() : nullptr; }
+    const char* GetRingtoneTitle(unsigned i) override
+    {
+        if (i >= tunes.size()) return nullptr;
+        title = "T" + tunes[i];
+        return title.c_str();
+    }
     const char* GetRingtoneIdent(unsigned i) override { return i < tunes.size() ? tunes[i].c_str() : nullptr; }
     void RingtoneStart(const char*, int, const char*) override {}
     void RingtoneStop() override {}
@@ -33,6 +38,7 @@ public:
 
     URinger* user = nullptr;
     std::vector<std::string> ids, tunes;
+    std::string title;
     std::vector<void*> queries;
 };
 

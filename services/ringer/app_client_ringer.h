@@ -1,0 +1,72 @@
+#pragma once
+// The service "ringer": owns RingerIo and, unless the devices are remote, the Mac's ringer
+// device; serves websocket sessions that list ringer devices and ringtones, select them per
+// application and start and stop ringing. Core thread only.
+//
+// No web server hands it websockets in this program: NewSession makes the session a web-server
+// plug-in would offer, and the caller connects its websocket.
+#include <string>
+
+#include "audio/ringer/ringer_io.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/io_handlers.h"
+#include "sdk/common/loop/vstd_list.h"
+
+struct AppStartArgs;
+struct MediaIoSettings;
+class AppClientRingerSession;
+
+class AppClientRinger : public IShutdownHandler,
+                        public IInstanceLog,
+                        public URingerIo,
+                        public UDeviceIo,
+                        public URingtone {
+public:
+    AppClientRinger(IoMux* mux, AppStartArgs* start, MediaIoSettings* settings);
+    virtual ~AppClientRinger();
+
+    AppClientRingerSession* NewSession();
+    IRingerIo* RingerIo() { return ringerIo; }
+    void RefreshDevices(bool cleanRemote);
+    // Called by a session's destructor.
+    void RemoveSession(AppClientRingerSession* session);
+    const char* Password() const { return password.c_str(); }
+    // The target of ringing requests: the RingerIo, or when the devices are remote a remote
+    // ringer (none is ever known here), else null.
+    IRingerIo* RingingTarget();
+
+    // IShutdownHandler
+    void Shutdown() override;
+    void ShutdownTimeout() override;
+    // IInstanceLog
+    const char* GetAppName() override { return appName.c_str(); }
+    const char* GetAppDomain() override { return appDomain.c_str(); }
+    // URingerIo
+    void CloseRingerIoComplete() override;
+    // UDeviceIo
+    void MediaIoDeviceAdded(IDeviceIo* io, void* context, const char* deviceId, int deviceType, unsigned capabilities,
+                            const char* deviceName, bool selected) override;
+    void MediaIoDeviceRemoved(IDeviceIo* io, void* context, const char* deviceId) override;
+    void MediaIoQueryDevicesResult(IDeviceIo* io, void* context) override;
+    // URingtone
+    void RingerIoRingtoneAdded(IRingerIo* io, void* context, const char* ident, const char* title,
+                               bool selected) override;
+    void RingerIoRingtoneRemoved(IRingerIo* io, void* context, const char* ident, const char* title) override;
+    void RingerIoQueryRingtonesResult(IRingerIo* io, void* context) override;
+
+private:
+    void Stop();
+    // Sends the message built by build to the sessions of io: the context's session alone when
+    // one is given and single, else every one.
+    template <class Build> void Send(IDeviceIo* io, void* context, bool single, Build build);
+
+    IoMux* mux;
+    IRinger* ringer;
+    IRingerIo* ringerIo;
+    IRingerIo* remoteRinger;
+    std::string appName, appDomain, password;
+    vstd::list<AppClientRingerSession> sessions;
+    bool ringerIoInitialized, remoteClientConnected;
+    MediaIoSettings* settings;
+    bool stopping, ringerIoClosing;
+};

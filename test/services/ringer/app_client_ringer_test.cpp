@@ -1,0 +1,129 @@
+#include <string>
+#include <vector>
+
+#include "services/app_platform/app_service_args.h"
+#include "services/ringer/app_client_ringer.h"
+#include "services/ringer/app_client_ringer_session.h"
+#include "services/settings/media_io_settings.h"
+#include "test/audio/ringer/ringer_fixture.h"
+#include "test/services/websocket/test_session.h"
+
+namespace {
+
+class AppClientRingerTest : public RingerTest {
+protected:
+    void Start()
+    {
+        start.appName = "ringer";
+        start.appPassword = "secret";
+        RingtoneListsBuild();
+        service = new AppClientRinger(mux, &start, &settings);
+    }
+    // A logged-in session of the service with its websocket's record.
+    TestWebsocket* Connect(WebsocketRecord* record)
+    {
+        AppClientRingerSession* session = service->NewSession();
+        TestWebsocket* ws = new TestWebsocket(mux, session, record);
+        session->WebsocketConnectComplete(ws);
+        EXPECT_TRUE(LogIn(ws, record));
+        record->sent.clear();
+        return ws;
+    }
+    void TearDown() override
+    {
+        if (service) {
+            for (TestWebsocket* ws : open) ws->Close();
+            Drain();
+            service->Shutdown();
+            Drain();
+            EXPECT_EQ(service->RingerIo(), nullptr);
+            delete service;
+        }
+        RingerTest::TearDown();
+    }
+    static std::vector<std::string> Texts(WebsocketRecord& r)
+    {
+        std::vector<std::string> out;
+        for (const auto& f : r.sent) out.push_back(f.data);
+        r.sent.clear();
+        return out;
+    }
+
+    AppStartArgs start;
+    MediaIoSettings settings;
+    AppClientRinger* service = nullptr;
+    std::vector<TestWebsocket*> open;
+    // What the websockets record; it outlives them, and the test body too (closes come at the end).
+    WebsocketRecord ra, rb, r;
+};
+
+TEST_F(AppClientRingerTest, ListsAnswerTheQueryingSessionAndTheEndGoesToAll)
+{
+    MakeTone("Ringtones", "Bells & Whistles.caf", 440);
+    AudioObjectID speakers = AddOutput("Speakers", "speakers", kAudioDeviceTransportTypeBuiltIn);
+    CoreAudioSimSetDefaultOutput(speakers);
+    Start();
+    TestWebsocket* a = Connect(&ra);
+    TestWebsocket* b = Connect(&rb);
+    open = {a, b};
+
+    ASSERT_TRUE(a->Deliver(R"({"mt":"QueryDevices","src":"q1","app":"phone"})"));
+    Drain();
+    EXPECT_EQ(Texts(ra), (std::vector<std::string>{
+                             R"({"mt":"AddRingerDevice","src":"q1","device":"speakers","type":"RingerSpeaker","capabilities":0,"name":"Speakers"})",
+                             R"({"mt":"QueryDevicesResult","src":"q1"})"}));
+    EXPECT_EQ(Texts(rb), (std::vector<std::string>{R"({"mt":"QueryDevicesResult","src":"q1"})"}));
+
+    ASSERT_TRUE(a->Deliver(R"({"mt":"QueryRingtones","src":"q2","app":"phone"})"));
+    ASSERT_TRUE(a->Deliver(R"({"mt":"QueryNotificationTones","src":"q3","app":"phone"})"));
+    Drain();
+    EXPECT_EQ(Texts(ra), (std::vector<std::string>{
+                             R"({"mt":"AddRingtone","src":"q2","ident":"Bells & Whistles.caf","title":"Bells & Whistles"})",
+                             R"({"mt":"QueryRingtonesResult","src":"q2"})"}));  // notification tones: no message
+    EXPECT_EQ(Texts(rb), (std::vector<std::string>{R"({"mt":"QueryRingtonesResult","src":"q2"})"}));
+}
+
+TEST_F(AppClientRingerTest, RingingRequestsReachTheDevice)
+{
+    MakeTone("Ringtones", "chime.wav", 880);
+    AudioObjectID speakers = AddOutput("Speakers", "speakers", kAudioDeviceTransportTypeBuiltIn);
+    AudioObjectID usb = AddOutput("USB", "usb");
+    CoreAudioSimSetDefaultOutput(speakers);
+    Start();
+    TestWebsocket* ws = Connect(&r);
+    open = {ws};
+    ASSERT_TRUE(ws->Deliver(R"({"mt":"StartRinging","device":"usb","mode":"WithBaseStation","ringtone":"chime.wav"})"));
+    EXPECT_GT(Amplitude(Play(usb, 200), 880, rate), 0.4);
+    ASSERT_TRUE(ws->Deliver(R"({"mt":"StopRinging","device":"usb"})"));
+    EXPECT_TRUE(Play(usb, 100).empty());
+    EXPECT_TRUE(Texts(r).empty());  // ringing has no answer
+}
+
+TEST_F(AppClientRingerTest, WithRemoteDevicesRingingIsDropped)
+{
+    MakeTone("Ringtones", "chime.wav", 880);
+    AudioObjectID speakers = AddOutput("Speakers", "speakers", kAudioDeviceTransportTypeBuiltIn);
+    CoreAudioSimSetDefaultOutput(speakers);
+    settings.remoteDevices = 1;
+    Start();
+    TestWebsocket* ws = Connect(&r);
+    open = {ws};
+    ASSERT_TRUE(ws->Deliver(R"({"mt":"StartRinging","device":"speakers","ringtone":"chime.wav"})"));
+    EXPECT_TRUE(Play(speakers, 100).empty());
+    EXPECT_EQ(mux->RegisteredDescriptors(), 0);  // no ringer device, no hot-plug pipe
+}
+
+TEST_F(AppClientRingerTest, ShutdownWaitsForTheLastSession)
+{
+    Start();
+    TestWebsocket* ws = Connect(&r);
+    service->Shutdown();
+    Drain();
+    EXPECT_NE(service->RingerIo(), nullptr);  // a session is open
+    ws->Close();
+    Drain();
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(service->RingerIo(), nullptr);
+}
+
+}  // namespace
