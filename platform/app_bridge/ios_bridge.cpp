@@ -34,6 +34,8 @@ void ios_speakerphone_end() { Schedule("onSpeakerphoneEnd_:"); }
 void ios_headset_start() { Schedule("onHeadsetStart_:"); }
 void ios_headset_end() { Schedule("onHeadsetEnd_:"); }
 
+void ios_reset_notify() { Schedule("onResetNotify_:"); }
+
 void ios_set_microphone_mute(bool on)
 {
     Schedule(on ? "setMicrophoneMute_:" : "setMicrophoneUnmute_:");

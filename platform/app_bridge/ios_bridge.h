@@ -20,5 +20,8 @@ void ios_headset_end();
 // Schedules setMicrophoneMute_: when on, else setMicrophoneUnmute_:.
 void ios_set_microphone_mute(bool on);
 
+// Schedules onResetNotify_: (the core's loop has ended; the delegate stops the core thread).
+void ios_reset_notify();
+
 // Formats a printf-style line and writes it to the system log at once.
 void ios_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

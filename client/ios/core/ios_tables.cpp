@@ -1,0 +1,174 @@
+#include "client/ios/core/ios_tables.h"
+
+#include <cstring>
+
+#include "client/ios/core/ios_main.h"
+#include "client/ios/ios_async/ios_memory.h"
+#include "sdk/common/log/debug.h"
+
+namespace {
+
+void NoAction(EventQueue*) {}
+
+void OnTrace(EventQueue* q)
+{
+    const char* text = EventQueueGetText(q);
+    theDebug->Printf("%s", text ? text : "");
+}
+
+bool ValueTrue(const char* v)
+{
+    return v && v[0] && v[0] != '0';
+}
+
+// The last three characters of a number of four or more, else the whole number.
+const char* Tail(const char* v)
+{
+    size_t n = strlen(v);
+    return n >= 4 ? v + n - 3 : v;
+}
+
+void OnCommand(EventQueue* q)
+{
+    const char* key = EventQueueGetText(q);
+    const char* value = EventQueueGetText(q);
+    if (!key) return;
+    if (!value) value = "";
+    if (!strcmp(key, "CPU/SHUTDOWN")) {
+        if (theIosMain) theIosMain->MainGracefulShutdown();
+    }
+    else if (!strcmp(key, "PHONE/EXTERNAL-CALL-IDLE")) theDebug->Printf("External call idle %s", Tail(value));
+    else if (!strcmp(key, "PHONE/EXTERNAL-CALL-RINGING")) theDebug->Printf("External call ringing %s", Tail(value));
+    else if (!strcmp(key, "PHONE/EXTERNAL-CALL-OFFHOOK")) theDebug->Printf("External call offhook %s", Tail(value));
+    else if (!strcmp(key, "PHONE/AUDIO-FOCUS-LOSS")) theDebug->Printf("Audio focus loss %i", ValueTrue(value) ? 1 : 0);
+    else if (!strcmp(key, "PHONE/STOP_FEED_CONTAINERS"))
+        theDebug->Printf("phone_stop_feed_video_containers %u", ValueTrue(value) ? 1u : 0u);
+}
+
+void OnContactsSearchMore(EventQueue*)
+{
+    AsyncQueuePost(&theAsyncQueue, 14, {IosArg::Int(0)});
+}
+
+// The handler owns the memory object of its event.
+void ReleaseMemoryAt(EventQueue* q, int before)
+{
+    for (int i = 0; i < before; i++) EventQueueGetInt(q);
+    const byte* bytes;
+    u32 len;
+    IIosMemory* mem = EventQueueGetMemory(q, &bytes, &len);
+    if (mem) mem->Release();
+}
+
+void OnWebcamSample(EventQueue* q)
+{
+    EventQueueGetText(q);
+    ReleaseMemoryAt(q, 3);
+}
+
+void OnReserved35(EventQueue* q)
+{
+    ReleaseMemoryAt(q, 3);
+}
+
+}  // namespace
+
+EventQueue theEventQueue;
+AsyncQueue theAsyncQueue;
+
+const tag_ios_event_handler iosEventTable[iosEventCount + 1] = {
+    {OnTrace, "A"},  // 0 ios_event_trace
+    {OnCommand, "AA"},  // 1 ios_event_command
+    {NoAction, "A"},  // 2 ios_event_notification_default
+    {NoAction, "A"},  // 3 ios_event_notification_accept
+    {NoAction, "A"},  // 4 ios_event_notification_reject
+    {NoAction, "AA"},  // 5 ios_event_notification_reply
+    {NoAction, "AZIAA"},  // 6 ios_event_webcam_added
+    {NoAction, "A"},  // 7 ios_event_webcam_removed
+    {NoAction, "A"},  // 8 ios_event_webcam_query_result
+    {NoAction, "AA"},  // 9 ios_event_webcam_failed
+    {NoAction, "AIIIBIIB"},  // 10 ios_event_reserved_10
+    {OnWebcamSample, "AIIIMIIII"},  // 11 ios_event_webcam_sample
+    {NoAction, "IIIIIIBIIII"},  // 12 ios_event_video_transcoded
+    {NoAction, "AA"},  // 13 ios_event_contacts_search_result
+    {OnContactsSearchMore, ""},  // 14 ios_event_contacts_search_more
+    {NoAction, "AA"},  // 15 ios_event_contacts_lookup_result
+    {NoAction, "AZIIB"},  // 16 ios_event_reserved_16
+    {NoAction, "Z"},  // 17 ios_event_ui_started
+    {NoAction, "AAAZ"},  // 18 ios_event_cx_start_call
+    {NoAction, "A"},  // 19 ios_event_cx_answer_call
+    {NoAction, "AI"},  // 20 ios_event_cx_end_call
+    {NoAction, "AZ"},  // 21 ios_event_cx_set_held
+    {NoAction, "AZ"},  // 22 ios_event_cx_set_muted
+    {NoAction, "AA"},  // 23 ios_event_reserved_23
+    {NoAction, "AA"},  // 24 ios_event_cx_play_dtmf
+    {NoAction, "AI"},  // 25 ios_event_call_error
+    {NoAction, "A"},  // 26 ios_event_cx_unavailable
+    {NoAction, ""},  // 27 ios_event_reserved_27
+    {NoAction, "IIIAIAZ"},  // 28 ios_event_reserved_28
+    {NoAction, "II"},  // 29 ios_event_phonelist_import
+    {NoAction, "I"},  // 30 ios_event_phonelist_loop
+    {NoAction, "IIIA"},  // 31 ios_event_reserved_31
+    {NoAction, "I"},  // 32 ios_event_reserved_32
+    {NoAction, "Z"},  // 33 ios_event_offline
+    {NoAction, "IA"},  // 34 ios_event_reserved_34
+    {OnReserved35, "IIIMIIII"},  // 35 ios_event_reserved_35
+    {NoAction, "AA"},  // 36 ios_event_cx_audio_route
+    {NoAction, "A"},  // 37 ios_event_cx_check_incoming_call
+    {NoAction, "A"},  // 38 ios_event_open_permalink
+    {nullptr, nullptr},
+};
+
+tag_ios_async_handler iosAsyncTable[iosAsyncCount + 1] = {
+    {"forms_add_localized_text", "IA", nullptr},
+    {"forms_create", "I", nullptr},
+    {"forms_change_localized_text", "IA", nullptr},
+    {"forms_set_forms_property", "IAA", nullptr},
+    {"forms_webserver_started", "IAAAA", nullptr},
+    {"forms_add_local_notification", "IAIAAAAAAAAA", nullptr},
+    {"forms_remove_local_notification", "IA", nullptr},
+    {"forms_set_badge_count", "IAIA", nullptr},
+    {"forms_detect_webcams", "IA", nullptr},
+    {"forms_start_webcam", "IAAIIZ", nullptr},
+    {"forms_stop_webcam", "IA", nullptr},
+    {"forms_webcam_full_intra_request", "IA", nullptr},
+    {"forms_video_transcode", "IIIIIBIIIIII", nullptr},
+    {"forms_contacts_search", "IAA", nullptr},
+    {"forms_contacts_search_more", "I", nullptr},
+    {"forms_contacts_lookup", "IAAAAAAA", nullptr},
+    {"forms_webserver_get", "IAA", nullptr},
+    {"forms_webserver_get_sent", "IA", nullptr},
+    {"forms_cx_use", "IZAZII", nullptr},
+    {"forms_cx_report_new_incoming_call", "IAAAAAI", nullptr},
+    {"forms_cx_report_outgoing_call_connecting", "IA", nullptr},
+    {"forms_cx_report_outgoing_call_connected", "IA", nullptr},
+    {"forms_cx_report_call_updated", "IAAAAAI", nullptr},
+    {"forms_cx_report_call_ended", "IAI", nullptr},
+    {"forms_cx_request_start_call", "IAAAZ", nullptr},
+    {"forms_cx_request_end_call", "IA", nullptr},
+    {"forms_cx_request_set_held_call", "IAZ", nullptr},
+    {"forms_cx_request_set_muted_call", "IAZ", nullptr},
+    {"forms_cx_request_set_group_call", "IAA", nullptr},
+    {"forms_cx_request_play_dtmf", "IAA", nullptr},
+    {"forms_phonelist_import", "IZ", nullptr},
+    {"forms_phonelist_export", "IIIAIAZ", nullptr},
+    {"forms_phonelist_loop", "I", nullptr},
+    {"forms_phonelist_delete", "IIIA", nullptr},
+    {"forms_phonelist_delete_list", "IIIAI", nullptr},
+    {"forms_set_focus", "IAA", nullptr},
+    {"forms_set_autostart", "IZ", nullptr},
+    {"forms_set_offline", "II", nullptr},
+    {"forms_set_hotkey", "IIA", nullptr},
+    {"forms_set_desktop_notifications", "IZ", nullptr},
+    {"forms_start_external_app", "IAA", nullptr},
+    {"forms_set_docking", "II", nullptr},
+    {"forms_app_window_opened", "IAA", nullptr},
+    {"forms_set_resize", "IAII", nullptr},
+    {"forms_keyboard_event", "IIZ", nullptr},
+    {"forms_mouse_event", "IIIZZ", nullptr},
+    {"forms_mouse_wheel_event", "IZ", nullptr},
+    {"forms_start_screen_capture", "I", nullptr},
+    {"forms_stop_screen_capture", "I", nullptr},
+    {"forms_set_conn_info", "IZZAAA", nullptr},
+    {nullptr, nullptr, nullptr},
+};
