@@ -1,9 +1,10 @@
 #include "client/ios/ios_async/bridge_words.h"
 
-std::atomic<u32> MainRequestFlags{0};
-std::atomic<u32> MainAckFlags{0};
-std::atomic<u32> MainDoneFlags{0};
-std::atomic<u32> MainDoneAckFlags{0};
+// One cache line each: the UI's and the core's words are written at full speed from two cores.
+alignas(64) std::atomic<u32> MainRequestFlags{0};
+alignas(64) std::atomic<u32> MainAckFlags{0};
+alignas(64) std::atomic<u32> MainDoneFlags{0};
+alignas(64) std::atomic<u32> MainDoneAckFlags{0};
 
 namespace {
 

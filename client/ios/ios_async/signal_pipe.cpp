@@ -14,7 +14,7 @@ namespace {
 std::atomic<int> readFd{-1};
 std::atomic<int> writeFd{-1};
 std::atomic<bool> readerOn{false};
-std::atomic<bool> wakePending{false};
+alignas(64) std::atomic<bool> wakePending{false};
 
 void Unblock(int fd)
 {
@@ -67,7 +67,8 @@ void MainSignalPipeClose()
 void MainThreadWake()
 {
     if (!readerOn.load()) return;
-    if (wakePending.exchange(true)) return;
+    // A plain load first keeps a burst of posts from writing the core's cache line each time.
+    if (wakePending.load() || wakePending.exchange(true)) return;
     int fd = writeFd.load();
     if (fd < 0) return;
     byte zero = 0;
