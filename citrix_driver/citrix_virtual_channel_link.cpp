@@ -35,14 +35,18 @@ ISocket* CitrixVirtualChannel::MainSocket()
     return mainSocket;
 }
 
+// A socket starts once: a second announcement of the session while the first connect or bind is
+// still under way finds it started and leaves it to that one.
 void CitrixVirtualChannel::MainConnect(const char* path)
 {
+    if (mainSocket && mainStarted) return;
     MainSocket()->Connect(path, nullptr);
     mainStarted = true;
 }
 
 void CitrixVirtualChannel::MainBind(const char* path)
 {
+    if (mainSocket && mainStarted) return;
     MainSocket()->Bind(path, 0);
     mainStarted = true;
 }

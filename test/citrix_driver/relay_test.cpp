@@ -186,6 +186,11 @@ TEST_F(RelayTest, PluginFirstRelaysFramesUnchangedInEverySplitAndClosesWithClose
     ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"hublioDllConnected\""));
     ASSERT_TRUE(PeerSaid("CONNECTED") || PeerSaid("CONTROL hublioServerConnected"));
     ASSERT_TRUE(PeerSaid("CONTROL hublioServerConnected"));
+    // The session announces itself again: hublioPlugin hears it leave and come back.
+    host.Feed(Control("hublioServerConnected"));
+    ASSERT_TRUE(PeerSaid("CONTROL hublioServerDisconnected"));
+    ASSERT_TRUE(PeerSaid("CONTROL hublioServerConnected", 2));
+    EXPECT_LT(PeerLog().find("CONTROL hublioServerDisconnected"), PeerLog().rfind("CONTROL hublioServerConnected"));
 
     // 26 bytes: the control text without its terminating byte is data.
     std::vector<byte> cut = Control("hublioServerConnected");
