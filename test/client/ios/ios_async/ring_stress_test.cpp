@@ -69,7 +69,10 @@ TEST(RingStress, EventsFromTheUiReachTheCoreOnceInOrderWithTheirArguments)
     IosEvent ui(eventTable, 1);
     ASSERT_TRUE(MainSignalPipeOpen());
     std::atomic<bool> producing{true};
-    u32 posted = 0, refused = 0;
+    u32 posted = 0;
+    // The core takes nothing until the ring has refused once, so that filling it does not depend on
+    // how the two threads are scheduled.
+    std::atomic<u32> refused{0};
     std::thread core([&] {
         EventQueue queue;
         EventQueueInit(&queue, eventTable, 1);
@@ -80,6 +83,7 @@ TEST(RingStress, EventsFromTheUiReachTheCoreOnceInOrderWithTheirArguments)
             poll(&pfd, 1, 10);
             byte b;
             while (read(pfd.fd, &b, 1) == 1) {}
+            if (more && refused.load() == 0) continue;
             u32 before = eventArrivals.next;
             MainRequestTake(&queue, &requests);
             for (u32 t = before; t < eventArrivals.next; t++) PauseNow(t);
@@ -88,7 +92,7 @@ TEST(RingStress, EventsFromTheUiReachTheCoreOnceInOrderWithTheirArguments)
     });
     byte data[64];
     auto end = Clock::now() + std::chrono::duration<double>(RingStressSeconds());
-    while (Clock::now() < end) {
+    while (Clock::now() < end || refused.load() == 0) {
         for (int burst = 0; burst < 1000; burst++) {
             std::string text = std::to_string(posted);
             memset(data, static_cast<byte>(posted), sizeof data);
@@ -105,7 +109,7 @@ TEST(RingStress, EventsFromTheUiReachTheCoreOnceInOrderWithTheirArguments)
     MainSignalPipeClose();
     EXPECT_EQ(eventArrivals.next, posted);
     EXPECT_EQ(eventArrivals.wrong, 0u);
-    EXPECT_GT(refused, 0u);
+    EXPECT_GT(refused.load(), 0u);
     RecordProperty("events", static_cast<int>(posted));
 }
 
@@ -141,12 +145,12 @@ TEST(RingStress, OperationsFromTheCoreReachTheMainThreadOnceInOrderWithTheirArgu
     ASSERT_TRUE(AsyncQueueInit(&queue, table, 1));
     std::atomic<bool> producing{true};
     std::atomic<u32> posted{0};
-    u32 refused = 0;
+    std::atomic<u32> refused{0};  // the main thread takes nothing until the ring has refused once
     std::thread core([&] {
         byte data[64];
         u32 seq = 0;
         auto end = Clock::now() + std::chrono::duration<double>(RingStressSeconds());
-        while (Clock::now() < end) {
+        while (Clock::now() < end || refused.load() == 0) {
             for (int pass = 0; pass < 1000; pass++) {
                 std::string text = std::to_string(seq);
                 memset(data, static_cast<byte>(seq), sizeof data);
@@ -162,6 +166,10 @@ TEST(RingStress, OperationsFromTheCoreReachTheMainThreadOnceInOrderWithTheirArgu
         producing = false;
     });
     while (producing.load() || opArrivals.next < posted.load()) {
+        if (producing.load() && refused.load() == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
+        }
         if (!PlatformMainQueueDrain()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     core.join();
@@ -172,7 +180,7 @@ TEST(RingStress, OperationsFromTheCoreReachTheMainThreadOnceInOrderWithTheirArgu
     while (async.Dequeue()) {}
     EXPECT_EQ(opArrivals.next, posted.load() + 1);
     EXPECT_EQ(opArrivals.wrong, 1u);  // the last, freeing post has an empty text
-    EXPECT_GT(refused, 0u);
+    EXPECT_GT(refused.load(), 0u);
 }
 
 }  // namespace
