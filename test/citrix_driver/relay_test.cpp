@@ -22,7 +22,9 @@ const std::string scripts = HUBLIO_SOURCE_DIR "/test/citrix_driver/";
 std::vector<byte> Frame(u8 type, const std::vector<byte>& body)
 {
     u32 n = (u32)body.size();
-    std::vector<byte> f = {(byte)(n >> 24), (byte)(n >> 16), (byte)(n >> 8), (byte)n, type};
+    std::vector<byte> f;
+    f.reserve(5 + body.size());
+    f = {(byte)(n >> 24), (byte)(n >> 16), (byte)(n >> 8), (byte)n, type};
     f.insert(f.end(), body.begin(), body.end());
     return f;
 }

@@ -18,8 +18,8 @@ const char* const english[localizedRows] = {
     "Secondary desktop (right)", "Open ringtone folder", "velmora Ostravue: update available",
     "The update is being installed. Ostravue will automatically restart after the update!",
     "would you like to install Ostravue on this PC?", "Install",
-    "The installation of the hublio update failed and will be retried later again. Please contact your "
-    "administrator.",
+    ("The installation of the hublio update failed and will be retried later again. Please contact your "
+     "administrator."),
     "", " ",
 };
 

@@ -164,8 +164,9 @@ TEST(Dtls, DatagramsTakenOrLeft)
     Pair p;
     p.Start();
     auto record = [](byte type, size_t payload) {
-        Datagram d = {type, 0xFE, 0xFD, 0, 0, 0, 0, 0, 0, 0, 0, (byte)(payload >> 8), (byte)payload};
-        d.resize(13 + payload, 0x42);
+        Datagram d(13 + payload, 0x42);
+        const byte head[13] = {type, 0xFE, 0xFD, 0, 0, 0, 0, 0, 0, 0, 0, (byte)(payload >> 8), (byte)payload};
+        std::copy(head, head + 13, d.begin());
         return d;
     };
     struct Case {

@@ -18,7 +18,9 @@ struct HeaderCase {
 // 12-byte header, then what follows.
 Bytes packet(byte b0, Bytes rest)
 {
-    Bytes p = {b0, 0x80 | 0, 0x12, 0x34, 0, 0, 0, 160, 0xca, 0xfe, 0xba, 0xbe};
+    Bytes p;
+    p.reserve(12 + rest.size());
+    p = {b0, 0x80 | 0, 0x12, 0x34, 0, 0, 0, 160, 0xca, 0xfe, 0xba, 0xbe};
     p.insert(p.end(), rest.begin(), rest.end());
     return p;
 }

@@ -27,6 +27,7 @@ class Message {
 public:
     Message(uint16_t type, const uint8_t transaction[16])
     {
+        bytes.reserve(256);  // one allocation up front also keeps GCC 12's bounds warnings quiet
         Put16(type);
         Put16(0);
         bytes.insert(bytes.end(), transaction, transaction + 16);

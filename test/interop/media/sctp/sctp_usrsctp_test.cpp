@@ -92,7 +92,9 @@ TEST(SctpUsrsctp, HandshakeChannelAndMessagesFromEitherStart)
                   nullptr);
         ASSERT_TRUE(script.Run());
         EXPECT_EQ(l.ours->results, std::vector<int>{0});
-        if (start != Start::WeConnect) EXPECT_TRUE(l.theirOpenAcked);
+        if (start != Start::WeConnect) {
+            EXPECT_TRUE(l.theirOpenAcked);
+        }
         EXPECT_EQ(l.messages[0].bytes, big);
         EXPECT_EQ(l.messages[1].bytes, small);
         EXPECT_EQ(l.messages[0].ppid, 53u);
