@@ -7,12 +7,14 @@ namespace {
 
 const unsigned rateTable[2] = {8000, 16000};
 
-// Full scale is 32768; values beyond the 16-bit range saturate instead of wrapping.
+// Captured audio goes to the audio service at half scale, as everything it handles (playback is
+// doubled on the way out, the channel doubles before coding): a float of 1.0 is 16384. Overs
+// saturate at the half-scale limits, so that the doubling downstream cannot wrap either.
 i16 ToSample(float x)
 {
-    double v = (double)x * 32768.0 + 0.5;
-    if (v >= 32767.0) return 32767;
-    if (v <= -32768.0) return -32768;
+    double v = (double)x * 16384.0 + 0.5;
+    if (v >= 16383.0) return 16383;
+    if (v <= -16384.0) return -16384;
     return (i16)(int)v;
 }
 

@@ -68,7 +68,7 @@ TEST_F(IosDspTest, PacedHardwareWithDeviceChangesMeanwhile)
     std::vector<float> played = CoreAudioSimTakeSpeaker(usb);
     float peak = 0;
     for (float v : played) peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.4f);  // the tone came back, doubled
+    EXPECT_GT(peak, 0.2f);  // the tone came back at its level
     delete dsp;
     dsp = nullptr;
 }

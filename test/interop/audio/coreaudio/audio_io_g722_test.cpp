@@ -105,10 +105,8 @@ TEST_F(AudioIoOverDevice, MicrophoneToneThroughTheServiceChannelToFfmpegAndBackT
     const double sent = ToneAmplitude(decoded.data(), 3200, end, 1000);
     printf("ffmpeg: 1 kHz at %.0f (%.1f dB full scale), 1.5 kHz %.1f dB below\n", sent, Db(sent / 32768),
            Db(sent / ToneAmplitude(decoded.data(), 3200, end, 1500)));
-    // The device captures at full scale while the service and its channel work at half scale
-    // (the channel doubles before coding), so the wire carries the microphone 6 dB up; the tone
-    // must at least keep its level and stay clean.
-    EXPECT_GT(sent, 0.9 * 0.3 * 32768);
+    // The wire carries the microphone's level.
+    EXPECT_NEAR(Db(sent / (0.3 * 32768)), 0, 0.5);
     EXPECT_LT(ToneAmplitude(decoded.data(), 3200, end, 1500), sent / 1000);  // > 60 dB down
 
     std::vector<i16> played = ToSamples(CoreAudioSimTakeSpeaker(usb));

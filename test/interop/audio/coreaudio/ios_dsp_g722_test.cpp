@@ -36,11 +36,13 @@ TEST_F(IosDspTest, MicrophoneToneSurvivesG722AndFfmpeg)
     G722EncoderReset(&encoder);
     std::vector<u8> codes;
     user.onFrame = [&] {
+        // The device hands over and takes half scale; the coder works at full scale.
+        i16 full[320];
+        for (int i = 0; i < 320; i++) full[i] = (i16)(2 * dsp->GetInputFrame()[i]);
         u8 frame[160];
-        G722Encode(dsp->GetInputFrame(), frame, 320, &encoder);
+        G722Encode(full, frame, 320, &encoder);
         codes.insert(codes.end(), frame, frame + 160);
-        // Half scale towards the device, which doubles what it plays.
-        for (int i = 0; i < 320; i++) dsp->GetOutputFrame()[i] = (i16)(dsp->GetInputFrame()[i] / 2);
+        std::copy(dsp->GetInputFrame(), dsp->GetInputFrame() + 320, dsp->GetOutputFrame());
     };
     Start("usb-headset\nusb-headset");
     Advance(1500);
