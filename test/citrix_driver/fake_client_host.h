@@ -76,15 +76,22 @@ public:
         return changed.wait_for(g, std::chrono::milliseconds(ms), [&] { return TakeFrame(frame); });
     }
     // Skips frames until one holds text; false when none comes in time.
-    bool WaitFrameWith(const std::string& text, int ms = 5000)
+    bool WaitFrameWith(const std::string& text, int ms = 5000) { return WaitFramesWith({text}, ms); }
+    // Frames holding each of the texts, in whatever order they come; other frames are dropped.
+    bool WaitFramesWith(std::vector<std::string> texts, int ms = 5000)
     {
         std::vector<byte> f;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        while (!texts.empty() && std::chrono::steady_clock::now() < end) {
             if (!NextFrame(&f, 100)) continue;
-            if (std::string(f.begin(), f.end()).find(text) != std::string::npos) return true;
+            std::string s(f.begin(), f.end());
+            for (size_t i = 0; i < texts.size(); i++) {
+                if (s.find(texts[i]) == std::string::npos) continue;
+                texts.erase(texts.begin() + (long)i);
+                break;
+            }
         }
-        return false;
+        return texts.empty();
     }
     std::vector<u16> WriteSizes()
     {

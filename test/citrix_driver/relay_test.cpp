@@ -184,8 +184,8 @@ TEST_F(RelayTest, PluginFirstRelaysFramesUnchangedInEverySplitAndClosesWithClose
     StartPeer();
     ASSERT_EQ(OpenDriver(), 0);
     host.Feed(Control("hublioServerConnected"));
-    ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"MTU\",\"value\":4999"));
-    ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"hublioDllConnected\""));
+    // The link may come up before the MTU is queued.
+    ASSERT_TRUE(host.WaitFramesWith({"\"mt\":\"MTU\",\"value\":4999", "\"mt\":\"hublioDllConnected\""}));
     ASSERT_TRUE(PeerSaid("CONNECTED") || PeerSaid("CONTROL hublioServerConnected"));
     ASSERT_TRUE(PeerSaid("CONTROL hublioServerConnected"));
     // The session announces itself again: hublioPlugin hears it leave and come back.
