@@ -54,8 +54,16 @@ TEST_F(IosDspRelay, BytesBothWaysThenThePeerLeavesAndTheProviderIsToldAfterASeco
     SocketScript script(mux);
     script.Then([&] { Connect(port); })
         .When([&] { return Accepted(); }, [&] { headsets->user->TcpSocketSend(headsets, "<hello/>", 8); })
-        .When([&] { return RawDrain(peer, &got), got == "<hello/>"; }, [&] { send(peer, "<ack/>", 6, 0); })
-        .When([&] { return headsets->received == "<ack/>"; }, [&] { close(peer), peer = -1; })
+        .When(
+            [&] {
+                RawDrain(peer, &got);
+                return got == "<hello/>";
+            },
+            [&] { send(peer, "<ack/>", 6, 0); })
+        .When([&] { return headsets->received == "<ack/>"; }, [&] {
+            close(peer);
+            peer = -1;
+        })
         .When([&] { return headsets->Count("tcp shutdown") == 1; }, [] {});
     ASSERT_TRUE(script.Run());
     EXPECT_EQ(Logged("TcpSocketSend without"), 0);
@@ -80,8 +88,12 @@ TEST_F(IosDspRelay, ASecondConnectShutsTheFirstConnection)
         .When([&] { return (secondPeer = secondPeer >= 0 ? secondPeer : accept(second, nullptr, nullptr)) >= 0; },
               [&] { headsets->user->TcpSocketSend(headsets, "2", 1); })
         .When([&] { return !RawDrain(peer, &firstGot); }, [] {})  // the first peer sees its end
-        .When([&] { return RawDrain(secondPeer, &secondGot), secondGot == "2"; },
-              [&] { headsets->user->TcpSocketShutdown(headsets); })
+        .When(
+            [&] {
+                RawDrain(secondPeer, &secondGot);
+                return secondGot == "2";
+            },
+            [&] { headsets->user->TcpSocketShutdown(headsets); })
         .When([&] { return !RawDrain(secondPeer, &secondGot); }, [] {})
         .When([&] { return headsets->Count("tcp shutdown") == 1; }, [] {});
     ASSERT_TRUE(script.Run());

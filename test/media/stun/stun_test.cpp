@@ -11,6 +11,7 @@
 #include "media/stun/stun_wire.h"
 #include "test/media/stun/rfc5769_vectors.h"
 #include "test/media/stun/stun_compose.h"
+#include "test/media/stun/stun_take.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ typedef std::vector<uint8_t> Bytes;
 const byte kTransaction[16] = {0x21, 0x12, 0xa4, 0x42, 0xb7, 0xe7, 0xa7, 0x01,
                                0xbc, 0x34, 0xd6, 0x86, 0xfa, 0x87, 0xdf, 0xae};
 
-// len by reference: the builder that fills it is an argument of the same call, and C++ may
-// evaluate the arguments in any order.
-Bytes take(byte* buf, const int& len)
-{
-    Bytes b(buf, buf + len);
-    free(buf);
-    return b;
-}
 
 void mapped4(byte addr[16], byte a, byte b, byte c, byte d)
 {

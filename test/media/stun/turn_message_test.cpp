@@ -12,6 +12,7 @@
 #include "media/stun/stun_wire.h"
 #include "test/media/stun/rfc5769_vectors.h"
 #include "test/media/stun/stun_compose.h"
+#include "test/media/stun/stun_take.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ using stun_compose::Message;
 
 const byte kTransaction[16] = {0x21, 0x12, 0xa4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
-// len by reference: the builder that fills it is an argument of the same call, and C++ may
-// evaluate the arguments in any order.
-Bytes take(byte* buf, const int& len)
-{
-    Bytes b(buf, buf + len);
-    free(buf);
-    return b;
-}
 
 Bytes md5(const std::string& s)
 {

@@ -18,6 +18,7 @@
 #include "media/stun/stun.h"
 #include "media/stun/turn_message.h"
 #include "sdk/common/wire/byte_order.h"
+#include "test/media/stun/stun_take.h"
 
 namespace {
 
@@ -51,14 +52,6 @@ void addRecord(Bytes& file, const Bytes& payload)
     file.insert(file.end(), ip.begin(), ip.end());
 }
 
-// len by reference: the builder that fills it is an argument of the same call, and C++ may
-// evaluate the arguments in any order.
-Bytes take(byte* buf, const int& len)
-{
-    Bytes b(buf, buf + len);
-    free(buf);
-    return b;
-}
 
 std::string hex(const uint8_t* p, size_t n)
 {
