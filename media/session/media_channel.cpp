@@ -8,19 +8,6 @@
 #include "sdk/common/dns/dns.h"
 #include "sdk/common/text/str_ip.h"
 
-namespace {
-
-const char* const kConnectResults[] = {nullptr,       "IceFailed",      "DtlsFailed",   "SctpFailed", "NoCoder",
-                                       "UnknownCoder", "NoRemoteConfig", "MessageError", "NotReachable"};
-
-} // namespace
-
-const char* MediaConnectResultText(int reason)
-{
-    if (reason < 0 || reason >= (int)(sizeof kConnectResults / sizeof kConnectResults[0])) return nullptr;
-    return kConnectResults[reason];
-}
-
 static byte* parsedAddress(const char* text, byte out[16])
 {
     const char* end = nullptr;

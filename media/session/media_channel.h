@@ -19,6 +19,7 @@
 #include "media/dtls/dtls.h"
 #include "media/ice/ice.h"
 #include "media/media_endpoint.h"
+#include "media/media_names.h"
 #include "media/rtp/address_latch.h"
 #include "media/rtp/rfc4571_framing.h"
 #include "media/sctp/sctp_rtc.h"
@@ -44,21 +45,6 @@ struct ChannelLookup;
 // Instance-log flag of the channel's lines (the session's flag).
 constexpr u64 MEDIA_CHANNEL_LOG_FLAG = 0x800000;
 
-// Connect outcomes; MediaConnectResultText gives the text of UMedia::MediaConnectResult.
-enum : int {
-    MEDIA_CONNECT_OK = 0,
-    MEDIA_CONNECT_ICE_FAILED = 1,
-    MEDIA_CONNECT_DTLS_FAILED = 2,
-    MEDIA_CONNECT_SCTP_FAILED = 3,
-    MEDIA_CONNECT_NO_CODER = 4,
-    MEDIA_CONNECT_UNKNOWN_CODER = 5,
-    MEDIA_CONNECT_NO_REMOTE_CONFIG = 6,
-    MEDIA_CONNECT_MESSAGE_ERROR = 7,
-    MEDIA_CONNECT_NOT_REACHABLE = 8,
-};
-// Null for success (and for numbers outside the table).
-const char* MediaConnectResultText(int reason);
-
 // The session a channel belongs to (Media implements it).
 class UMediaChannel {
 public:
@@ -72,7 +58,7 @@ public:
     virtual void tryMediaInitialized(bool haveSrflx, bool haveRelay) = 0;
     // True only for the first channel that asks since the session's last Connect.
     virtual bool iceClaimNomination() = 0;
-    // The channel's connect outcome (MEDIA_CONNECT_...) with its TURN outcome record, if it has
+    // The channel's connect outcome (MEDIA_CONNECT_..., media_names.h) with its TURN outcome record, if it has
     // one (valid during the call). The session keeps the TURN records per address family, makes
     // the first channel that succeeds its connected channel (reporting success once and telling
     // the other channels to AbandonChecks), and reports a failure once no channel is without
