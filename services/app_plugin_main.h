@@ -5,6 +5,7 @@
 // flag changes and shutdown requests go to the UI through it.
 #include "sdk/common/base/types.h"
 #include "remote_services/remote_services_if.h"
+#include "services/app_client_main.h"
 #include "services/app_services_factory.h"
 #include "services/trace_flag_registry.h"
 
@@ -14,16 +15,6 @@ class ClientUDSocketProvider;
 class IoMux;
 class TLSSocketProvider;
 class json_io;
-
-// The UI's callback object.
-class UAppClientMain : public UDebugLogFlags {
-public:
-    // The UI quits the application.
-    virtual void Shutdown() = 0;
-
-protected:
-    ~UAppClientMain() = default;
-};
 
 class AppPluginMain : public UDebugLogFlags, public ULauncherApi, public URemoteServices {
 public:

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "client/ios/core/ios_tables.h"
+#include "audio/coreaudio/ios_dsp_entry.h"
 #include "client/ios/core/localized_text.h"
 #include "client/ios/ios_async/signal_pipe.h"
 #include "sdk/common/log/debug.h"
@@ -12,13 +12,7 @@ ios_main* theIosMain = nullptr;
 
 namespace {
 
-constexpr u32 opAddLocalizedText = 0;
-constexpr u32 opCreate = 1;
-constexpr u32 opChangeLocalizedText = 2;
-constexpr u32 opSetFormsProperty = 3;
 constexpr unsigned shutdownGraceMs = 1800;
-// The rows of the three form texts.
-constexpr int formTextRows[3] = {24, 25, 39};
 
 }  // namespace
 
@@ -30,8 +24,8 @@ ios_main::ios_main(IoMux* mux) : mux(mux), shutdownTimer(mux, this)
         mux->FDUnblock(fd);
         mux->FDRegister(fd, this, false);
     }
-    PostFormTexts(opAddLocalizedText, localizedEnglish);
-    AsyncQueuePost(&theAsyncQueue, opCreate, {IosArg::Int(0)});
+    PostFormTexts(IosAsyncOp::forms_add_localized_text, localizedEnglish);
+    Post(IosAsyncOp::forms_create, {});
 }
 
 ios_main::~ios_main()
@@ -63,7 +57,7 @@ void ios_main::MainNetworkReset()
 
 void ios_main::MainAudioSessionChange()
 {
-    theDebug->Printf("ios_main audio session changed");
+    ios_dsp_update();
 }
 
 void ios_main::MainGracefulShutdown()
@@ -75,31 +69,4 @@ void ios_main::MainGracefulShutdown()
 void ios_main::TimerOnTimeout(ios_main_shutdown_timer* timer)
 {
     mux->ShutdownTimeout();
-}
-
-void ios_main::LogFlagsChanged(TraceFlagRegistry* registry, const char* appName, const char* appDomain, u64 flags,
-                               u8 disableHexdumps, UDebugLogFlags* source)
-{
-    SetFormsProperty("CPU/LOG-BROWSER", registry && (registry->flags >> 34 & 1) ? "1" : "0");
-    SetFormsProperty("CPU/SAVE-LOG", registry && registry->AnyServiceFlags() ? "1" : "0");
-}
-
-void ios_main::Shutdown()
-{
-    SetFormsProperty("CPU/SHUTDOWN", "1");
-}
-
-void ios_main::SetLanguage(int language)
-{
-    PostFormTexts(opChangeLocalizedText, LocalizedColumn(language));
-}
-
-void ios_main::SetFormsProperty(const char* key, const char* value)
-{
-    AsyncQueuePost(&theAsyncQueue, opSetFormsProperty, {IosArg::Int(0), IosArg::Text(key), IosArg::Text(value)});
-}
-
-void ios_main::PostFormTexts(u32 op, int column)
-{
-    for (int row : formTextRows) AsyncQueuePost(&theAsyncQueue, op, {IosArg::Int(0), IosArg::Text(LocalizedText(row, column))});
 }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "audio/coreaudio/ios_dsp_entry.h"
 #include "client/ios/core/ios_main.h"
+#include "client/ios/core/ios_video_events.h"
 #include "client/ios/ios_async/ios_memory.h"
 #include "sdk/common/log/debug.h"
 
@@ -28,6 +30,7 @@ const char* Tail(const char* v)
     return n >= 4 ? v + n - 3 : v;
 }
 
+// The audio device's keys; any other key of the table only reads its value here.
 void OnCommand(EventQueue* q)
 {
     const char* key = EventQueueGetText(q);
@@ -40,7 +43,14 @@ void OnCommand(EventQueue* q)
     else if (!strcmp(key, "PHONE/EXTERNAL-CALL-IDLE")) theDebug->Printf("External call idle %s", Tail(value));
     else if (!strcmp(key, "PHONE/EXTERNAL-CALL-RINGING")) theDebug->Printf("External call ringing %s", Tail(value));
     else if (!strcmp(key, "PHONE/EXTERNAL-CALL-OFFHOOK")) theDebug->Printf("External call offhook %s", Tail(value));
-    else if (!strcmp(key, "PHONE/AUDIO-FOCUS-LOSS")) theDebug->Printf("Audio focus loss %i", ValueTrue(value) ? 1 : 0);
+    else if (!strcmp(key, "PHONE/AUDIO-FOCUS-LOSS")) {
+        theDebug->Printf("Audio focus loss %i", ValueTrue(value) ? 1 : 0);
+        ios_dsp_audio_focus_loss(ValueTrue(value));
+    }
+    else if (!strcmp(key, "DSP/HEADSET-PLUGGED")) ios_dsp_headset_plugged(ValueTrue(value));
+    else if (!strcmp(key, "DSP/HEADSET-HOOK")) ios_dsp_headset_hook();
+    else if (!strcmp(key, "DSP/AUDIO-DEVICES-UPDATED")) ios_dsp_audio_devices_updated();
+    else if (!strcmp(key, "DSP/EARPIECE-PROXIMITY")) ios_dsp_earpiece_proximity(ValueTrue(value));
     else if (!strcmp(key, "PHONE/STOP_FEED_CONTAINERS"))
         theDebug->Printf("phone_stop_feed_video_containers %u", ValueTrue(value) ? 1u : 0u);
 }
@@ -60,10 +70,85 @@ void ReleaseMemoryAt(EventQueue* q, int before)
     if (mem) mem->Release();
 }
 
+// offset and size name a part of the len bytes at data: its start, or null when it lies outside.
+const byte* Part(const byte* data, u32 len, u32 offset, u32 size)
+{
+    if (!data || offset > len || size > len - offset) return nullptr;
+    return data + offset;
+}
+
+void OnWebcamAdded(EventQueue* q)
+{
+    const char* id = EventQueueGetText(q);
+    bool facingFront = EventQueueGetFlag(q);
+    int orientation = EventQueueGetInt(q);
+    const char* context = EventQueueGetText(q);
+    const char* description = EventQueueGetText(q);
+    if (UIosVideoEvents* user = IosVideoEvents()) user->NotifyWebcamAdded(id, facingFront, orientation, context, description);
+}
+
+void OnWebcamRemoved(EventQueue* q)
+{
+    const char* id = EventQueueGetText(q);
+    if (UIosVideoEvents* user = IosVideoEvents()) user->NotifyWebcamRemoved(id);
+}
+
+void OnWebcamQueryResult(EventQueue* q)
+{
+    const char* context = EventQueueGetText(q);
+    if (UIosVideoEvents* user = IosVideoEvents()) user->NotifyQueryResult(context);
+}
+
+void OnWebcamFailed(EventQueue* q)
+{
+    const char* id = EventQueueGetText(q);
+    const char* context = EventQueueGetText(q);
+    if (UIosVideoEvents* user = IosVideoEvents()) user->NotifyWebcamFailed(id, context);
+}
+
 void OnWebcamSample(EventQueue* q)
 {
-    EventQueueGetText(q);
-    ReleaseMemoryAt(q, 3);
+    const char* id = EventQueueGetText(q);
+    u32 timestamp = static_cast<u32>(EventQueueGetInt(q));
+    u32 offset = static_cast<u32>(EventQueueGetInt(q));
+    u32 size = static_cast<u32>(EventQueueGetInt(q));
+    const byte* bytes;
+    u32 len;
+    IIosMemory* mem = EventQueueGetMemory(q, &bytes, &len);
+    int width = EventQueueGetInt(q);
+    int height = EventQueueGetInt(q);
+    int planeHeight = EventQueueGetInt(q);
+    int format = EventQueueGetInt(q);
+    const byte* frame = Part(bytes, len, offset, size);
+    UIosVideoEvents* user = IosVideoEvents();
+    if (user && frame) user->NotifyWebcamSample(id, timestamp, size, frame, width, height, planeHeight, format);
+    else if (user) theDebug->Printf("Webcam sample of %u bytes at %u outside its %u bytes dropped", size, offset, len);
+    if (mem) mem->Release();
+}
+
+void OnVideoTranscoded(EventQueue* q)
+{
+    int session = EventQueueGetInt(q);
+    u32 timestamp = static_cast<u32>(EventQueueGetInt(q));
+    u32 duration = static_cast<u32>(EventQueueGetInt(q));
+    i16 seqDiff = static_cast<i16>(EventQueueGetInt(q));
+    u32 offset = static_cast<u32>(EventQueueGetInt(q));
+    u32 length = static_cast<u32>(EventQueueGetInt(q));
+    u32 len;
+    const byte* bytes = EventQueueGetBytes(q, &len);
+    u32 width = static_cast<u32>(EventQueueGetInt(q));
+    u32 height = static_cast<u32>(EventQueueGetInt(q));
+    u32 stride = static_cast<u32>(EventQueueGetInt(q));
+    u32 flags = static_cast<u32>(EventQueueGetInt(q));
+    UIosVideoEvents* user = IosVideoEvents();
+    if (!user) return;
+    const byte* frame = Part(bytes, len, offset, length);
+    if (bytes && !frame) {
+        theDebug->Printf("Transcoded frame of %u bytes at %u outside its %u bytes dropped", length, offset, len);
+        return;
+    }
+    user->TranscodeResultEvent(session, timestamp, duration, seqDiff, frame ? length : 0, frame, width, height, stride,
+                               flags);
 }
 
 void OnReserved35(EventQueue* q)
@@ -71,7 +156,19 @@ void OnReserved35(EventQueue* q)
     ReleaseMemoryAt(q, 3);
 }
 
+UIosVideoEvents* theVideoEvents = nullptr;
+
 }  // namespace
+
+void IosSetVideoEvents(UIosVideoEvents* user)
+{
+    theVideoEvents = user;
+}
+
+UIosVideoEvents* IosVideoEvents()
+{
+    return theVideoEvents;
+}
 
 EventQueue theEventQueue;
 AsyncQueue theAsyncQueue;
@@ -83,13 +180,13 @@ const tag_ios_event_handler iosEventTable[iosEventCount + 1] = {
     {NoAction, "A"},  // 3 ios_event_notification_accept
     {NoAction, "A"},  // 4 ios_event_notification_reject
     {NoAction, "AA"},  // 5 ios_event_notification_reply
-    {NoAction, "AZIAA"},  // 6 ios_event_webcam_added
-    {NoAction, "A"},  // 7 ios_event_webcam_removed
-    {NoAction, "A"},  // 8 ios_event_webcam_query_result
-    {NoAction, "AA"},  // 9 ios_event_webcam_failed
+    {OnWebcamAdded, "AZIAA"},  // 6 ios_event_webcam_added
+    {OnWebcamRemoved, "A"},  // 7 ios_event_webcam_removed
+    {OnWebcamQueryResult, "A"},  // 8 ios_event_webcam_query_result
+    {OnWebcamFailed, "AA"},  // 9 ios_event_webcam_failed
     {NoAction, "AIIIBIIB"},  // 10 ios_event_reserved_10
     {OnWebcamSample, "AIIIMIIII"},  // 11 ios_event_webcam_sample
-    {NoAction, "IIIIIIBIIII"},  // 12 ios_event_video_transcoded
+    {OnVideoTranscoded, "IIIIIIBIIII"},  // 12 ios_event_video_transcoded
     {NoAction, "AA"},  // 13 ios_event_contacts_search_result
     {OnContactsSearchMore, ""},  // 14 ios_event_contacts_search_more
     {NoAction, "AA"},  // 15 ios_event_contacts_lookup_result

@@ -27,14 +27,15 @@ u32 SlotsOf(const char* signature)
     return n;
 }
 
-bool Matches(const char* signature, std::initializer_list<IosArg> args)
+bool Matches(const char* signature, const IosArg* args, size_t count)
 {
-    const IosArg* a = args.begin();
+    const IosArg* a = args;
+    const IosArg* end = args + count;
     for (const char* s = signature; *s; s++, a++) {
-        if (a == args.end() || a->kind != IosArgKindOf(*s)) return false;
+        if (a == end || a->kind != IosArgKindOf(*s)) return false;
         if (a->kind == IosArg::Kind::Memory && a->memory) return false;
     }
-    return a == args.end();
+    return a == end;
 }
 
 void Reclaim(AsyncQueue* queue)
@@ -71,12 +72,17 @@ bool AsyncQueueInit(AsyncQueue* queue, const tag_ios_async_handler* table, u32 c
 
 bool AsyncQueuePost(AsyncQueue* queue, u32 op, std::initializer_list<IosArg> args)
 {
+    return AsyncQueuePost(queue, op, args.begin(), args.size());
+}
+
+bool AsyncQueuePost(AsyncQueue* queue, u32 op, const IosArg* args, size_t count)
+{
     if (op >= queue->count) {
         PlatformLog("Async operation %u outside the table of %u refused", op, queue->count);
         return false;
     }
     const char* signature = queue->table[op].signature;
-    if (!Matches(signature, args)) {
+    if (!Matches(signature, args, count)) {
         PlatformLog("Async %s: arguments do not match \"%s\", refused", queue->table[op].name, signature);
         return false;
     }
@@ -93,7 +99,7 @@ bool AsyncQueuePost(AsyncQueue* queue, u32 op, std::initializer_list<IosArg> arg
         at = RingNext(at, 1);
     };
     put(op);
-    const IosArg* a = args.begin();
+    const IosArg* a = args;
     for (const char* s = signature; *s; s++, a++) {
         switch (a->kind) {
         case IosArg::Kind::Text: put(PointerSlot(a->text ? RingCopy(a->text, strlen(a->text) + 1) : nullptr)); break;

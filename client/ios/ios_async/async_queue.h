@@ -37,6 +37,7 @@ bool AsyncQueueInit(AsyncQueue* queue, const tag_ios_async_handler* table, u32 c
 // arguments do not match the signature or the ring has no room. The first argument of every
 // signature is the target's object id.
 bool AsyncQueuePost(AsyncQueue* queue, u32 op, std::initializer_list<IosArg> args);
+bool AsyncQueuePost(AsyncQueue* queue, u32 op, const IosArg* args, size_t count);
 // Once per loop pass: wakes the main thread when operations were posted since the last wake-up.
 void AsyncQueueSignalIfNew();
 // Asks the main thread, without waiting, to drain the ring.
