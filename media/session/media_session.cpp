@@ -1,0 +1,144 @@
+#include "media/session/media_session.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "media/media_names.h"
+#include "sdk/common/dns/dns.h"
+#include "sdk/common/log/debug_assert.h"
+#include "sdk/common/loop/iomux.h"
+
+namespace {
+
+void freeTurnError(MediaTurnError*& e)
+{
+    if (!e) return;
+    e->Clear();
+    delete e;
+    e = nullptr;
+}
+
+void freeConfig(MediaConfig*& config)
+{
+    if (!config) return;
+    config->Destroy();
+    delete config;
+    config = nullptr;
+}
+
+// Passwords are overwritten before they are freed.
+void freeSecret(char*& s)
+{
+    if (s) memset(s, 0, strlen(s));
+    free(s);
+    s = nullptr;
+}
+
+void freeText(char*& s)
+{
+    free(s);
+    s = nullptr;
+}
+
+}  // namespace
+
+Media::Media(IoMux* iomux, UMedia* user, IInstanceLog* log)
+    : iomux(iomux), user(user), log(log), dnsTask(this, &Media::dnsRequestComplete)
+{
+    logFlags = 0x8001;
+    InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Media", this);
+}
+
+Media::~Media()
+{
+    InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::~Media ch=%i", this, channels.first ? 1 : 0);
+    if (dnsRequest || probe || channels.first) ASSERT("Media::~Media deleted without waiting for MediaCloseComplete");
+    freeTexts();
+    freeConfig(local);
+    freeConfig(remote);
+    if (addresses) {
+        LocalAddr::DeleteList(addresses);
+        delete addresses;
+    }
+    freeTurnError(ipv4TurnError);
+    freeTurnError(ipv6TurnError);
+    delete dns;
+}
+
+void Media::freeTexts()
+{
+    freeText(stunServers);
+    freeText(turnServers);
+    freeSecret(turnUsername);
+    freeSecret(turnPassword);
+    freeText(currentUserSip);
+    freeText(recordingUrl);
+    freeSecret(recordingUsername);
+    freeSecret(recordingPassword);
+}
+
+void Media::Close()
+{
+    int count = 0;
+    for (MediaChannel* c = channels.first; c; c = c->next) count++;
+    InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Close type=%s channels=%i multicast=%i", this,
+                      MediaTypeName(mediaType), count, multicastChannel ? 1 : 0);
+    if (closed) return;
+    closed = true;
+    // Every channel closes, the multicast one too: the close completes only once all are gone.
+    multicastChannel = nullptr;
+    for (MediaChannel* c = channels.first; c;) {
+        MediaChannel* next = c->next;
+        c->disconnect(remote, 1);
+        c = next;
+    }
+    if (addresses) {
+        LocalAddr::DeleteList(addresses);
+        delete addresses;
+        addresses = nullptr;
+    }
+    if (closeDone()) iomux->PostExec(this, nullptr);
+}
+
+bool Media::closeDone() const
+{
+    return !dnsRequest && !probe && !channels.first;
+}
+
+void Media::IoExec(void* data)
+{
+    DeleteAll();
+}
+
+void Media::channelDisconnected(MediaChannel* channel)
+{
+    InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p):channelDisconnected %p == %p", this, (void*)channel,
+                      (void*)connected);
+    if (connected == channel) connected = nullptr;
+    if (multicastChannel == channel) multicastChannel = nullptr;
+    channel->remove();
+    delete channel;
+    if (closed && closeDone()) DeleteAll();
+}
+
+void Media::DeleteAll()
+{
+    InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::DeleteAll", this);
+    if (cleanedUp) return;
+    cleanedUp = true;
+    freeTexts();
+    while (MediaChannel* c = channels.first) {
+        c->remove();
+        delete c;
+    }
+    freeConfig(local);
+    // Kept until the channels are gone: they read it while they close.
+    freeConfig(remote);
+    delete dns;
+    dns = nullptr;
+    candidates.Reset();
+    nominationClaimed = false;
+    freeTurnError(ipv4TurnError);
+    freeTurnError(ipv6TurnError);
+    user->MediaCloseComplete(this);
+}
