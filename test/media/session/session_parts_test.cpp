@@ -15,6 +15,7 @@
 #include "media/session/local_candidates.h"
 #include "media/session/local_codecs.h"
 #include "sdk/common/text/str_dup.h"
+#include "test/media/session/media_user.h"
 
 namespace {
 
@@ -234,35 +235,9 @@ TEST(LocalCandidates, TenAddressesAtMostAndResetRestarts)
     ice.Destroy();
 }
 
-class Coders : public UMedia {
-public:
-    void MediaInitializeComplete(IMedia*, MediaConfig*) override {}
-    void MediaConnectResult(IMedia*, const char*) override {}
-    void MediaRtpSendResult(IMedia*, unsigned, unsigned, unsigned) override {}
-    void MediaEndpointEvent(IMedia*, uintptr_t, uintptr_t, uintptr_t, uintptr_t) override {}
-    void MediaRtpRecvResult(IMedia*, const byte*, int, u32, i16, bool) override {}
-    void MediaSctpRecvResult(IMedia*, const byte*, int) override {}
-    void MediaSctpRecvAck(IMedia*, unsigned) override {}
-    void MediaCloseComplete(IMedia*) override {}
-    void MediaEventReceived(IMedia*, unsigned, void*) override {}
-    void MediaRtpRecv(IMedia*, const char*, u16, u32, u16) override {}
-    void MediaRtpDtmfNearStart(IMedia*, char) override {}
-    void MediaRtpDtmfNear(IMedia*, char) override {}
-    int AvailableAudioCoder(int i) override { return audio[i]; }
-    int AvailableVideoCoder(int i) override { return video[i]; }
-    int AvailableAppSharingCoder(int i) override { return sharing[i]; }
-    int AvailableAudioCoders() override { return (int)audio.size(); }
-    int AvailableVideoCoders() override { return (int)video.size(); }
-    int AvailableAppSharingCoders() override { return (int)sharing.size(); }
-    void RecordingStopped(IMedia*, const char*) override {}
-    void RecordingStarted(IMedia*) override {}
-
-    std::vector<int> audio{26, 22, 25, 1, 2}, video{129, 128}, sharing{192, 193, 194};
-};
-
 TEST(LocalCodecs, Lines)
 {
-    Coders coders;
+    RecordingMediaUser coders;
     vstd::list<CodecAssignments> assignments;
     assignments.push_back(new CodecAssignments(22, 9));
     assignments.push_back(new CodecAssignments(129, 96));
