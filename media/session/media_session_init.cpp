@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/media_names.h"
+#include "media/session/host_port.h"
 #include "media/session/ice_credentials.h"
 #include "media/session/media_session.h"
 #include "sdk/common/dns/dns.h"
@@ -29,20 +30,6 @@ void ProvideCertificate(ISocketContext* context, IInstanceLog* log)
         context->SetClientCertificate(pem, len, nullptr);
     }
     free(pem);
-}
-
-// Splits "host:port", "[v6]:port", "[v6]" or "host" in place: the host keeps its brackets.
-u16 SplitHostPort(char* text)
-{
-    char* colon;
-    if (text[0] == '[') {
-        char* close = strchr(text, ']');
-        colon = close ? strchr(close, ':') : nullptr;
-    }
-    else colon = strchr(text, ':');
-    if (!colon) return 0;
-    *colon = 0;
-    return (u16)atoi(colon + 1);
 }
 
 }  // namespace

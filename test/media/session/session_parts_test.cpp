@@ -11,6 +11,7 @@
 
 #include "media/session/channel_plan.h"
 #include "media/session/excluded_interfaces.h"
+#include "media/session/host_port.h"
 #include "media/session/ice_credentials.h"
 #include "media/session/local_candidates.h"
 #include "media/session/local_codecs.h"
@@ -80,6 +81,25 @@ TEST(ExcludedInterfaces, PrefixOfTheShorter)
     ExcludedInterfaces none;
     none.Parse("", nullptr);
     EXPECT_FALSE(none.Matches("10.0.0.1", nullptr));
+}
+
+TEST(HostPort, Split)
+{
+    const struct {
+        const char* text;
+        const char* host;
+        u16 port;
+    } cases[] = {
+        {"pbx.test:5061", "pbx.test", 5061}, {"pbx.test", "pbx.test", 0},      {"[2001:db8::1]:5060", "[2001:db8::1]", 5060},
+        {"[2001:db8::1]", "[2001:db8::1]", 0}, {"[2001:db8::1", "[2001:db8::1", 0}, {"10.0.0.1:", "10.0.0.1", 0},
+        {"h:70000", "h", 0},                 {"", "", 0},
+    };
+    for (auto& c : cases) {
+        std::string text = c.text;
+        u16 port = SplitHostPort(text.data());
+        EXPECT_STREQ(text.c_str(), c.host) << c.text;
+        EXPECT_EQ(port, c.port) << c.text;
+    }
 }
 
 struct Addr {
