@@ -15,6 +15,7 @@
 // Everything runs on the thread of the loop the channel was created on; outcomes that Connect
 // decides at once arrive from a later loop pass, never inside the call.
 #include <cstddef>
+#include <vector>
 
 #include "media/dtls/dtls.h"
 #include "media/ice/ice.h"
@@ -189,6 +190,8 @@ public:
     static void SwitchTurnServers();
 
 private:
+    friend struct ChannelLookup;
+
     enum TimerIndex : int {
         TimerIce,
         TimerSctpHandshake,
@@ -227,7 +230,6 @@ private:
     bool iceClaimNomination() override;
 
     // USocket.
-    void SocketConnectComplete(ISocket* socket) override;
     void SocketBindResult(ISocket* socket, const char* localAddr, u16 localPort) override;
     void SocketListenResult(ISocket* socket, const char* remoteAddr, u16 remotePort) override;
     void SocketAcceptComplete(ISocket* socket) override;
@@ -289,6 +291,7 @@ private:
     void RtpDtmfStart(char digit) override;
     void RtpDtmfEnd(char digit) override;
     void RtpEvent(unsigned type, void* data) override;
+    bool RtpAccept(u32 ssrc) override;
 
     // MediaRecordingUser.
     void RecordingStopped(const char* error) override;
@@ -303,10 +306,14 @@ private:
     void setStunServer(int index, const char* entry, size_t length);
     void parseTurnServers(const char* list);
     void startLookup(int index, const char* host, u16 port, int timeoutMs, unsigned flags);
+    void deleteLookups();
     void lookupComplete(ChannelLookup* lookup, const char* address, bool isIPv6);
     void tryInitialized();
     void initialized();
     void startRelayGathering();
+    void promoteAlternate();
+    void cancelAlternate();
+    bool alternatePending() const;
 
     // Connecting (media_channel_connect.cpp).
     bool chooseCodec(MediaConfig* remote);
@@ -326,6 +333,8 @@ private:
     void rtpReceive(byte* data, size_t len, const byte* addr, u16 port);
     void tcpReceive(ISocket* socket, size_t len);
     void sendOnPath(bool rtcp, const byte* data, size_t len);
+    void sendFramed(const byte* data, size_t len);
+    static bool isPrivate(const byte addr[16]);
 
     // Closing (media_channel_close.cpp).
     bool closeComplete() const;
@@ -375,6 +384,9 @@ private:
     byte connectionAddr[16] = {};
     u16 connectionPort = 0;
     Rfc4571Reader framing;
+    byte* tcpBuffer = nullptr;
+    // Replaced RTP-over-TCP connections until their shutdown.
+    std::vector<ISocket*> retired;
 
     byte* rtpBuffer;
     byte* rtcpBuffer = nullptr;
@@ -385,6 +397,9 @@ private:
     u16 remoteRtpPort = 0;
     u16 remoteRtcpPort = 0;
     AddressLatch latch;
+    // Source of the packet being received.
+    byte sourceAddr[16] = {};
+    u16 sourcePort = 0;
 
     IDtls* dtlsRtp = nullptr;
     IDtls* dtlsRtcp = nullptr;

@@ -38,6 +38,12 @@ void RtpStream::SetSrtp(ISrtpSession* txRtp, ISrtpSession* rxRtp, ISrtpSession* 
     }
 }
 
+void RtpStream::SetSrtpPair(RtpComponent component, ISrtpSession* transmit, ISrtpSession* receive)
+{
+    int at = component == RtpComponent::Rtp ? 0 : 2;
+    SetSrtp(at ? srtp[0] : transmit, at ? srtp[1] : receive, at ? transmit : srtp[2], at ? receive : srtp[3]);
+}
+
 void RtpStream::SetDrop(unsigned transmitPercent, unsigned receivePercent)
 {
     dropPercent[0] = transmitPercent > 100 ? 100 : transmitPercent;

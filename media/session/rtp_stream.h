@@ -31,6 +31,9 @@ public:
     virtual void RtpFirstMedia(u32 ssrc, u8 payloadType) = 0;
     virtual void RtpDtmfStart(char digit) = 0;
     virtual void RtpDtmfEnd(char digit) = 0;
+    // A checked (and unprotected) packet of this SSRC from the current source; false drops it
+    // before it counts (the channel's address latch).
+    virtual bool RtpAccept(u32 ssrc) { return true; }
     // A media event (full intra request, PLI, NACK, statistics, error) for the session's user;
     // data is a record the receiver deletes, or for NACK the first feedback word.
     virtual void RtpEvent(unsigned type, void* data) = 0;
@@ -48,6 +51,8 @@ public:
     void SetPayload(u8 payloadType, u16 clockFactor, u8 dtmfPtSend, u8 dtmfPtRecv);
     // Takes the sessions (null for none); with RTCP multiplexing the RTP pair serves RTCP.
     void SetSrtp(ISrtpSession* txRtp, ISrtpSession* rxRtp, ISrtpSession* txRtcp, ISrtpSession* rxRtcp);
+    // Replaces one component's pair (the old sessions are deleted).
+    void SetSrtpPair(RtpComponent component, ISrtpSession* transmit, ISrtpSession* receive);
     void SetRtcpMux(bool on) { rtcpMux = on; }
     void SetDrop(unsigned transmitPercent, unsigned receivePercent);
     // The CNAME's address text.

@@ -33,6 +33,7 @@ void RtpStream::ReceiveRtp(byte* packet, size_t len)
     RtpPacketView v;
     if (!RtpRead(r, &v)) return;
     packet[0] &= ~0x20;
+    if (!user->RtpAccept(v.ssrc)) return;
 
     RtpSequenceResult seq = stats.OnSequence(v.ssrc, v.sequence, v.marker);
     if (seq.newSource) {

@@ -1,0 +1,485 @@
+// From construction to gathering finished: the STUN and TURN server lists and their lookups,
+// the port search, the DTLS initialization, the relay allocation and the local candidates.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "media/media.h"
+#include "media/media_config.h"
+#include "media/session/media_channel.h"
+#include "sdk/common/dns/dns.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/text/str_ip.h"
+
+#define LOG(...) InstanceLogPrintf(logger, MEDIA_CHANNEL_LOG_FLAG, __VA_ARGS__)
+
+namespace {
+
+const u16 kDefaultStunPort = 3478;
+// Lookup slots: STUN servers 1 to 4, then TURN servers 1 and 2.
+const int kTurnLookup = ICE_STUN_SERVERS;
+
+// Process-wide order of two listed TURN servers.
+bool startWithSecond = false;
+bool secondListed = false;
+
+const byte kZero[16] = {};
+
+// One entry "host[:port]" or "[v6][:port]"; false for an empty host.
+bool splitEntry(const char* entry, size_t length, char** host, u16* port)
+{
+    while (length && *entry == ' ') {
+        entry++;
+        length--;
+    }
+    size_t hostEnd = length;
+    const char* portText = nullptr;
+    size_t from = 0;
+    if (length && entry[0] == '[') {
+        const char* close = (const char*)memchr(entry, ']', length);
+        from = close ? (size_t)(close - entry) : length;
+    }
+    const char* colon = from < length ? (const char*)memchr(entry + from, ':', length - from) : nullptr;
+    if (colon) {
+        hostEnd = (size_t)(colon - entry);
+        portText = colon + 1;
+    }
+    if (hostEnd == 0) return false;
+    unsigned long p = 0;
+    if (portText) {
+        char digits[16] = {};
+        size_t n = length - (size_t)(portText - entry);
+        memcpy(digits, portText, n < sizeof digits - 1 ? n : sizeof digits - 1);
+        p = strtoul(digits, nullptr, 0);
+    }
+    *port = p && p <= 0xFFFF ? (u16)p : kDefaultStunPort;
+    *host = strndup(entry, hostEnd);
+    return true;
+}
+
+} // namespace
+
+struct ChannelLookup final : public UDns {
+    ChannelLookup(MediaChannel* c, int i, const char* h) : channel(c), index(i), host(strdup(h)) {}
+    ~ChannelLookup() { free(host); }
+    void DnsGetHostByNameResult(const char* address, bool isIPv6) override
+    {
+        channel->lookupComplete(this, address, isIPv6);
+    }
+    MediaChannel* channel;
+    int index;
+    char* host;
+};
+
+void MediaChannel::deleteLookups()
+{
+    for (ChannelLookup*& l : lookups) {
+        delete l;
+        l = nullptr;
+    }
+}
+
+void MediaChannel::SwitchTurnServers()
+{
+    startWithSecond = secondListed;
+}
+
+void MediaChannel::startLookup(int index, const char* host, u16 port, int timeoutMs, unsigned flags)
+{
+    ChannelLookup* l = new ChannelLookup(this, index, host);
+    lookups[index] = l;
+    dns->GetHostByName(l->host, l, logger, timeoutMs, flags, port, nullptr);
+}
+
+void MediaChannel::setStunServer(int index, const char* entry, size_t length)
+{
+    char* host = nullptr;
+    u16 port = 0;
+    if (!splitEntry(entry, length, &host, &port)) return;
+    free(stunNames[index]);
+    stunNames[index] = host;
+    stun[index].name = host;
+    stun[index].port = port;
+    LOG("(%p) Stun%d %s:%d", (void*)this, index + 1, host, port);
+    startLookup(index, host, port, 1000, ipv6 ? DNS_IPV6_ONLY : DNS_IPV4_ONLY);
+}
+
+// Up to four entries: servers 1 and 2 before the first semicolon, 3 and 4 after it, each pair
+// split at its first comma.
+void MediaChannel::parseStunServers(const char* list)
+{
+    if (!list) return;
+    const char* semicolon = strchr(list, ';');
+    const char* parts[2] = {list, semicolon ? semicolon + 1 : nullptr};
+    size_t lengths[2] = {semicolon ? (size_t)(semicolon - list) : strlen(list), semicolon ? strlen(semicolon + 1) : 0};
+    for (int part = 0; part < 2; part++) {
+        if (!parts[part]) continue;
+        const char* comma = (const char*)memchr(parts[part], ',', lengths[part]);
+        size_t first = comma ? (size_t)(comma - parts[part]) : lengths[part];
+        setStunServer(part * 2, parts[part], first);
+        if (comma) setStunServer(part * 2 + 1, comma + 1, lengths[part] - first - 1);
+    }
+}
+
+void MediaChannel::parseTurnServers(const char* list)
+{
+    if (!list) return;
+    const char* comma = strchr(list, ',');
+    std::string a = comma ? std::string(list, (size_t)(comma - list)) : std::string(list);
+    std::string b = comma ? std::string(comma + 1) : std::string();
+    secondListed = comma != nullptr;
+    bool swapped = startWithSecond && comma;
+    std::string primaryEntry = swapped ? b : a;
+    std::string alternateEntry = swapped ? a : (comma ? b : a);
+    for (int k = 0; k < 2; k++) {
+        std::string entry = k ? alternateEntry : primaryEntry;
+        size_t query = entry.find('?');
+        if (query != std::string::npos) {
+            turnServer[k].tcp = entry.find("tcp", query) != std::string::npos;
+            entry.resize(query);
+        }
+        char* host = nullptr;
+        u16 port = 0;
+        if (!splitEntry(entry.c_str(), entry.size(), &host, &port)) {
+            if (k == 0) return;
+            turnServer[1].port = 0;
+            continue;
+        }
+        turnServer[k].host = host;
+        turnServer[k].address = strdup(host);
+        turnServer[k].port = port;
+        LOG("(%p) %s (%p) %s:%d %d,%s", (void*)this, k ? "TurnAlt" : "Turn", (void*)lookups[kTurnLookup + k], host,
+            port, turnServer[k].tcp, ipv6 ? "IPv6" : "IPv4");
+        startLookup(kTurnLookup + k, host, port, stunSlowFlag ? 3000 : 1000, ipv6 ? DNS_IPV6_ONLY : DNS_IPV4_ONLY);
+    }
+    if (swapped) secondListed = false;
+}
+
+void MediaChannel::lookupComplete(ChannelLookup* l, const char* address, bool isIPv6)
+{
+    int k = l->index;
+    LOG("MediaChannel(%p,%p)::dnsRequestComplete %s -> %s (%d)", (void*)this, (void*)l, l->host,
+        address ? address : "NULL", isIPv6);
+    bool usable = address && isIPv6 == ipv6;
+    if (k < kTurnLookup) {
+        if (usable) {
+            free(stunNames[k]);
+            stunNames[k] = strdup(address);
+            stun[k].name = stunNames[k];
+            const char* end = nullptr;
+            u16 prefix = 0;
+            memcpy(stun[k].addr, str::text_to_ip(address, &end, &prefix).b, 16);
+        } else {
+            stun[k].port = 0;
+            if (!address) {
+                char text[64];
+                snprintf(text, sizeof text, "DNS name of STUN server %d could not be resolved", k + 1);
+                raiseError(MEDIA_ERROR_DNS, text, "RTP");
+            }
+        }
+    } else {
+        TurnServer& t = turnServer[k - kTurnLookup];
+        // TURN over TCP is not carried: such a server is not used.
+        if (usable && !t.tcp) {
+            free(t.address);
+            t.address = strdup(address);
+            const char* end = nullptr;
+            u16 prefix = 0;
+            str::ip_addr a = str::text_to_ip(address, &end, &prefix);
+            if (k == kTurnLookup) {
+                memcpy(turnRtp->serverAddress, a.b, 16);
+                turnRtp->serverPort = t.port;
+            } else {
+                memcpy(turnRtp->alternateServerAddress, a.b, 16);
+                turnRtp->alternateServerPort = t.port;
+            }
+        } else {
+            t.port = 0;
+            if (!address && !ipv6) {
+                char text[64];
+                snprintf(text, sizeof text, "DNS name of TURN server %d could not be resolved", k - kTurnLookup + 1);
+                raiseError(MEDIA_ERROR_DNS, text, "RTP");
+            }
+        }
+    }
+    lookups[k] = nullptr;
+    delete l;
+    if (!closing) tryInitialized();
+    else checkClosed();
+}
+
+void MediaChannel::SocketBindResult(ISocket* socket, const char* addr, u16 port)
+{
+    const char* name = socket == rtp ? "RTP" : socket == rtcp ? "RTCP" : socket == mc ? "MC" : "TCP";
+    LOG("MediaChannel(%p,%p,%s,tcp=%d)::SocketBindResult %s:%d", (void*)this, (void*)socket, name,
+        turnServer[0].tcp, addr ? addr : "", port);
+    if (closing) return;
+    if (socket == mc) {
+        verdict = true;
+        if (port) mc->Recv(rtpBuffer, bufferSize, true);
+        report(port ? MEDIA_CONNECT_OK : MEDIA_CONNECT_NOT_REACHABLE);
+        return;
+    }
+    if (socket == rtp) {
+        if (!port) {
+            if (cursor < lastPort) {
+                cursor++;
+                rtp->Bind(localAddrCopy, cursor);
+                return;
+            }
+            bindFailed = portsExhausted = gatheringFinished = true;
+            rtpBindPending = rtcpBindPending = false;
+        } else {
+            const char* end = nullptr;
+            u16 prefix = 0;
+            memcpy(localAddr, str::text_to_ip(addr, &end, &prefix).b, 16);
+            localRtpPort = port;
+            rtpBindPending = false;
+            rtp->Recv(rtpBuffer, bufferSize, true);
+            if (rtcp) {
+                cursor = (u16)(port + 1);
+                rtcp->Bind(localAddrCopy, cursor);
+            }
+        }
+    } else if (socket == rtcp) {
+        if (!port) {
+            if (cursor < lastPort) {
+                // A new pair: the RTP socket is made again at the next even port.
+                rtpBindPending = true;
+                cursor++;
+                if (cursor & 1) cursor++;
+                rtp->Shutdown();
+                return;
+            }
+            rtcpBindPending = false;
+            portsExhausted = gatheringFinished = true;
+        } else {
+            localRtcpPort = port;
+            rtcpBindPending = false;
+            rtcp->Recv(rtcpBuffer, bufferSize, true);
+        }
+    } else if (socket == listener) {
+        const char* end = nullptr;
+        u16 prefix = 0;
+        memcpy(localAddr, str::text_to_ip(addr, &end, &prefix).b, 16);
+        localRtpPort = port;
+        rtpBindPending = false;
+        if (port) listener->Listen();
+        else bindFailed = portsExhausted = gatheringFinished = true;
+    } else {
+        return;
+    }
+    tryInitialized();
+}
+
+void MediaChannel::tryInitialized()
+{
+    bool lookupPending = false;
+    for (ChannelLookup* l : lookups) lookupPending |= l != nullptr;
+    LOG("MediaChannel(%p)::tryInitialized (complete=%d,%d,bind=%d,%d,stun=%d,%d,%d,%d,turn=%d,%d)", (void*)this,
+        complete, gatheringFinished, rtpBindPending, rtcpBindPending, lookups[0] != nullptr, lookups[1] != nullptr,
+        lookups[2] != nullptr, lookups[3] != nullptr, lookups[4] != nullptr, lookups[5] != nullptr);
+    if (complete || rtpBindPending || rtcpBindPending || lookupPending) return;
+    complete = true;
+    if (gatheringFinished) media->tryMediaInitialized(false, false);
+    else initialized();
+}
+
+void MediaChannel::initialized()
+{
+    LOG("MediaChannel(%p): initialized", (void*)this);
+    size_t len = 0;
+    byte* fingerprint = socketContext ? socketContext->GetCertificateFingerprint(&len) : nullptr;
+    if (dtlsRtp) dtlsRtp->dtlsInitialize(fingerprint, fingerprint ? len : 0);
+    if (!noReport && dtlsRtcp) dtlsRtcp->dtlsInitialize(fingerprint, fingerprint ? len : 0);
+}
+
+void MediaChannel::dtlsInitialized(unsigned id, const byte* fingerprint, size_t length)
+{
+    if (closing) return;
+    if (id == 3 && local && local->ice && !local->ice->fingerprint) {
+        static const char hex[] = "0123456789ABCDEF";
+        char* text = (char*)malloc(length * 2 + 1);
+        for (size_t i = 0; i < length; i++) {
+            text[2 * i] = hex[fingerprint[i] >> 4];
+            text[2 * i + 1] = hex[fingerprint[i] & 15];
+        }
+        text[length * 2] = 0;
+        local->ice->fingerprint = text;
+        LOG("MediaChannel(%p)::dtlsInitialized (RTP) fingerprint %s", (void*)this, text);
+    }
+    if (id == 3 && !noReport) return;
+    LOG("MediaChannel(%p)::dtlsInitialized (RTCP) %d %d,%d", (void*)this, id, bindFailed, portsExhausted);
+    if (bindFailed || portsExhausted) return;
+    iceInitialize(!noReport && (mediaType == 0 || mediaType == 1), fingerprint, (int)length);
+    startRelayGathering();
+    iceHostAddr(localAddr, rtpOverTcp ? 4 : 0);
+}
+
+void MediaChannel::startRelayGathering()
+{
+    if (!turnRtp->serverPort) {
+        GatheringRelayFinished(kZero, 0, 0, 0, kZero, 0, kZero, 0, 0);
+        return;
+    }
+    if (alternatePending() && !memcmp(turnRtp->alternateServerAddress, turnRtp->serverAddress, 16) &&
+        turnRtp->alternateServerPort == turnRtp->serverPort && turnServer[0].tcp == turnServer[1].tcp) {
+        LOG("MediaChannel(%p)::dtlsInitialized Discarding TurnAlt %s:%d %s %s:%d", (void*)this,
+            turnServer[1].host ? turnServer[1].host : "", turnServer[1].port, turnServer[1].tcp ? "tcp" : "udp",
+            turnServer[1].address ? turnServer[1].address : "", turnServer[1].port);
+        cancelAlternate();
+    }
+    turnRtp->startAllocation(0x11000180 | (stunSlowFlag ? 0x80000 : 0));
+}
+
+bool MediaChannel::alternatePending() const
+{
+    return turnRtp->alternateServerPort != 0;
+}
+
+void MediaChannel::cancelAlternate()
+{
+    memset(turnRtp->alternateServerAddress, 0, 16);
+    turnRtp->alternateServerPort = 0;
+    free(turnServer[1].host);
+    free(turnServer[1].address);
+    turnServer[1] = TurnServer();
+}
+
+// The alternate answered first: it becomes the one server.
+void MediaChannel::promoteAlternate()
+{
+    memcpy(turnRtp->serverAddress, turnRtp->alternateServerAddress, 16);
+    turnRtp->serverPort = turnRtp->alternateServerPort;
+    free(turnServer[0].host);
+    free(turnServer[0].address);
+    turnServer[0] = turnServer[1];
+    turnServer[1] = TurnServer();
+    memset(turnRtp->alternateServerAddress, 0, 16);
+    turnRtp->alternateServerPort = 0;
+}
+
+void MediaChannel::iceInitialized(const IceCandidateRecord* rec)
+{
+    if (!complete) return;
+    LOG("MediaChannel(%p): iceInitialized %u iceTurnTcp=%d", (void*)this, rec ? rec->count : 0, turnServer[0].tcp);
+    gatheringFinished = true;
+    bool srflx = false, relay = false;
+    if (rec) {
+        if (local && local->ice) iceRewriteCredentials(local->ice->usr, local->ice->pwd);
+        for (int i = 0; i < rec->count && i < ICE_MAX_CANDIDATES; i++) {
+            srflx |= rec->candidates[i].type == ICE_CANDIDATE_SRFLX;
+            relay |= rec->candidates[i].type == ICE_CANDIDATE_RELAY;
+        }
+        printIceCandidates();
+    }
+    media->tryMediaInitialized(srflx, relay);
+}
+
+bool MediaChannel::iceAddCandidate(int type, const byte baseAddr[16], u16 baseRtpPort, u16 baseRtcpPort,
+                                   const byte addr[16], u16 rtpPort, u16 rtcpPort, u32 rtpPriority, u32 rtcpPriority)
+{
+    bool host = type == ICE_CANDIDATE_HOST || (type >= ICE_CANDIDATE_HOST_TCP_PASSIVE && type <= ICE_CANDIDATE_HOST_TCP_SO);
+    char text[128];
+    IceCandidate* c = new IceCandidate();
+    str::ip_to_text(text, sizeof text, host ? baseAddr : addr, false);
+    c->addr = strdup(text);
+    c->rtp = host ? baseRtpPort : rtpPort;
+    c->rtcp = host ? baseRtcpPort : rtcpPort;
+    if (!host) {
+        str::ip_to_text(text, sizeof text, baseAddr, false);
+        c->r_addr = strdup(text);
+        c->r_rtp = baseRtpPort;
+        c->r_rtcp = baseRtcpPort;
+    }
+    c->rtp_prio = rtpPriority;
+    c->rtcp_prio = rtcpPriority;
+    c->type = type;
+    bool taken = media->addIceCandidate(c);
+    if (!taken) delete c;
+    return taken;
+}
+
+void MediaChannel::AbortGathering()
+{
+    iceAbortStun();
+    for (Turn** t : {&turnRtcp, &turnRtp}) {
+        turnFailed(t, 0, nullptr);
+        TurnTimerStop(t);
+        TurnReleased(t);
+    }
+}
+
+// TURN clients.
+
+void MediaChannel::TurnSend(void* context, const byte* data, int len)
+{
+    if (context == &turnRtp) {
+        LOG("MediaChannel(%p,%p,len=%d,ch=0x%x)::TurnSend (RTP) -> port %d iceTurnTcp=%d", (void*)this, (void*)rtp,
+            len, len >= 2 ? data[0] << 8 | data[1] : 0, turnRtp->serverPort, turnServer[0].tcp);
+        if (rtp) rtp->SendTo(data, (size_t)len, turnRtp->serverAddress, turnRtp->serverPort);
+        if (rtp && alternatePending() && !turnServer[1].tcp)
+            rtp->SendTo(data, (size_t)len, turnRtp->alternateServerAddress, turnRtp->alternateServerPort);
+        return;
+    }
+    LOG("MediaChannel(%p,%p,len=%d,ch=0x%x)::TurnSend (RTCP) -> port %d", (void*)this, (void*)rtcp, len,
+        len >= 2 ? data[0] << 8 | data[1] : 0, turnRtcp->serverPort);
+    if (rtcp) rtcp->SendTo(data, (size_t)len, turnRtcp->serverAddress, turnRtcp->serverPort);
+}
+
+void MediaChannel::TurnTimerStart(void* context, unsigned ms)
+{
+    bool isRtp = context == &turnRtp;
+    LOG("MediaChannel(%p)::TurnTimerStart (%d,%d) to %d iceTurnTcp=%d", (void*)this, isRtp, !isRtp, ms,
+        turnServer[0].tcp);
+    if (!closing) timers[isRtp ? TimerTurnRtp : TimerTurnRtcp]->Start(ms);
+}
+
+void MediaChannel::TurnTimerStop(void* context)
+{
+    bool isRtp = context == &turnRtp;
+    LOG("MediaChannel(%p)::TurnTimerStop (%d,%d)", (void*)this, isRtp, !isRtp);
+    timers[isRtp ? TimerTurnRtp : TimerTurnRtcp]->Cancel();
+}
+
+void MediaChannel::TurnAllocated(void* context)
+{
+    bool isRtp = context == &turnRtp;
+    LOG("MediaChannel(%p,%d)::TurnAllocated (%s) iceTurnTcp=%d", (void*)this, mediaType,
+        isRtp ? "RTP" : context == &turnRtcp ? "RTCP" : "Unknown", turnServer[0].tcp);
+    if (closing) return;
+    if (isRtp && (mediaType == 0 || mediaType == 1) && !noReport) {
+        memcpy(turnRtcp->serverAddress, turnRtp->serverAddress, 16);
+        turnRtcp->serverPort = turnRtp->serverPort;
+        turnRtcp->startAllocation(0x11000800 | (stunSlowFlag ? 0x80000 : 0));
+    }
+    if (!turnError) turnError = new MediaTurnError();
+    if (turnRtp->isActive() || turnRtcp->isActive()) return;
+    GatheringRelayFinished(localAddr, localRtpPort, localRtcpPort, turnRtp->relayedPort, turnRtp->relayedAddress,
+                           turnRtcp->relayedPort, turnRtp->mappedAddress, turnRtp->mappedPort, turnRtcp->mappedPort);
+}
+
+void MediaChannel::TurnReleased(void* context)
+{
+    LOG("MediaChannel(%p)::TurnReleased %s", (void*)this, context == &turnRtp ? "RTP" : "RTCP");
+}
+
+void MediaChannel::turnFailed(void* context, int error, const char* text)
+{
+    bool isRtp = context == &turnRtp;
+    LOG("MediaChannel(%p)::turnFailed %d,%d", (void*)this, isRtp, error);
+    if (!isRtp && context != &turnRtcp) return;
+    LOG("MediaChannel(%p): turnFailed (%s)", (void*)this, isRtp ? "RTP" : "RTCP");
+    GatheringRelayFinished(kZero, 0, 0, 0, kZero, 0, kZero, 0, 0);
+    const char* src = isRtp ? "TURN-RTP" : "TURN-RTCP";
+    if (!text) return;
+    int code = error | MEDIA_ERROR_TURN;
+    if (turnError) {
+        raiseError(code, text, src);
+        return;
+    }
+    turnError = new MediaTurnError();
+    turnError->Set(code, text, src, turnServer[0].host, turnServer[0].address, turnServer[0].port);
+}
+

@@ -1,0 +1,304 @@
+// Media channels on 127.0.0.2 and 127.0.0.3 over real sockets: two channels find each other by
+// ICE host candidates and exchange audio over DTLS-SRTP or a data-channel message over SCTP,
+// then close; the outcomes Connect decides at once; the port search.
+#include "media/session/media_channel.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/media_config.h"
+#include "sdk/common/loop/timer.h"
+#include "sdk/common/socket/tcpsocket_provider.h"
+#include "sdk/common/socket/udpsocket_provider.h"
+#include "test/media/dtls/dtls_pair.h"
+#include "test/media/session/channel_owner.h"
+#include "test/sdk/common/loop/loop_fixture.h"
+
+namespace {
+
+const int kPackets = 50;
+
+// A port of 127.0.0.2 that a plain socket holds for the test.
+class HeldPort {
+public:
+    HeldPort(const char* addr, u16 port)
+    {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, addr, &a.sin_addr);
+        held = bind(fd, (sockaddr*)&a, sizeof a) == 0;
+    }
+    ~HeldPort() { close(fd); }
+    int fd;
+    bool held;
+};
+
+// A free even port on addr with the next few free as well, as far as a quick look tells.
+u16 FreeRange(const char* addr, int count)
+{
+    for (u16 base = 40000; base < 60000; base = (u16)(base + 2 * count)) {
+        std::vector<std::unique_ptr<HeldPort>> held;
+        bool all = true;
+        for (int i = 0; i < count && all; i++) {
+            held.push_back(std::make_unique<HeldPort>(addr, (u16)(base + i)));
+            all = held.back()->held;
+        }
+        if (all) return base;
+    }
+    return 0;
+}
+
+class MediaChannelTest : public LoopTest, public UTimer {
+protected:
+    void TearDown() override
+    {
+        delete watchdog;
+        a.reset();
+        b.reset();
+        LoopTest::TearDown();
+    }
+
+    void Run(unsigned ms = 20000)
+    {
+        delete watchdog;
+        watchdog = new ITimer(mux, this);
+        watchdog->Start(ms);
+        mux->Run();
+        watchdog->Cancel();
+    }
+    void TimerOnTimeout(ITimer*) override
+    {
+        ADD_FAILURE() << "the channels did not finish";
+        Stop();
+    }
+    void Stop() { mux->Shutdown(); }
+    // A loop that has shut down does not run again: each case of a table gets its own.
+    void NewLoop()
+    {
+        delete watchdog;
+        watchdog = nullptr;
+        ExpectLoopIdle();
+        delete mux;
+        mux = IoMux::Create(false, 0, false);
+    }
+
+    MediaChannel* Make(ChannelOwner* owner, const char* addr, int type, ISocketContext* context, u16 minPort,
+                       u16 maxPort)
+    {
+        MediaChannelParams p = ChannelParams(mux, &udp, &tcp, owner, addr, type, minPort, maxPort);
+        p.socketContext = context;
+        owner->channel = new MediaChannel(p);
+        return owner->channel;
+    }
+
+    // Two channels that gather, then connect to each other (a controlling) when both are done.
+    void Pair(int type, int coder, int pt)
+    {
+        ctxA = std::make_unique<DtlsContext>();
+        ctxB = std::make_unique<DtlsContext>();
+        a = std::make_unique<ChannelOwner>();
+        b = std::make_unique<ChannelOwner>();
+        a->SetCredentials("aaaa", "passwordofaaaaaaaaaaaa");
+        b->SetCredentials("bbbb", "passwordofbbbbbbbbbbbb");
+        auto connect = [this, type, coder, pt] {
+            if (!a->gathered || !b->gathered) return;
+            remoteA.reset(b->Describe(type, coder, pt));
+            remoteB.reset(a->Describe(type, coder, pt));
+            a->channel->Connect(remoteA.get(), 0, 3);
+            b->channel->Connect(remoteB.get(), 1, 3);
+        };
+        a->onGathered = connect;
+        b->onGathered = connect;
+        u16 base = FreeRange("127.0.0.2", 8);
+        Make(a.get(), "127.0.0.2", type, ctxA->ctx.get(), base, (u16)(base + 7));
+        Make(b.get(), "127.0.0.3", type, ctxB->ctx.get(), base, (u16)(base + 7));
+    }
+
+    struct ConfigDeleter {
+        void operator()(MediaConfig* c)
+        {
+            c->Destroy();
+            delete c;
+        }
+    };
+
+    UDPSocketProvider udp;
+    TCPSocketProvider tcp;
+    std::unique_ptr<DtlsContext> ctxA, ctxB;
+    std::unique_ptr<ChannelOwner> a, b;
+    std::unique_ptr<MediaConfig, ConfigDeleter> remoteA, remoteB;
+    ITimer* watchdog = nullptr;
+};
+
+// Audio both ways over SRTP with keys from the DTLS handshake, then the close: disconnect
+// returns with the channel still there (aborting DTLS, shutting the sockets down), a second
+// disconnect adds nothing, and the owner hears that the channel has closed from a later pass.
+TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
+{
+    Pair(MEDIA_TYPE_AUDIO, 2, 0);
+    auto send = [this] {
+        if (a->results.size() != 1 || b->results.size() != 1) return;
+        byte payload[160];
+        for (int i = 0; i < kPackets; i++) {
+            memset(payload, i, sizeof payload);
+            a->channel->Endpoint()->Send(payload, sizeof payload, (u32)(160 * i), 0, 0, false);
+            b->channel->Endpoint()->Send(payload, sizeof payload, (u32)(160 * i), 0, 0, false);
+        }
+    };
+    a->onResult = b->onResult = [&](int) { send(); };
+    auto done = [this] {
+        if (a->received.size() < (size_t)kPackets || b->received.size() < (size_t)kPackets) return;
+        a->onMedia = b->onMedia = nullptr;
+        for (ChannelOwner* o : {a.get(), b.get()}) {
+            o->channel->disconnect(nullptr, 1);
+            o->order.push_back("disconnected");
+            EXPECT_EQ(o->channel->State(), MediaChannelState::Closing);
+            o->channel->disconnect(nullptr, 1);
+        }
+    };
+    a->onMedia = b->onMedia = done;
+    a->onClosed = b->onClosed = [this] {
+        if (!a->channel && !b->channel) Stop();
+    };
+    Run();
+    for (ChannelOwner* o : {a.get(), b.get()}) {
+        EXPECT_EQ(o->results, std::vector<int>{MEDIA_CONNECT_OK});
+        EXPECT_EQ(o->errors, std::vector<std::string>{});
+        ASSERT_EQ(o->received.size(), (size_t)kPackets);
+        for (int i = 0; i < kPackets; i++) EXPECT_EQ(o->received[i], std::vector<byte>(160, (byte)i));
+        EXPECT_EQ(o->order, (std::vector<std::string>{"disconnected", "closed"}));
+        EXPECT_NE(o->local.ice->fingerprint, nullptr);
+    }
+    EXPECT_EQ(a->firstFrom, "127.0.0.3");
+    EXPECT_EQ(b->firstFrom, "127.0.0.2");
+}
+
+// Application sharing: the data channel opens over SCTP in DTLS, a message crosses and is
+// acknowledged.
+TEST_F(MediaChannelTest, DataChannelMessage)
+{
+    Pair(MEDIA_TYPE_APPSHARING, 192, 5000);
+    const std::string message = "a message over the data channel";
+    a->onResult = [&](int reason) {
+        if (reason == MEDIA_CONNECT_OK)
+            a->channel->Endpoint()->Send((const byte*)message.data(), (int)message.size(), 0, 7, 3, false);
+    };
+    a->onMedia = [this] {
+        if (a->acked.empty()) return;
+        a->channel->disconnect(nullptr, 1);
+        b->channel->disconnect(nullptr, 1);
+    };
+    a->onClosed = b->onClosed = [this] {
+        if (!a->channel && !b->channel) Stop();
+    };
+    Run();
+    EXPECT_EQ(a->results, std::vector<int>{MEDIA_CONNECT_OK});
+    EXPECT_EQ(b->results, std::vector<int>{MEDIA_CONNECT_OK});
+    ASSERT_EQ(b->received.size(), 1u);
+    EXPECT_EQ(std::string(b->received[0].begin(), b->received[0].end()), message);
+    EXPECT_EQ(a->acked, std::vector<unsigned>{7});
+}
+
+// Outcomes that Connect decides itself come from a later loop pass, with their error events.
+TEST_F(MediaChannelTest, OutcomesDecidedByConnect)
+{
+    struct Case {
+        const char* name;
+        int type;
+        bool remote;
+        int coder;  // -1: no codec at all
+        bool primary;
+        const char* codecAddr;
+        int result;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"no remote", 0, false, 2, false, nullptr, MEDIA_CONNECT_NO_REMOTE_CONFIG, {}},
+        {"no codec", 0, true, -1, false, nullptr, MEDIA_CONNECT_NO_CODER, {"No Media Codec found"}},
+        {"codec 0", 0, true, 0, false, nullptr, MEDIA_CONNECT_NO_CODER, {"No Media Codec found"}},
+        {"unknown", 0, true, 8, false, nullptr, MEDIA_CONNECT_UNKNOWN_CODER, {"No suitable Media Codec found"}},
+        {"unknown sharing", 3, true, 193, false, nullptr, MEDIA_CONNECT_UNKNOWN_CODER,
+         {"No suitable Media Codec found"}},
+        {"no ICE, not primary", 0, true, 2, false, "127.0.0.3", MEDIA_CONNECT_NOT_REACHABLE, {}},
+        {"no ICE, primary", 0, true, 2, true, "127.0.0.3", MEDIA_CONNECT_OK, {}},
+    };
+    u16 base = FreeRange("127.0.0.2", 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a = std::make_unique<ChannelOwner>();
+        MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a.get(), "127.0.0.2", c.type, base, (u16)(base + 7));
+        p.primary = c.primary;
+        a->onGathered = [&] {
+            if (c.remote) {
+                remoteA.reset(a->Describe(c.type, c.coder, 0, false));
+                if (c.coder < 0) delete remoteA->codecs.first;
+                if (c.codecAddr) remoteA->codecs.first->addr = strdup(c.codecAddr);
+            }
+            a->channel->Connect(c.remote ? remoteA.get() : nullptr, 1, 0);
+            EXPECT_TRUE(a->results.empty());
+        };
+        a->onResult = [&](int) { a->channel->disconnect(nullptr, 1); };
+        a->onClosed = [this] { Stop(); };
+        a->channel = new MediaChannel(p);
+        Run();
+        EXPECT_EQ(a->results, std::vector<int>{c.result});
+        EXPECT_EQ(a->errors, c.errors);
+        remoteA.reset();
+        NewLoop();
+    }
+}
+
+// The port search: a busy RTP port moves RTP on; a busy RTCP port moves the pair to the next
+// even port; a range without room ends gathering without candidates.
+TEST_F(MediaChannelTest, PortSearch)
+{
+    struct Case {
+        std::vector<int> busy;  // offsets from the first port
+        int last;               // offset of the last port
+        int rtp;                // offset of the RTP port, -1: none
+    } cases[] = {
+        {{}, 3, 0},
+        {{0}, 3, 1},
+        {{1}, 5, 2},
+        {{0, 1, 2, 3}, 3, -1},
+        {{1, 3}, 3, -1},
+    };
+    u16 base = FreeRange("127.0.0.2", 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.busy));
+        std::vector<std::unique_ptr<HeldPort>> held;
+        for (int off : c.busy) held.push_back(std::make_unique<HeldPort>("127.0.0.2", (u16)(base + off)));
+        a = std::make_unique<ChannelOwner>();
+        a->onGathered = [this] { a->channel->disconnect(nullptr, 1); };
+        a->onClosed = [this] { Stop(); };
+        Make(a.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, nullptr, base, (u16)(base + c.last));
+        u16 port = 0;
+        a->onGathered = [&] {
+            port = a->channel->Port();
+            EXPECT_TRUE(a->channel->GatheringFinished());
+            a->channel->disconnect(nullptr, 1);
+        };
+        Run();
+        EXPECT_EQ(a->gathered, 1);
+        if (c.rtp < 0) EXPECT_EQ(a->local.ice->count, 0);
+        else {
+            EXPECT_EQ(port, base + c.rtp);
+            ASSERT_EQ(a->local.ice->count, 1);
+            EXPECT_EQ(a->local.ice->candidates.first->rtp, base + c.rtp);
+            EXPECT_EQ(a->local.ice->candidates.first->rtcp, base + c.rtp + 1);
+        }
+        NewLoop();
+    }
+}
+
+} // namespace
