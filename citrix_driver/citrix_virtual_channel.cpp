@@ -53,6 +53,8 @@ CitrixVirtualChannel::~CitrixVirtualChannel()
     delete connectTimer;
     CancelPosts();
     while (RemoteServicesMessage* m = outgoing.first) delete m;
+    DeleteRemoteServers();
+    DeleteLocalServers();
     delete provider;
     delete iomux;
     VdMemFree(sessionBuffer);

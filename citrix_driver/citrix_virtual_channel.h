@@ -13,6 +13,7 @@
 #include <string>
 
 #include "citrix_driver/remote_services_message.h"
+#include "remote_services/frame/remote_service_dll.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/io_exec.h"
@@ -59,7 +60,21 @@ public:
     void Wake() { PostFromClient(nullptr); }
 
     u16 Channel() const { return channel; }
+    const ISocket* Socket() const { return mainSocket; }
     int QueuedForSession();
+
+    // Lookups in the driver's list of channels; null when no channel matches.
+    static CitrixVirtualChannel* FindByChannel(u16 number);
+    static CitrixVirtualChannel* FindBySocket(const ISocket* socket);
+
+    // The two pipe lists, entries {server, pipe}; the driver itself never fills them.
+    vstd::list<RemoteServiceDll>* RemoteServers() { return &remoteServers; }
+    vstd::list<RemoteServiceDll>* LocalServers() { return &localServers; }
+    void DeleteRemoteServers();
+    void DeleteLocalServers();
+    // Writes the first list as {"dlls":[{"server":s,"pipe":p},...]} and traces it; returns the
+    // text, empty when the list is empty or the text could not be written.
+    std::string WriteRemoteServers();
 
     // USocket of the main socket.
     void SocketConnectComplete(ISocket* socket) override;
@@ -148,6 +163,9 @@ private:
     std::mutex stopMutex;
     std::condition_variable stopCondition;
     u16 mtu;
+
+    vstd::list<RemoteServiceDll> remoteServers;
+    vstd::list<RemoteServiceDll> localServers;
 };
 
 template <class Write> int CitrixVirtualChannel::WriteHeadForSession(Write write)

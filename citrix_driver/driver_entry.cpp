@@ -41,13 +41,6 @@ DriverGlobals& G()
 
 const char channelName[] = "DIVIDER";
 
-CitrixVirtualChannel* FindByChannel(u16 number)
-{
-    for (CitrixVirtualChannel* c = G().channels.first; c; c = c->next)
-        if (c->Channel() == number) return c;
-    return nullptr;
-}
-
 void* RunIoMuxThread(void* arg)
 {
     DriverTrace("RunIoMux thread=%p\n", (void*)pthread_self());
@@ -64,7 +57,7 @@ void* TerminateHublioPluginThread(void* arg)
 
 void ICADataArrival(void* hookData, u16 channel, const byte* data, u16 len)
 {
-    CitrixVirtualChannel* c = FindByChannel(channel);
+    CitrixVirtualChannel* c = CitrixVirtualChannel::FindByChannel(channel);
     if (!c) {
         DriverTrace("ICADataArrival channel not found! %d pVd %p\n", channel, hookData);
         return;
@@ -249,6 +242,11 @@ int DriverGetLastError(VD* vd, VDLASTERROR* error)
     DriverTrace("DriverGetLastError pVd=%p entered error=%d msg=%.*s\n", (void*)vd, error->error,
                 (int)sizeof(error->message), error->message);
     return CLIENT_STATUS_SUCCESS;
+}
+
+vstd::list<CitrixVirtualChannel>& DriverChannels()
+{
+    return G().channels;
 }
 
 CitrixVirtualChannel* DriverFirstChannel()

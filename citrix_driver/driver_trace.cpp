@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -14,8 +15,14 @@ FILE* traceFile;
 bool DriverTraceOpen(const char* path)
 {
     // Another user may have planted a link at a predictable path (the /tmp fallback).
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    // Nor into a file of another user that was there first: checked before anything is cut.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
     FILE* f = fdopen(fd, "w+");
     if (!f) {
         close(fd);

@@ -9,7 +9,7 @@
 // Main socket: None -> Connecting -> Connected, or None -> Binding -> Listening; any of them ->
 // ShuttingDown -> None (then the bind timer runs, unless the instance is closing).
 #include "remote_services/remote_frame_reader.h"
-#include "remote_services/remote_service_dll.h"
+#include "remote_services/frame/remote_service_dll.h"
 #include "remote_services/remote_services_if.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/timer.h"

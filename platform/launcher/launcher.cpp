@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -22,17 +24,37 @@ std::string RunningFolder()
     return base + "hublio-running-" + std::to_string(getuid());
 }
 
-}  // namespace
-
-bool LauncherIsApplicationRunning(const char* bundleId)
+bool LiveEntry(const std::string& path)
 {
-    std::string path = RunningFolder() + "/" + bundleId;
     FILE* f = fopen(path.c_str(), "r");
     if (!f) return false;
     long pid = 0;
     bool read = fscanf(f, "%ld", &pid) == 1;
     fclose(f);
     return read && pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
+}
+
+}  // namespace
+
+std::vector<std::string> LauncherRunningApplications()
+{
+    std::vector<std::string> ids;
+    std::string folder = RunningFolder();
+    DIR* d = opendir(folder.c_str());
+    if (!d) return ids;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        if (LiveEntry(folder + "/" + e->d_name)) ids.push_back(e->d_name);
+    }
+    closedir(d);
+    return ids;
+}
+
+bool LauncherIsApplicationRunning(const char* bundleId)
+{
+    // An identifier naming another place is no entry of the folder.
+    if (!*bundleId || *bundleId == '.' || strchr(bundleId, '/')) return false;
+    return LiveEntry(RunningFolder() + "/" + bundleId);
 }
 
 int LauncherOpenApplication(const char* appPath)

@@ -4,7 +4,11 @@
 // $TMPDIR or /tmp plus "hublio-running-<uid>") holds a file named by its bundle identifier with
 // the process id of a live process. "open -a <app>" runs the program named by HUBLIO_OPEN_COMMAND
 // with the application path as its argument and waits for it; without it the command fails.
+#include <string>
+#include <vector>
 
+// The bundle identifiers of the running applications, in no particular order.
+std::vector<std::string> LauncherRunningApplications();
 // Whether an application with this bundle identifier runs.
 bool LauncherIsApplicationRunning(const char* bundleId);
 // Runs the open command for the application path and waits for it; its exit status, or -1.

@@ -1,6 +1,8 @@
 #pragma once
-// A remote-desktop client as the driver sees it: loads the built driver with dlopen, opens the
-// "DIVIDER" channel for it, feeds session-side data into its write hook on a thread of its own
+// A remote-desktop client as the driver sees it: loads the built driver as a plug-in (its
+// factory declared in the main bundle's dictionary), asks the factory for the ICA plug-in type
+// and the instance for its interface, loads the driver table through it, opens the "DIVIDER"
+// channel for it, feeds session-side data into its write hook on a thread of its own
 // and calls the poll entry on another, collecting what the driver writes. The session side's
 // reassembly of the written chunks into frames is done here too.
 #include <atomic>
@@ -15,8 +17,49 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cfplugin/cf_plugin.h"
+#include "platform/cfplugin/cf_plugin_testing.h"
+#include "platform/citrix_vc/citrix_plugin.h"
 #include "platform/citrix_vc/citrix_vc.h"
 #include "sdk/common/loop/iomux_clock.h"
+
+// The factory the client's bundle dictionary names, and the dictionary itself.
+constexpr char driverFactoryUuid[] = "5A0C3F1E-7B2D-4E8A-9C61-2F4B8D0E1A37";
+
+inline void DeclareDriverFactory(const char* uuid, const char* function)
+{
+    CFStringRef factoryKey = CFStringCreateWithCString(kCFAllocatorDefault, uuid, kCFStringEncodingUTF8);
+    CFStringRef functionName = CFStringCreateWithCString(kCFAllocatorDefault, function, kCFStringEncodingUTF8);
+    const void* fk[] = {factoryKey};
+    const void* fv[] = {functionName};
+    CFDictionaryRef factories =
+        CFDictionaryCreate(kCFAllocatorDefault, fk, fv, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFStringRef key = CFStringCreateWithCString(kCFAllocatorDefault, "CFPlugInFactories", kCFStringEncodingUTF8);
+    const void* k[] = {key};
+    const void* v[] = {factories};
+    CFDictionaryRef info =
+        CFDictionaryCreate(kCFAllocatorDefault, k, v, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFBundleTestingSetInfoDictionary(info);
+    for (CFTypeRef o : {(CFTypeRef)info, (CFTypeRef)key, (CFTypeRef)factories, (CFTypeRef)functionName,
+                        (CFTypeRef)factoryKey})
+        CFRelease(o);
+}
+
+// Loads the driver bundle; the instance of its factory for the ICA plug-in type, or null.
+inline IcaPlugInObject* CreateDriverInstance()
+{
+    DeclareDriverFactory(driverFactoryUuid, "CitrixICAFactory");
+    CFStringRef path = CFStringCreateWithCString(kCFAllocatorDefault, HUBLIO_DRIVER_SO, kCFStringEncodingUTF8);
+    CFPlugInRef plugIn = CFPlugInCreate(kCFAllocatorDefault, path);
+    CFRelease(path);
+    if (!plugIn) return nullptr;
+    CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, driverFactoryUuid, kCFStringEncodingUTF8);
+    CFUUIDRef factory = CFUUIDCreateFromString(kCFAllocatorDefault, text);
+    CFRelease(text);
+    void* instance = CFPlugInInstanceCreate(kCFAllocatorDefault, factory, kIcaPlugInTypeID);
+    CFRelease(factory);
+    return static_cast<IcaPlugInObject*>(instance);
+}
 
 class FakeClientHost {
 public:
@@ -26,9 +69,18 @@ public:
     FakeClientHost()
     {
         self = this;
-        lib = dlopen(HUBLIO_DRIVER_SO, RTLD_NOW | RTLD_LOCAL);
+        IcaPlugInObject* instance = CreateDriverInstance();
+        if (!instance) return;
+        void* found = nullptr;
+        instance->interface->QueryInterface(instance, CFUUIDGetUUIDBytes(kIcaPlugInInterfaceID), &found);
+        instance->interface->Release(instance);
+        if (!found) return;
+        auto* ica = static_cast<IcaPlugInObject*>(found);
+        PVDLOADPROC load = ica->interface->GetLoadEntry(ica);
+        ica->interface->Release(ica);
+        // The test controls are reached by name in the library the plug-in loaded.
+        lib = dlopen(HUBLIO_DRIVER_SO, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         if (!lib) return;
-        auto load = reinterpret_cast<PVDLOADPROC>(dlsym(lib, "Load"));
         setClock = reinterpret_cast<void (*)(IIoMuxClock*)>(dlsym(lib, "HublioDriverTestingSetClock"));
         wake = reinterpret_cast<void (*)()>(dlsym(lib, "HublioDriverTestingWake"));
         if (load) load(&table);

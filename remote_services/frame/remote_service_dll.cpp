@@ -1,4 +1,4 @@
-#include "remote_services/remote_service_dll.h"
+#include "remote_services/frame/remote_service_dll.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,125 @@
+// A channel's lookups and pipe lists, with the driver's parts linked in and the client's memory
+// service in place (an open that the client refuses leaves it looked up).
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+#include "citrix_driver/citrix_virtual_channel.h"
+#include "citrix_driver/driver_state.h"
+#include "citrix_driver/driver_trace.h"
+#include "platform/citrix_vc/citrix_vc.h"
+#include "sdk/common/json/json.h"
+
+namespace {
+
+int RefuseEverything(VD*, int, int, void*, u16*)
+{
+    return 5;
+}
+
+void* MemoryService(const char* name)
+{
+    static CTXMEM mem = {malloc, free};
+    return std::string(name) == "CTXMEM" ? &mem : nullptr;
+}
+
+class ChannelListsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/hublio-channel-XXXXXX";
+        dir = mkdtemp(tmpl);
+        setenv("HUBLIO_DOCUMENTS", dir.c_str(), 1);
+        VDDRIVERTABLE table = {};
+        VdGlueLoad(&table);
+        VD vd = {};
+        vd.call = RefuseEverything;
+        vd.getService = MemoryService;
+        // No "DIVIDER" channel: the client's code comes back and the trace file is closed again.
+        ASSERT_EQ(table.open(&vd), 5);
+        EXPECT_FALSE(DriverTraceIsOpen());
+        EXPECT_EQ(DriverFirstChannel(), nullptr);
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string dir;
+};
+
+TEST_F(ChannelListsTest, LookupsByChannelNumberAndMainSocket)
+{
+    auto* a = new CitrixVirtualChannel(3, (dir + "/citrix").c_str());
+    auto* b = new CitrixVirtualChannel(4, (dir + "/citrix").c_str());
+    for (CitrixVirtualChannel* c : {a, b}) {
+        c->CreateLoop();
+        DriverChannels().push_back(c);
+    }
+    std::thread ta([a] { a->RunIoMux(); });
+    std::thread tb([b] { b->RunIoMux(); });
+    ASSERT_NE(a->Socket(), nullptr);
+    EXPECT_EQ(CitrixVirtualChannel::FindByChannel(3), a);
+    EXPECT_EQ(CitrixVirtualChannel::FindByChannel(4), b);
+    EXPECT_EQ(CitrixVirtualChannel::FindByChannel(5), nullptr);
+    EXPECT_EQ(CitrixVirtualChannel::FindBySocket(a->Socket()), a);
+    EXPECT_EQ(CitrixVirtualChannel::FindBySocket(b->Socket()), b);
+    EXPECT_EQ(CitrixVirtualChannel::FindBySocket(nullptr), nullptr);
+    a->StopLoop();
+    b->StopLoop();
+    ta.join();
+    tb.join();
+    delete a;
+    EXPECT_EQ(CitrixVirtualChannel::FindByChannel(3), nullptr);
+    delete b;
+    EXPECT_EQ(DriverChannels().first, nullptr);
+}
+
+TEST_F(ChannelListsTest, RemoteServersWrittenAsJson)
+{
+    CitrixVirtualChannel c(3, (dir + "/citrix").c_str());
+    EXPECT_EQ(c.WriteRemoteServers(), "");
+
+    struct Entry {
+        const char* server;
+        const char* pipe;
+    } entries[] = {
+        {"host-a", "/p/a"},
+        {nullptr, "/p/b"},
+        {"quote\" back\\ slash", "tab\tnew\nline\x01"},
+        {"", ""},
+    };
+    for (const Entry& e : entries) c.RemoteServers()->push_back(new RemoteServiceDll(e.server, e.pipe));
+    c.LocalServers()->push_back(new RemoteServiceDll("local", "/p/l"));
+
+    std::string text = c.WriteRemoteServers();
+    ASSERT_FALSE(text.empty());
+    std::unique_ptr<json_io> json(new json_io(&text[0]));
+    ASSERT_TRUE(json->decode()) << text;
+    u16 dlls = json->get_array(0, "dlls");
+    ASSERT_NE(dlls, json_io::NONE);
+    u16 cursor = 0;
+    for (const Entry& e : entries) {
+        u16 o = json->next_object(dlls, &cursor);
+        ASSERT_NE(o, json_io::NONE);
+        EXPECT_STREQ(json->get_string(o, "server"), e.server ? e.server : "");
+        EXPECT_STREQ(json->get_string(o, "pipe"), e.pipe);
+    }
+    EXPECT_EQ(json->next_object(dlls, &cursor), json_io::NONE);
+
+    c.DeleteRemoteServers();
+    EXPECT_EQ(c.RemoteServers()->first, nullptr);
+    EXPECT_NE(c.LocalServers()->first, nullptr);
+    c.DeleteLocalServers();
+    EXPECT_EQ(c.LocalServers()->first, nullptr);
+}
+
+TEST_F(ChannelListsTest, ListTooLongForTheWriterIsNotWrittenCut)
+{
+    CitrixVirtualChannel c(3, (dir + "/citrix").c_str());
+    for (int i = 0; i < JSON_MAX_ITEMS / 3 + 1; i++) c.RemoteServers()->push_back(new RemoteServiceDll("s", "p"));
+    EXPECT_EQ(c.WriteRemoteServers(), "");
+}
+
+}  // namespace
