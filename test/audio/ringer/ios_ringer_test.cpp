@@ -1,7 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/coreaudio/audio_phone.h"
 #include "audio/ringer/ios_ringer.h"
+#include "platform/app_bridge/app_delegate_testing.h"
+#include "platform/main_queue/main_queue.h"
 #include "platform/tone_playback/tone_playback_testing.h"
 #include "test/audio/ringer/ringer_fixture.h"
 
@@ -190,6 +193,44 @@ TEST_F(IosRingerTest, DeviceRemovedWhileRingingThenASecondStart)
     ringer->RingtoneStop();
     ringer->RingtoneStart("speakers", 0, "chime.wav");
     EXPECT_GT(Amplitude(Play(speakers, 200), 880, rate), 0.4);
+}
+
+// Ringing is presented as an incoming call through the call audio device, when one exists.
+TEST_F(IosRingerTest, RingingIsReportedToTheCallDevice)
+{
+    class PhoneUser : public UAudioPhone {
+    public:
+        void CloseAudioPhoneComplete() override { closed = true; }
+        bool closed = false;
+    } phoneUser;
+    MakeTone("Ringtones", "chime.wav", 880);
+    CoreAudioSimSetDefaultOutput(AddOutput("Speakers", "speakers", kAudioDeviceTransportTypeBuiltIn));
+    Create();
+    auto ring = [&] {
+        std::vector<std::string> calls;
+        for (bool on : {true, false}) {
+            if (on) ringer->RingtoneStart("speakers", 0, "chime.wav");
+            else ringer->RingtoneStop();
+            PlatformMainQueueDrain();
+            for (const std::string& c : PlatformAppDelegateTakeCalls()) calls.push_back(c);
+        }
+        return calls;
+    };
+    PlatformMainQueueDrain();
+    PlatformAppDelegateTakeCalls();
+    EXPECT_TRUE(ring().empty());
+
+    IAudioPhone* phone = IAudioPhone::Create(mux, &log, 160, nullptr, nullptr);
+    phone->SetUser(&phoneUser);
+    PlatformMainQueueDrain();
+    PlatformAppDelegateTakeCalls();
+    EXPECT_EQ(ring(), (std::vector<std::string>{"onCallPresentationStart_:", "onCallPresentationEnd_:"}));
+    phone->Close();
+    for (int i = 0; i < 10 && !phoneUser.closed; i++) Drain();
+    ASSERT_TRUE(phoneUser.closed);
+    delete phone;
+    PlatformMainQueueDrain();
+    PlatformAppDelegateTakeCalls();
 }
 
 TEST_F(IosRingerTest, CloseAnswersAfterTheQueriesPostedBeforeIt)

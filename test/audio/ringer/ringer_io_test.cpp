@@ -29,15 +29,15 @@ public:
     const char* GetRingtoneIdent(unsigned i) override { return i < tunes.size() ? tunes[i].c_str() : nullptr; }
     void RingtoneStart(const char*, int, const char*) override {}
     void RingtoneStop() override {}
-    void QueryNotificationTones(void*) override {}
-    unsigned GetNotificationToneCount() override { return 0; }
-    const char* GetNotificationToneTitle(unsigned) override { return nullptr; }
-    const char* GetNotificationToneIdent(unsigned) override { return nullptr; }
+    void QueryNotificationTones(void* context) override { queries.push_back(context); }
+    unsigned GetNotificationToneCount() override { return (unsigned)notes.size(); }
+    const char* GetNotificationToneTitle(unsigned i) override { return GetNotificationToneIdent(i); }
+    const char* GetNotificationToneIdent(unsigned i) override { return i < notes.size() ? notes[i].c_str() : nullptr; }
     void NotificationTonePlay(const char*, int, const char*) override {}
     void Close() override { user->CloseRingerComplete(); }
 
     URinger* user = nullptr;
-    std::vector<std::string> ids, tunes;
+    std::vector<std::string> ids, tunes, notes;
     std::string title;
     std::vector<void*> queries;
 };
@@ -60,6 +60,15 @@ public:
         lines.push_back(std::string("-") + ident);
     }
     void RingerIoQueryRingtonesResult(IRingerIo*, void*) override { lines.push_back("tunes"); }
+    void RingerIoNotificationToneAdded(IRingerIo*, void* context, const char* ident, const char*, bool) override
+    {
+        lines.push_back(std::string(context ? "n+" : "n+!") + ident);
+    }
+    void RingerIoNotificationToneRemoved(IRingerIo*, void*, const char* ident, const char*) override
+    {
+        lines.push_back(std::string("n-") + ident);
+    }
+    void RingerIoQueryNotificationTonesResult(IRingerIo*, void*) override { lines.push_back("notes"); }
     void CloseRingerIoComplete() override { closed++; }
     std::vector<std::string> Take() { return std::move(lines); }
 
@@ -204,6 +213,75 @@ TEST_F(RingerIoTest, RemoteDevicesWithoutARinger)
     io->RemoteMediaIoDeviceRemoved("r1");
     EXPECT_EQ(events.Take(), (std::vector<std::string>{"-r1"}));
     io->RingtoneStart("r1", 0, "x");  // nothing to pass it to
+}
+
+TEST_F(RingerIoTest, NotificationTonesComeAndGo)
+{
+    fake.notes = {"n1", "n2"};
+    Create(&fake);
+    Events registered;
+    io->AddRingtoneUser(&registered);
+    QueryContext context(nullptr, "src", "app");
+    io->QueryNotificationTones(&context);
+    EXPECT_EQ(fake.queries, (std::vector<void*>{&context}));
+    struct Step {
+        std::vector<std::string> notes;
+        bool withContext;
+        std::vector<std::string> events;
+    } steps[] = {
+        {{"n1", "n2"}, true, {"n+n1", "n+n2", "notes"}},
+        // Unsolicited: only what changed, a vanished tone once.
+        {{"n2", "n3"}, false, {"n+!n3", "n-n1"}},
+        {{"n2", "n3"}, false, {}},
+        // A query answer never reports removals.
+        {{"n3"}, true, {"n+n3", "notes"}},
+        {{"n3"}, false, {}},
+    };
+    for (const Step& step : steps) {
+        fake.notes = step.notes;
+        fake.user->NotificationToneList(step.withContext ? &context : nullptr);
+        EXPECT_EQ(events.Take(), step.events);
+    }
+    EXPECT_TRUE(registered.Take().empty());  // registered users hear no notification tones
+    io->RemoveRingtoneUser(&registered);
+}
+
+TEST_F(RingerIoTest, RemoteRingtonesMirrored)
+{
+    settings.remoteDevices = 1;
+    Create(nullptr);
+    io->RemoteRingerIoRingtoneAdded("r.caf", "R", true);
+    io->RemoteRingerIoRingtoneAdded("r.caf", "R", false);  // known: stays one
+    io->RemoteRingerIoRingtoneAdded("s.caf", "S", false);
+    io->RemoteRingerIoRingtoneAdded(nullptr, "T", false);
+    EXPECT_TRUE(events.Take().empty());  // the peer's end of list brings the refresh
+    io->RemoteRingerIoQueryRingtonesResult();
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"+r.caf", "+s.caf"}));
+
+    io->SelectRingtone("app", "s.caf");
+    EXPECT_STREQ(io->GetRingtone("app"), "s.caf");
+    io->RemoteRingerIoRingtoneRemoved("s.caf", "S");
+    io->RemoteRingerIoRingtoneRemoved("unknown.caf", "U");
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"-s.caf"}));
+    EXPECT_EQ(io->GetRingtone("app"), nullptr);  // no longer listed
+    QueryContext context(nullptr, "src", "app");
+    io->QueryRingtones(&context);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"+r.caf", "tunes"}));
+}
+
+TEST_F(RingerIoTest, CleanRemoteDevicesKeepsTheLocalOnes)
+{
+    fake.ids = {"x"};
+    Create(&fake);
+    Query("a");
+    io->RemoteMediaIoDeviceAdded("r1", 64, 0, "Remote 1");
+    io->RemoteMediaIoDeviceAdded("r2", 65, 0, "Remote 2");
+    EXPECT_EQ(Query("a"), (std::vector<std::string>{"+x", "+r1", "+r2", "end"}));
+    io->SelectDevice("a", "r2");
+    io->CleanRemoteDevices();
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"-r1", "-r2"}));
+    EXPECT_EQ(Query("a"), (std::vector<std::string>{"+x", "end"}));
+    EXPECT_STREQ(io->GetDeviceIo("a"), "x");
 }
 
 // The whole road on the Mac's ringer: lists, a ringtone on the chosen device, its removal while
