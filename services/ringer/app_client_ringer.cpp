@@ -77,6 +77,17 @@ AppClientRinger::~AppClientRinger()
     delete ringerIo;
 }
 
+IAppHostedService* AppClientRinger::CreateService(IoMux* mux, const AppSocketProviders& providers, AppStartArgs* start,
+                                                  MediaIoSettings* settings)
+{
+    return new AppClientRinger(mux, start, settings);
+}
+
+IRingerIo* AppClientRinger::RingerIoOf(IAppHostedService* service)
+{
+    return service ? static_cast<AppClientRinger*>(service)->ringerIo : nullptr;
+}
+
 AppClientRingerSession* AppClientRinger::NewSession()
 {
     AppClientRingerSession* session = new AppClientRingerSession(this, ringerIo);
@@ -91,6 +102,17 @@ void AppClientRinger::RefreshDevices(bool cleanRemote)
     if (!ringerIo) return;
     if (cleanRemote) ringerIo->CleanRemoteDevices();
     ringerIo->QueryDevices(nullptr);
+}
+
+void AppClientRinger::RemoteClientConnected()
+{
+    remoteClientConnected = true;
+}
+
+void AppClientRinger::RemoteClientDisconnected()
+{
+    remoteClientConnected = false;
+    if (ringerIo) ringerIo->QueryDevices(nullptr);
 }
 
 IRingerIo* AppClientRinger::RingingTarget()

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "audio/ringer/ringer_io.h"
+#include "remote_services/remote_services_if.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/loop/vstd_list.h"
+#include "services/app_services_factory.h"
 
 struct AppStartArgs;
 struct MediaIoSettings;
@@ -20,10 +22,18 @@ class AppClientRinger : public IShutdownHandler,
                         public IInstanceLog,
                         public URingerIo,
                         public UDeviceIo,
-                        public URingtone {
+                        public URingtone,
+                        public URemoteServices,
+                        public IAppHostedService {
 public:
     AppClientRinger(IoMux* mux, AppStartArgs* start, MediaIoSettings* settings);
-    virtual ~AppClientRinger();
+    ~AppClientRinger() override;
+
+    // What the service host's factory makes and hands on: the service, and its RingerIo for the
+    // remote-services service.
+    static IAppHostedService* CreateService(IoMux* mux, const AppSocketProviders& providers, AppStartArgs* start,
+                                            MediaIoSettings* settings);
+    static IRingerIo* RingerIoOf(IAppHostedService* service);
 
     AppClientRingerSession* NewSession();
     IRingerIo* RingerIo() { return ringerIo; }
@@ -53,6 +63,12 @@ public:
                                bool selected) override;
     void RingerIoRingtoneRemoved(IRingerIo* io, void* context, const char* ident, const char* title) override;
     void RingerIoQueryRingtonesResult(IRingerIo* io, void* context) override;
+    // URemoteServices: whether a remote client is there decides whether remote ringing may go
+    // out; when it leaves, the device list is read again.
+    void RemoteClientConnected() override;
+    void RemoteClientDisconnected() override;
+    // IAppHostedService
+    IInstanceLog* ServiceLog() override { return this; }
 
 private:
     void Stop();

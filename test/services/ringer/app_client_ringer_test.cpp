@@ -113,6 +113,50 @@ TEST_F(AppClientRingerTest, WithRemoteDevicesRingingIsDropped)
     EXPECT_EQ(mux->RegisteredDescriptors(), 0);  // no ringer device, no hot-plug pipe
 }
 
+// The remote client's going and an explicit refresh both re-read the devices for every session;
+// the refresh drops the mirrored remote devices first.
+TEST_F(AppClientRingerTest, DeviceListsReadAgain)
+{
+    AudioObjectID speakers = AddOutput("Speakers", "speakers", kAudioDeviceTransportTypeBuiltIn);
+    CoreAudioSimSetDefaultOutput(speakers);
+    Start();
+    TestWebsocket* a = Connect(&ra);
+    TestWebsocket* b = Connect(&rb);
+    open = {a, b};
+    const std::string added = R"({"mt":"AddRingerDevice","device":"speakers","type":"RingerSpeaker","capabilities":0,"name":"Speakers"})";
+    const std::string remote = R"({"mt":"AddRingerDevice","device":"far","type":"RingerBaseStation","capabilities":0,"name":"Far"})";
+    service->RemoteClientConnected();
+    Drain();
+    EXPECT_TRUE(Texts(ra).empty());
+    service->RemoteClientDisconnected();
+    Drain();
+    for (WebsocketRecord* rec : {&ra, &rb}) EXPECT_EQ(Texts(*rec), (std::vector<std::string>{added}));
+
+    service->RingerIo()->RemoteMediaIoDeviceAdded("far", 65, 0, "Far");
+    service->RingerIo()->RemoteMediaIoQueryDevicesResult();
+    for (WebsocketRecord* rec : {&ra, &rb}) EXPECT_EQ(Texts(*rec), (std::vector<std::string>{added, remote}));
+    service->RefreshDevices(true);
+    Drain();
+    for (WebsocketRecord* rec : {&ra, &rb})
+        EXPECT_EQ(Texts(*rec), (std::vector<std::string>{R"({"mt":"RemoveRingerDevice","device":"far"})", added}));
+}
+
+// What the service host's factory makes: the service as a hosted service, whose RingerIo goes
+// to the remote-services service.
+TEST_F(AppClientRingerTest, MadeForTheServiceHost)
+{
+    start.appName = "ringer";
+    start.logFlags = 0x3;
+    AppSocketProviders providers = {};
+    IAppHostedService* hosted = AppClientRinger::CreateService(mux, providers, &start, &settings);
+    service = static_cast<AppClientRinger*>(hosted);
+    EXPECT_STREQ(hosted->ServiceLog()->GetAppName(), "ringer");
+    EXPECT_EQ(hosted->ServiceLog()->logFlags, 0x3u);
+    EXPECT_NE(AppClientRinger::RingerIoOf(hosted), nullptr);
+    EXPECT_EQ(AppClientRinger::RingerIoOf(hosted), service->RingerIo());
+    EXPECT_EQ(AppClientRinger::RingerIoOf(nullptr), nullptr);
+}
+
 TEST_F(AppClientRingerTest, ShutdownWaitsForTheLastSession)
 {
     Start();
