@@ -4,11 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sdk/common/base/types.h"
-
 // len by reference: the builder that fills it is an argument of the same call, and C++ may
 // evaluate the arguments in any order.
-inline std::vector<uint8_t> take(byte* buf, const int& len)
+inline std::vector<uint8_t> take(uint8_t* buf, const int& len)
 {
     std::vector<uint8_t> b(buf, buf + len);
     free(buf);

@@ -192,7 +192,9 @@ TEST(SctpUsrsctp, TheirLossSkippedWithForwardTsn)
 }
 
 // Heartbeats both ways: ours, after 6.3 s without a packet, are answered by usrsctp, which takes
-// our Heartbeat Info parameter; then usrsctp's (every 100 ms once set) are answered.
+// our Heartbeat Info parameter; then usrsctp's are answered. usrsctp keeps the timer it armed at the
+// association with its 30 s default, so its first heartbeat comes about 30 s in whatever interval
+// is set later: the script allows 60 s.
 TEST(SctpUsrsctp, HeartbeatsBothWays)
 {
     Link l(Start::WeConnect);
@@ -202,7 +204,7 @@ TEST(SctpUsrsctp, HeartbeatsBothWays)
             if (out == outgoing && p[SCTP_HEADER_SIZE] == type) n++;
         return n;
     };
-    SocketScript script(l.loop, 30);
+    SocketScript script(l.loop, 60);
     script.When([&] { return !l.ours->results.empty(); }, nullptr)
         .When([&] { return count(SCTP_CHUNK_HEARTBEAT, true) >= 1 && count(SCTP_CHUNK_HEARTBEAT_ACK, false) >= 1; },
               [&] { l.theirs->HeartbeatEvery(100); })
