@@ -6,6 +6,7 @@
 
 #include "media/media.h"
 #include "media/media_config.h"
+#include "media/session/dns_request.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/dns/dns.h"
 #include "sdk/common/log/instance_log.h"
@@ -117,7 +118,7 @@ MediaChannel::~MediaChannel()
     for (ISocket* s : {rtp, rtcp, mc, listener, connection}) delete s;
     for (ISocket* s : retired) delete s;
     for (ITimer* t : timers) delete t;
-    deleteLookups();
+    for (DnsRequest* r : lookups) delete r;
     delete dns;
     delete turnRtp;
     delete turnRtcp;

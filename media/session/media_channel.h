@@ -24,11 +24,14 @@
 #include "media/rtp/address_latch.h"
 #include "media/rtp/rfc4571_framing.h"
 #include "media/sctp/sctp_rtc.h"
+#include "media/session/close_socket.h"
+#include "media/session/dns_request.h"
 #include "media/session/media_recording.h"
 #include "media/session/rtp_stream.h"
 #include "media/turn/turn.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/task.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/socket/socket.h"
@@ -41,7 +44,8 @@ class MediaChannel;
 class MediaConfig;
 class MediaTurnError;
 class UMedia;
-struct ChannelLookup;
+
+
 
 // Instance-log flag of the channel's lines (the session's flag).
 constexpr u64 MEDIA_CHANNEL_LOG_FLAG = 0x800000;
@@ -190,7 +194,8 @@ public:
     static void SwitchTurnServers();
 
 private:
-    friend struct ChannelLookup;
+    friend class CloseSocket;
+
 
     enum TimerIndex : int {
         TimerIce,
@@ -306,8 +311,8 @@ private:
     void setStunServer(int index, const char* entry, size_t length);
     void parseTurnServers(const char* list);
     void startLookup(int index, const char* host, u16 port, int timeoutMs, unsigned flags);
-    void deleteLookups();
-    void lookupComplete(ChannelLookup* lookup, const char* address, bool isIPv6);
+    void dnsRequestComplete(DnsRequest* request);
+    void CloseSocketComplete(CloseSocket* task);
     void tryInitialized();
     void initialized();
     void startRelayGathering();
@@ -385,6 +390,8 @@ private:
     u16 connectionPort = 0;
     Rfc4571Reader framing;
     byte* tcpBuffer = nullptr;
+    byte mcAddr[16] = {};
+    u16 mcPort = 0;
     // Replaced RTP-over-TCP connections until their shutdown.
     std::vector<ISocket*> retired;
 
@@ -416,7 +423,13 @@ private:
         u16 port = 0;
         bool tcp = false;
     } turnServer[2];
-    ChannelLookup* lookups[lookupCount] = {};
+    DnsRequest* lookups[lookupCount] = {};
+    UTaskTemplate<MediaChannel, DnsRequest> dnsTasks{this, &MediaChannel::dnsRequestComplete,
+                                                     &MediaChannel::dnsRequestComplete};
+    // Closing the RTP, RTCP and multicast sockets.
+    CloseSocket* closeTasks[3] = {};
+    UTaskTemplate<MediaChannel, CloseSocket> closeTaskUser{this, &MediaChannel::CloseSocketComplete,
+                                                           &MediaChannel::CloseSocketComplete};
     bool stunSlowFlag;
     bool turnOnlyFlag;
 

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "media/media_config.h"
+#include "media/session/close_socket.h"
 #include "media/session/media_channel.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
+#include "sdk/common/text/str_ip.h"
 
 #define LOG(...) InstanceLogPrintf(logger, MEDIA_CHANNEL_LOG_FLAG, __VA_ARGS__)
 
@@ -31,7 +33,22 @@ void MediaChannel::disconnect(MediaConfig* remote, int r)
     recording.Close();
     closing = true;
     setState(MediaChannelState::Closing);
-    for (ISocket* s : {rtp, rtcp, mc, listener, connection}) if (s) s->Shutdown();
+    // A UDP socket is shut down once one byte from a fresh socket has woken its receive.
+    ISocket* udpSockets[3] = {rtp, rtcp, mc};
+    u16 ports[3] = {localRtpPort, localRtcpPort, mcPort};
+    char mcText[64];
+    str::ip_to_text(mcText, sizeof mcText, mcAddr, false);
+    for (int i = 0; i < 3; i++) {
+        if (!udpSockets[i]) continue;
+        if (!ports[i]) {
+            udpSockets[i]->Shutdown();
+            continue;
+        }
+        closeTasks[i] = new CloseSocket(loop, udp, ipv6, udpSockets[i], i == 2 ? mcText : localAddrCopy, ports[i],
+                                        logger);
+        closeTasks[i]->Start(&closeTaskUser);
+    }
+    for (ISocket* s : {listener, connection}) if (s) s->Shutdown();
     // The completeness check from a later pass, also when nothing was left to close.
     postsPending++;
     loop->PostExec(this, nullptr);
@@ -61,10 +78,25 @@ void MediaChannel::SocketShutdown(ISocket* socket, shutdownReason why)
     checkClosed();
 }
 
+void MediaChannel::CloseSocketComplete(CloseSocket* task)
+{
+    LOG("MediaChannel(%p,rtp=%p,rtcp=%p,mc=%p)::CloseSocketComplete tasks %p == (%p,%p)", (void*)this, (void*)rtp,
+        (void*)rtcp, (void*)mc, (void*)task, (void*)closeTasks[0], (void*)closeTasks[1]);
+    ISocket* sockets[3] = {rtp, rtcp, mc};
+    for (int i = 0; i < 3; i++) {
+        if (closeTasks[i] != task) continue;
+        closeTasks[i] = nullptr;
+        if (sockets[i]) sockets[i]->Shutdown();
+    }
+    checkClosed();
+}
+
 bool MediaChannel::closeComplete() const
 {
-    for (ChannelLookup* l : lookups)
+    for (DnsRequest* l : lookups)
         if (l) return false;
+    for (CloseSocket* t : closeTasks)
+        if (t) return false;
     return !rtp && !rtcp && !mc && !listener && !connection && retired.empty() && !recording.UploadExists() &&
            postsPending == 0;
 }

@@ -132,6 +132,8 @@ void MediaChannel::Connect(MediaConfig* remote, u8 iceRole, int role)
     if (remote->mcAddr && remote->mcPort) {
         LOG("MediaChannel(%p)::Connect codec mc=(%s:%d)", (void*)this, remote->mcAddr, remote->mcPort);
         if (!mc) mc = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
+        parse(remote->mcAddr, mcAddr);
+        mcPort = remote->mcPort;
         mc->Bind(remote->mcAddr, remote->mcPort);
         return;
     }

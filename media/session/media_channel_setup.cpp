@@ -7,6 +7,7 @@
 
 #include "media/media.h"
 #include "media/media_config.h"
+#include "media/session/dns_request.h"
 #include "media/session/media_channel.h"
 #include "sdk/common/dns/dns.h"
 #include "sdk/common/log/instance_log.h"
@@ -60,26 +61,6 @@ bool splitEntry(const char* entry, size_t length, char** host, u16* port)
 
 } // namespace
 
-struct ChannelLookup final : public UDns {
-    ChannelLookup(MediaChannel* c, int i, const char* h) : channel(c), index(i), host(strdup(h)) {}
-    ~ChannelLookup() { free(host); }
-    void DnsGetHostByNameResult(const char* address, bool isIPv6) override
-    {
-        channel->lookupComplete(this, address, isIPv6);
-    }
-    MediaChannel* channel;
-    int index;
-    char* host;
-};
-
-void MediaChannel::deleteLookups()
-{
-    for (ChannelLookup*& l : lookups) {
-        delete l;
-        l = nullptr;
-    }
-}
-
 void MediaChannel::SwitchTurnServers()
 {
     startWithSecond = secondListed;
@@ -87,9 +68,8 @@ void MediaChannel::SwitchTurnServers()
 
 void MediaChannel::startLookup(int index, const char* host, u16 port, int timeoutMs, unsigned flags)
 {
-    ChannelLookup* l = new ChannelLookup(this, index, host);
-    lookups[index] = l;
-    dns->GetHostByName(l->host, l, logger, timeoutMs, flags, port, nullptr);
+    lookups[index] = new DnsRequest(host, dns, logger, timeoutMs, flags, port);
+    lookups[index]->Start(&dnsTasks);
 }
 
 void MediaChannel::setStunServer(int index, const char* entry, size_t length)
@@ -156,10 +136,14 @@ void MediaChannel::parseTurnServers(const char* list)
     if (swapped) secondListed = false;
 }
 
-void MediaChannel::lookupComplete(ChannelLookup* l, const char* address, bool isIPv6)
+void MediaChannel::dnsRequestComplete(DnsRequest* l)
 {
-    int k = l->index;
-    LOG("MediaChannel(%p,%p)::dnsRequestComplete %s -> %s (%d)", (void*)this, (void*)l, l->host,
+    int k = 0;
+    while (k < lookupCount && lookups[k] != l) k++;
+    if (k == lookupCount) return;
+    const char* address = l->address;
+    bool isIPv6 = l->isIPv6;
+    LOG("MediaChannel(%p,%p)::dnsRequestComplete %s -> %s (%d)", (void*)this, (void*)l, l->name,
         address ? address : "NULL", isIPv6);
     bool usable = address && isIPv6 == ipv6;
     if (k < kTurnLookup) {
@@ -276,7 +260,7 @@ void MediaChannel::SocketBindResult(ISocket* socket, const char* addr, u16 port)
 void MediaChannel::tryInitialized()
 {
     bool lookupPending = false;
-    for (ChannelLookup* l : lookups) lookupPending |= l != nullptr;
+    for (DnsRequest* l : lookups) lookupPending |= l != nullptr;
     LOG("MediaChannel(%p)::tryInitialized (complete=%d,%d,bind=%d,%d,stun=%d,%d,%d,%d,turn=%d,%d)", (void*)this,
         complete, gatheringFinished, rtpBindPending, rtcpBindPending, lookups[0] != nullptr, lookups[1] != nullptr,
         lookups[2] != nullptr, lookups[3] != nullptr, lookups[4] != nullptr, lookups[5] != nullptr);
