@@ -308,7 +308,6 @@ private:
 
     // Set-up and gathering (media_channel.cpp, media_channel_setup.cpp).
     void parseStunServers(const char* list);
-    void setStunServer(int index, const char* entry, size_t length);
     void parseTurnServers(const char* list);
     void startLookup(int index, const char* host, u16 port, int timeoutMs, unsigned flags);
     void dnsRequestComplete(DnsRequest* request);

@@ -9,6 +9,7 @@
 #include "media/media_config.h"
 #include "media/session/dns_request.h"
 #include "media/session/media_channel.h"
+#include "media/session/server_list.h"
 #include "sdk/common/dns/dns.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_ip.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const u16 kDefaultStunPort = 3478;
 // Lookup slots: STUN servers 1 to 4, then TURN servers 1 and 2.
 const int kTurnLookup = ICE_STUN_SERVERS;
 
@@ -26,38 +26,6 @@ bool startWithSecond = false;
 bool secondListed = false;
 
 const byte kZero[16] = {};
-
-// One entry "host[:port]" or "[v6][:port]"; false for an empty host.
-bool splitEntry(const char* entry, size_t length, char** host, u16* port)
-{
-    while (length && *entry == ' ') {
-        entry++;
-        length--;
-    }
-    size_t hostEnd = length;
-    const char* portText = nullptr;
-    size_t from = 0;
-    if (length && entry[0] == '[') {
-        const char* close = (const char*)memchr(entry, ']', length);
-        from = close ? (size_t)(close - entry) : length;
-    }
-    const char* colon = from < length ? (const char*)memchr(entry + from, ':', length - from) : nullptr;
-    if (colon) {
-        hostEnd = (size_t)(colon - entry);
-        portText = colon + 1;
-    }
-    if (hostEnd == 0) return false;
-    unsigned long p = 0;
-    if (portText) {
-        char digits[16] = {};
-        size_t n = length - (size_t)(portText - entry);
-        memcpy(digits, portText, n < sizeof digits - 1 ? n : sizeof digits - 1);
-        p = strtoul(digits, nullptr, 0);
-    }
-    *port = p && p <= 0xFFFF ? (u16)p : kDefaultStunPort;
-    *host = strndup(entry, hostEnd);
-    return true;
-}
 
 } // namespace
 
@@ -72,66 +40,41 @@ void MediaChannel::startLookup(int index, const char* host, u16 port, int timeou
     lookups[index]->Start(&dnsTasks);
 }
 
-void MediaChannel::setStunServer(int index, const char* entry, size_t length)
-{
-    char* host = nullptr;
-    u16 port = 0;
-    if (!splitEntry(entry, length, &host, &port)) return;
-    free(stunNames[index]);
-    stunNames[index] = host;
-    stun[index].name = host;
-    stun[index].port = port;
-    LOG("(%p) Stun%d %s:%d", (void*)this, index + 1, host, port);
-    startLookup(index, host, port, 1000, ipv6 ? DNS_IPV6_ONLY : DNS_IPV4_ONLY);
-}
-
-// Up to four entries: servers 1 and 2 before the first semicolon, 3 and 4 after it, each pair
-// split at its first comma.
 void MediaChannel::parseStunServers(const char* list)
 {
-    if (!list) return;
-    const char* semicolon = strchr(list, ';');
-    const char* parts[2] = {list, semicolon ? semicolon + 1 : nullptr};
-    size_t lengths[2] = {semicolon ? (size_t)(semicolon - list) : strlen(list), semicolon ? strlen(semicolon + 1) : 0};
-    for (int part = 0; part < 2; part++) {
-        if (!parts[part]) continue;
-        const char* comma = (const char*)memchr(parts[part], ',', lengths[part]);
-        size_t first = comma ? (size_t)(comma - parts[part]) : lengths[part];
-        setStunServer(part * 2, parts[part], first);
-        if (comma) setStunServer(part * 2 + 1, comma + 1, lengths[part] - first - 1);
+    ServerEntry entries[ICE_STUN_SERVERS];
+    ParseStunServerList(list, entries);
+    for (int i = 0; i < ICE_STUN_SERVERS; i++) {
+        if (entries[i].host.empty()) continue;
+        free(stunNames[i]);
+        stunNames[i] = strdup(entries[i].host.c_str());
+        stun[i].name = stunNames[i];
+        stun[i].port = entries[i].port;
+        LOG("(%p) Stun%d %s:%d", (void*)this, i + 1, stunNames[i], entries[i].port);
+        startLookup(i, stunNames[i], entries[i].port, 1000, ipv6 ? DNS_IPV6_ONLY : DNS_IPV4_ONLY);
     }
 }
 
+// The primary and the alternate TURN server: the first and the second listed, or the other
+// way round while the process-wide order says so; one listed server is both.
 void MediaChannel::parseTurnServers(const char* list)
 {
-    if (!list) return;
-    const char* comma = strchr(list, ',');
-    std::string a = comma ? std::string(list, (size_t)(comma - list)) : std::string(list);
-    std::string b = comma ? std::string(comma + 1) : std::string();
-    secondListed = comma != nullptr;
-    bool swapped = startWithSecond && comma;
-    std::string primaryEntry = swapped ? b : a;
-    std::string alternateEntry = swapped ? a : (comma ? b : a);
+    ServerEntry first, second;
+    bool two = ParseTurnServerList(list, &first, &second);
+    secondListed = two;
+    bool swapped = startWithSecond && two;
+    ServerEntry entries[2] = {swapped ? second : first, swapped ? first : (two ? second : first)};
+    if (entries[0].host.empty()) return;
     for (int k = 0; k < 2; k++) {
-        std::string entry = k ? alternateEntry : primaryEntry;
-        size_t query = entry.find('?');
-        if (query != std::string::npos) {
-            turnServer[k].tcp = entry.find("tcp", query) != std::string::npos;
-            entry.resize(query);
-        }
-        char* host = nullptr;
-        u16 port = 0;
-        if (!splitEntry(entry.c_str(), entry.size(), &host, &port)) {
-            if (k == 0) return;
-            turnServer[1].port = 0;
-            continue;
-        }
-        turnServer[k].host = host;
-        turnServer[k].address = strdup(host);
-        turnServer[k].port = port;
-        LOG("(%p) %s (%p) %s:%d %d,%s", (void*)this, k ? "TurnAlt" : "Turn", (void*)lookups[kTurnLookup + k], host,
-            port, turnServer[k].tcp, ipv6 ? "IPv6" : "IPv4");
-        startLookup(kTurnLookup + k, host, port, stunSlowFlag ? 3000 : 1000, ipv6 ? DNS_IPV6_ONLY : DNS_IPV4_ONLY);
+        if (entries[k].host.empty()) continue;
+        turnServer[k].host = strdup(entries[k].host.c_str());
+        turnServer[k].address = strdup(entries[k].host.c_str());
+        turnServer[k].port = entries[k].port;
+        turnServer[k].tcp = entries[k].tcp;
+        LOG("(%p) %s %s:%d %d,%s", (void*)this, k ? "TurnAlt" : "Turn", turnServer[k].host, turnServer[k].port,
+            turnServer[k].tcp, ipv6 ? "IPv6" : "IPv4");
+        startLookup(kTurnLookup + k, turnServer[k].host, turnServer[k].port, stunSlowFlag ? 3000 : 1000,
+                    ipv6 ? DNS_IPV6_ONLY : DNS_IPV4_ONLY);
     }
     if (swapped) secondListed = false;
 }

@@ -14,7 +14,7 @@
 #include "media/session/media_channel.h"
 #include "test/media/session/media_event_records.h"
 
-class ChannelOwner : public UMediaChannel, public UMedia {
+class ChannelOwner final : public UMediaChannel, public UMedia {
 public:
     ChannelOwner()
     {
