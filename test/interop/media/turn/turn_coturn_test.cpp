@@ -27,141 +27,16 @@
 #include "sdk/common/crypto/random.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
+#include "test/interop/media/turn/coturn_server.h"
 #include "test/media/turn/turn_reports.h"
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
+using namespace coturn_test;
+
 typedef std::chrono::steady_clock Clock;
 
-const char* const kRealm = "hublio.test";
-const char* const kUser = "hublio";
-const uint8_t kClientIp[4] = {127, 0, 0, 2};
 const uint8_t kPeerIp[4] = {127, 0, 0, 3};
-
-Bytes Mapped(const uint8_t ip[4])
-{
-    return {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, ip[0], ip[1], ip[2], ip[3]};
-}
-
-sockaddr_in Address(const uint8_t ip[4], uint16_t port)
-{
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    memcpy(&a.sin_addr, ip, 4);
-    a.sin_port = htons(port);
-    return a;
-}
-
-const uint8_t kServerIp[4] = {127, 0, 0, 1};
-
-// A port free for UDP and TCP on 127.0.0.1 now, with the next 201 free for UDP as far as a
-// quick look tells (the relay range).
-uint16_t FreePort()
-{
-    for (int attempt = 0; attempt < 50; attempt++) {
-        int u = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = Address(kServerIp, 0);
-        bind(u, (sockaddr*)&a, sizeof(a));
-        socklen_t l = sizeof(a);
-        getsockname(u, (sockaddr*)&a, &l);
-        close(u);
-        uint16_t port = ntohs(a.sin_port);
-        if (port < 1024 || port > 65000) continue;
-        int t = socket(AF_INET, SOCK_STREAM, 0);
-        a = Address(kServerIp, port);
-        bool ok = bind(t, (sockaddr*)&a, sizeof(a)) == 0;
-        close(t);
-        if (ok) return port;
-    }
-    return 0;
-}
-
-int UdpSocket(const uint8_t ip[4], uint16_t* port)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = Address(ip, 0);
-    bind(fd, (sockaddr*)&a, sizeof(a));
-    socklen_t l = sizeof(a);
-    getsockname(fd, (sockaddr*)&a, &l);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
-
-// A child process started through a script or program of the tree's peers; ended on
-// destruction.
-class Process {
-public:
-    explicit Process(const std::vector<std::string>& argv)
-    {
-        pid = fork();
-        if (pid == 0) {
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Process()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool Running() const
-    {
-        int status;
-        return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
-    }
-    pid_t pid = -1;
-};
-
-// A turnserver through scripts/coturn, ready once it answers a Binding request.
-class Coturn {
-public:
-    Coturn(const std::string& password, const std::vector<std::string>& options)
-    {
-        port = FreePort();
-        char dir[] = "/tmp/hublio_turn_XXXXXX";
-        work = mkdtemp(dir) ? dir : "";
-        std::vector<std::string> argv = {std::string(HUBLIO_SOURCE_DIR) + "/scripts/coturn", std::to_string(port), work,
-                                         std::string(kUser) + ":" + password, kRealm};
-        argv.insert(argv.end(), options.begin(), options.end());
-        process.reset(new Process(argv));
-        uint16_t probePort;
-        int probe = UdpSocket(kClientIp, &probePort);
-        for (int i = 0; i < 100 && !ready && process->Running(); i++) {
-            byte t[16];
-            StunNewTransactionId(t);
-            int len = 0;
-            byte* req = StunBuildBindingRequest(t, &len);
-            sockaddr_in to = Address(kServerIp, port);
-            sendto(probe, req, (size_t)len, 0, (sockaddr*)&to, sizeof(to));
-            free(req);
-            pollfd p = {probe, POLLIN, 0};
-            while (!ready && poll(&p, 1, 50) == 1) {
-                byte b[512];
-                ssize_t n = recv(probe, b, sizeof(b), 0);
-                byte addr[16];
-                u16 mapped = 0;
-                ready = n > 0 && IceStun::readResponse(b, (int)n, nullptr, t, addr, &mapped, false);
-            }
-        }
-        close(probe);
-    }
-    ~Coturn()
-    {
-        process.reset();
-        if (ready && !::testing::Test::HasFailure()) system(("rm -rf " + work).c_str());
-    }
-
-    uint16_t port = 0;
-    std::string work;
-    bool ready = false;
-    std::unique_ptr<Process> process;
-};
 
 // turnutils_peer on kPeerIp: echoes every datagram to its sender.
 class EchoPeer {
