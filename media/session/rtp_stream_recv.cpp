@@ -45,7 +45,8 @@ void RtpStream::ReceiveRtp(byte* packet, size_t len)
     if (seq.uncounted) lossWindow.Uncount();
     packet[1] &= 0x7F;
 
-    if (dtmfPtRecv && (v.payloadType == dtmfPtRecv || v.payloadType == dtmfPtSend)) {
+    // The sending type counts only once set: records leave it 0, which is also PCMU's type.
+    if (dtmfPtRecv && (v.payloadType == dtmfPtRecv || (dtmfPtSend && v.payloadType == dtmfPtSend))) {
         receiveDtmf(v.payload, v.payloadLen, v.timestamp);
         return;
     }

@@ -173,6 +173,23 @@ TEST(RtpStream, ExcessiveLossIsReportedOnce)
     }
 }
 
+// The remote records leave the sending DTMF type 0, PCMU's own: PCMU stays media.
+TEST(RtpStream, PcmuWhileTheSendingDtmfTypeIsUnset)
+{
+    RtpStreamPair p;
+    for (RtpStream* s : {&p.a, &p.b}) s->SetPayload(0, 1, 0, 101);
+    p.Start();
+    u32 ts = 1000;
+    talk(p, 5, &ts);
+    for (ScriptedHost* h : {&p.hostA, &p.hostB}) {
+        EXPECT_EQ(h->received.size(), 5u);
+        EXPECT_EQ(h->dtmf, "");
+    }
+    p.a.RtpDtmf('7', 101);
+    p.Advance(200);
+    EXPECT_EQ(p.hostB.dtmf, "+7-7");
+}
+
 TEST(RtpStream, DtmfDigitsAndSuppression)
 {
     RtpStreamPair p;
