@@ -2,6 +2,7 @@
 // Codecs on the remote-services link: they travel by name ("coder"), while the media layer
 // numbers them. Also the payload types every media made for the link is given, and the codecs
 // the link's media executor offers.
+#include "media/media_config.h"
 #include "sdk/common/loop/vstd_list.h"
 
 // The number of a link name, ignoring ASCII case; "G711_A" and "G711_U" are taken too. 0 for a
@@ -11,13 +12,6 @@ int CoderNumberFromName(const char* name);
 const char* CoderNameFromNumber(int number);
 // Used when a codec goes out with payload type 0 and when a codec object has no "pt".
 int DefaultPayloadType(int number);
-
-class CodecAssignments : public vstd::listElement<CodecAssignments> {
-public:
-    CodecAssignments(int coder, int pt) : coder(coder), pt(pt) {}
-    int coder;
-    int pt;
-};
 
 // The payload-type assignments of the process: empty until the first media executor fills it
 // (RemoteCodecAssignmentsFill), then 13 pairs for good.

@@ -105,9 +105,9 @@ void RemoteServices::RemoteServerConnected()
                       (void*)localDllConn, citrix);
     remoteServerConnected = true;
     for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->RemoteServerConnected();
-    audio->RemoteServerConnected(localDllConn);
-    video->RemoteServerConnected(localDllConn);
-    ringer->RemoteServerConnected(localDllConn);
+    if (audio) audio->RemoteServerConnected(localDllConn);
+    if (video) video->RemoteServerConnected(localDllConn);
+    if (ringer) ringer->RemoteServerConnected(localDllConn);
     SendControl("hublioDllConnected");
 }
 
@@ -121,12 +121,12 @@ void RemoteServices::RemoteServerDisconnected()
 
 void RemoteServices::ExecutorsServerGone()
 {
-    audio->RemoteServerDisconnected();
+    if (audio) audio->RemoteServerDisconnected();
     for (IRemoteServicesUMedia* m = media.first; m;) {
         IRemoteServicesUMedia* next = m->next;
         m->RemoteServerDisconnected();
         m = next;
     }
-    video->RemoteServerDisconnected();
-    ringer->RemoteServerDisconnected();
+    if (video) video->RemoteServerDisconnected();
+    if (ringer) ringer->RemoteServerDisconnected();
 }

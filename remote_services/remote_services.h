@@ -80,6 +80,10 @@ public:
     // data: a connection to close, or null to quit the application.
     void IoExec(void* data) override;
     void UMediaDeleted() override;
+    UMediaIoChannel* GetUMediaIoChannel(int mediaType, int callId) override;
+    void SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) override;
+    void CloseMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) override;
+    void MediaIoChannelInitialized(IMediaIoChannel* channel, int mediaType, int callId) override;
     // One frame from the relay, from either reader.
     void RemoteFrameReceived(u8 type, byte* frame, size_t size) override;
 
@@ -128,6 +132,7 @@ private:
     void DispatchMedia(const RemoteEnvelope& e, json_io* json);
     void SendControl(const char* mt);
     void TryStop();
+    IRemoteServicesUMedia* FindMedia(int mediaType, int callId) const;
 
     RemoteServicesService* remoteService;
     bool citrix;
@@ -146,6 +151,7 @@ private:
     bool remoteClientConnected;
     bool remoteServerConnected;
     vstd::list<IRemoteServicesUMedia> media;
+    // Null for a kind the executor factory does not make.
     IRemoteServicesConnection* audio;
     IRemoteServicesConnection* video;
     IRemoteServicesConnection* ringer;

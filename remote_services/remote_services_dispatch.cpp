@@ -90,14 +90,14 @@ void RemoteServices::RecvDll(char* text, size_t len)
         return;
     case RemoteInterface::IAudioIo:
     case RemoteInterface::IAudioIoChannel:
-        if (e.mt) audio->Message(e.mt, json.get(), e.root);
+        if (e.mt && audio) audio->Message(e.mt, json.get(), e.root);
         return;
     case RemoteInterface::IVideoIo:
     case RemoteInterface::IVideoIoChannel:
-        if (e.mt) video->Message(e.mt, json.get(), e.root);
+        if (e.mt && video) video->Message(e.mt, json.get(), e.root);
         return;
     case RemoteInterface::IRingerIo:
-        if (e.mt) ringer->Message(e.mt, json.get(), e.root);
+        if (e.mt && ringer) ringer->Message(e.mt, json.get(), e.root);
         return;
     case RemoteInterface::StaticVirtualChannel:
         if (e.mt) StaticVirtualChannel(e.mt);

@@ -8,6 +8,8 @@
 #include "sdk/common/loop/vstd_list.h"
 
 class IInstanceLog;
+class IMediaIoChannel;
+class UMediaIoChannel;
 class json_io;
 
 // The lines of the remote-services link.
@@ -44,13 +46,28 @@ public:
     virtual void Delete() = 0;
     // One encoded video frame of the client, sent through the session's local media.
     virtual void MediaIoRtpSend(const byte* data, size_t len, u32 timestamp, bool flag, bool marker) = 0;
+    // The tie to the local audio or video channel of the same call, which the device executor
+    // creates with ChannelUser() as its user and then hands over: the media executor owns it
+    // from SetMediaIoChannel on and deletes it once its close has completed.
+    virtual UMediaIoChannel* ChannelUser() = 0;
+    virtual void SetMediaIoChannel(IMediaIoChannel* channel) = 0;
+    virtual void CloseMediaIoChannel(IMediaIoChannel* channel) = 0;
+    // Received RTP reaches the channel from here on.
+    virtual void MediaIoChannelInitialized(IMediaIoChannel* channel) = 0;
 };
 
-// What an executor tells its instance.
+// What an executor asks of its instance.
 class URemoteServicesMedia {
 public:
     // From the destructor of a media executor.
     virtual void UMediaDeleted() = 0;
+    // The media executor of mediaType (0 audio, 1 video) and callId as a channel user; null
+    // when there is none.
+    virtual UMediaIoChannel* GetUMediaIoChannel(int mediaType, int callId) = 0;
+    // Passed to the media executor of mediaType and callId; logged and dropped when none exists.
+    virtual void SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) = 0;
+    virtual void CloseMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) = 0;
+    virtual void MediaIoChannelInitialized(IMediaIoChannel* channel, int mediaType, int callId) = 0;
 
 protected:
     ~URemoteServicesMedia() = default;

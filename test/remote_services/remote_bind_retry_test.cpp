@@ -12,6 +12,7 @@
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/socket/udsocket_provider.h"
+#include "test/remote_services/remote_host_fixture.h"
 #include "test/remote_services/remote_test_doubles.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
@@ -28,23 +29,19 @@ public:
     int sockets = 0;
 };
 
-class RemoteBindRetryTest : public LoopTest {
+class RemoteBindRetryTest : public RemoteHostTest {
 protected:
     void SetUp() override
     {
-        LoopTest::SetUp();
+        RemoteHostTest::SetUp();
         mux->SetClock(&clock);
-        path = docs.dir + "/citrix";
-        service = new RemoteServicesService(mux, &provider, &serviceArgs, &executors, &launcher,
-                                            (docs.dir + "/windows").c_str(), path.c_str());
-        StartInstances(service);
-        citrix = service->citrixInstance;
+        MakeService(&provider, &executors, &executors.r);
     }
     void TearDown() override
     {
         service->localInstance->Stop();
         delete service;
-        LoopTest::TearDown();
+        RemoteHostTest::TearDown();
     }
     // Moves the clock, fires what is due and runs the posted calls that follow, as loop passes do.
     void Pass(unsigned ms)
@@ -55,15 +52,9 @@ protected:
         while (mux->HasQueuedCalls()) mux->RunExecs();
     }
 
-    TempDocuments docs;
     FakeClock clock;
     CountingProvider provider;
-    AppServiceArgs serviceArgs;
     FakeExecutors executors;
-    FakeLauncher launcher{&executors.r};
-    RemoteServicesService* service = nullptr;
-    RemoteServices* citrix = nullptr;
-    std::string path;
 };
 
 TEST_F(RemoteBindRetryTest, RetriesAtDoublingIntervalsUpTo32Seconds)

@@ -10,23 +10,21 @@
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/socket/udsocket_provider.h"
+#include "test/remote_services/remote_host_fixture.h"
 #include "test/remote_services/remote_test_doubles.h"
 #include "test/remote_services/remote_test_frames.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 
 namespace {
 
 using Events = std::vector<std::string>;
 
-class RemoteDispatchTest : public LoopTest {
+class RemoteDispatchTest : public RemoteHostTest {
 protected:
     void SetUp() override
     {
-        LoopTest::SetUp();
-        service = new RemoteServicesService(mux, &provider, &serviceArgs, &executors, &launcher,
-                                            (docs.dir + "/windows").c_str(), (docs.dir + "/citrix").c_str());
-        StartInstances(service);
-        instance = service->citrixInstance;
+        RemoteHostTest::SetUp();
+        MakeService(&provider, &executors, &executors.r);
+        instance = citrix;
         instance->SetRemoteServicesUser(&user);
         instance->SetRemoteServicesUser(&user);
     }
@@ -40,7 +38,7 @@ protected:
         EXPECT_EQ(service->localInstance, nullptr);
         EXPECT_EQ(service->citrixInstance, nullptr) << "every executor gone, the instance has stopped";
         delete service;
-        LoopTest::TearDown();
+        RemoteHostTest::TearDown();
     }
     void Recv(const std::string& text)
     {
@@ -49,13 +47,9 @@ protected:
     }
     Events Take() { return executors.r.Take(); }
 
-    TempDocuments docs;
     UDSocketProvider provider;
-    AppServiceArgs serviceArgs;
     FakeExecutors executors;
-    FakeLauncher launcher{&executors.r};
     FakeUser user{&executors.r};
-    RemoteServicesService* service = nullptr;
     RemoteServices* instance = nullptr;
 };
 

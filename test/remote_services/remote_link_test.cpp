@@ -15,6 +15,7 @@
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/socket/udsocket_provider.h"
 #include "sdk/common/wire/byte_order.h"
+#include "test/remote_services/remote_host_fixture.h"
 #include "test/remote_services/remote_peer_process.h"
 #include "test/remote_services/remote_test_doubles.h"
 #include "test/remote_services/remote_test_frames.h"
@@ -55,24 +56,20 @@ bool IsSocketFile(const std::string& path, mode_t* mode = nullptr)
     return true;
 }
 
-class RemoteLinkTest : public LoopTest {
+class RemoteLinkTest : public RemoteHostTest {
 protected:
     void SetUp() override
     {
-        LoopTest::SetUp();
-        path = docs.dir + "/citrix";
-        service = new RemoteServicesService(mux, &provider, &serviceArgs, &executors, &launcher,
-                                            (docs.dir + "/windows").c_str(), path.c_str());
-        StartInstances(service);
+        RemoteHostTest::SetUp();
+        MakeService(&provider, &executors, &executors.r);
         service->localInstance->StartService();
-        citrix = service->citrixInstance;
     }
     void TearDown() override
     {
         if (service->localInstance) service->localInstance->Stop();
         EXPECT_EQ(service->citrixInstance, nullptr) << "the test stops its instance";
         delete service;
-        LoopTest::TearDown();
+        RemoteHostTest::TearDown();
     }
     // Starts listening and waits until a relay can connect.
     void Listen(SocketScript& script)
@@ -88,14 +85,8 @@ protected:
     }
     Events Take() { return executors.r.Take(); }
 
-    TempDocuments docs;
     UDSocketProvider provider;
-    AppServiceArgs serviceArgs;
     FakeExecutors executors;
-    FakeLauncher launcher{&executors.r};
-    RemoteServicesService* service = nullptr;
-    RemoteServices* citrix = nullptr;
-    std::string path;
 };
 
 // Every way the stream may cut the relay's frames reaches the executors as the same messages.

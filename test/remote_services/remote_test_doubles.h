@@ -76,6 +76,10 @@ public:
             if (data[i] != (byte)(i * 7)) e += " corrupt";
         r->Add(e);
     }
+    UMediaIoChannel* ChannelUser() override { return nullptr; }
+    void SetMediaIoChannel(IMediaIoChannel*) override {}
+    void CloseMediaIoChannel(IMediaIoChannel*) override {}
+    void MediaIoChannelInitialized(IMediaIoChannel*) override {}
 
     URemoteServicesMedia* owner;
     Recorder* r;

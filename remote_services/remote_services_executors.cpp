@@ -1,0 +1,27 @@
+#include "remote_services/remote_services_executors.h"
+
+#include "remote_services/remote_services_uaudioio.h"
+#include "remote_services/remote_services_uringerio.h"
+
+IRemoteServicesConnection* RemoteServicesExecutors::CreateUAudioIo(URemoteServicesMedia* owner, IInstanceLog* log)
+{
+    return audioIo ? new RemoteServicesUAudioIo(audioIo, owner, log) : nullptr;
+}
+
+IRemoteServicesConnection* RemoteServicesExecutors::CreateUVideoIo(URemoteServicesMedia*, IInstanceLog*)
+{
+    return nullptr;
+}
+
+IRemoteServicesConnection* RemoteServicesExecutors::CreateURingerIo(URemoteServicesMedia*, IInstanceLog* log)
+{
+    return ringerIo ? new RemoteServicesURingerIo(ringerIo, log) : nullptr;
+}
+
+IRemoteServicesUMedia* RemoteServicesExecutors::CreateUMedia(URemoteServicesMedia* owner,
+                                                             URemoteServicesConnection* connection, int id, int callId,
+                                                             int mediaType, IInstanceLog* log)
+{
+    if (!media.provider) return nullptr;
+    return new RemoteServicesUMedia(media, owner, connection, id, callId, mediaType, log);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The executors of the application: over its media provider and socket providers, its IAudioIo
+// and its IRingerIo. A service the application lacks (null) gets no executor; there is no video
+// executor yet.
+#include "remote_services/remote_services_if.h"
+#include "remote_services/remote_services_umedia.h"
+
+class IAudioIo;
+class IRingerIo;
+
+class RemoteServicesExecutors : public IRemoteServicesExecutors {
+public:
+    RemoteServicesExecutors(const RemoteMediaResources& media, IAudioIo* audioIo, IRingerIo* ringerIo)
+        : media(media), audioIo(audioIo), ringerIo(ringerIo)
+    {
+    }
+
+    IRemoteServicesConnection* CreateUAudioIo(URemoteServicesMedia* owner, IInstanceLog* log) override;
+    IRemoteServicesConnection* CreateUVideoIo(URemoteServicesMedia* owner, IInstanceLog* log) override;
+    IRemoteServicesConnection* CreateURingerIo(URemoteServicesMedia* owner, IInstanceLog* log) override;
+    IRemoteServicesUMedia* CreateUMedia(URemoteServicesMedia* owner, URemoteServicesConnection* connection, int id,
+                                        int callId, int mediaType, IInstanceLog* log) override;
+
+private:
+    const RemoteMediaResources media;
+    IAudioIo* const audioIo;
+    IRingerIo* const ringerIo;
+};

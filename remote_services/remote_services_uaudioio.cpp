@@ -1,0 +1,223 @@
+#include "remote_services/remote_services_uaudioio.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "remote_services/remote_device_events.h"
+#include "remote_services/remote_message.h"
+#include "sdk/common/json/json.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/text/str_dup.h"
+
+RemoteServicesUAudioIo::RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteServicesMedia* owner, IInstanceLog* log)
+    : audioIo(audioIo), owner(owner), log(log), connection(nullptr), startedDevice(nullptr),
+      queryContext(nullptr, nullptr, nullptr)
+{
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::RemoteServicesUAudioIo audioIo=%p",
+                      (void*)this, (void*)audioIo);
+}
+
+RemoteServicesUAudioIo::~RemoteServicesUAudioIo()
+{
+    free(startedDevice);
+    while (channels.first) delete channels.first;
+}
+
+void RemoteServicesUAudioIo::Message(const char* mt, json_io* msg, u16 base)
+{
+    bool callIdPresent = false;
+    int callId = msg->get_int(base, "callId", &callIdPresent);
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::Message type=%s callId=%d present=%d",
+                      (void*)this, mt, callId, callIdPresent);
+    const char* deviceId = msg->get_string(base, "deviceId");
+    if (!strcmp(mt, "QueryDevices")) {
+        audioIo->AddDeviceIoUser(this);
+        audioIo->QueryDevices(&queryContext);
+    }
+    else if (!strcmp(mt, "StartDevice")) {
+        audioIo->StartDevice(nullptr, nullptr, deviceId, msg->get_int(base, "deviceMode"));
+        free(startedDevice);
+        startedDevice = str_dup(deviceId);
+    }
+    else if (!strcmp(mt, "StopDevice")) {
+        audioIo->StopDevice(nullptr, deviceId);
+        free(startedDevice);
+        startedDevice = nullptr;
+    }
+    else if (!strcmp(mt, "StartHookDevice")) {
+        audioIo->StartHookDevice(deviceId);
+    }
+    else if (!strcmp(mt, "StopHookDevice")) {
+        audioIo->StopHookDevice(deviceId);
+    }
+    else if (!strcmp(mt, "SendHookKey")) {
+        audioIo->SendHookKey(deviceId, (u8)msg->get_int(base, "key"), (u8)msg->get_int(base, "callId"),
+                             msg->get_string(base, "number"), msg->get_string(base, "name"));
+    }
+    else if (!strcmp(mt, "AcquireHookDevice")) {
+        audioIo->AddHookDeviceUser(this);
+        audioIo->AcquireHookDevice(deviceId);
+    }
+    else if (!strcmp(mt, "Mute")) {
+        audioIo->Mute(msg->get_bool(base, "microphone"), msg->get_bool(base, "speaker"));
+    }
+    else if (!strcmp(mt, "StartDualTones")) {
+        StartDualTones(msg, base);
+    }
+    else if (!strcmp(mt, "StopDualTones")) {
+        audioIo->StopDualTones();
+    }
+    else if (!strcmp(mt, "LoopTest")) {
+        audioIo->LoopTest(msg->get_bool(base, "on"));
+    }
+    else if (callIdPresent) {
+        ChannelMessage(mt, msg, base, callId);
+    }
+}
+
+void RemoteServicesUAudioIo::StartDualTones(json_io* msg, u16 base)
+{
+    // As many records as there are tone objects, whatever "toneCount" claims.
+    std::vector<DualTone> tones;
+    u16 array = msg->get_array(base, "tones");
+    for (u16 cursor = 0; array != json_io::NONE && cursor != json_io::NONE;) {
+        u16 o = msg->next_object(array, &cursor);
+        if (o == json_io::NONE) continue;
+        DualTone t;
+        t.onTimeMs = (u16)msg->get_unsigned(o, "onTimeMs");
+        t.offTimeMs = (u16)msg->get_unsigned(o, "offTimeMs");
+        t.frequency0 = (u16)msg->get_unsigned(o, "frequency0");
+        t.level0 = (i16)msg->get_int(o, "level0");
+        t.frequency1 = (u16)msg->get_unsigned(o, "frequency1");
+        t.level1 = (i16)msg->get_int(o, "level1");
+        tones.push_back(t);
+    }
+    audioIo->StartDualTones(msg->get_unsigned(base, "toneFlags"), (unsigned)tones.size(), tones.data());
+}
+
+RemoteServicesUAudioIo::ChannelRecord* RemoteServicesUAudioIo::FindChannel(int callId) const
+{
+    for (ChannelRecord* r = channels.first; r; r = r->next)
+        if (r->callId == callId) return r;
+    return nullptr;
+}
+
+void RemoteServicesUAudioIo::ChannelMessage(const char* mt, json_io* msg, u16 base, int callId)
+{
+    if (!strcmp(mt, "CreateChannel")) {
+        UMediaIoChannel* user = owner->GetUMediaIoChannel(0, callId);
+        if (!user) {
+            InstanceLogPrintf(log, remoteServicesLogFlag,
+                              "RemoteServicesUAudioIo(%p)::Message failed to get channel user callId=%d", (void*)this,
+                              callId);
+            return;
+        }
+        // A call has one channel: an earlier one is closed first, so that no record is left
+        // pointing at a channel its media executor has let go.
+        if (ChannelRecord* old = FindChannel(callId)) {
+            IAudioIoChannel* oldChannel = old->channel;
+            delete old;
+            owner->CloseMediaIoChannel(oldChannel, 0, callId);
+        }
+        IAudioIoChannel* channel = audioIo->CreateChannel(user);
+        if (!channel) return;
+        channels.push_back(new ChannelRecord(channel, callId));
+        owner->SetMediaIoChannel(channel, 0, callId);
+        return;
+    }
+    bool initialize = !strcmp(mt, "InitializeChannel"), open = !strcmp(mt, "Open"), close = !strcmp(mt, "Close");
+    if (!initialize && !open && !close) return;
+    ChannelRecord* r = FindChannel(callId);
+    if (!r) {
+        InstanceLogPrintf(log, remoteServicesLogFlag,
+                          "RemoteServicesUAudioIo(%p)::Message %s audioIoChannel not found callId=%d", (void*)this, mt,
+                          callId);
+        return;
+    }
+    if (initialize) {
+        audioIo->InitializeChannel(r->channel, msg->get_int(base, "coder"), msg->get_bool(base, "sc"),
+                                   (int)msg->get_unsigned(base, "mediaPacketizationMs"));
+    }
+    else if (open) {
+        r->channel->Open();
+        owner->MediaIoChannelInitialized(r->channel, 0, callId);
+    }
+    else {
+        IAudioIoChannel* channel = r->channel;
+        delete r;
+        owner->CloseMediaIoChannel(channel, 0, callId);
+    }
+}
+
+void RemoteServicesUAudioIo::RemoteServerConnected(URemoteServicesConnection* c)
+{
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::RemoteServerConnected audioIo=%p",
+                      (void*)this, (void*)audioIo);
+    connection = c;
+    if (!c) return;
+    audioIo->AddHookDeviceUser(this);
+    audioIo->AddDeviceIoUser(this);
+}
+
+void RemoteServicesUAudioIo::RemoteServerDisconnected()
+{
+    // Also without a connection: a client that queried or opened something before the session
+    // side announced itself leaves nothing behind either.
+    audioIo->RemoveHookDeviceUser(this);
+    audioIo->RemoveDeviceIoUser(this);
+    while (ChannelRecord* r = channels.first) {
+        IAudioIoChannel* channel = r->channel;
+        int callId = r->callId;
+        delete r;
+        owner->CloseMediaIoChannel(channel, 0, callId);
+    }
+    if (startedDevice) {
+        audioIo->StopDevice(nullptr, startedDevice);
+        free(startedDevice);
+        startedDevice = nullptr;
+    }
+    connection = nullptr;
+}
+
+void RemoteServicesUAudioIo::Send(RemoteMessage* m, const char* title)
+{
+    m->Send(connection, log, remoteServicesLogFlag, title);
+}
+
+void RemoteServicesUAudioIo::HookDeviceMsg(IAudioIo* io, const char* deviceId, const char* text)
+{
+    RemoteMessage m("UAudioIo", "HookDeviceMsg");
+    m.String(m.Root(), "deviceId", deviceId);
+    m.String(m.Root(), "msg", text);
+    Send(&m, "RemoteServicesUAudioIo::HookDeviceMsg:");
+}
+
+void RemoteServicesUAudioIo::HookKeyReceived(IAudioIo* io, const char* deviceId, u8 key)
+{
+    RemoteMessage m("UAudioIo", "HookKeyReceived");
+    m.String(m.Root(), "deviceId", deviceId);
+    m.Unsigned(m.Root(), "key", key);
+    Send(&m, "RemoteServicesUAudioIo::HookKeyReceived:");
+}
+
+void RemoteServicesUAudioIo::MediaIoDeviceAdded(IDeviceIo*, void*, const char* deviceId, int deviceType, unsigned capabilities,
+                                 const char* deviceName, bool)
+{
+    RemoteSendDeviceAdded("UAudioIo", connection, log, deviceId, deviceType, capabilities, deviceName);
+}
+
+void RemoteServicesUAudioIo::MediaIoDeviceRemoved(IDeviceIo*, void*, const char* deviceId)
+{
+    RemoteSendDeviceEvent("UAudioIo", "MediaIoDeviceRemoved", connection, log, deviceId);
+}
+
+void RemoteServicesUAudioIo::MediaIoDeviceFailed(IDeviceIo*, void*, const char* deviceId)
+{
+    RemoteSendDeviceEvent("UAudioIo", "MediaIoDeviceFailed", connection, log, deviceId);
+}
+
+void RemoteServicesUAudioIo::MediaIoQueryDevicesResult(IDeviceIo*, void*)
+{
+    RemoteSendDeviceEvent("UAudioIo", "MediaIoQueryDevicesResult", connection, log, nullptr);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The audio executor: carries out the remote client's "IAudioIo" and "IAudioIoChannel" messages
+// on the application's IAudioIo (device lists, devices, hook devices and keys, mute, tones,
+// loop test, the per-call channels) and reports the local device and hook events back as
+// "UAudioIo" messages while the relay is connected. Each channel it creates is handed to the
+// media executor of the same call, which owns it from then on.
+#include "audio/audioio/audio_io.h"
+#include "audio/device_io.h"
+#include "remote_services/remote_services_if.h"
+
+class RemoteMessage;
+
+class RemoteServicesUAudioIo : public UHookDevice, public UDeviceIo, public IRemoteServicesConnection {
+public:
+    RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteServicesMedia* owner, IInstanceLog* log);
+    ~RemoteServicesUAudioIo() override;
+
+    void Message(const char* mt, json_io* msg, u16 base) override;
+    void RemoteServerConnected(URemoteServicesConnection* connection) override;
+    void RemoteServerDisconnected() override;
+
+    // UHookDevice
+    void HookDeviceMsg(IAudioIo* io, const char* deviceId, const char* msg) override;
+    void HookKeyReceived(IAudioIo* io, const char* deviceId, u8 key) override;
+    // UDeviceIo
+    void MediaIoDeviceAdded(IDeviceIo* io, void* context, const char* deviceId, int deviceType, unsigned capabilities,
+                            const char* deviceName, bool selected) override;
+    void MediaIoDeviceRemoved(IDeviceIo* io, void* context, const char* deviceId) override;
+    void MediaIoDeviceFailed(IDeviceIo* io, void* context, const char* deviceId) override;
+    void MediaIoQueryDevicesResult(IDeviceIo* io, void* context) override;
+
+private:
+    // A channel made for the client; the media executor owns the channel itself.
+    class ChannelRecord : public vstd::listElement<ChannelRecord> {
+    public:
+        ChannelRecord(IAudioIoChannel* channel, int callId) : channel(channel), callId(callId) {}
+        IAudioIoChannel* channel;
+        int callId;
+    };
+
+    void ChannelMessage(const char* mt, json_io* msg, u16 base, int callId);
+    void StartDualTones(json_io* msg, u16 base);
+    ChannelRecord* FindChannel(int callId) const;
+    void Send(RemoteMessage* m, const char* title);
+
+    IAudioIo* const audioIo;
+    URemoteServicesMedia* const owner;
+    IInstanceLog* const log;
+    URemoteServicesConnection* connection;
+    char* startedDevice;
+    vstd::list<ChannelRecord> channels;
+    // The context of the executor's own queries: the service reads it as a session's query
+    // context, so it is one (of no session and no application).
+    QueryContext queryContext;
+};

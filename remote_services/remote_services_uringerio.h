@@ -1,0 +1,49 @@
+#pragma once
+// The ringer executor: starts and stops ringtones and plays notification tones on the
+// application's IRingerIo at the remote client's request, answers its device, ringtone and
+// notification-tone queries, and reports the ringer's device and tone events back as
+// "URingerIo" messages while the relay is connected. A ringtone the client started is stopped
+// when the relay goes, so the Mac does not keep ringing for a gone client.
+#include "audio/device_io.h"
+#include "audio/ringer/ringer_io.h"
+#include "remote_services/remote_services_if.h"
+
+class RemoteMessage;
+
+class RemoteServicesURingerIo : public URingerIo, public URingtone, public UDeviceIo, public IRemoteServicesConnection {
+public:
+    RemoteServicesURingerIo(IRingerIo* ringerIo, IInstanceLog* log);
+    ~RemoteServicesURingerIo() override;
+
+    void Message(const char* mt, json_io* msg, u16 base) override;
+    void RemoteServerConnected(URemoteServicesConnection* connection) override;
+    void RemoteServerDisconnected() override;
+
+    void CloseRingerIoComplete() override {}
+    // URingtone
+    void RingerIoRingtoneAdded(IRingerIo* io, void* context, const char* ident, const char* title,
+                               bool selected) override;
+    void RingerIoRingtoneRemoved(IRingerIo* io, void* context, const char* ident, const char* title) override;
+    void RingerIoQueryRingtonesResult(IRingerIo* io, void* context) override;
+    void RingerIoNotificationToneAdded(IRingerIo* io, void* context, const char* ident, const char* title,
+                                       bool selected) override;
+    void RingerIoNotificationToneRemoved(IRingerIo* io, void* context, const char* ident, const char* title) override;
+    void RingerIoQueryNotificationTonesResult(IRingerIo* io, void* context) override;
+    // UDeviceIo
+    void MediaIoDeviceAdded(IDeviceIo* io, void* context, const char* deviceId, int deviceType, unsigned capabilities,
+                            const char* deviceName, bool selected) override;
+    void MediaIoDeviceRemoved(IDeviceIo* io, void* context, const char* deviceId) override;
+    void MediaIoDeviceFailed(IDeviceIo* io, void* context, const char* deviceId) override;
+    void MediaIoQueryDevicesResult(IDeviceIo* io, void* context) override;
+
+private:
+    void Tone(const char* mt, const char* ident, const char* title, bool withSelected, bool selected);
+    void Send(RemoteMessage* m, const char* title);
+
+    IRingerIo* const ringerIo;
+    IInstanceLog* const log;
+    URemoteServicesConnection* connection;
+    char* ringingDevice;
+    // The context of the executor's own queries (see RemoteServicesUAudioIo).
+    QueryContext queryContext;
+};
