@@ -1,5 +1,6 @@
 #include "client/ios/core/main_thread.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -31,7 +32,9 @@ MainHostRun hostRun = nullptr;
 pthread_t coreThread;
 bool started = false;  // UI thread only
 int waitPipe[2] = {-1, -1};
-pollfd waitPoll = {-1, POLLIN, 0};
+// The read end MainWait polls; each wait polls a record of its own, since poll writes the record
+// and the UI and the audio device's threads wait at the same time.
+std::atomic<int> waitFd{-1};
 MainStopReport lastStop;
 
 void OpenWaitPipe()
@@ -43,7 +46,7 @@ void OpenWaitPipe()
         return;
     }
     for (int fd : waitPipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    waitPoll = {waitPipe[0], POLLIN, 0};
+    waitFd.store(waitPipe[0]);
 }
 
 void CloseWaitPipe()
@@ -52,7 +55,7 @@ void CloseWaitPipe()
     close(waitPipe[0]);
     close(waitPipe[1]);
     waitPipe[0] = waitPipe[1] = -1;
-    waitPoll.fd = -1;
+    waitFd.store(-1);
 }
 
 void RaisePriority()
@@ -88,8 +91,9 @@ void MainHangSignalHandler(int sig)
 
 int MainWait(int ms)
 {
-    // Only the UI opens and closes the wait pipe; a core without it still sleeps.
-    return poll(waitPoll.fd >= 0 ? &waitPoll : nullptr, waitPoll.fd >= 0 ? 1 : 0, ms);
+    // Only the UI opens and closes the wait pipe; a wait without it still sleeps.
+    pollfd record = {waitFd.load(), POLLIN, 0};
+    return poll(record.fd >= 0 ? &record : nullptr, record.fd >= 0 ? 1 : 0, ms);
 }
 
 void MainThreadStart()
@@ -141,7 +145,8 @@ void* MainThreadRun(void* arg)
     delete mux;
     ios_reset_notify();
 
-    while (!MainStopPending()) MainWait(stopPollMs);
+    // No descriptor: the UI may close the wait pipe (and the number be reused) meanwhile.
+    while (!MainStopPending()) poll(nullptr, 0, stopPollMs);
     MainWordToggle(MainAckFlags, mainStopBit);
     MainWordToggle(MainDoneFlags, mainStopBit);
     return nullptr;
