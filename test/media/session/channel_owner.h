@@ -66,9 +66,11 @@ public:
     void MediaConnectResult(IMedia*, const char*) override {}
     void MediaRtpSendResult(IMedia*, unsigned, unsigned, unsigned) override { sendResults++; }
     void MediaEndpointEvent(IMedia*, uintptr_t, uintptr_t, uintptr_t, uintptr_t) override {}
-    void MediaRtpRecvResult(IMedia*, const byte* data, int len, u32, i16, bool) override
+    void MediaRtpRecvResult(IMedia*, const byte* data, int len, u32 timestamp, i16 difference, bool) override
     {
         received.emplace_back(data, data + len);
+        timestamps.push_back(timestamp);
+        differences.push_back(difference);
         if (onMedia) onMedia();
     }
     void MediaSctpRecvResult(IMedia*, const byte* data, int len) override
@@ -84,12 +86,18 @@ public:
     void MediaCloseComplete(IMedia*) override {}
     void MediaEventReceived(IMedia*, unsigned type, void* data) override
     {
+        if (type == MEDIA_EVENT_PLI) pli++;
         std::string text = TakeMediaEvent(type, data);
         if (type == CHANNEL_MEDIA_ERROR || type == CHANNEL_MEDIA_NO_ENCRYPTION) errors.push_back(text);
+        if (type == MEDIA_EVENT_PLI && onMedia) onMedia();
     }
     void MediaRtpRecv(IMedia*, const char* addr, u16 port, u32, u16) override { firstFrom = addr; }
     void MediaRtpDtmfNearStart(IMedia*, char) override {}
-    void MediaRtpDtmfNear(IMedia*, char digit) override { dtmf += digit; }
+    void MediaRtpDtmfNear(IMedia*, char digit) override
+    {
+        dtmf += digit;
+        if (onMedia) onMedia();
+    }
     int AvailableAudioCoder(int) override { return 2; }
     int AvailableVideoCoder(int) override { return 129; }
     int AvailableAppSharingCoder(int) override { return 192; }
@@ -133,8 +141,9 @@ public:
         }
         return c;
     }
-    void SetCredentials(const char* usr, const char* pwd)
+    void SetCredentials(const char* usr, const char* pwd, bool rtcpMux = false)
     {
+        local.ice->rtcpMux = rtcpMux;
         local.ice->usr = strdup(usr);
         local.ice->pwd = strdup(pwd);
     }
@@ -147,6 +156,10 @@ public:
     std::vector<int> results;
     int turnCode = -1;
     std::vector<std::vector<byte>> received;
+    std::vector<u32> timestamps;
+    std::vector<i16> differences;
+    int pli = 0;
+    bool expectPli = false;
     std::vector<unsigned> acked;
     std::vector<std::string> errors;
     std::vector<std::string> order;

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/media_config.h"
+#include "media/srtp/srtp.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
@@ -103,14 +105,14 @@ protected:
     }
 
     // Two channels that gather, then connect to each other (a controlling) when both are done.
-    void Pair(int type, int coder, int pt)
+    void Pair(int type, int coder, int pt, bool rtcpMux = false)
     {
         ctxA = std::make_unique<DtlsContext>();
         ctxB = std::make_unique<DtlsContext>();
         a = std::make_unique<ChannelOwner>();
         b = std::make_unique<ChannelOwner>();
-        a->SetCredentials("aaaa", "passwordofaaaaaaaaaaaa");
-        b->SetCredentials("bbbb", "passwordofbbbbbbbbbbbb");
+        a->SetCredentials("aaaa", "passwordofaaaaaaaaaaaa", rtcpMux);
+        b->SetCredentials("bbbb", "passwordofbbbbbbbbbbbb", rtcpMux);
         auto connect = [this, type, coder, pt] {
             if (!a->gathered || !b->gathered) return;
             remoteA.reset(b->Describe(type, coder, pt));
@@ -141,26 +143,27 @@ protected:
     ITimer* watchdog = nullptr;
 };
 
-// Audio both ways over SRTP with keys from the DTLS handshake, then the close: disconnect
-// returns with the channel still there (aborting DTLS, shutting the sockets down), a second
-// disconnect adds nothing, and the owner hears that the channel has closed from a later pass.
-TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
+// Sends kPackets payloads both ways, a telephone event from a and a picture loss indication
+// from b, and closes both channels once everything has arrived: disconnect returns with the
+// channel still there (DTLS aborted, the sockets being shut down), a second disconnect adds
+// nothing, and the owner hears that the channel has closed from a later pass.
+void Exchange(ChannelOwner* a, ChannelOwner* b, std::function<void()> stop)
 {
-    Pair(MEDIA_TYPE_AUDIO, 2, 0);
-    auto send = [this] {
-        if (a->results.size() != 1 || b->results.size() != 1) return;
-        byte payload[160];
-        for (int i = 0; i < kPackets; i++) {
-            memset(payload, i, sizeof payload);
-            a->channel->Endpoint()->Send(payload, sizeof payload, (u32)(160 * i), 0, 0, false);
-            b->channel->Endpoint()->Send(payload, sizeof payload, (u32)(160 * i), 0, 0, false);
-        }
-    };
-    a->onResult = b->onResult = [&](int) { send(); };
-    auto done = [this] {
-        if (a->received.size() < (size_t)kPackets || b->received.size() < (size_t)kPackets) return;
+    byte payload[160];
+    for (int i = 0; i < kPackets; i++) {
+        memset(payload, i, sizeof payload);
+        a->channel->Endpoint()->Send(payload, sizeof payload, (u32)(160 * i), 0, 0, false);
+        b->channel->Endpoint()->Send(payload, sizeof payload, (u32)(160 * i), 0, 0, false);
+    }
+    a->channel->RtpDtmf('5', 101);
+    byte pli[12] = {0x81, 206, 0, 2};
+    b->channel->RtcpSend(pli, sizeof pli);
+    auto done = [a, b] {
+        if (a->received.size() < (size_t)kPackets || b->received.size() < (size_t)kPackets || b->dtmf.empty())
+            return;
+        if (a->expectPli && a->pli == 0) return;
         a->onMedia = b->onMedia = nullptr;
-        for (ChannelOwner* o : {a.get(), b.get()}) {
+        for (ChannelOwner* o : {a, b}) {
             o->channel->disconnect(nullptr, 1);
             o->order.push_back("disconnected");
             EXPECT_EQ(o->channel->State(), MediaChannelState::Closing);
@@ -168,20 +171,92 @@ TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
         }
     };
     a->onMedia = b->onMedia = done;
-    a->onClosed = b->onClosed = [this] {
-        if (!a->channel && !b->channel) Stop();
+    a->onClosed = b->onClosed = [a, b, stop] {
+        if (!a->channel && !b->channel) stop();
     };
-    Run();
-    for (ChannelOwner* o : {a.get(), b.get()}) {
+}
+
+void ExpectExchanged(ChannelOwner* a, ChannelOwner* b)
+{
+    for (ChannelOwner* o : {a, b}) {
         EXPECT_EQ(o->results, std::vector<int>{MEDIA_CONNECT_OK});
-        EXPECT_EQ(o->errors, std::vector<std::string>{});
         ASSERT_EQ(o->received.size(), (size_t)kPackets);
-        for (int i = 0; i < kPackets; i++) EXPECT_EQ(o->received[i], std::vector<byte>(160, (byte)i));
+        for (int i = 0; i < kPackets; i++) {
+            EXPECT_EQ(o->received[i], std::vector<byte>(160, (byte)i));
+            EXPECT_EQ(o->timestamps[i], (u32)(160 * i));
+            EXPECT_EQ(o->differences[i], 0);
+        }
         EXPECT_EQ(o->order, (std::vector<std::string>{"disconnected", "closed"}));
-        EXPECT_NE(o->local.ice->fingerprint, nullptr);
     }
+    EXPECT_EQ(b->dtmf, "5");
     EXPECT_EQ(a->firstFrom, "127.0.0.3");
     EXPECT_EQ(b->firstFrom, "127.0.0.2");
+}
+
+// Audio both ways over SRTP with keys from the DTLS handshake after ICE, RTCP on its own
+// component (with its own DTLS endpoint) or multiplexed on RTP's.
+TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
+{
+    for (bool mux : {false, true}) {
+        SCOPED_TRACE(mux ? "multiplexed" : "RTCP on its own port");
+        Pair(MEDIA_TYPE_AUDIO, 2, 0, mux);
+        a->expectPli = true;
+        a->onResult = b->onResult = [this](int) {
+            if (a->results.size() == 1 && b->results.size() == 1) Exchange(a.get(), b.get(), [this] { Stop(); });
+        };
+        Run();
+        ExpectExchanged(a.get(), b.get());
+        for (ChannelOwner* o : {a.get(), b.get()}) {
+            EXPECT_EQ(o->errors, std::vector<std::string>{});
+            EXPECT_NE(o->local.ice->fingerprint, nullptr);
+        }
+        NewLoop();
+    }
+}
+
+// The path without ICE: both channels primary, each given the other's address in its remote
+// codec; plain RTP, or SRTP with keys agreed elsewhere.
+TEST_F(MediaChannelTest, AudioWithoutIce)
+{
+    static const byte keyA[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    static const byte keyB[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    static const byte salt[14] = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xab, 0xac, 0xad};
+    for (bool srtp : {false, true}) {
+        SCOPED_TRACE(srtp ? "SRTP" : "plain");
+        a = std::make_unique<ChannelOwner>();
+        b = std::make_unique<ChannelOwner>();
+        auto connect = [this, srtp] {
+            if (!a->gathered || !b->gathered) return;
+            remoteA.reset(b->Describe(MEDIA_TYPE_AUDIO, 2, 0, false));
+            remoteB.reset(a->Describe(MEDIA_TYPE_AUDIO, 2, 0, false));
+            remoteA->codecs.first->addr = strdup("127.0.0.3");
+            remoteA->codecs.first->port = b->channel->Port();
+            remoteB->codecs.first->addr = strdup("127.0.0.2");
+            remoteB->codecs.first->port = a->channel->Port();
+            if (srtp) {
+                auto make = [](const byte* key) { return ISrtpSession::Create(key, salt, nullptr); };
+                a->channel->Stream().SetSrtp(make(keyA), make(keyB), make(keyA), make(keyB));
+                b->channel->Stream().SetSrtp(make(keyB), make(keyA), make(keyB), make(keyA));
+            }
+            a->channel->Connect(remoteA.get(), 0, 0);
+            b->channel->Connect(remoteB.get(), 1, 0);
+        };
+        a->onGathered = b->onGathered = connect;
+        a->onResult = b->onResult = [this](int) {
+            if (a->results.size() == 1 && b->results.size() == 1) Exchange(a.get(), b.get(), [this] { Stop(); });
+        };
+        u16 base = FreeRange("127.0.0.2", 8);
+        MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, base,
+                                             (u16)(base + 7));
+        p.primary = true;
+        a->channel = new MediaChannel(p);
+        p = ChannelParams(mux, &udp, &tcp, b.get(), "127.0.0.3", MEDIA_TYPE_AUDIO, base, (u16)(base + 7));
+        p.primary = true;
+        b->channel = new MediaChannel(p);
+        Run();
+        ExpectExchanged(a.get(), b.get());
+        NewLoop();
+    }
 }
 
 // Application sharing: the data channel opens over SCTP in DTLS, a message crosses and is

@@ -1,5 +1,6 @@
-// ffmpeg sends one second of PCMU as plain RTP (and its RTCP) from 127.0.0.3 to a direct
-// channel on 127.0.0.2; the channel takes every packet in order with the stream's timestamps.
+// ffmpeg sends one second of PCMU as plain RTP (and its RTCP) from 127.0.0.3 to a media channel
+// on 127.0.0.2 connected without ICE; the channel takes every packet in order with the stream's
+// timestamps.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,14 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/media_config.h"
-#include "media/session/rtp_udp_channel.h"
+#include "media/session/media_channel.h"
 #include "platform/interfaces/interfaces_testing.h"
+#include "sdk/common/loop/timer.h"
+#include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
-#include "test/media/session/media_event_records.h"
+#include "test/media/session/channel_owner.h"
 #include "test/media/session/test_addresses.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 
@@ -22,7 +26,7 @@ extern char** environ;
 
 namespace {
 
-class RtpFfmpegTest : public LoopTest, public URtpUdpChannel, public UTimer {
+class RtpFfmpegTest : public LoopTest, public UTimer {
 protected:
     void SetUp() override
     {
@@ -31,15 +35,21 @@ protected:
     }
     void TearDown() override
     {
+        owner.reset();
         PlatformUseRealInterfaces();
         LoopTest::TearDown();
     }
 
-    void RtpUdpBound(RtpUdpChannel* c, u16 port) override
+    // Gathered: connect without ICE to ffmpeg's address, then start it.
+    void Gathered()
     {
+        u16 port = owner->channel->Port();
         ASSERT_NE(port, 0);
         u16 peerPort = (u16)(port + 2);
-        c->Connect("127.0.0.3", peerPort, (u16)(peerPort + 1), false);
+        remote.reset(owner->Describe(MEDIA_TYPE_AUDIO, 2, 0, false));
+        remote->codecs.first->addr = strdup("127.0.0.3");
+        remote->codecs.first->port = peerPort;
+        owner->channel->Connect(remote.get(), 1, 0);
         std::string url = "rtp://127.0.0.2:" + std::to_string(port) + "?localaddr=127.0.0.3&localrtpport=" +
                           std::to_string(peerPort) + "&localrtcpport=" + std::to_string(peerPort + 1) +
                           "&pkt_size=172";
@@ -52,22 +62,6 @@ protected:
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0);
     }
-    void RtpUdpConnected(RtpUdpChannel*) override {}
-    void RtpUdpRecv(RtpUdpChannel*, const byte* data, int len, u32 timestamp, i16 diff, bool) override
-    {
-        lengths.push_back(len);
-        timestamps.push_back(timestamp);
-        differences.push_back(diff);
-    }
-    void RtpUdpDtmf(RtpUdpChannel*, char, bool) override {}
-    void RtpUdpEvent(RtpUdpChannel*, unsigned type, void* data) override
-    {
-        std::string error = TakeMediaEvent(type, data);
-        if (type == CHANNEL_MEDIA_ERROR) {
-            ADD_FAILURE() << error;
-        }
-    }
-    void RtpUdpClosed(RtpUdpChannel*) override { mux->Shutdown(); }
     // Polls the peer; once it has ended, one more pass takes what it sent last.
     void TimerOnTimeout(ITimer*) override
     {
@@ -88,46 +82,59 @@ protected:
             poll->Start(50);
             return;
         }
-        channel->Close();
+        owner->channel->disconnect(nullptr, 1);
     }
 
-    RtpUdpChannel* channel = nullptr;
+    struct ConfigDeleter {
+        void operator()(MediaConfig* c)
+        {
+            c->Destroy();
+            delete c;
+        }
+    };
+
+    std::unique_ptr<ChannelOwner> owner;
+    std::unique_ptr<MediaConfig, ConfigDeleter> remote;
     ITimer* poll = nullptr;
     pid_t pid = 0;
     bool exited = false;
     int ticks = 0;
-    std::vector<int> lengths;
-    std::vector<u32> timestamps;
-    std::vector<i16> differences;
 };
 
+// ffmpeg is the plain-RTP peer of a primary channel connected without ICE.
 TEST_F(RtpFfmpegTest, ReceivesPcmuFromFfmpeg)
 {
     std::vector<std::string> addrs = MediaTestAddresses();
     ASSERT_EQ(addrs, std::vector<std::string>{"127.0.0.2"});
-    std::string local = addrs[0];
 
     UDPSocketProvider udp;
+    TCPSocketProvider tcp;
+    owner = std::make_unique<ChannelOwner>();
+    owner->onGathered = [this] { Gathered(); };
+    owner->onClosed = [this] { mux->Shutdown(); };
+    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, owner.get(), addrs[0].c_str(), MEDIA_TYPE_AUDIO, 42000, 42999);
+    p.primary = true;
     poll = new ITimer(mux, this);
-    channel = new RtpUdpChannel(mux, &udp, this, local.c_str(), 0, 0);
-    channel->Stream().SetPayload(0, 1, 0, 0);
+    owner->channel = new MediaChannel(p);
     poll->Start(50);
     mux->Run();
     ExpectLoopIdle();
-    delete channel;
     delete poll;
 
+    EXPECT_EQ(owner->results, std::vector<int>{MEDIA_CONNECT_OK});
+    EXPECT_EQ(owner->errors, std::vector<std::string>{});
     // 8000 samples, in packets of at most 160 (ffmpeg cuts its frames of 1024 samples into
     // 160-sample packets and a rest); each timestamp follows the samples before it.
-    ASSERT_FALSE(lengths.empty());
+    ASSERT_FALSE(owner->received.empty());
     int samples = 0;
-    for (size_t i = 0; i < lengths.size(); i++) {
-        EXPECT_LE(lengths[i], 160);
-        EXPECT_EQ(differences[i], 0) << i;
+    for (size_t i = 0; i < owner->received.size(); i++) {
+        int len = (int)owner->received[i].size();
+        EXPECT_LE(len, 160);
+        EXPECT_EQ(owner->differences[i], 0) << i;
         if (i) {
-            EXPECT_EQ(timestamps[i] - timestamps[i - 1], (u32)lengths[i - 1]) << i;
+            EXPECT_EQ(owner->timestamps[i] - owner->timestamps[i - 1], (u32)owner->received[i - 1].size()) << i;
         }
-        samples += lengths[i];
+        samples += len;
     }
     EXPECT_EQ(samples, 8000);
 }
