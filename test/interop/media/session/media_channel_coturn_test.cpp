@@ -16,6 +16,7 @@
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
 #include "test/interop/media/turn/coturn_server.h"
+#include "test/media/dtls/dtls_pair.h"
 #include "test/media/session/channel_owner.h"
 
 namespace {
@@ -30,12 +31,14 @@ protected:
     void TearDown() override
     {
         owner.reset();
+        other.reset();
         delete mux;
     }
     void TimerOnTimeout(ITimer*) override
     {
-        ADD_FAILURE() << "gathering did not finish";
-        if (owner->channel) owner->channel->disconnect(nullptr, 1);
+        ADD_FAILURE() << "the channels did not finish";
+        for (ChannelOwner* o : {owner.get(), other.get()})
+            if (o && o->channel) o->channel->disconnect(nullptr, 1);
     }
 
     // Gathers with the given servers and password, then closes the channel.
@@ -73,7 +76,7 @@ protected:
     IoMux* mux = nullptr;
     UDPSocketProvider udp;
     TCPSocketProvider tcp;
-    std::unique_ptr<ChannelOwner> owner;
+    std::unique_ptr<ChannelOwner> owner, other;
     int turnCode = -1;
 };
 
@@ -107,6 +110,82 @@ TEST_F(MediaChannelCoturnTest, WrongTurnPassword)
     EXPECT_TRUE(OfType(ICE_CANDIDATE_RELAY).empty());
     EXPECT_EQ(turnCode, MEDIA_ERROR_TURN | 0x401);
     EXPECT_EQ(owner->errors, std::vector<std::string>{"DNS name of STUN server 1 could not be resolved"});
+}
+
+// A channel that may only use its relay finds a host-only peer through coturn: the checks, the
+// DTLS handshake and the audio of one side travel as ChannelData through the relay.
+TEST_F(MediaChannelCoturnTest, AudioThroughTheRelay)
+{
+    Coturn server(kPassword, {});
+    ASSERT_TRUE(server.ready);
+    std::string at = "127.0.0.1:" + std::to_string(server.port);
+    DtlsContext ctxA, ctxB;
+    owner = std::make_unique<ChannelOwner>();
+    other = std::make_unique<ChannelOwner>();
+    ChannelOwner* a = owner.get();
+    ChannelOwner* b = other.get();
+    a->SetCredentials("aaaa", "passwordofaaaaaaaaaaaa");
+    b->SetCredentials("bbbb", "passwordofbbbbbbbbbbbb");
+    std::unique_ptr<MediaConfig, void (*)(MediaConfig*)> remoteA(nullptr, [](MediaConfig* c) { c->Destroy(); delete c; });
+    std::unique_ptr<MediaConfig, void (*)(MediaConfig*)> remoteB(nullptr, [](MediaConfig* c) { c->Destroy(); delete c; });
+    auto connect = [&] {
+        if (!a->gathered || !b->gathered) return;
+        remoteA.reset(b->Describe(MEDIA_TYPE_AUDIO, 2, 0));
+        remoteB.reset(a->Describe(MEDIA_TYPE_AUDIO, 2, 0));
+        a->channel->Connect(remoteA.get(), 0, 3);
+        b->channel->Connect(remoteB.get(), 1, 3);
+    };
+    a->onGathered = b->onGathered = connect;
+    const int packets = 20;
+    auto send = [&](int) {
+        if (a->results.size() != 1 || b->results.size() != 1) return;
+        if (a->results[0] != MEDIA_CONNECT_OK || b->results[0] != MEDIA_CONNECT_OK) {
+            a->channel->disconnect(nullptr, 1);
+            b->channel->disconnect(nullptr, 1);
+            return;
+        }
+        byte payload[160];
+        for (int i = 0; i < packets; i++) {
+            memset(payload, i, sizeof payload);
+            a->channel->Endpoint()->Send(payload, sizeof payload, (u32)(160 * i), 0, 0, false);
+            b->channel->Endpoint()->Send(payload, sizeof payload, (u32)(160 * i), 0, 0, false);
+        }
+    };
+    a->onResult = b->onResult = send;
+    a->onMedia = b->onMedia = [&] {
+        if (a->received.size() < (size_t)packets || b->received.size() < (size_t)packets) return;
+        a->onMedia = b->onMedia = nullptr;
+        a->channel->disconnect(nullptr, 1);
+        b->channel->disconnect(nullptr, 1);
+    };
+    a->onClosed = b->onClosed = [&] {
+        if (!a->channel && !b->channel) mux->Shutdown();
+    };
+    ITimer watchdog(mux, this);
+    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a, "127.0.0.2", MEDIA_TYPE_AUDIO, 41000, 41999);
+    p.socketContext = ctxA.ctx.get();
+    p.turnServers = at.c_str();
+    p.turnUsername = kUser;
+    p.turnPassword = kPassword;
+    p.turnOnly = true;
+    a->channel = new MediaChannel(p);
+    p = ChannelParams(mux, &udp, &tcp, b, "127.0.0.3", MEDIA_TYPE_AUDIO, 41000, 41999);
+    p.socketContext = ctxB.ctx.get();
+    b->channel = new MediaChannel(p);
+    watchdog.Start(20000);
+    mux->Run();
+    watchdog.Cancel();
+    EXPECT_EQ(a->results, std::vector<int>{MEDIA_CONNECT_OK});
+    EXPECT_EQ(b->results, std::vector<int>{MEDIA_CONNECT_OK});
+    ASSERT_EQ(a->received.size(), (size_t)packets);
+    ASSERT_EQ(b->received.size(), (size_t)packets);
+    for (int i = 0; i < packets; i++) {
+        EXPECT_EQ(a->received[i], std::vector<byte>(160, (byte)i));
+        EXPECT_EQ(b->received[i], std::vector<byte>(160, (byte)i));
+    }
+    // a has only its relayed candidate; b hears a from the relay's address.
+    EXPECT_EQ(a->local.ice->count, 1);
+    EXPECT_EQ(b->firstFrom, "127.0.0.1");
 }
 
 } // namespace
