@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sdk/common/text/text_writer.h"
+#include "sdk/common/text/xml_entity.h"
 #include "sdk/common/xml/xml.h"
 
 namespace {
@@ -10,16 +11,10 @@ namespace {
 constexpr text_writer::escapes MakeEscapes()
 {
     text_writer::escapes e{};
-    e.replace[(u8)'<'] = "&lt;";
-    e.replace[(u8)'>'] = "&gt;";
-    e.replace[(u8)'&'] = "&amp;";
-    e.replace[(u8)'"'] = "&quot;";
-    e.replace[(u8)'\''] = "&apos;";
     // White space other than the space itself as references: a reader would turn it into
     // spaces in attribute values.
-    e.replace[(u8)'\t'] = "&#x9;";
-    e.replace[(u8)'\n'] = "&#xA;";
-    e.replace[(u8)'\r'] = "&#xD;";
+    for (u32 c = 0; c < 256; c++)
+        if (const char* r = XmlEntity(c, XmlEntitySet::WhiteSpace)) e.replace[c] = r;
     for (int i = 0; i < 256; i++) e.special[i] = i == 0 || !e.replace[i].empty();
     return e;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sdk/common/text/xml_entity.h"
+
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
@@ -37,24 +39,12 @@ struct Out {
     }
 };
 
-const char* Entity(char c)
-{
-    switch (c) {
-    case '"': return "&quot;";
-    case '&': return "&amp;";
-    case '\'': return "&apos;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: return nullptr;
-    }
-}
-
 int ToXml(const char* in, char* out, int size, bool latin1)
 {
     if (!out || size <= 0) return 0;
     Out o{out, size - 1};
     for (const byte* s = (const byte*)in; s && *s;) {
-        const char* entity = Entity((char)*s);
+        const char* entity = XmlEntity(*s, XmlEntitySet::Markup);
         if (entity) {
             if (!o.Put(entity, (int)strlen(entity))) break;
             s++;

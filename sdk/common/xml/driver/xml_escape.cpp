@@ -4,28 +4,15 @@
 #include <cstring>
 #include <memory>
 
+#include "sdk/common/text/xml_entity.h"
 #include "sdk/common/xml/xml.h"
 
 namespace {
 
-const char* Entity(u32 c)
-{
-    switch (c) {
-    case '\n': return "&#xA;";
-    case '\r': return "&#xD;";
-    case '"': return "&quot;";
-    case '&': return "&amp;";
-    case '\'': return "&apos;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: return nullptr;
-    }
-}
-
 // One unit as its entity or UTF-8 bytes at out; returns the bytes.
 int Put(u32 u, char* out)
 {
-    const char* e = Entity(u);
+    const char* e = XmlEntity(u, XmlEntitySet::LineBreaks);
     if (e) {
         size_t n = strlen(e);
         memcpy(out, e, n);
@@ -70,18 +57,13 @@ int xml_io::unescape(char* out, const char* in, bool raw)
 {
     if (!out) return 0;
     int n = 0;
-    static const struct {
-        const char* name;
-        char c;
-    } named[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
     for (const byte* p = (const byte*)(in ? in : ""); *p;) {
         if (*p == '&') {
             bool done = false;
-            for (const auto& e : named) {
-                size_t len = strlen(e.name);
-                if (!strncmp((const char*)p, e.name, len)) {
+            for (const XmlNamedEntity& e : xmlNamedEntities) {
+                if (!strncmp((const char*)p, e.reference, e.length)) {
                     out[n++] = e.c;
-                    p += len;
+                    p += e.length;
                     done = true;
                     break;
                 }
