@@ -25,6 +25,15 @@ public:
         for (int i = 0; i < bytes; i++) v = v << 8 | (at < size ? data[at++] : 0);
         return v;
     }
+    // n bytes at out, copied whole: a byte-by-byte loop of Number(1) made GCC 12 see a write
+    // past the array where there is none.
+    void Bytes(byte* out, size_t n)
+    {
+        size_t take = n < size - at ? n : size - at;
+        if (take) memcpy(out, data + at, take);
+        memset(out + take, 0, n - take);
+        at += take;
+    }
     // Up to a zero byte or max bytes.
     std::string Text(size_t max)
     {
@@ -45,7 +54,7 @@ void BuildAndRead(int kind, bool legacy, const uint8_t* data, size_t size)
 {
     Params p(data, size);
     byte transaction[16] = {0x21, 0x12, 0xa4, 0x42};  // the magic cookie
-    for (int i = 4; i < 16; i++) transaction[i] = (byte)p.Number(1);
+    p.Bytes(transaction + 4, 12);
     int len = 0;
     byte* m = nullptr;
     byte t[16];
@@ -69,7 +78,7 @@ void BuildAndRead(int kind, bool legacy, const uint8_t* data, size_t size)
     }
     else if (kind == 1) {
         byte addr[16];
-        for (byte& b : addr) b = (byte)p.Number(1);
+        p.Bytes(addr, sizeof(addr));
         if (p.Number(1) & 1) {
             memset(addr, 0, 10);
             addr[10] = addr[11] = 0xff;
