@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ios/core/ios_main.h"
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
 #include "test/audio/coreaudio/ios_dsp_fixture.h"
@@ -80,6 +81,22 @@ TEST_F(CommandKeys, EarpieceProximityTurnsTheSpeakerIntoTheHandset)
     EXPECT_EQ(PlatformAppDelegateTakeCalls(), (std::vector<std::string>{"onSpeakerphoneStart_:"}));
     dsp->StopDevice(nullptr);
     Advance(1000);
+}
+
+TEST_F(CommandKeys, AnAudioSessionChangeSetsTheDeviceUpAgainOncePerWakeUp)
+{
+    ASSERT_TRUE(EventQueueInit(&theEventQueue, iosEventTable, iosEventCount));
+    ASSERT_TRUE(AsyncQueueInit(&theAsyncQueue, iosAsyncTable, iosAsyncCount));
+    CoreAudioSimAddDevice(Microphone("Mic", "mic"));
+    Create();
+    ios_main core(mux);
+    for (int posts : {1, 5, 4}) {
+        int before = Logged("AUDIO update_dsp(0)");
+        for (int i = 0; i < posts; i++) MainPostAudioSessionChange();
+        MainRequestTake(&theEventQueue, &core);
+        // Four posts bring the counter round to the value acknowledged: nothing to do.
+        EXPECT_EQ(Logged("AUDIO update_dsp(0)") - before, posts % 4 ? 1 : 0) << posts << " posts";
+    }
 }
 
 }  // namespace
