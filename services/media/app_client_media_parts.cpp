@@ -1,0 +1,15 @@
+#include "audio/audioio/audio_io.h"
+#include "audio/coreaudio/audio_phone.h"
+#include "services/media/media_device_services.h"
+
+IAudioPhone* AppClientMediaParts::CreateAudioPhone(IoMux* mux, IInstanceLog* log, int frameSamples8k,
+                                                   ISocketProvider* tcp)
+{
+    return IAudioPhone::Create(mux, log, frameSamples8k, tcp, nullptr);
+}
+
+IAudioIo* AppClientMediaParts::CreateAudioIo(IoMux* mux, IAudioPhone* phone, int frameSamples8k,
+                                             MediaIoSettings* settings)
+{
+    return IAudioIo::Create(mux, phone, frameSamples8k, settings);
+}
