@@ -236,6 +236,9 @@ void AppClientMedia::RemoveSession(AppClientMediaSession* session)
     if (session->list != &sessions) return;
     InstanceLogPrintf(this, appLogFlag, "AppClientMedia(%p)::RemoveSession %p", this, session);
     session->remove();
+    // Answers still to come for its queries address no session.
+    for (auto& q : queries)
+        if (q.first->session == session) q.first->session = nullptr;
     if (session->Type() == APPSHARING && appSharingIo) {
         bool other = false;
         for (AppClientMediaSession* s = sessions.first; s; s = s->next) other |= s->Type() == APPSHARING;
@@ -290,7 +293,6 @@ void AppClientMedia::ReleaseQueryContext(QueryContext* context)
     if (q == queries.end()) return;
     if (q->second.pending > 0) {
         q->second.released = true;
-        context->session = nullptr;
         return;
     }
     queries.erase(q);

@@ -137,7 +137,8 @@ public:
     IAudioIo* AudioIo() { return audioIo; }
     IAppSharingIo* AppSharingIo() { return appSharingIo; }
     // A query context of session; owned here. Release hands it back: it is deleted once no query
-    // made with it is unanswered.
+    // made with it is unanswered, and answers that come later still reach its session while that
+    // lives.
     QueryContext* NewQueryContext(AppClientMediaSession* session, const char* src, const char* app);
     void QueryStarted(QueryContext* context);
     void ReleaseQueryContext(QueryContext* context);
@@ -158,6 +159,7 @@ private:
     const char* ContextSrc(void* context);
     template <class Build> void Send(IDeviceIo* io, void* context, Build build);
     template <class Build> void SendToTypes(int type1, int type2, Build build);
+    void SendDevice(const char* mt, IDeviceIo* io, void* context, const char* deviceId);
     void SendApplication(const char* mt, unsigned id, const char* name, const char* description, const char* hwId,
                          const char* icon, const char* thumbnail, const bool* isDesktop);
 

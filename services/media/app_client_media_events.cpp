@@ -88,28 +88,26 @@ void AppClientMedia::MediaIoDeviceAdded(IDeviceIo* io, void* context, const char
     });
 }
 
-void AppClientMedia::MediaIoDeviceRemoved(IDeviceIo* io, void* context, const char* deviceId)
+void AppClientMedia::SendDevice(const char* mt, IDeviceIo* io, void* context, const char* deviceId)
 {
-    InstanceLogPrintf(this, appLogFlag, "AppClientMediaSession(%p)::MediaIoDeviceRemoved id=%s src=%p", this,
+    InstanceLogPrintf(this, appLogFlag, "AppClientMediaSession(%p)::%s id=%s src=%p", this, mt,
                       deviceId ? deviceId : "", context);
     Send(io, context, [&] {
-        MediaMessage m("RemoveMediaDevice");
+        MediaMessage m(mt);
         m.String(m.Root(), "src", ContextSrc(context));
         m.String(m.Root(), "device", deviceId);
         return m;
     });
 }
 
+void AppClientMedia::MediaIoDeviceRemoved(IDeviceIo* io, void* context, const char* deviceId)
+{
+    SendDevice("RemoveMediaDevice", io, context, deviceId);
+}
+
 void AppClientMedia::MediaIoDeviceFailed(IDeviceIo* io, void* context, const char* deviceId)
 {
-    InstanceLogPrintf(this, appLogFlag, "AppClientMediaSession(%p)::MediaIoDeviceFailed id=%s src=%p", this,
-                      deviceId ? deviceId : "", context);
-    Send(io, context, [&] {
-        MediaMessage m("MediaDeviceFailed");
-        m.String(m.Root(), "src", ContextSrc(context));
-        m.String(m.Root(), "device", deviceId);
-        return m;
-    });
+    SendDevice("MediaDeviceFailed", io, context, deviceId);
 }
 
 void AppClientMedia::MediaIoQueryDevicesResult(IDeviceIo* io, void* context)

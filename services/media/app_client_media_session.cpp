@@ -201,6 +201,29 @@ void AppClientMediaSession::AllocChannel(json_io& msg, u16 base, const char* cha
     c->WebsocketMessage(msg, base, "AllocChannel", msg.get_string(base, "src"));
 }
 
+bool AppClientMediaSession::NoteStarted(std::vector<StartedDevice>& list, const char* device)
+{
+    for (StartedDevice& d : list) {
+        if (d.device == device) {
+            d.count++;
+            return false;
+        }
+    }
+    list.push_back({device, 0});
+    return true;
+}
+
+bool AppClientMediaSession::TakeStarted(std::vector<StartedDevice>& list, const char* device)
+{
+    for (auto d = list.begin(); d != list.end(); ++d) {
+        if (device && d->device == device) {
+            list.erase(d);
+            return true;
+        }
+    }
+    return false;
+}
+
 void AppClientMediaSession::StartDevice(json_io& msg, u16 base)
 {
     const char* device = msg.get_string(base, "device");
@@ -214,57 +237,36 @@ void AppClientMediaSession::StartDevice(json_io& msg, u16 base)
     } else {
         started = deviceIo->StartDevice(this, queryContext, device, mode);
     }
-    if (!started) return;
-    for (StartedDevice& d : devices) {
-        if (d.device == started) {
-            d.count++;
-            return;
-        }
-    }
-    InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppWebsocketMessage Started device (%s)", this,
-                      started);
-    devices.push_back({started, 0});
+    if (started && NoteStarted(devices, started))
+        InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppWebsocketMessage Started device (%s)", this,
+                          started);
 }
 
 void AppClientMediaSession::StopDevice(const char* device)
 {
-    for (auto d = devices.begin(); d != devices.end(); ++d) {
-        if (device && d->device == device) {
-            deviceIo->StopDevice(this, device);
-            devices.erase(d);
-            return;
-        }
-    }
-    InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppWebsocketMessage StopDevice not found %s", this,
-                      device ? device : "");
+    if (TakeStarted(devices, device))
+        deviceIo->StopDevice(this, device);
+    else
+        InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppWebsocketMessage StopDevice not found %s",
+                          this, device ? device : "");
 }
 
 void AppClientMediaSession::StartHookDevice(const char* device)
 {
     Audio()->StartHookDevice(device);
-    if (!device) return;
-    for (StartedDevice& d : hookDevices) {
-        if (d.device == device) {
-            d.count++;
-            return;
-        }
-    }
-    InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppWebsocketMessage Started hook device (%s)", this,
-                      device);
-    hookDevices.push_back({device, 0});
+    if (device && NoteStarted(hookDevices, device))
+        InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppWebsocketMessage Started hook device (%s)",
+                          this, device);
 }
 
 void AppClientMediaSession::StopHookDevice(const char* device)
 {
-    for (auto d = hookDevices.begin(); d != hookDevices.end(); ++d) {
-        if (device && d->device == device) {
-            Audio()->StopHookDevice(device);
-            hookDevices.erase(d);
-            return;
-        }
-    }
-    InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppWebsocketMessage StopHookDevice not found %s",
-                      this, device ? device : "");
+    if (TakeStarted(hookDevices, device))
+        Audio()->StopHookDevice(device);
+    else
+        InstanceLogPrintf(log, appLogFlag,
+                          "AppClientMediaSession(%p)::AppWebsocketMessage StopHookDevice not found %s", this,
+                          device ? device : "");
 }
 
 bool AppClientMediaSession::AudioRequest(json_io& msg, u16 base, const char* mt)

@@ -52,6 +52,10 @@ private:
         std::string device;
         int count;
     };
+    // Counts a further start of device by this session, or lists it; true when it is new.
+    static bool NoteStarted(std::vector<StartedDevice>& list, const char* device);
+    // Removes the entry of device; false when this session did not start it.
+    static bool TakeStarted(std::vector<StartedDevice>& list, const char* device);
     void AllocChannel(json_io& msg, u16 base, const char* channel);
     void StartDevice(json_io& msg, u16 base);
     void StopDevice(const char* device);

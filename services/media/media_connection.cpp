@@ -37,6 +37,16 @@ const char* MediaConnection::StreamKindName(int streamKind)
     return streamKind >= 0 && streamKind < 4 ? names[streamKind] : "UnknownConnectionType";
 }
 
+const char* MediaConnection::IceObjectName(int type)
+{
+    switch (type) {
+    case MEDIA_TYPE_AUDIO: return "audio_ice";
+    case MEDIA_TYPE_VIDEO: return "video_ice";
+    case MEDIA_TYPE_APPSHARING: return "collab_ice";
+    }
+    return nullptr;
+}
+
 MediaConnection::MediaConnection(AppClientMediaSession* session, IoMux* mux, IInstanceLog* log,
                                  const AppClientMediaProviders& providers, ISocketContext* socketContext,
                                  IMediaProvider* mediaProvider, IDeviceIo* deviceIo, int type, const char* channelId,
@@ -212,28 +222,26 @@ void MediaConnection::MediaRtpRecv(IMedia* m, const char* srcAddr, u16 srcPort, 
     r.SendOn(session);
 }
 
-void MediaConnection::MediaRtpDtmfNearStart(IMedia* m, char digit)
+void MediaConnection::SendDigit(const char* mt, char digit)
 {
-    InstanceLogPrintf(log, appLogFlag, "MediaConnection(%p)::MediaRtpDtmfNearStart %c", this, digit);
+    InstanceLogPrintf(log, appLogFlag, "MediaConnection(%p)::%s %c", this, mt, digit);
     if (closed) return;
     const char text[2] = {digit, 0};
-    MediaMessage r("RtpDtmfNearStart");
+    MediaMessage r(mt);
     r.String(r.Root(), "channel", channelId);
     r.String(r.Root(), "type", MediaName());
     r.String(r.Root(), "digit", text);
     r.SendOn(session);
 }
 
+void MediaConnection::MediaRtpDtmfNearStart(IMedia* m, char digit)
+{
+    SendDigit("RtpDtmfNearStart", digit);
+}
+
 void MediaConnection::MediaRtpDtmfNear(IMedia* m, char digit)
 {
-    InstanceLogPrintf(log, appLogFlag, "MediaConnection(%p)::MediaRtpDtmfNear %c", this, digit);
-    if (closed) return;
-    const char text[2] = {digit, 0};
-    MediaMessage r("RtpDtmfNear");
-    r.String(r.Root(), "channel", channelId);
-    r.String(r.Root(), "type", MediaName());
-    r.String(r.Root(), "digit", text);
-    r.SendOn(session);
+    SendDigit("RtpDtmfNear", digit);
 }
 
 int MediaConnection::AvailableAudioCoder(int index)

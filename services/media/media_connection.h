@@ -66,6 +66,9 @@ public:
     IMedia* Media() const { return media; }
 
     static int StreamKindOf(const char* name);
+    // The member of the ICE parameters in the channel messages: "audio_ice", "video_ice",
+    // "collab_ice"; null for a media type without one.
+    static const char* IceObjectName(int type);
     static const char* StreamKindName(int streamKind);
 
 private:
@@ -73,6 +76,7 @@ private:
     void ConnectChannel(json_io& msg, u16 base);
     void ReleaseChannel(json_io& msg, u16 base);
     void OpenChannel();
+    void SendDigit(const char* mt, char digit);
     bool Blocked() const;
     const char* MediaName() const;
 

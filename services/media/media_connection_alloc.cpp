@@ -19,16 +19,6 @@ bool Same(const char* a, const char* b)
     return a == nullptr ? b == nullptr : b && !strcmp(a, b);
 }
 
-const char* IceObjectName(int type)
-{
-    switch (type) {
-    case MEDIA_TYPE_AUDIO: return "audio_ice";
-    case MEDIA_TYPE_VIDEO: return "video_ice";
-    case MEDIA_TYPE_APPSHARING: return "collab_ice";
-    }
-    return nullptr;
-}
-
 // The STUN and TURN servers of the "iceServers" array, and the credentials of the TURN ones.
 struct IceServers {
     std::string stun, turn;

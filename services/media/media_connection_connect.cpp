@@ -26,16 +26,6 @@ int CoderOf(const char* name)
     return coder ? coder : CodecByName2(name);
 }
 
-const char* IceObjectName(int type)
-{
-    switch (type) {
-    case MEDIA_TYPE_AUDIO: return "audio_ice";
-    case MEDIA_TYPE_VIDEO: return "video_ice";
-    case MEDIA_TYPE_APPSHARING: return "collab_ice";
-    }
-    return nullptr;
-}
-
 void ReadCodecs(json_io& msg, u16 channels, MediaConfig* config)
 {
     ForEachObject(msg, msg.get_array(channels, "ch"), [&](u16 o) {

@@ -54,6 +54,10 @@ public:
     }
     void Connect(MediaConfig* config, u8 iceRole, int dtlsRole) override
     {
+        if (remote) {
+            remote->Destroy();
+            delete remote;
+        }
         remote = config;
         this->iceRole = iceRole;
         this->dtlsRole = dtlsRole;
