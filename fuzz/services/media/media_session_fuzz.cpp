@@ -4,6 +4,7 @@
 // connect; at the end the websocket closes and every media session completes its close: the
 // session must be gone, with every answer a complete JSON text.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ namespace {
 struct Service {
     Service()
     {
+        // No certificate chain is checked here: no context loads the system's CA store.
+        setenv("SSL_CERT_FILE", "/dev/null", 1);
+        setenv("SSL_CERT_DIR", "/nonexistent", 1);
         mux = IoMux::Create(false, 0, false);
         start.appName = "medialib";
         start.appPassword = "secret";

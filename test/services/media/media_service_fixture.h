@@ -3,6 +3,7 @@
 // websockets on a path, log in and exchange messages; the fixture shuts the service down at the
 // end and checks that every device service closed.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,12 @@ class MediaServiceTest : public LoopTest {
 protected:
     void Start()
     {
-        // One certificate for every test of the program: making a key pair takes long.
+        // One certificate for every test of the program: making a key pair takes long. No test
+        // checks a certificate chain, so no context loads the system's CA store either.
         static std::string certificate;
         if (certificate.empty()) {
+            setenv("SSL_CERT_FILE", "/dev/null", 1);
+            setenv("SSL_CERT_DIR", "/nonexistent", 1);
             size_t length = 0;
             byte* pem = GetSSLProvider()->CreateCertificate(nullptr, &length, 0);
             certificate.assign((const char*)pem, length);
