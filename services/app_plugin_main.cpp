@@ -72,12 +72,13 @@ AppPluginMain::AppPluginMain(IoMux* mux, UAppClientMain* ui, IAppServiceFactory*
     start.appName = "medialib";
     start.appDomain = "";
     media = factory->CreateMediaService(mux, providers, &start, settings);
-    registry->AddService("medialib", "", media->ServiceLog(), nullptr);
+    // A program without a media service still serves the rest.
+    if (media) registry->AddService("medialib", "", media->ServiceLog(), nullptr);
 
     Log("start ringer");
     start.appName = "ringer";
     ringer = factory->CreateRingerService(mux, providers, &start, settings);
-    registry->AddService("ringer", "", ringer->ServiceLog(), nullptr);
+    if (ringer) registry->AddService("ringer", "", ringer->ServiceLog(), nullptr);
 
     Log("start remote services");
     AppServiceArgs service;

@@ -47,7 +47,8 @@ public:
     // The record with its defaults; the host deletes it last, through DeleteSettings.
     virtual MediaIoSettings* CreateSettings() = 0;
     virtual void DeleteSettings(MediaIoSettings* settings) = 0;
-    // AppClientMedia (mux, no web-server plug-in provider, uds, udp, tcp, tls, start, settings).
+    // AppClientMedia (mux, no web-server plug-in provider, uds, udp, tcp, tls, start, settings);
+    // null when the program has none (the ringer likewise).
     virtual IAppHostedService* CreateMediaService(IoMux* mux, const AppSocketProviders& providers, AppStartArgs* start,
                                                   MediaIoSettings* settings) = 0;
     // AppClientRinger (mux, no web-server plug-in provider, uds, start, settings).

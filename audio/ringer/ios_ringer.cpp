@@ -183,14 +183,14 @@ void ios_ringer::RingtoneStart(const char* deviceId, int, const char* ident)
         ringing = true;
         ReportRinging(true);
     }
-    ringtone_play_ringtone(OutputDeviceId(deviceId), ResolveName(ringtones, ident));
+    ringtone_play_ringtone(OutputDeviceId(deviceId), ResolveName(ringtones, ident), 1);
     playing = true;
 }
 
 void ios_ringer::NotificationTonePlay(const char* deviceId, int, const char* ident)
 {
     StopSound();
-    ringtone_play_notification_tone(OutputDeviceId(deviceId), ResolveName(tones, ident));
+    ringtone_play_notification_tone(OutputDeviceId(deviceId), ResolveName(tones, ident), 1);
     playing = true;
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/app_bridge/app_delegate_testing.h"
+#include "platform/application/application.h"
 
 namespace {
 
@@ -20,10 +21,14 @@ std::vector<std::string>& Calls()
 
 }  // namespace
 
-void PlatformAppDelegateCall(const char* method)
+void PlatformAppDelegateCall(const char* method, const char* arg)
 {
-    std::lock_guard<std::mutex> g(Lock());
-    Calls().push_back(method);
+    {
+        std::lock_guard<std::mutex> g(Lock());
+        Calls().push_back(method);
+    }
+    UApplicationDelegate* delegate = PlatformApp()->Delegate();
+    if (delegate) delegate->ApplicationPerform(method, arg);
 }
 
 std::vector<std::string> PlatformAppDelegateCalls()

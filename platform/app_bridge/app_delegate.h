@@ -1,5 +1,6 @@
 #pragma once
-// Stand-in for the application delegate: its methods do nothing on this platform but are
-// recorded by name, in call order, so that tests can see what reached the main thread.
+// The main-thread end of the bridge: performs a delegate method of the shared application by
+// name (with its text argument or null) and records the name, in call order, so that tests can
+// see what reached the main thread.
 
-void PlatformAppDelegateCall(const char* method);
+void PlatformAppDelegateCall(const char* method, const char* arg = nullptr);

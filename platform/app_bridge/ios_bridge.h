@@ -23,5 +23,30 @@ void ios_set_microphone_mute(bool on);
 // Schedules onResetNotify_: (the core's loop has ended; the delegate stops the core thread).
 void ios_reset_notify();
 
+// Schedules dialNumber_: with a copy of the number.
+void ios_dial_number(const char* number);
+// The first video channel was created / the last one destroyed: onVideoStart_: / onVideoEnd_:.
+void ios_video_start();
+void ios_video_end();
+// Schedules launchSenncomSDK_: (the headset vendor's SDK is wanted).
+void ios_launch_senncom_sdk();
+
+// The id under which a USB webcam is reported: "0x" and the hexadecimal of the location id in
+// the upper 32 bits, the vendor id in bits 16-31 and the product id in bits 0-15.
+void ios_webcam_id(unsigned location, unsigned short vendor, unsigned short product, char* out, unsigned size);
+// A USB webcam went away: logs it and schedules forms_event_webcam_removed_: with its id.
+void ios_webcam_removed(const char* name, unsigned short vendor, unsigned short product, unsigned location);
+
+struct IosPoint {
+    double x;
+    double y;
+};
+// The mouse position (origin at the bottom-left corner of the main display) and, when idle is
+// not null, the milliseconds since the mouse last moved by more than one point in x or y.
+// One caller at a time.
+IosPoint ios_mouse_position(long long* idle);
+// The same at the given clock (milliseconds), for tests.
+IosPoint ios_mouse_position_at(long long nowMs, long long* idle);
+
 // Formats a printf-style line and writes it to the system log at once.
 void ios_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

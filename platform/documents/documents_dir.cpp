@@ -56,3 +56,26 @@ bool DocumentsDirectoryIsPrivate()
     return lstat(DocumentsDirectory().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
            (st.st_mode & 077) == 0;
 }
+
+std::string BundleResourcesDirectory()
+{
+    const char* env = getenv("HUBLIO_BUNDLE_RESOURCES");
+    std::string dir;
+    if (env && *env) {
+        dir = env;
+    }
+    else {
+        char exe[4096];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+        if (n <= 0) return std::string();
+        dir.assign(exe, (size_t)n);
+        for (int up = 0; up < 2; up++) {
+            size_t slash = dir.rfind('/');
+            if (slash == std::string::npos) return std::string();
+            dir.erase(slash);
+        }
+        dir += "/Resources";
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}

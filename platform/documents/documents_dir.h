@@ -19,3 +19,8 @@ bool CreateDocumentsDirectory();
 // to group or others. Logs go only into such a directory: without HOME it lies under /tmp, where
 // another user may have made it first.
 bool DocumentsDirectoryIsPrivate();
+
+// The application bundle's resources folder: the environment variable HUBLIO_BUNDLE_RESOURCES,
+// else the "Resources" folder beside the running program's folder (<prefix>/bin/program ->
+// <prefix>/Resources). Without a trailing slash; empty when neither can be found.
+std::string BundleResourcesDirectory();

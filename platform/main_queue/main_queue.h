@@ -11,3 +11,7 @@ void PlatformMainQueueAsync(std::function<void()> call);
 size_t PlatformMainQueueDrain();
 // Calls waiting.
 size_t PlatformMainQueuePending();
+// A descriptor that is readable once a call has been enqueued since the last drain (created on
+// the first request and kept for the process's life); the main run loop polls it. -1 when it
+// cannot be created.
+int PlatformMainQueueWakeFd();

@@ -18,19 +18,31 @@ bool Decodable(const std::string& path)
     return info.channels > 0 && info.samplerate > 0;
 }
 
-}  // namespace
-
-std::vector<ToneFile> ToneFiles(const char* folder)
+std::vector<ToneFile> FilesIn(const std::string& base, const char* folder, bool skipMak)
 {
     std::vector<ToneFile> files;
+    if (base.empty()) return files;
     std::error_code ec;
-    std::filesystem::path dir = std::filesystem::path(DocumentsDirectory()) / folder;
+    std::filesystem::path dir = std::filesystem::path(base) / folder;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (skipMak && entry.path().extension() == ".mak") continue;
         if (!entry.is_regular_file(ec) || !Decodable(entry.path().string())) continue;
         files.push_back({entry.path().string(), entry.path().filename().string(), entry.path().stem().string()});
     }
     std::sort(files.begin(), files.end(), [](const ToneFile& a, const ToneFile& b) { return a.fileName < b.fileName; });
     return files;
+}
+
+}  // namespace
+
+std::vector<ToneFile> ToneFiles(const char* folder)
+{
+    return FilesIn(DocumentsDirectory(), folder, false);
+}
+
+std::vector<ToneFile> BundleToneFiles(const char* folder)
+{
+    return FilesIn(BundleResourcesDirectory(), folder, true);
 }
 
 bool DecodeToneFile(const std::string& path, std::vector<float>* samples, double* rate)

@@ -1,5 +1,6 @@
 #pragma once
-// The tone files of a Documents folder and the decoding of one file.
+// The tone files of a folder of the Documents directory or of the bundle's resources, and the
+// decoding of one file.
 #include <string>
 #include <vector>
 
@@ -11,5 +12,8 @@ struct ToneFile {
 
 // The decodable files of <Documents>/<folder>, in file-name order.
 std::vector<ToneFile> ToneFiles(const char* folder);
+// The decodable files of <bundle resources>/<folder> whose extension is not ".mak", in file-name
+// order.
+std::vector<ToneFile> BundleToneFiles(const char* folder);
 // The whole file as mono float samples; false when it cannot be opened or decoded.
 bool DecodeToneFile(const std::string& path, std::vector<float>* samples, double* rate);

@@ -22,10 +22,9 @@ void Escaped(std::string& out, const std::string& value)
     }
 }
 
-std::string ListText(const char* folder, const char* element)
+void AddElements(std::string& text, const std::vector<ToneFile>& files, const char* element)
 {
-    std::string text;
-    for (const ToneFile& f : ToneFiles(folder)) {
+    for (const ToneFile& f : files) {
         text += "<";
         text += element;
         text += " tag='";
@@ -34,6 +33,14 @@ std::string ListText(const char* folder, const char* element)
         Escaped(text, f.title);
         text += "'/>";
     }
+}
+
+// The user's files first: a name they share with a bundle file plays the user's.
+std::string ListText(const char* folder, const char* element)
+{
+    std::string text;
+    AddElements(text, ToneFiles(folder), element);
+    AddElements(text, BundleToneFiles(folder), element);
     return text;
 }
 

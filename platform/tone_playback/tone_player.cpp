@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/coreaudio/audio_toolbox.h"
+#include "platform/log/platform_log.h"
 #include "platform/tone_playback/tone_files.h"
 #include "platform/tone_playback/tone_playback.h"
 #include "platform/tone_playback/tone_playback_testing.h"
@@ -17,7 +18,7 @@ namespace {
 
 // One sound on one output unit. The samples do not change while the unit runs; only the read
 // position moves, on the unit's I/O thread.
-struct Sound {
+struct ToneSound {
     std::string path;
     std::vector<float> samples;
     bool loop = false;
@@ -25,13 +26,33 @@ struct Sound {
     AudioUnit unit = nullptr;
 };
 
-std::mutex soundLock;  // the shell's calls may come from any thread
-std::unique_ptr<Sound> current;
+// The system-sound service's one tone: its id (0 when none), its file, and whether the
+// completion replays it.
+struct SystemSound {
+    UInt32 id = 0;
+    std::string path;
+    bool completion = false;
+};
+
+}  // namespace
+
+struct IosPhone {
+    std::unique_ptr<ToneSound> ringtoneSound;
+    std::atomic<bool> audioSessionActivated{false};
+};
+
+namespace {
+
+std::mutex soundLock;  // the ringer's calls and the system-sound completion come from other threads
+IosPhone phone;
+SystemSound systemSound;
+UInt32 lastSystemSoundId = 0;
+unsigned alertSounds = 0;
 
 OSStatus Render(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
                 AudioBufferList* data)
 {
-    Sound* s = (Sound*)refCon;
+    ToneSound* s = (ToneSound*)refCon;
     float* out = (float*)data->mBuffers[0].mData;
     size_t pos = s->position.load();
     for (UInt32 i = 0; i < frames; i++) {
@@ -45,13 +66,6 @@ OSStatus Render(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*
 AudioDeviceID DeviceForUid(const char* uid)
 {
     AudioDeviceID device = kAudioObjectUnknown;
-    if (!uid || !*uid) {
-        UInt32 size = sizeof(device);
-        AudioObjectPropertyAddress a = {kAudioHardwarePropertyDefaultOutputDevice, kAudioObjectPropertyScopeGlobal,
-                                        kAudioObjectPropertyElementMain};
-        if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &a, 0, nullptr, &size, &device) != 0) return 0;
-        return device;
-    }
     CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, uid, kCFStringEncodingUTF8);
     if (!s) return 0;
     UInt32 size = sizeof(device);
@@ -60,6 +74,25 @@ AudioDeviceID DeviceForUid(const char* uid)
     if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &a, sizeof(s), &s, &size, &device) != 0) device = 0;
     CFRelease(s);
     return device;
+}
+
+// The UID of the system's alert output device; empty when there is none.
+std::string AlertDeviceUid()
+{
+    AudioDeviceID device = kAudioObjectUnknown;
+    UInt32 size = sizeof(device);
+    AudioObjectPropertyAddress a = {kAudioHardwarePropertyDefaultSystemOutputDevice, kAudioObjectPropertyScopeGlobal,
+                                    kAudioObjectPropertyElementMain};
+    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &a, 0, nullptr, &size, &device) != 0 || !device)
+        return std::string();
+    CFStringRef uid = nullptr;
+    size = sizeof(uid);
+    a = {kAudioDevicePropertyDeviceUID, kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain};
+    if (AudioObjectGetPropertyData(device, &a, 0, nullptr, &size, &uid) != 0 || !uid) return std::string();
+    std::vector<char> text(CFStringGetMaximumSizeForEncoding(CFStringGetLength(uid), kCFStringEncodingUTF8) + 1);
+    bool ok = CFStringGetCString(uid, text.data(), (CFIndex)text.size(), kCFStringEncodingUTF8);
+    CFRelease(uid);
+    return ok ? std::string(text.data()) : std::string();
 }
 
 // The device's own rate: the output unit does not convert rates.
@@ -89,7 +122,7 @@ std::vector<float> Resampled(const std::vector<float>& in, double from, double t
     return out;
 }
 
-bool StartUnit(Sound* s, AudioDeviceID device, double rate)
+bool StartUnit(ToneSound* s, AudioDeviceID device, double rate)
 {
     AudioComponentDescription d = {kAudioUnitType_Output, kAudioUnitSubType_HALOutput, kAudioUnitManufacturer_Apple, 0, 0};
     AudioComponent c = AudioComponentFindNext(nullptr, &d);
@@ -106,80 +139,138 @@ bool StartUnit(Sound* s, AudioDeviceID device, double rate)
 
 void StopLocked()
 {
-    if (!current) return;
-    if (current->unit) {
-        AudioOutputUnitStop(current->unit);
-        AudioComponentInstanceDispose(current->unit);
+    if (systemSound.id) {
+        PlatformLog("Stopping ringtone");
+        systemSound = SystemSound{};
     }
-    current.reset();
+    std::unique_ptr<ToneSound>& sound = phone.ringtoneSound;
+    if (!sound) return;
+    if (sound->unit) {
+        AudioOutputUnitStop(sound->unit);
+        AudioComponentInstanceDispose(sound->unit);
+    }
+    sound.reset();
 }
 
-// The file a name stands for: a file URL's path, the file whose title is the name, or with no
-// name the first file of the folder.
+// The file a name stands for: a file URL's path as it is, else the first file whose title is the
+// name (any file without a name) among the user's files, then among the bundle's.
 std::string Resolve(const char* folder, const char* name)
 {
-    if (name && strncasecmp(name, "file://", 7) == 0) {
-        std::string path;
-        for (const char* p = name + 7; *p; p++) {
-            unsigned v;
-            if (p[0] == '%' && p[1] && p[2] && sscanf(p + 1, "%2x", &v) == 1) {
-                path += (char)v;
-                p += 2;
-            } else {
-                path += *p;
-            }
-        }
-        return path;
-    }
+    if (name && strncasecmp(name, "file://", 7) == 0) return name + 7;
     for (const ToneFile& f : ToneFiles(folder))
+        if (!name || f.title == name) return f.path;
+    for (const ToneFile& f : BundleToneFiles(folder))
         if (!name || f.title == name) return f.path;
     return std::string();
 }
 
-void Play(const char* folder, const char* outputDeviceId, const char* name, bool loop)
+// A sound object on the device's output unit; stays unset when the file or the device fails.
+void PlaySound(const std::string& path, const std::string& uid, bool loop)
+{
+    auto s = std::make_unique<ToneSound>();
+    s->path = path;
+    s->loop = loop;
+    double rate = 0;
+    if (!DecodeToneFile(path, &s->samples, &rate)) {
+        PlatformLog("Tone file %s cannot be decoded", path.c_str());
+        return;
+    }
+    AudioDeviceID device = DeviceForUid(uid.c_str());
+    double deviceRate = device ? DeviceRate(device) : 0;
+    if (deviceRate <= 0) {
+        PlatformLog("Tone output device %s not found", uid.c_str());
+        return;
+    }
+    s->samples = Resampled(s->samples, rate, deviceRate);
+    ToneSound* sound = s.get();
+    phone.ringtoneSound = std::move(s);
+    if (!StartUnit(sound, device, deviceRate)) StopLocked();
+}
+
+int Play(const char* outputDeviceUid, const char* name, int alert, bool notification)
 {
     std::lock_guard<std::mutex> g(soundLock);
     StopLocked();
-    auto s = std::make_unique<Sound>();
-    s->path = Resolve(folder, name);
-    s->loop = loop;
-    double rate = 0;
-    if (s->path.empty() || !DecodeToneFile(s->path, &s->samples, &rate)) return;
-    AudioDeviceID device = DeviceForUid(outputDeviceId);
-    double deviceRate = device ? DeviceRate(device) : 0;
-    if (deviceRate <= 0) return;
-    s->samples = Resampled(s->samples, rate, deviceRate);
-    Sound* sound = s.get();
-    current = std::move(s);
-    if (!StartUnit(sound, device, deviceRate)) StopLocked();
+    std::string path = Resolve(notification ? "NotificationTones" : "Ringtones", name);
+    if (path.empty()) {
+        PlatformLog("Tone %s not found, alert sound", name ? name : "(none)");
+        alertSounds++;
+        return 0;
+    }
+    PlatformLog("%s %d %d \"%s\"", notification ? "Playing notification tone" : "Starting ringtone", alert, 0,
+                path.c_str());
+    std::string alertUid = AlertDeviceUid();
+    if (!alertUid.empty()) {
+        PlaySound(path, outputDeviceUid && *outputDeviceUid ? outputDeviceUid : alertUid, !notification);
+        return 0;
+    }
+    systemSound.id = ++lastSystemSoundId;
+    systemSound.path = path;
+    systemSound.completion = !notification;
+    return 0;
 }
 
 }  // namespace
 
-void ringtone_play_ringtone(const char* outputDeviceId, const char* name)
+int ringtone_play_ringtone(const char* outputDeviceUid, const char* name, int alert)
 {
-    Play("Ringtones", outputDeviceId, name, true);
+    return Play(outputDeviceUid, name, alert, false);
 }
 
-void ringtone_play_notification_tone(const char* outputDeviceId, const char* name)
+int ringtone_play_notification_tone(const char* outputDeviceUid, const char* name, int alert)
 {
-    Play("NotificationTones", outputDeviceId, name, false);
+    return Play(outputDeviceUid, name, alert, true);
 }
 
-void ringtone_stop()
+int ringtone_stop()
 {
     std::lock_guard<std::mutex> g(soundLock);
     StopLocked();
+    return 0;
+}
+
+IosPhone* IosPhoneShared()
+{
+    return &phone;
+}
+
+void ios_set_audio_session_activated(bool activated)
+{
+    phone.audioSessionActivated.store(activated);
+}
+
+bool ios_audio_session_activated()
+{
+    return phone.audioSessionActivated.load();
+}
+
+void TonePlaybackSystemSoundFinished()
+{
+    std::lock_guard<std::mutex> g(soundLock);
+    PlatformLog("AudioServicesSystemSoundCompletionProc %u %u", (unsigned)systemSound.id, 0u);
+    // A notification tone's sound is played once; a ringtone's again until it is stopped.
+    if (systemSound.id && !systemSound.completion) systemSound = SystemSound{};
 }
 
 TonePlaying TonePlaybackNow()
 {
     std::lock_guard<std::mutex> g(soundLock);
     TonePlaying now;
-    if (current) {
+    if (phone.ringtoneSound) {
         now.playing = true;
-        now.path = current->path;
-        now.loop = current->loop;
+        now.path = phone.ringtoneSound->path;
+        now.loop = phone.ringtoneSound->loop;
+    }
+    else if (systemSound.id) {
+        now.playing = now.systemSound = true;
+        now.path = systemSound.path;
+        now.loop = systemSound.completion;
     }
     return now;
+}
+
+unsigned TonePlaybackAlertSounds()
+{
+    std::lock_guard<std::mutex> g(soundLock);
+    return alertSounds;
 }

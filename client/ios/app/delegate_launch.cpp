@@ -1,0 +1,70 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/core/main_thread.h"
+#include "platform/app_bridge/ios_bridge.h"
+#include "platform/documents/documents_dir.h"
+#include "platform/tone_playback/tone_playback.h"
+#include "sdk/common/log/trace_capture.h"
+
+namespace {
+
+constexpr u32 eventUiStarted = 17;
+constexpr unsigned traceFlushMs = 250;
+
+}  // namespace
+
+void PhoneIosDelegate::CreateFolder(const std::string& path, const char* what)
+{
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return;
+    ios_printf("Create %s directory %s failed: %s", what, path.c_str(), strerror(errno));
+}
+
+void PhoneIosDelegate::FlushTrace()
+{
+    trace_capture_flush();
+    traceFlush = app->PerformAfterDelay(traceFlushMs, [this] { FlushTrace(); });
+}
+
+void PhoneIosDelegate::ApplicationDidFinishLaunching()
+{
+    trace_capture_start();
+    // The Documents folder and its parents are the user's alone; failures are logged and the
+    // start goes on.
+    std::string documents = DocumentsDirectory();
+    if (!CreateDocumentsDirectory())
+        ios_printf("Create files directory %s failed: %s", documents.c_str(), strerror(errno));
+    CreateFolder(documents + "/Downloads", "downloads");
+    FlushTrace();
+    start_system();
+    ios_printf("didFinishLaunching %s %d", "launch", 0);
+    app->Activate();
+}
+
+void PhoneIosDelegate::start_system()
+{
+    std::string documents = DocumentsDirectory();
+    CreateFolder(documents + "/Ringtones", "ringtones");
+    CreateFolder(documents + "/NotificationTones", "notification tones");
+    RingtoneListsBuild();
+    state.defaultTunesData = std::string("<tunes>") + RingtoneListText() + "</tunes>";
+    state.defaultTonesData = std::string("<tones>") + NotificationToneListText() + "</tones>";
+    MainThreadStart();
+    ios_event->Enqueue(eventUiStarted, {IosArg::Flag(false)});
+    try_start_ui();
+    forms->event_pause_subscriptions(state.didEnterBackground);
+}
+
+void PhoneIosDelegate::try_start_ui()
+{
+    // The simulated devices need no permission: both are granted at once.
+    state.recordPermissionGranted = true;
+    state.videoPermissionGranted = true;
+    ios_printf("Refused permissions:%s%s", state.recordPermissionGranted ? "" : " microphone",
+               state.videoPermissionGranted ? "" : " video");
+    ios_printf("registerUserNotificationSettings");
+    state.uiStarted = true;
+}

@@ -1,0 +1,162 @@
+#include "client/ios/app/phone_ios_delegate.h"
+
+#include <cstring>
+
+#include "client/ios/core/ios_tables.h"
+#include "client/ios/ios_async/main_requests.h"
+#include "platform/app_bridge/ios_bridge.h"
+#include "platform/tone_playback/tone_playback.h"
+
+namespace {
+
+constexpr u32 eventTrace = 0;
+constexpr u32 eventCommand = 1;
+
+}  // namespace
+
+PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app) {}
+
+PhoneIosDelegate::~PhoneIosDelegate()
+{
+    if (app->Delegate() == this) app->SetDelegate(nullptr);
+    if (forms) forms->formsDelegate = nullptr;
+}
+
+void PhoneIosDelegate::ApplicationWillFinishLaunching()
+{
+    ios_printf("applicationWillFinishLaunching");
+    init_system();
+}
+
+void PhoneIosDelegate::init_system()
+{
+    // The rings exist before the core thread starts; the async side resolves its methods now.
+    ios_async = std::make_unique<IosAsync>(iosAsyncTable, iosAsyncCount, this);
+    ios_event = std::make_unique<IosEvent>(iosEventTable, iosEventCount);
+    forms = std::make_unique<IOSForms>(0, ios_event.get());
+    forms->formsDelegate = this;
+    dialer_claim = 3;
+    state = DelegateState{};
+    remoteLocalNotifications.clear();
+    pendingLocalNotifications.clear();
+    presentedLocalNotifications.clear();
+    ios_phone = IosPhoneShared();
+}
+
+void PhoneIosDelegate::trc_(const char* text)
+{
+    if (ios_event) ios_event->Enqueue(eventTrace, {IosArg::Text(text)});
+}
+
+void PhoneIosDelegate::Command(const char* key, const char* value)
+{
+    if (ios_event) ios_event->Enqueue(eventCommand, {IosArg::Text(key), IosArg::Text(value)});
+}
+
+void PhoneIosDelegate::ApplicationWillResignActive()
+{
+    ios_printf("applicationWillResignActive");
+}
+
+void PhoneIosDelegate::ApplicationDidResignActive()
+{
+    ios_printf("applicationDidResignActive %d %d", state.signallingConnected, state.connectivityUp);
+    state.didEnterBackground = true;
+    pendingLocalNotifications.clear();
+    presentedLocalNotifications.clear();
+    if (forms) forms->event_pause_subscriptions(true);
+}
+
+void PhoneIosDelegate::ApplicationWillBecomeActive()
+{
+    ios_printf("applicationWillBecomeActive");
+}
+
+void PhoneIosDelegate::ApplicationDidBecomeActive()
+{
+    ios_printf("applicationDidBecomeActive %d %d", state.signallingConnected, state.connectivityUp);
+    if (!state.uiStarted) return;
+    while (!remoteLocalNotifications.empty()) {
+        app->RemoveNotification(remoteLocalNotifications.front());
+        remoteLocalNotifications.erase(remoteLocalNotifications.begin());
+    }
+    if (state.didEnterBackground) {
+        state.didEnterBackground = false;
+        MainPostNetworkReset();
+        MainPostConnectivity(state.connectivityUp, true);
+        if (forms) forms->event_pause_subscriptions(false);
+    }
+}
+
+void PhoneIosDelegate::ApplicationPerform(const char* method, const char* arg)
+{
+    if (!strcmp(method, "onResetNotify_:")) onResetNotify_();
+    else ios_printf("%s", method);
+}
+
+void PhoneIosDelegate::IosAsyncSignalHandler(IosAsync* async)
+{
+    while (async->Dequeue()) {}
+}
+
+void* PhoneIosDelegate::IosAsyncGetIdObj(int id)
+{
+    return id == 0 ? forms.get() : nullptr;
+}
+
+IosAsyncMethod PhoneIosDelegate::IosAsyncResolve(const char* selector)
+{
+    return IOSForms::Resolve(selector);
+}
+
+void PhoneIosDelegate::formsSetLanguage()
+{
+    ios_printf("formsSetLanguage");
+}
+
+void PhoneIosDelegate::formsSetFormsProperty(const char* key, const char* value)
+{
+    if (!key) return;
+    // Values may be personal: only the key is logged.
+    ios_printf("formsSetFormsProperty %s", key);
+    if (!strcmp(key, "CPU/SHUTDOWN") && value && *value && strcmp(value, "0")) forms_event_shutdown(0);
+}
+
+bool PhoneIosDelegate::applicationShouldTerminateAfterLastWindowClosed()
+{
+    ios_printf("applicationShouldTerminateAfterLastWindowClosed");
+    return false;
+}
+
+bool PhoneIosDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    ios_printf("applicationShouldHandleReopen");
+    unhideApplication();
+    return true;
+}
+
+bool PhoneIosDelegate::hideApplication()
+{
+    if (!state.activeAfterCloseAsked) {
+        AlertAnswer answer = app->RunModalAlert(
+            {"Stay active ?", "Stay active for incoming calls ?", {"No", "Yes"}, "Do not ask again"});
+        state.activeAfterClose = answer.button == 1;
+        Command("PHONE/ACTIVE-AFTER-CLOSE", state.activeAfterClose ? "1" : "0");
+        state.activeAfterCloseAsked = answer.suppressed;
+        Command("PHONE/ACTIVE-AFTER-CLOSE-ASKED", state.activeAfterCloseAsked ? "1" : "0");
+    }
+    if (state.activeAfterClose && app->GetActivationPolicy() == ActivationPolicy::Regular) {
+        ios_printf("NSApplicationActivationPolicyProhibited");
+        app->SetActivationPolicy(ActivationPolicy::Prohibited);
+    }
+    return state.activeAfterClose;
+}
+
+void PhoneIosDelegate::unhideApplication()
+{
+    if (app->GetActivationPolicy() == ActivationPolicy::Regular) return;
+    ios_printf("NSApplicationActivationPolicyRegular");
+    app->SetActivationPolicy(ActivationPolicy::Regular);
+    app->Activate();
+    app->Unhide();
+}

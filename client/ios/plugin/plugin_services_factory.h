@@ -1,0 +1,33 @@
+#pragma once
+// The services of hublioPlugin's service host: the media settings, the ringer service and the
+// remote-services service with its two instances. No media service exists yet; the remote
+// client's calls reach executors that only log them until the executors over the local services
+// exist.
+#include <memory>
+#include <vector>
+
+#include "remote_services/remote_services_if.h"
+#include "services/app_services_factory.h"
+
+class RemoteServicesFace;
+
+class PluginServicesFactory : public IAppServiceFactory {
+public:
+    PluginServicesFactory();
+    ~PluginServicesFactory() override;
+
+    MediaIoSettings* CreateSettings() override;
+    void DeleteSettings(MediaIoSettings* settings) override;
+    IAppHostedService* CreateMediaService(IoMux* mux, const AppSocketProviders& providers, AppStartArgs* start,
+                                          MediaIoSettings* settings) override;
+    IAppHostedService* CreateRingerService(IoMux* mux, const AppSocketProviders& providers, AppStartArgs* start,
+                                           MediaIoSettings* settings) override;
+    AppService* CreateRemoteServices(IoMux* mux, const AppSocketProviders& providers, IAppHostedService* media,
+                                     IAppHostedService* ringer, AppServiceArgs* service, const char* windowsPath,
+                                     const char* citrixPath, ULauncherApi* launcher) override;
+    IRemoteServices* RemoteServicesOf(AppInstance* instance) override;
+
+private:
+    std::unique_ptr<IRemoteServicesExecutors> executors;
+    std::vector<std::unique_ptr<RemoteServicesFace>> faces;  // one per instance
+};
