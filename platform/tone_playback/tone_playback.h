@@ -7,11 +7,11 @@
 //
 // Playing a tone: a name "file://<path>" is that file; otherwise the first file of the Documents
 // folder whose title is the name, then of the bundle folder; without a name the first file. A
-// tone found nowhere plays the user's alert sound once. With a system alert output device, the
-// file is decoded and played, mixed down to mono, on an output unit of the device with the given
-// UID (the alert device when the UID is null or empty), in a loop for a ringtone; without one it
-// becomes a system sound, which a ringtone replays until stopped. One tone plays at a time.
-// Callable from any thread.
+// tone found nowhere plays the user's alert sound once. Otherwise the file is decoded and played,
+// mixed down to mono, on an output unit of the device with the given UID (the system's alert
+// device when the UID is null or empty), in a loop for a ringtone; with neither it becomes a
+// system sound, which a ringtone replays until stopped. One tone plays at a time. Callable from
+// any thread.
 
 // Builds both list texts from the current folders; the shell does so at start.
 void RingtoneListsBuild();

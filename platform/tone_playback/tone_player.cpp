@@ -199,9 +199,10 @@ int Play(const char* outputDeviceUid, const char* name, int alert, bool notifica
     }
     PlatformLog("%s %d %d \"%s\"", notification ? "Playing notification tone" : "Starting ringtone", alert, 0,
                 path.c_str());
-    std::string alertUid = AlertDeviceUid();
-    if (!alertUid.empty()) {
-        PlaySound(path, outputDeviceUid && *outputDeviceUid ? outputDeviceUid : alertUid, !notification);
+    // A device the caller names is played on even when the system has no alert device.
+    std::string uid = outputDeviceUid && *outputDeviceUid ? outputDeviceUid : AlertDeviceUid();
+    if (!uid.empty()) {
+        PlaySound(path, uid, !notification);
         return 0;
     }
     systemSound.id = ++lastSystemSoundId;
