@@ -273,19 +273,19 @@ void IOSForms::event_pause_subscriptions_(bool pause)
 std::string IOSForms::PushTokenText(const std::vector<byte>* token, const std::vector<byte>* tokenVoip,
                                     bool development)
 {
+    // A part that does not fit is left out whole: a cut token is no token.
     std::string text;
     if (tokenVoip) {
         text = development ? "0036" : "0035";
         AppendHex(text, *tokenVoip);
+        if (text.size() > pushTokenMax) text.clear();
     }
     if (token) {
         std::string part = development ? "0039" : "0038";
         AppendHex(part, *token);
-        size_t need = part.size() + (text.empty() ? 0 : 1);
-        if (text.size() + need <= pushTokenMax) text += (text.empty() ? "" : " ") + part;
+        if (!text.empty()) part.insert(part.begin(), ' ');
+        if (text.size() + part.size() <= pushTokenMax) text += part;
     }
-    // A VoIP token alone too long for the text is left out as well: a cut token is no token.
-    if (text.size() > pushTokenMax) text.clear();
     return text;
 }
 

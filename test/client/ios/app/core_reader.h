@@ -1,0 +1,59 @@
+#pragma once
+// The core's side of the UI-to-core ring for tests: the real table's signatures, with the trace,
+// command and phone-list events recorded as text ("<index>:<arguments>") instead of handled.
+#include <string>
+#include <vector>
+
+#include "client/ios/core/ios_tables.h"
+#include "client/ios/ios_async/bridge_words.h"
+#include "client/ios/ios_async/event_queue.h"
+
+class CoreReader {
+public:
+    CoreReader()
+    {
+        Read().clear();
+        table.assign(iosEventTable, iosEventTable + iosEventCount + 1);
+        table[0].handler = OnTrace;
+        table[1].handler = OnCommand;
+        table[29].handler = OnTwoInts;
+        table[30].handler = OnOneInt;
+        EventQueueInit(&core, table.data(), iosEventCount);
+    }
+
+    const tag_ios_event_handler* Table() const { return table.data(); }
+
+    // Every event posted so far, read as the core would.
+    std::vector<std::string> Take()
+    {
+        while ((MainRequestFlags.load() ^ MainAckFlags.load()) & mainRingMask)
+            MainWordSetRingIndex(MainAckFlags, EventQueueDispatchOne(&core));
+        std::vector<std::string> e;
+        e.swap(Read());
+        return e;
+    }
+
+private:
+    static std::vector<std::string>& Read()
+    {
+        static std::vector<std::string> read;
+        return read;
+    }
+    static std::string Text(const char* t) { return t ? t : "(null)"; }
+    static void OnTrace(EventQueue* q) { Read().push_back("0:" + Text(EventQueueGetText(q))); }
+    static void OnCommand(EventQueue* q)
+    {
+        std::string key = Text(EventQueueGetText(q));
+        Read().push_back("1:" + key + "=" + Text(EventQueueGetText(q)));
+    }
+    static void OnTwoInts(EventQueue* q)
+    {
+        int a = EventQueueGetInt(q);
+        int b = EventQueueGetInt(q);
+        Read().push_back("29:" + std::to_string(a) + "," + std::to_string(b));
+    }
+    static void OnOneInt(EventQueue* q) { Read().push_back("30:" + std::to_string(EventQueueGetInt(q))); }
+
+    std::vector<tag_ios_event_handler> table;
+    EventQueue core;
+};
