@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/core/data_directory.h"
 #include "client/ios/core/main_thread.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
@@ -38,6 +39,7 @@ void PhoneIosDelegate::ApplicationDidFinishLaunching()
     if (!CreateDocumentsDirectory())
         ios_printf("Create files directory %s failed: %s", documents.c_str(), strerror(errno));
     CreateFolder(documents + "/Downloads", "downloads");
+    if (!SetDataDirectory(documents.c_str())) ios_printf("Data directory %s is too long", documents.c_str());
     FlushTrace();
     start_system();
     ios_printf("didFinishLaunching %s %d", "launch", 0);

@@ -41,6 +41,7 @@ void PhoneIosDelegate::init_system()
     pendingLocalNotifications.clear();
     presentedLocalNotifications.clear();
     ios_phone = IosPhoneShared();
+    videoDispatchQueue = std::make_unique<PlatformSerialQueue>("videoDispatchQueue");
 }
 
 void PhoneIosDelegate::trc_(const char* text)

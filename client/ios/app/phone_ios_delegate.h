@@ -16,6 +16,7 @@
 #include "client/ios/shell/delegate_state.h"
 #include "client/ios/shell/shell_callable.h"
 #include "platform/application/application.h"
+#include "platform/serial_queue/serial_queue.h"
 
 struct IosPhone;
 
@@ -65,6 +66,8 @@ public:
     std::unique_ptr<IosAsync> ios_async;
     std::unique_ptr<IOSForms> forms;
     IosPhone* ios_phone = nullptr;
+    // Camera and transcoding work.
+    std::unique_ptr<PlatformSerialQueue> videoDispatchQueue;
     std::vector<std::string> remoteLocalNotifications, pendingLocalNotifications, presentedLocalNotifications;
     int dialer_claim = 0;
 

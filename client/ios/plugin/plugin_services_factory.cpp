@@ -6,21 +6,6 @@
 #include "services/ringer/app_client_ringer.h"
 #include "services/settings/media_io_settings.h"
 
-namespace {
-
-// The host owns its services through this face; the ringer service is the ringer's log too.
-class HostedRinger : public IAppHostedService {
-public:
-    explicit HostedRinger(AppClientRinger* ringer) : ringer(ringer) {}
-    ~HostedRinger() override { delete ringer; }
-    IInstanceLog* ServiceLog() override { return ringer; }
-
-private:
-    AppClientRinger* ringer;
-};
-
-}  // namespace
-
 class RemoteServicesFace final : public IRemoteServices {
 public:
     explicit RemoteServicesFace(RemoteServices* instance) : instance(instance) {}
@@ -50,10 +35,13 @@ IAppHostedService* PluginServicesFactory::CreateMediaService(IoMux*, const AppSo
     return nullptr;
 }
 
-IAppHostedService* PluginServicesFactory::CreateRingerService(IoMux* mux, const AppSocketProviders&, AppStartArgs* start,
+IAppHostedService* PluginServicesFactory::CreateRingerService(IoMux* mux, const AppSocketProviders& providers,
+                                                              AppStartArgs* start,
                                                               MediaIoSettings* settings)
 {
-    return new HostedRinger(new AppClientRinger(mux, start, settings));
+    IAppHostedService* service = AppClientRinger::CreateService(mux, providers, start, settings);
+    ringer = static_cast<AppClientRinger*>(service);
+    return service;
 }
 
 AppService* PluginServicesFactory::CreateRemoteServices(IoMux* mux, const AppSocketProviders& providers,
@@ -71,5 +59,7 @@ IRemoteServices* PluginServicesFactory::RemoteServicesOf(AppInstance* instance)
     for (const std::unique_ptr<RemoteServicesFace>& f : faces)
         if (f->instance == remote) return f.get();
     faces.push_back(std::make_unique<RemoteServicesFace>(remote));
+    // The ringer follows the remote client too: remote ringing only while one is there.
+    if (ringer) remote->SetRemoteServicesUser(ringer);
     return faces.back().get();
 }

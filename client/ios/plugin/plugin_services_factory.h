@@ -9,6 +9,7 @@
 #include "remote_services/remote_services_if.h"
 #include "services/app_services_factory.h"
 
+class AppClientRinger;
 class RemoteServicesFace;
 
 class PluginServicesFactory : public IAppServiceFactory {
@@ -29,5 +30,6 @@ public:
 
 private:
     std::unique_ptr<IRemoteServicesExecutors> executors;
+    AppClientRinger* ringer = nullptr;  // owned by the host
     std::vector<std::unique_ptr<RemoteServicesFace>> faces;  // one per instance
 };
