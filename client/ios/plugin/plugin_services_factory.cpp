@@ -3,8 +3,28 @@
 #include "client/ios/plugin/logging_executors.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
+#include "services/media/app_client_media.h"
 #include "services/ringer/app_client_ringer.h"
 #include "services/settings/media_io_settings.h"
+
+namespace {
+
+// The host owns the media service through this face; the parts it was made with live as long.
+class HostedMedia : public IAppHostedService {
+public:
+    HostedMedia(IoMux* mux, const AppSocketProviders& p, AppStartArgs* start, MediaIoSettings* settings)
+        : media(new AppClientMedia(mux, nullptr, {p.uds, p.udp, p.tcp, p.tls}, start, settings, &parts))
+    {
+    }
+    ~HostedMedia() override { delete media; }
+    IInstanceLog* ServiceLog() override { return media; }
+
+private:
+    AppClientMediaParts parts;
+    AppClientMedia* media;
+};
+
+}  // namespace
 
 class RemoteServicesFace final : public IRemoteServices {
 public:
@@ -29,10 +49,10 @@ void PluginServicesFactory::DeleteSettings(MediaIoSettings* settings)
     delete settings;
 }
 
-IAppHostedService* PluginServicesFactory::CreateMediaService(IoMux*, const AppSocketProviders&, AppStartArgs*,
-                                                             MediaIoSettings*)
+IAppHostedService* PluginServicesFactory::CreateMediaService(IoMux* mux, const AppSocketProviders& providers,
+                                                             AppStartArgs* start, MediaIoSettings* settings)
 {
-    return nullptr;
+    return new HostedMedia(mux, providers, start, settings);
 }
 
 IAppHostedService* PluginServicesFactory::CreateRingerService(IoMux* mux, const AppSocketProviders& providers,

@@ -1,8 +1,7 @@
 #pragma once
-// The services of hublioPlugin's service host: the media settings, the ringer service and the
-// remote-services service with its two instances. No media service exists yet; the remote
-// client's calls reach executors that only log them until the executors over the local services
-// exist.
+// The services of hublioPlugin's service host: the media settings, the media service, the ringer
+// service and the remote-services service with its two instances. The remote client's calls reach
+// executors that only log them until the executors over the local services exist.
 #include <memory>
 #include <vector>
 
