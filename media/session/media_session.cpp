@@ -49,9 +49,16 @@ Media::Media(IoMux* iomux, UMedia* user, IInstanceLog* log)
     InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Media", this);
 }
 
+int Media::channelCount() const
+{
+    int count = 0;
+    for (MediaChannel* c = channels.first; c; c = c->next) count++;
+    return count;
+}
+
 Media::~Media()
 {
-    InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::~Media ch=%i", this, channels.first ? 1 : 0);
+    InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::~Media ch=%i", this, channelCount());
     if (dnsRequest || probe || channels.first) ASSERT("Media::~Media deleted without waiting for MediaCloseComplete");
     freeTexts();
     freeConfig(local);
@@ -79,10 +86,8 @@ void Media::freeTexts()
 
 void Media::Close()
 {
-    int count = 0;
-    for (MediaChannel* c = channels.first; c; c = c->next) count++;
     InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Close type=%s channels=%i multicast=%i", this,
-                      MediaTypeName(mediaType), count, multicastChannel ? 1 : 0);
+                      MediaTypeName(mediaType), channelCount(), multicastChannel ? 1 : 0);
     if (closed) return;
     closed = true;
     // Every channel closes, the multicast one too: the close completes only once all are gone.

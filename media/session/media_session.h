@@ -86,6 +86,7 @@ private:
     void CreateMediaCodecs();
     MediaChannel* representativeChannel();
     bool closeDone() const;
+    int channelCount() const;
     void DeleteAll();
     void keepTurnError(MediaChannel* channel, const MediaTurnError* turnError);
     void reportFailure(int reason);

@@ -19,9 +19,26 @@
 
 namespace {
 
-MediaConfig* Remote(int type, int coder, const char* addr, u16 port, const char* mcAddr, u16 mcPort)
+MediaConfig* Remote(int type, int coder, const char* addr, u16 port, const char* mcAddr, u16 mcPort, bool ice)
 {
     MediaConfig* r = new MediaConfig();
+    if (ice) {
+        // A peer that never answers: its one candidate is a port nobody listens on.
+        r->ice = new MediaIceConfig();
+        r->ice->usr = str_dup("peer");
+        r->ice->pwd = str_dup("peerPasswordOf22Chars!");
+        r->ice->fingerprint = str_dup("00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF");
+        r->ice->rtcpMux = 1;
+        IceCandidate* c = new IceCandidate();
+        c->addr = str_dup("127.0.0.3");
+        c->rtp = 9;
+        c->rtcp = 9;
+        c->rtp_prio = c->rtcp_prio = 2130706431;
+        c->type = ICE_CANDIDATE_HOST;
+        c->foundation = str_dup("1");
+        r->ice->candidates.push_back(c);
+        r->ice->count = 1;
+    }
     r->type = type;
     r->remoteDtmfPt = 101;
     r->mcAddr = str_dup(mcAddr);
@@ -43,6 +60,7 @@ struct ConnectCase {
     bool remote;
     int coder;
     const char* mcAddr;
+    bool ice;
     const char* localAddr; // the representative address of the local description
     std::vector<std::string> events;
 };
@@ -71,7 +89,7 @@ protected:
         user.onEvent = [&](IMedia* m, const std::string& e) {
             if (e == "init") {
                 EXPECT_STREQ(user.locals[0]->addr, c.localAddr);
-                m->Connect(c.remote ? Remote(c.mediaType, c.coder, "127.0.0.3", 5004, c.mcAddr, c.mcAddr ? 5006 : 0)
+                m->Connect(c.remote ? Remote(c.mediaType, c.coder, "127.0.0.3", 5004, c.mcAddr, c.mcAddr ? 5006 : 0, c.ice)
                                     : nullptr,
                            0, 0);
             }
@@ -101,7 +119,7 @@ protected:
 
 TEST_F(MediaSessionConnectTest, NoRemoteRecord)
 {
-    Run({"no record", 0, nullptr, false, 0, nullptr, "127.0.0.2", {"init", "connect NoRemoteConfig", "close"}});
+    Run({"no record", 0, nullptr, false, 0, nullptr, false, "127.0.0.2", {"init", "connect NoRemoteConfig", "close"}});
 }
 
 TEST_F(MediaSessionConnectTest, NoCodec)
@@ -112,6 +130,7 @@ TEST_F(MediaSessionConnectTest, NoCodec)
          true,
          0,
          nullptr,
+         false,
          "127.0.0.2",
          {"init", "error 0x5000b No Media Codec found", "error 0x5000b No Media Codec found", "connect NoCoder", "close"}});
 }
@@ -121,13 +140,28 @@ TEST_F(MediaSessionConnectTest, NoCodec)
 // NotReachable after it, which the session does not pass on.
 TEST_F(MediaSessionConnectTest, PrimaryChannelWithoutIce)
 {
-    Run({"primary", 1, "127.0.0.3", true, 129, nullptr, "127.0.0.1", {"init", "connect null", "close"}});
+    Run({"primary", 1, "127.0.0.3", true, 129, nullptr, false, "127.0.0.1", {"init", "connect null", "close"}});
 }
 
 // A multicast record connects the first IPv4 channel only, whose result is reported.
 TEST_F(MediaSessionConnectTest, MulticastConnectsOneChannel)
 {
-    Run({"multicast", 0, nullptr, true, 2, "127.0.0.4", "127.0.0.2", {"init", "connect null", "close"}});
+    Run({"multicast", 0, nullptr, true, 2, "127.0.0.4", false, "127.0.0.2", {"init", "connect null", "close"}});
 }
 
 } // namespace
+
+// No channel finds a path (the agents give up after 10 s of checks): one error and one
+// IceFailed for the session.
+TEST_F(MediaSessionConnectTest, IceFailsOnEveryChannel)
+{
+    Run({"ice failed",
+         0,
+         nullptr,
+         true,
+         2,
+         nullptr,
+         true,
+         "127.0.0.2",
+         {"init", "error 0x50008 ICE: No network connection between endpoints", "connect IceFailed", "close"}});
+}
