@@ -1,0 +1,272 @@
+"""An aiortc RTCPeerConnection as the far end of the media session tests, driven by JSON lines.
+
+Requests on stdin, one JSON object a line ("op"):
+  {"op": "offer", "audio": true, "channel": "label", "ordered": true}
+      makes an offer (audio: one PCMU transceiver sending a tone; channel: a data channel)
+      and prints {"ev": "sdp", "type": "offer", "sdp": ...} once gathering is done.
+  {"op": "answer", "sdp": ...}    takes the answer to its offer.
+  {"op": "offered", "sdp": ...}   takes an offer, sends its tone on every audio transceiver,
+                                  and prints its answer as {"ev": "sdp", "type": "answer", ...}.
+  {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
+  {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
+  {"op": "stats"}                 prints {"ev": "stats", ...} (getStats, flattened; see Stats).
+  {"op": "close"}                 closes and prints {"ev": "closed"}; the script then ends.
+Events on stdout: {"ev": "state", "state": ...} (connection state), {"ev": "open", "label": ...,
+"id": ..., "ordered": ...} (a channel of either side is open), {"ev": "message", "label": ...,
+"text" | "hex": ...}; with --echo every message is sent back on its channel as it came.
+Host candidates are only the address given (--addr), never the machine's own.
+
+With --bench connect N: two connections in this process on --addr, N times the seconds from
+createOffer to both connected, one JSON line. With --bench stream S: one PCMU stream from one
+connection to the other for S seconds; prints the process CPU seconds per second of stream
+(after subtracting the same connections idle) and the packets received.
+"""
+import argparse
+import asyncio
+import fractions
+import json
+import math
+import struct
+import sys
+import time
+
+import av
+from aioice import ice as aioice_ice
+from aiortc import MediaStreamTrack, RTCPeerConnection, RTCRtpSender, RTCSessionDescription
+from aiortc.mediastreams import MediaStreamError
+
+RATE = 8000
+FRAME = 160  # 20 ms: 50 packets a second
+
+
+def say(obj):
+    print(json.dumps(obj), flush=True)
+
+
+class Tone(MediaStreamTrack):
+    """A 1 kHz tone at about -12 dBFS, 20 ms frames paced in real time."""
+
+    kind = "audio"
+
+    def __init__(self, hz=1000.0):
+        super().__init__()
+        self.hz = hz
+        self.pts = 0
+        self.start = None
+
+    async def recv(self):
+        if self.readyState != "live":
+            raise MediaStreamError
+        if self.start is None:
+            self.start = time.monotonic()
+        wait = self.start + self.pts / RATE - time.monotonic()
+        if wait > 0:
+            await asyncio.sleep(wait)
+        samples = [int(8000 * math.sin(2 * math.pi * self.hz * (self.pts + i) / RATE)) for i in range(FRAME)]
+        frame = av.AudioFrame(format="s16", layout="mono", samples=FRAME)
+        frame.planes[0].update(struct.pack(f"<{FRAME}h", *samples))
+        frame.sample_rate = RATE
+        frame.pts = self.pts
+        frame.time_base = fractions.Fraction(1, RATE)
+        self.pts += FRAME
+        return frame
+
+
+def pcmu_only(transceiver):
+    codecs = RTCRtpSender.getCapabilities("audio").codecs
+    transceiver.setCodecPreferences([c for c in codecs if c.mimeType == "audio/PCMU"])
+
+
+class Peer:
+    def __init__(self, echo, quiet=False):
+        self.pc = RTCPeerConnection()
+        self.echo = echo
+        self.quiet = quiet
+        self.channels = {}
+        self.frames = 0
+        self.energy = 0.0
+        if not quiet:
+            self.pc.on("connectionstatechange", lambda: say({"ev": "state", "state": self.pc.connectionState}))
+        self.pc.on("datachannel", self.adopt)
+        self.pc.on("track", self.consume)
+
+    def adopt(self, channel):
+        self.channels[channel.label] = channel
+
+        def opened():
+            say({"ev": "open", "label": channel.label, "id": channel.id, "ordered": channel.ordered})
+
+        if channel.readyState == "open":
+            opened()
+        else:
+            channel.on("open", opened)
+
+        @channel.on("message")
+        def message(m):
+            if isinstance(m, str):
+                say({"ev": "message", "label": channel.label, "text": m})
+            else:
+                say({"ev": "message", "label": channel.label, "hex": m.hex()})
+            if self.echo:
+                channel.send(m)
+
+    def consume(self, track):
+        async def drain():
+            try:
+                while True:
+                    frame = await track.recv()
+                    self.frames += 1
+                    if self.quiet:
+                        continue
+                    data = bytes(frame.planes[0])
+                    values = struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
+                    self.energy += sum(v * v for v in values) / max(1, len(values))
+            except MediaStreamError:
+                pass
+
+        asyncio.ensure_future(drain())
+
+    def open_channel(self, label, ordered):
+        self.adopt(self.pc.createDataChannel(label, ordered=ordered))
+
+    async def offer(self, req):
+        if req.get("audio"):
+            pcmu_only(self.pc.addTransceiver(Tone(), direction="sendrecv"))
+        if req.get("channel") is not None:
+            self.open_channel(req["channel"], req.get("ordered", True))
+        await self.pc.setLocalDescription(await self.pc.createOffer())
+        say({"ev": "sdp", "type": "offer", "sdp": self.pc.localDescription.sdp})
+
+    async def offered(self, req):
+        await self.pc.setRemoteDescription(RTCSessionDescription(sdp=req["sdp"], type="offer"))
+        for t in self.pc.getTransceivers():
+            if t.kind == "audio":
+                t.sender.replaceTrack(Tone())
+                t.direction = "sendrecv"
+        await self.pc.setLocalDescription(await self.pc.createAnswer())
+        say({"ev": "sdp", "type": "answer", "sdp": self.pc.localDescription.sdp})
+
+    async def stats(self):
+        """Per stats type the first entry's numbers (one stream each way in these calls)."""
+        out = {"ev": "stats", "frames": self.frames, "energy": self.energy / max(1, self.frames)}
+        for s in (await self.pc.getStats()).values():
+            entry = out.setdefault(s.type, {})
+            for k, v in vars(s).items():
+                if isinstance(v, (int, float)) and not isinstance(v, bool) and k not in entry:
+                    entry[k] = v
+        say(out)
+
+    async def handle(self, req):
+        op = req["op"]
+        if op == "offer":
+            await self.offer(req)
+        elif op == "answer":
+            await self.pc.setRemoteDescription(RTCSessionDescription(sdp=req["sdp"], type="answer"))
+        elif op == "offered":
+            await self.offered(req)
+        elif op == "channel":
+            self.open_channel(req["label"], req.get("ordered", True))
+        elif op == "send":
+            m = req["text"] if "text" in req else bytes.fromhex(req["hex"])
+            self.channels[req["label"]].send(m)
+        elif op == "stats":
+            await self.stats()
+        elif op == "close":
+            await self.pc.close()
+            say({"ev": "closed"})
+            return False
+        return True
+
+
+async def serve(args):
+    peer = Peer(args.echo)
+    loop = asyncio.get_running_loop()
+    while True:
+        line = await loop.run_in_executor(None, sys.stdin.readline)
+        if not line:  # the test is gone
+            await peer.pc.close()
+            return
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            if not await peer.handle(json.loads(line)):
+                return
+        except Exception as e:  # the test reads the failure from the line
+            say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
+
+
+async def pair(audio):
+    """Two connections in this process, the first offering; returns them once both connected."""
+    a, b = Peer(False, True), Peer(False, True)
+    both = asyncio.get_running_loop().create_future()
+
+    def check():
+        if a.pc.connectionState == "connected" and b.pc.connectionState == "connected" and not both.done():
+            both.set_result(True)
+
+    a.pc.on("connectionstatechange", check)
+    b.pc.on("connectionstatechange", check)
+    if audio:
+        pcmu_only(a.pc.addTransceiver(Tone(), direction="sendonly"))
+    else:
+        a.open_channel("bench", True)
+    await a.pc.setLocalDescription(await a.pc.createOffer())
+    await b.pc.setRemoteDescription(a.pc.localDescription)
+    await b.pc.setLocalDescription(await b.pc.createAnswer())
+    await a.pc.setRemoteDescription(b.pc.localDescription)
+    await asyncio.wait_for(both, 20)
+    return a, b
+
+
+async def bench_connect(rounds):
+    times = []
+    for _ in range(rounds):
+        start = time.perf_counter()
+        a, b = await pair(True)
+        times.append(time.perf_counter() - start)
+        await a.pc.close()
+        await b.pc.close()
+    say({"connect_seconds": times})
+
+
+async def bench_stream(seconds):
+    a, b = await pair(True)
+    await asyncio.sleep(1)  # settle: the first frames, the decoder made
+    cpu, wall = time.process_time(), time.monotonic()
+    await asyncio.sleep(seconds)
+    streaming = (time.process_time() - cpu) / (time.monotonic() - wall)
+    received = 0
+    for s in (await b.pc.getStats()).values():
+        if s.type == "inbound-rtp":
+            received = s.packetsReceived
+    for t in a.pc.getTransceivers():
+        t.sender.replaceTrack(None)
+    await asyncio.sleep(0.5)
+    cpu, wall = time.process_time(), time.monotonic()
+    await asyncio.sleep(seconds)
+    idle = (time.process_time() - cpu) / (time.monotonic() - wall)
+    await a.pc.close()
+    await b.pc.close()
+    say({"cpu_per_second_streaming": streaming, "cpu_per_second_idle": idle, "packets_received": received})
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--addr", required=True)
+    p.add_argument("--echo", action="store_true")
+    p.add_argument("--bench", choices=["connect", "stream"])
+    p.add_argument("--rounds", type=int, default=5)
+    p.add_argument("--seconds", type=float, default=3)
+    args = p.parse_args()
+    aioice_ice.get_host_addresses = lambda use_ipv4, use_ipv6: [args.addr]
+    if args.bench == "connect":
+        asyncio.run(bench_connect(args.rounds))
+    elif args.bench == "stream":
+        asyncio.run(bench_stream(args.seconds))
+    else:
+        asyncio.run(serve(args))
+
+
+if __name__ == "__main__":
+    main()
