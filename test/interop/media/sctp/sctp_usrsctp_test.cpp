@@ -3,8 +3,10 @@
 // both directions, heartbeats both ways, and a capture that tshark checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "media/sctp/dcep.h"
 #include "media/sctp/sctp_packet.h"
@@ -23,6 +25,13 @@ std::vector<byte> Bytes(size_t n, int seed)
     return p;
 }
 
+// The DATA_CHANNEL_OPEN usrsctp sends when it started the association.
+struct TheirOpen {
+    u16 stream = 1;
+    u8 channelType = 0;  // reliable and ordered
+    std::string label = "chat";
+};
+
 // Our association and usrsctp joined through the loop; usrsctp answers DCEP like a browser and
 // opens the channel itself when it connected.
 struct Link {
@@ -31,23 +40,25 @@ struct Link {
     std::unique_ptr<UsrsctpPeer> theirs;
     std::vector<UsrsctpPeer::Item> messages;  // user messages usrsctp received
     bool theirOpenAcked = false;  // usrsctp's DATA_CHANNEL_OPEN was answered
+    u16 ackStream = 0xFFFF;       // the stream the answer came on
     std::function<bool(const std::vector<byte>&)> dropToUs;
 
-    Link(Start start, int sendDrop = 0, int receiveDrop = 0)
+    Link(Start start, int sendDrop = 0, int receiveDrop = 0, TheirOpen their = TheirOpen())
     {
         ours.reset(new LoopSctp(loop, sendDrop, receiveDrop));
         theirs.reset(new UsrsctpPeer(loop, start == Start::WeConnect));
         ours->out = [this](const byte* p, size_t n) { theirs->Input(p, n); };
-        theirs->onItem = [this, start](const UsrsctpPeer::Item& item) {
+        theirs->onItem = [this, start, their](const UsrsctpPeer::Item& item) {
             if (item.commUp) {
                 if (start != Start::WeConnect) {
-                    std::vector<byte> open(DCEP_OPEN_HEADER_SIZE + 4);
+                    std::vector<byte> open(DCEP_OPEN_HEADER_SIZE + their.label.size());
                     ByteWriter w(open.data(), open.size());
                     DcepOpen o;
-                    o.label = (const byte*)"chat";
-                    o.labelLength = 4;
+                    o.channelType = their.channelType;
+                    o.label = (const byte*)their.label.data();
+                    o.labelLength = (u16)their.label.size();
                     DcepWriteOpen(&w, o);
-                    theirs->Send(open, SCTP_PPID_DCEP, 1);
+                    theirs->Send(open, SCTP_PPID_DCEP, their.stream);
                 }
                 return;
             }
@@ -57,7 +68,10 @@ struct Link {
             }
             if (item.ppid == SCTP_PPID_DCEP && !item.bytes.empty()) {
                 if (item.bytes[0] == DCEP_OPEN) theirs->Send({DCEP_ACK}, SCTP_PPID_DCEP, item.stream);
-                else theirOpenAcked = true;
+                else {
+                    theirOpenAcked = item.bytes == std::vector<byte>{DCEP_ACK};
+                    ackStream = item.stream;
+                }
                 return;
             }
             messages.push_back(item);
@@ -127,6 +141,57 @@ TEST(SctpUsrsctp, HandshakeChannelAndMessagesFromEitherStart)
         remove(pcap.c_str());
         EXPECT_EQ(other, "");
         EXPECT_EQ(good, (int)l.ours->capture.size());
+    }
+}
+
+// usrsctp opens the channel (as a browser that started the association does), with several
+// channel types and streams: we acknowledge on its stream, take its strings and binary messages,
+// and send ours on that stream.
+TEST(SctpUsrsctp, TheirChannelOpenAnsweredOnItsStream)
+{
+    struct Case {
+        u16 stream;
+        u8 channelType;
+        const char* label;
+    } cases[] = {
+        {1, 0x00, "chat"},    // reliable, ordered
+        {3, 0x80, "events"},  // reliable, unordered
+        {6, 0x01, ""},        // partially reliable by retransmissions, no label
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.stream);
+        TheirOpen their;
+        their.stream = t.stream;
+        their.channelType = t.channelType;
+        their.label = t.label;
+        Link l(Start::UsrsctpConnects, 0, 0, their);
+        const std::string text = "hello from usrsctp";
+        std::vector<byte> textBytes(text.begin(), text.end()), binary = Bytes(2500, 7), ours = Bytes(1500, 9);
+        SocketScript script(l.loop);
+        script.When([&] { return !l.ours->results.empty() && l.theirOpenAcked; },
+                    [&] {
+                        l.theirs->Send(textBytes, SCTP_PPID_STRING, t.stream, (t.channelType & 0x80) != 0);
+                        l.theirs->Send(binary, SCTP_PPID_BINARY, t.stream, (t.channelType & 0x80) != 0);
+                        l.ours->SctpSend(ours.data(), ours.size(), 1);
+                    })
+            .When([&] { return l.ours->received.size() == 2 && l.messages.size() == 1 && l.ours->acked.size() == 1; },
+                  nullptr);
+        ASSERT_TRUE(script.Run());
+        EXPECT_EQ(l.ours->results, std::vector<int>{0});
+        EXPECT_EQ(l.ours->ChannelState(), SctpChannelState::Open);
+        EXPECT_EQ(l.ackStream, t.stream);
+        // Unordered messages may overtake each other.
+        std::vector<std::vector<byte>> expected = {textBytes, binary}, got = l.ours->received;
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(l.messages[0].bytes, ours);
+        EXPECT_EQ(l.messages[0].stream, t.stream);
+        EXPECT_EQ(l.messages[0].ppid, (u32)SCTP_PPID_BINARY);
+        // We opened no channel of our own.
+        for (const auto& [p, outgoing] : l.ours->capture)
+            EXPECT_FALSE(outgoing && p[SCTP_HEADER_SIZE] == SCTP_CHUNK_DATA && GetBe32(p.data() + 24) == SCTP_PPID_DCEP &&
+                         p[28] == DCEP_OPEN);
     }
 }
 
