@@ -17,6 +17,14 @@ struct AudioName {
 
 const AudioName audioNames[] = {{CODEC_G711U, "PCMU"}, {CODEC_G711A, "PCMA"}, {CODEC_G722, "G722"}};
 
+// Coders without an SDP name here are left out of our descriptions.
+const char* SdpName(int coder)
+{
+    for (const AudioName& a : audioNames)
+        if (a.coder == coder) return a.name;
+    return nullptr;
+}
+
 const char* const setupNames[] = {"", "active", "passive", "actpass", "holdconn"};
 
 std::vector<std::string> Lines(const std::string& sdp)
@@ -217,7 +225,8 @@ std::string MediaConfigToSdp(const MediaConfig& local, int setup)
     }
     else {
         s << "m=audio " << local.port << " UDP/TLS/RTP/SAVPF";
-        for (Codec* k = local.codecs.first; k; k = k->next) s << " " << CodecPayloadType(k);
+        for (Codec* k = local.codecs.first; k; k = k->next)
+            if (SdpName(k->coder)) s << " " << CodecPayloadType(k);
         s << " " << (local.remoteDtmfPt ? local.remoteDtmfPt : 101) << "\r\n";
     }
     s << "c=IN IP4 " << addr << "\r\na=mid:0\r\n";
@@ -228,8 +237,7 @@ std::string MediaConfigToSdp(const MediaConfig& local, int setup)
     else {
         s << "a=sendrecv\r\n";
         for (Codec* k = local.codecs.first; k; k = k->next)
-            for (const AudioName& a : audioNames)
-                if (a.coder == k->coder) s << "a=rtpmap:" << CodecPayloadType(k) << " " << a.name << "/8000\r\n";
+            if (const char* name = SdpName(k->coder)) s << "a=rtpmap:" << CodecPayloadType(k) << " " << name << "/8000\r\n";
         int dtmf = local.remoteDtmfPt ? local.remoteDtmfPt : 101;
         s << "a=rtpmap:" << dtmf << " telephone-event/8000\r\na=fmtp:" << dtmf << " 0-15\r\n";
     }

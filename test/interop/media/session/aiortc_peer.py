@@ -2,7 +2,8 @@
 
 Requests on stdin, one JSON object a line ("op"):
   {"op": "offer", "audio": true, "channel": "label", "ordered": true}
-      makes an offer (audio: one PCMU transceiver sending a tone; channel: a data channel)
+      makes an offer (audio: one PCMU transceiver sending a tone; channel: a data channel;
+      "data": true instead of a channel: the data section alone, for the far end to open one)
       and prints {"ev": "sdp", "type": "offer", "sdp": ...} once gathering is done.
   {"op": "answer", "sdp": ...}    takes the answer to its offer.
   {"op": "offered", "sdp": ...}   takes an offer, sends its tone on every audio transceiver,
@@ -134,6 +135,9 @@ class Peer:
             pcmu_only(self.pc.addTransceiver(Tone(), direction="sendrecv"))
         if req.get("channel") is not None:
             self.open_channel(req["channel"], req.get("ordered", True))
+        elif req.get("data"):
+            # An application section without a channel of its own: the far end opens one.
+            self.pc._RTCPeerConnection__createSctpTransport()
         await self.pc.setLocalDescription(await self.pc.createOffer())
         say({"ev": "sdp", "type": "offer", "sdp": self.pc.localDescription.sdp})
 
