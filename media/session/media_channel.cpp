@@ -81,6 +81,7 @@ MediaChannel::MediaChannel(const MediaChannelParams& p)
     stream.SetDrop((unsigned)(p.dropMediaTx > 0 ? p.dropMediaTx : 0), (unsigned)(dropRx > 0 ? dropRx : 0));
     dropCountdown = dropRx > 0 ? 100 / (unsigned)dropRx : 0;
     stream.SetLocalAddress(localAddrCopy);
+    stream.SetLog(logger, MEDIA_CHANNEL_LOG_FLAG, this);
 
     if (rtpOverTcp) {
         LOG("MediaChannel(%p)::MediaChannel %s:%d (%s)", (void*)this, localAddrCopy, cursor, "RTP over TCP");
@@ -169,7 +170,6 @@ void MediaChannel::RtcpSend(const byte* packet, int len)
 
 void MediaChannel::SendFullIntraRequest(bool repeat)
 {
-    if (!repeat) LOG("MediaChannel(%p)::SendFullIntraRequest %d", (void*)this, repeat);
     stream.SendFullIntraRequest(repeat);
 }
 

@@ -1,5 +1,6 @@
 #include "media/session/rtp_stream.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "media/media_config.h"
 #include "media/srtp/srtp.h"
 #include "sdk/common/crypto/random.h"
+#include "sdk/common/log/instance_log.h"
 
 RtpStream::RtpStream(URtpStream* user, int mediaType, bool noReport)
     : user(user), mediaType(mediaType), noReport(noReport)
@@ -56,6 +58,24 @@ void RtpStream::SetLocalAddress(const char* text)
     snprintf(cname, sizeof cname, "client@%s", text ? text : "");
 }
 
+void RtpStream::SetLog(IInstanceLog* l, u64 flag, const void* o)
+{
+    log = l;
+    logFlag = flag;
+    owner = o;
+}
+
+void RtpStream::Log(const char* fmt, ...) const
+{
+    if (!log || !(log->logFlags & logFlag)) return;
+    char line[256];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    InstanceLogPrintf(log, logFlag, "MediaChannel(%p)::%s", owner, line);
+}
+
 void RtpStream::StartMedia()
 {
     started = true;
@@ -96,6 +116,7 @@ void RtpStream::TimerExpired(RtpTimer timer)
         if (lossWindow.Judge(stats.PacketsReceived(), &percent) && !reported) {
             char text[64];
             snprintf(text, sizeof text, "Excessive loss of Data (%u%%/10s)", percent);
+            Log("TimerOnTimeout msg=(%s)", text);
             raiseError(MEDIA_ERROR_LOSS, text);
         }
         break;
@@ -122,6 +143,8 @@ bool RtpStream::drop(int dir)
     if (!dropPercent[dir]) return false;
     dropCountdown[dir]--;
     if (dropBurst[dir] == 0 && dropCountdown[dir] != 0) return false;
+    Log("%s drop message numAllowPackets=%u dropSeveral=%u", dir ? "mediaRecvEvent" : "RtpSend", dropCountdown[dir],
+        dropBurst[dir]);
     if (dropBurst[dir]) {
         dropBurst[dir]--;
         return true;

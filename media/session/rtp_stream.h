@@ -10,6 +10,7 @@
 #include "media/rtp/rtp_receive_stats.h"
 #include "sdk/common/base/types.h"
 
+class IInstanceLog;
 class ISrtpSession;
 
 enum class RtpTimer { Report, Dtmf, FullIntraRequest, LossWindow };
@@ -57,6 +58,8 @@ public:
     void SetDrop(unsigned transmitPercent, unsigned receivePercent);
     // The CNAME's address text.
     void SetLocalAddress(const char* text);
+    // Lines under flag of log, named after owner (the channel).
+    void SetLog(IInstanceLog* log, u64 flag, const void* owner);
 
     void StartMedia();
     void Stop();
@@ -97,7 +100,13 @@ private:
     u32 now8() { return (u32)(user->RtpNow() * 8); }
     u32 ticksNow() { return (u32)(user->RtpNow() * clockFactor * 8); }
 
+    void Log(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+    void logRtcp(const struct RtcpItem& item) const;
+
     URtpStream* user;
+    IInstanceLog* log = nullptr;
+    u64 logFlag = 0;
+    const void* owner = nullptr;
     int mediaType;
     bool noReport;
     bool started = false;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "media/media_config.h"
 #include "media/rtp/rtcp_read.h"
@@ -22,8 +23,11 @@ void RtpStream::ReceiveRtp(byte* packet, size_t len)
     if (srtp[1]) {
         int n = srtp[1]->UnprotectRtp(packet, (int)len);
         if (n <= 0) {
-            if (srtpFailures < kSrtpFailuresReported && ++srtpFailures == kSrtpFailuresReported && !reported)
+            Log("mediaRecvEvent Error:SRTP authentication failed len=%d", (int)len);
+            if (srtpFailures < kSrtpFailuresReported && ++srtpFailures == kSrtpFailuresReported && !reported) {
+                Log("mediaRecvEvent Error:SRTP authentication failed");
                 raiseError(MEDIA_ERROR_SRTP, "SRTP authentication failed");
+            }
             return;
         }
         if (srtpFailures < kSrtpFailuresReported) srtpFailures = 0;
@@ -88,7 +92,10 @@ void RtpStream::ReceiveRtcp(byte* packet, size_t len)
     ISrtpSession* rx = srtp[rtcpMux ? 1 : 3];
     if (rx) {
         int n = rx->UnprotectRtcp(packet, (int)len);
-        if (n <= 0) return;
+        if (n <= 0) {
+            Log("mediaRtcpRecvEvent Error: SRTCP authentication failed");
+            return;
+        }
         len = (size_t)n;
     }
     if (len >= 9 && (packet[0] & 0x20) && packet[len - 1] < len) len -= packet[len - 1];
@@ -96,6 +103,7 @@ void RtpStream::ReceiveRtcp(byte* packet, size_t len)
     RtcpWalker walk(packet, len);
     RtcpItem item;
     while (walk.Next(&item) == 1) {
+        logRtcp(item);
         if (item.type == RTCP_SR) receiveSenderReport(item);
         else receiveFeedback(item);
     }
@@ -149,6 +157,33 @@ void RtpStream::receiveFeedback(const RtcpItem& item)
         if (firReceived && seq == lastFirReceived) continue;
         firReceived = true;
         lastFirReceived = seq;
+        Log("mediaRtcpRecvEvent Full Intra Request received");
         user->RtpEvent(MEDIA_EVENT_FIR, nullptr);
+    }
+}
+
+void RtpStream::logRtcp(const RtcpItem& item) const
+{
+    int len = (int)item.len;
+    switch (item.type) {
+    case RTCP_SR: Log("mediaRtcpRecvEvent RTCP RR-SR type=%x len=%d", item.type, len); return;
+    case RTCP_RR:
+    case RTCP_SDES: return;
+    case RTCP_BYE: Log("mediaRtcpRecvEvent RTCP Bye message len=%d", len); return;
+    case RTCP_RTPFB:
+        if (item.format == RTCP_FMT_NACK) Log("mediaRtcpRecvEvent RTCP Transport layer FB NACK message len=%d", len);
+        else Log("mediaRtcpRecvEvent RTCP Transport layer FB Unknown message len=%d type=%d", len, item.format);
+        return;
+    case RTCP_PSFB: {
+        static const char* const names[] = {nullptr, "PLI", "SLI", "RPSI", "FIR"};
+        if (item.format >= 1 && item.format <= 4)
+            Log("mediaRtcpRecvEvent RTCP PSFB %s type=%x len=%d", names[item.format], item.format, len);
+        else if (item.format == RTCP_FMT_AFB && item.len >= 16 && !memcmp(item.data + 12, "REMB", 4))
+            Log("mediaRtcpRecvEvent RTCP PSFB Application layer FB (AFB) message REMB %d", len);
+        else Log("mediaRtcpRecvEvent RTCP PSFB Unknown Message type=%d", item.format);
+        return;
+    }
+    case RTCP_XR: Log("mediaRtcpRecvEvent RTCP Extended Report len=%d", len); return;
+    default: Log("mediaRtcpRecvEvent unknown RTCP Message %x", item.type); return;
     }
 }

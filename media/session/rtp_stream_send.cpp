@@ -60,7 +60,10 @@ void RtpStream::sendRtcp(const byte* packet, size_t len)
     }
     int outLen = 0;
     byte* p = tx->ProtectRtcp(packet, (int)len, &outLen);
-    if (!p) return;
+    if (!p) {
+        Log("RtcpSend SRTCP Encryption failed");
+        return;
+    }
     user->RtpTransmit(RtpComponent::Rtcp, p, (size_t)outLen);
     free(p);
 }
@@ -73,6 +76,7 @@ void RtpStream::RtcpSend(const byte* packet, size_t len)
 
 void RtpStream::SendFullIntraRequest(bool repeat)
 {
+    if (!repeat) Log("SendFullIntraRequest %d retx=%u", repeat, firRepeats);
     user->RtpTimerStop(RtpTimer::FullIntraRequest);
     byte fir[RTCP_FIR_SIZE];
     ByteWriter w(fir, sizeof fir);

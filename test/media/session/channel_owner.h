@@ -160,6 +160,7 @@ public:
     std::vector<i16> differences;
     int pli = 0;
     bool expectPli = false;
+    bool finished = false;
     std::vector<unsigned> acked;
     std::vector<std::string> errors;
     std::vector<std::string> order;

@@ -162,7 +162,9 @@ void Exchange(ChannelOwner* a, ChannelOwner* b, std::function<void()> stop)
         if (a->received.size() < (size_t)kPackets || b->received.size() < (size_t)kPackets || b->dtmf.empty())
             return;
         if (a->expectPli && a->pli == 0) return;
-        a->onMedia = b->onMedia = nullptr;
+        // Once: the hook itself stays (a function must not be replaced while it runs).
+        if (a->finished) return;
+        a->finished = true;
         for (ChannelOwner* o : {a, b}) {
             o->channel->disconnect(nullptr, 1);
             o->order.push_back("disconnected");

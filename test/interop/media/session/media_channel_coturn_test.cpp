@@ -154,7 +154,9 @@ TEST_F(MediaChannelCoturnTest, AudioThroughTheRelay)
     a->onResult = b->onResult = send;
     a->onMedia = b->onMedia = [&] {
         if (a->received.size() < (size_t)packets || b->received.size() < (size_t)packets) return;
-        a->onMedia = b->onMedia = nullptr;
+        // Once: the hook itself stays (a function must not be replaced while it runs).
+        if (a->finished) return;
+        a->finished = true;
         a->channel->disconnect(nullptr, 1);
         b->channel->disconnect(nullptr, 1);
     };
