@@ -55,9 +55,10 @@ private:
 
 }  // namespace
 
-AppClientRinger::AppClientRinger(IoMux* mux, AppStartArgs* start, MediaIoSettings* settings)
+AppClientRinger::AppClientRinger(IoMux* mux, IWebserverPluginProvider* provider, ISocketProvider* localSockets,
+                                 AppStartArgs* start, MediaIoSettings* settings)
     : mux(mux), ringer(nullptr), ringerIo(nullptr), remoteRinger(nullptr), ringerIoInitialized(false),
-      remoteClientConnected(false), settings(settings), stopping(false), ringerIoClosing(false)
+      remoteClientConnected(false), settings(settings), stopping(false), ringerIoClosing(false), plugin(nullptr)
 {
     logFlags = 0x8001;
     mux->AddShutdownHandler(this);
@@ -65,6 +66,10 @@ AppClientRinger::AppClientRinger(IoMux* mux, AppStartArgs* start, MediaIoSetting
     password = start->appPassword ? start->appPassword : "";
     appName = start->appName ? start->appName : "";
     appDomain = start->appDomain ? start->appDomain : "";
+    if (start->webserver && provider) {
+        plugin = provider->Create(mux, localSockets, this, start->webserver, start->webserverPath, this);
+        if (plugin) plugin->Listen(nullptr, nullptr);
+    }
     if (!settings->remoteDevices) ringer = IRinger::Create(mux, this);
     ringerIo = IRingerIo::Create(mux, ringer, this, settings);
     InstanceLogPrintf(this, 1, "AppClientRinger(%p)::AppClientRinger started", this);
@@ -72,15 +77,16 @@ AppClientRinger::AppClientRinger(IoMux* mux, AppStartArgs* start, MediaIoSetting
 
 AppClientRinger::~AppClientRinger()
 {
-    InstanceLogPrintf(this, 1, "AppClientRinger(%p)::~AppClientRinger %p,%p", this, ringer, nullptr);
+    InstanceLogPrintf(this, 1, "AppClientRinger(%p)::~AppClientRinger %p,%p", this, ringer, plugin);
     delete ringer;
     delete ringerIo;
+    delete plugin;
 }
 
 IAppHostedService* AppClientRinger::CreateService(IoMux* mux, const AppSocketProviders& providers, AppStartArgs* start,
                                                   MediaIoSettings* settings)
 {
-    return new AppClientRinger(mux, start, settings);
+    return new AppClientRinger(mux, nullptr, providers.uds, start, settings);
 }
 
 IRingerIo* AppClientRinger::RingerIoOf(IAppHostedService* service)
@@ -88,13 +94,35 @@ IRingerIo* AppClientRinger::RingerIoOf(IAppHostedService* service)
     return service ? static_cast<AppClientRinger*>(service)->ringerIo : nullptr;
 }
 
-AppClientRingerSession* AppClientRinger::NewSession()
+void AppClientRinger::WebserverPluginClose(IWebserverPlugin* p, int reason, bool closed)
 {
-    AppClientRingerSession* session = new AppClientRingerSession(this, ringerIo);
-    sessions.push_back(session);
+    InstanceLogPrintf(this, 1, "AppClientRinger(%p)::WebserverPluginClose %d", this, (int)closed);
+    if (!closed) return;
+    delete plugin;
+    plugin = nullptr;
+    Shutdown();
+}
+
+void AppClientRinger::WebserverPluginHttpListenResult(IWebserverPlugin* p, int method, const char* data)
+{
+    InstanceLogPrintf(this, 1, "AppClientRinger(%p)::WebserverPluginHttpListenResult (%s) (%s)", this,
+                      method == 1 ? "GET" : method == 2 ? "POST" : "Unknown Request", data ? data : "empty!");
+    p->Cancel(16);
+}
+
+void AppClientRinger::WebserverWebsocketListenResult(IWebserverPlugin* p, const char* path, const char* host,
+                                                     const char* origin)
+{
+    InstanceLogPrintf(this, 1, "AppClientRinger(%p)::WebserverWebsocketListenResult %s %s (%s)", this,
+                      path ? path : "", host ? host : "", origin ? origin : "");
+    // A closing service has no RingerIo to lend a new session.
+    if (!ringerIo || ringerIoClosing) {
+        p->Cancel(18);
+        return;
+    }
+    sessions.push_back(new AppClientRingerSession(this, p, ringerIo));
     ringerIo->Initialize(this, this, this);
     ringerIoInitialized = true;
-    return session;
 }
 
 void AppClientRinger::RefreshDevices(bool cleanRemote)
@@ -134,6 +162,7 @@ void AppClientRinger::Stop()
     if (!stopping) {
         InstanceLogPrintf(this, 1, "AppClientRinger(%p)::Stop() stopping", this);
         stopping = true;
+        if (plugin) plugin->Close();
     }
     InstanceLogPrintf(this, 1, "AppClientRinger(%p)::Stop() sessions %d %d %p", this, sessions.first != nullptr,
                       ringerIoClosing, ringerIo);
@@ -147,12 +176,12 @@ void AppClientRinger::Shutdown()
 {
     InstanceLogPrintf(this, 1, "AppClientRinger(%p)::Shutdown %d", this, stopping);
     Stop();
-    if (!ringerIo) mux->ShutdownComplete(this);
+    if (!plugin && !ringerIo) mux->ShutdownComplete(this);
 }
 
 void AppClientRinger::ShutdownTimeout()
 {
-    InstanceLogPrintf(this, 1, "AppClientRinger(%p)::ShutdownTimeout %d %d %d  %d %d", this, 0, ringer != nullptr,
+    InstanceLogPrintf(this, 1, "AppClientRinger(%p)::ShutdownTimeout %d %d %d  %d %d", this, plugin != nullptr, ringer != nullptr,
                       sessions.first != nullptr, ringerIoClosing, ringerIo != nullptr);
 }
 

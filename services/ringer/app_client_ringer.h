@@ -1,10 +1,9 @@
 #pragma once
 // The service "ringer": owns RingerIo and, unless the devices are remote, the Mac's ringer
 // device; serves websocket sessions that list ringer devices and ringtones, select them per
-// application and start and stop ringing. Core thread only.
-//
-// No web server hands it websockets in this program: NewSession makes the session a web-server
-// plug-in would offer, and the caller connects its websocket.
+// application and start and stop ringing. The sessions come from a web-server plug-in, made
+// when a provider is given and the start record names a web server (the service host gives
+// none). Core thread only.
 #include <string>
 
 #include "audio/ringer/ringer_io.h"
@@ -13,20 +12,34 @@
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "services/app_services_factory.h"
+#include "services/websocket/webserver_plugin.h"
 
 struct AppStartArgs;
 struct MediaIoSettings;
 class AppClientRingerSession;
+class ISocketProvider;
 
-class AppClientRinger : public IShutdownHandler,
+class IAppClientRinger {
+public:
+    // Reads the devices again, after dropping the remote ones when cleanRemote.
+    virtual void RefreshDevices(bool cleanRemote) = 0;
+
+protected:
+    ~IAppClientRinger() = default;
+};
+
+class AppClientRinger : public UWebserverPlugin,
+                        public IShutdownHandler,
                         public IInstanceLog,
+                        public IAppClientRinger,
                         public URingerIo,
                         public UDeviceIo,
                         public URingtone,
                         public URemoteServices,
                         public IAppHostedService {
 public:
-    AppClientRinger(IoMux* mux, AppStartArgs* start, MediaIoSettings* settings);
+    AppClientRinger(IoMux* mux, IWebserverPluginProvider* provider, ISocketProvider* localSockets, AppStartArgs* start,
+                    MediaIoSettings* settings);
     ~AppClientRinger() override;
 
     // What the service host's factory makes and hands on: the service, and its RingerIo for the
@@ -35,9 +48,8 @@ public:
                                             MediaIoSettings* settings);
     static IRingerIo* RingerIoOf(IAppHostedService* service);
 
-    AppClientRingerSession* NewSession();
     IRingerIo* RingerIo() { return ringerIo; }
-    void RefreshDevices(bool cleanRemote);
+    void RefreshDevices(bool cleanRemote) override;
     // Called by a session's destructor.
     void RemoveSession(AppClientRingerSession* session);
     const char* Password() const { return password.c_str(); }
@@ -45,6 +57,11 @@ public:
     // ringer (none is ever known here), else null.
     IRingerIo* RingingTarget();
 
+    // UWebserverPlugin: websockets on any path become sessions; plain HTTP is refused.
+    void WebserverPluginClose(IWebserverPlugin* plugin, int reason, bool closed) override;
+    void WebserverPluginHttpListenResult(IWebserverPlugin* plugin, int method, const char* data) override;
+    void WebserverWebsocketListenResult(IWebserverPlugin* plugin, const char* path, const char* host,
+                                        const char* origin) override;
     // IShutdownHandler
     void Shutdown() override;
     void ShutdownTimeout() override;
@@ -85,4 +102,5 @@ private:
     bool ringerIoInitialized, remoteClientConnected;
     MediaIoSettings* settings;
     bool stopping, ringerIoClosing;
+    IWebserverPlugin* plugin;
 };

@@ -18,8 +18,8 @@ int RingingMode(const char* mode)
 
 }  // namespace
 
-AppClientRingerSession::AppClientRingerSession(AppClientRinger* service, IRingerIo* ringerIo)
-    : AppWebsocket(nullptr, service, nullptr), ringerIo(ringerIo), service(service)
+AppClientRingerSession::AppClientRingerSession(AppClientRinger* service, IWebserverPlugin* plugin, IRingerIo* ringerIo)
+    : AppWebsocket(plugin, service, nullptr), ringerIo(ringerIo), service(service)
 {
     InstanceLogPrintf(log, 1, "AppClientRingerSession(%p)::AppClientRingerSession", this);
 }

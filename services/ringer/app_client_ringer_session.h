@@ -9,7 +9,8 @@ class IRingerIo;
 
 class AppClientRingerSession : public AppWebsocket, public vstd::listElement<AppClientRingerSession> {
 public:
-    AppClientRingerSession(AppClientRinger* service, IRingerIo* ringerIo);
+    // Takes the websocket the plug-in offers.
+    AppClientRingerSession(AppClientRinger* service, IWebserverPlugin* plugin, IRingerIo* ringerIo);
     ~AppClientRingerSession() override;
 
     const char* LoginPassword() override;

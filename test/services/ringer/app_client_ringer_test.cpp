@@ -6,9 +6,38 @@
 #include "services/ringer/app_client_ringer_session.h"
 #include "services/settings/media_io_settings.h"
 #include "test/audio/ringer/ringer_fixture.h"
+#include "test/sdk/common/logged_lines.h"
 #include "test/services/websocket/test_session.h"
 
 namespace {
+
+// The web server's side: a plug-in that records what the service does with it.
+class TestPlugin : public IWebserverPlugin {
+public:
+    explicit TestPlugin(std::vector<std::string>* calls) : calls(calls) {}
+    ~TestPlugin() override { calls->push_back("deleted"); }
+    void Listen(const char*, const char*) override { calls->push_back("listen"); }
+    void Cancel(int code) override { calls->push_back("cancel " + std::to_string(code)); }
+    void WebsocketAccept(UWebsocket* user) override { accepted = user; }
+    void Close() override { calls->push_back("close"); }
+    std::vector<std::string>* calls;
+    UWebsocket* accepted = nullptr;
+};
+
+class TestPluginProvider : public IWebserverPluginProvider {
+public:
+    IWebserverPlugin* Create(IoMux*, ISocketProvider*, UWebserverPlugin* u, const char* webserver, const char* path,
+                             IInstanceLog*) override
+    {
+        calls.push_back(std::string("create ") + webserver + " " + path);
+        user = u;
+        return plugin = new TestPlugin(&calls);
+    }
+    std::vector<std::string> Take() { return std::move(calls); }
+    std::vector<std::string> calls;
+    UWebserverPlugin* user = nullptr;
+    TestPlugin* plugin = nullptr;
+};
 
 class AppClientRingerTest : public RingerTest {
 protected:
@@ -16,13 +45,19 @@ protected:
     {
         start.appName = "ringer";
         start.appPassword = "secret";
+        start.webserver = "webserver";
+        start.webserverPath = "/ringer";
         RingtoneListsBuild();
-        service = new AppClientRinger(mux, &start, &settings);
+        service = new AppClientRinger(mux, &provider, nullptr, &start, &settings);
+        EXPECT_EQ(provider.Take(), (std::vector<std::string>{"create webserver /ringer", "listen"}));
     }
-    // A logged-in session of the service with its websocket's record.
+    // A logged-in session of the service with its websocket's record, offered by the plug-in.
     TestWebsocket* Connect(WebsocketRecord* record)
     {
-        AppClientRingerSession* session = service->NewSession();
+        provider.plugin->accepted = nullptr;
+        service->WebserverWebsocketListenResult(provider.plugin, "/ringer", "localhost", "https://app.example");
+        auto* session = static_cast<AppWebsocket*>(provider.plugin->accepted);
+        EXPECT_NE(session, nullptr);
         TestWebsocket* ws = new TestWebsocket(mux, session, record);
         session->WebsocketConnectComplete(ws);
         EXPECT_TRUE(LogIn(ws, record));
@@ -37,6 +72,7 @@ protected:
             service->Shutdown();
             Drain();
             EXPECT_EQ(service->RingerIo(), nullptr);
+            if (provider.plugin) service->WebserverPluginClose(provider.plugin, 0, true);
             delete service;
         }
         RingerTest::TearDown();
@@ -51,6 +87,7 @@ protected:
 
     AppStartArgs start;
     MediaIoSettings settings;
+    TestPluginProvider provider;
     AppClientRinger* service = nullptr;
     std::vector<TestWebsocket*> open;
     // What the websockets record; it outlives them, and the test body too (closes come at the end).
@@ -157,17 +194,50 @@ TEST_F(AppClientRingerTest, MadeForTheServiceHost)
     EXPECT_EQ(AppClientRinger::RingerIoOf(nullptr), nullptr);
 }
 
-TEST_F(AppClientRingerTest, ShutdownWaitsForTheLastSession)
+TEST_F(AppClientRingerTest, PlainHttpIsRefused)
 {
     Start();
+    service->WebserverPluginHttpListenResult(provider.plugin, 1, "/ringer");
+    service->WebserverPluginRequest(provider.plugin, "/ringer/x");
+    EXPECT_EQ(provider.Take(), (std::vector<std::string>{"cancel 16", "cancel 16"}));
+}
+
+// The service completes its shutdown once the last session, the RingerIo and the plug-in have
+// gone, in whatever order they go.
+TEST_F(AppClientRingerTest, ShutdownWaitsForTheSessionsAndThePlugIn)
+{
+    start.logFlags = 1;
+    Start();
     TestWebsocket* ws = Connect(&r);
+    LoggedLines lines;
+    auto completed = [&] {
+        lines.Take();
+        mux->ShutdownTimeout();  // reaches only handlers that have not completed
+        for (const std::string& l : lines.Take())
+            if (l.find("AppClientRinger") != std::string::npos && l.find("::ShutdownTimeout") != std::string::npos)
+                return false;
+        return true;
+    };
     service->Shutdown();
     Drain();
+    EXPECT_EQ(provider.Take(), (std::vector<std::string>{"close"}));
     EXPECT_NE(service->RingerIo(), nullptr);  // a session is open
     ws->Close();
     Drain();
     EXPECT_TRUE(r.closed);
     EXPECT_EQ(service->RingerIo(), nullptr);
+    EXPECT_FALSE(completed());  // the plug-in has not closed yet
+    // A websocket the plug-in still offers is refused: no RingerIo is left to lend it.
+    provider.plugin->accepted = nullptr;
+    service->WebserverWebsocketListenResult(provider.plugin, "/ringer", "localhost", "");
+    EXPECT_EQ(provider.plugin->accepted, nullptr);
+    EXPECT_EQ(provider.Take(), (std::vector<std::string>{"cancel 18"}));
+    service->WebserverPluginClose(provider.plugin, 0, false);
+    EXPECT_FALSE(completed());
+    service->WebserverPluginClose(provider.plugin, 0, true);
+    provider.plugin = nullptr;
+    EXPECT_EQ(provider.Take(), (std::vector<std::string>{"deleted"}));
+    EXPECT_TRUE(completed());
 }
 
 }  // namespace
