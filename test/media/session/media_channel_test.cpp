@@ -4,6 +4,7 @@
 #include "media/session/media_channel.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -376,6 +377,127 @@ TEST_F(MediaChannelTest, PortSearch)
         }
         NewLoop();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A TCP peer on 127.0.0.3 for the RTP-over-TCP channel, driven by the test's timer.
+class TcpPeer {
+public:
+    bool Connect(u16 port)
+    {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.3", &a.sin_addr);
+        if (bind(fd, (sockaddr*)&a, sizeof a)) return false;
+        inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
+        a.sin_port = htons(port);
+        return connect(fd, (sockaddr*)&a, sizeof a) == 0 || errno == EINPROGRESS;
+    }
+    void Send(const std::vector<byte>& bytes) { EXPECT_EQ(send(fd, bytes.data(), bytes.size(), 0), (ssize_t)bytes.size()); }
+    // Reads what has arrived; false once the channel has closed the connection.
+    bool Read()
+    {
+        byte b[2048];
+        ssize_t n;
+        while ((n = recv(fd, b, sizeof b, 0)) > 0) received.insert(received.end(), b, b + n);
+        return n != 0;
+    }
+    ~TcpPeer()
+    {
+        if (fd >= 0) close(fd);
+    }
+    int fd = -1;
+    std::vector<byte> received;
+};
+
+std::vector<byte> RtpPacket(u16 sequence, byte fill, size_t payload)
+{
+    std::vector<byte> p = {0x80, 0, (byte)(sequence >> 8), (byte)sequence, 0, 0, 0, 160, 0, 0, 0x12, 0x34};
+    p.resize(12 + payload, fill);
+    return p;
+}
+
+std::vector<byte> Framed(const std::vector<byte>& packet)
+{
+    std::vector<byte> f = {(byte)(packet.size() >> 8), (byte)packet.size()};
+    f.insert(f.end(), packet.begin(), packet.end());
+    return f;
+}
+
+class RtpOverTcpTest : public MediaChannelTest {};
+
+// RFC 4571 on the accepted connection: a zero length is skipped, a frame split over two writes
+// arrives once complete, the channel's own RTP goes out framed, and a length beyond the receive
+// buffer ends the connection.
+TEST_F(RtpOverTcpTest, FramesBothWays)
+{
+    a = std::make_unique<ChannelOwner>();
+    TcpPeer peer;
+    int step = 0;
+    struct Ticker : UTimer {
+        std::function<void()> f;
+        void TimerOnTimeout(ITimer*) override { f(); }
+    } ticker;
+    ITimer driver(mux, &ticker);
+    std::vector<byte> first = RtpPacket(1, 0xA1, 160), second = RtpPacket(2, 0xA2, 100);
+    ticker.f = [&] {
+        peer.Read();
+        std::vector<byte> one = Framed(first), two = Framed(second);
+        if (step == 0) {
+            std::vector<byte> start = {0, 0};
+            start.insert(start.end(), one.begin(), one.begin() + 50);
+            peer.Send(start);
+            step = 1;
+        } else if (step == 1) {
+            std::vector<byte> rest(one.begin() + 50, one.end());
+            rest.insert(rest.end(), two.begin(), two.end());
+            peer.Send(rest);
+            step = 2;
+        } else if (step == 2 && a->received.size() == 2) {
+            byte payload[40];
+            memset(payload, 0x5A, sizeof payload);
+            a->channel->Endpoint()->Send(payload, sizeof payload, 320, 0, 0, false);
+            step = 3;
+        } else if (step == 3 && peer.received.size() >= 2 + 12 + 40) {
+            peer.Send({0x20, 0x01});
+            step = 4;
+        } else if (step == 4 && !peer.Read()) {
+            a->channel->disconnect(nullptr, 1);
+            return;
+        }
+        driver.Start(20);
+    };
+    a->onGathered = [&] {
+        remoteA.reset(a->Describe(MEDIA_TYPE_AUDIO, 2, 0, false));
+        remoteA->codecs.first->addr = strdup("127.0.0.3");
+        remoteA->codecs.first->port = 9;
+        a->channel->Connect(remoteA.get(), 1, 0);
+    };
+    a->onResult = [&](int) {
+        ASSERT_TRUE(peer.Connect(a->channel->Port()));
+        driver.Start(20);
+    };
+    a->onClosed = [this] { Stop(); };
+    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, 0, 0);
+    p.rtpOverTcp = true;
+    p.primary = true;
+    a->channel = new MediaChannel(p);
+    Run();
+    driver.Cancel();
+    EXPECT_EQ(step, 4);
+    EXPECT_EQ(a->results, std::vector<int>{MEDIA_CONNECT_OK});
+    ASSERT_EQ(a->received.size(), 2u);
+    EXPECT_EQ(a->received[0], std::vector<byte>(160, 0xA1));
+    EXPECT_EQ(a->received[1], std::vector<byte>(100, 0xA2));
+    ASSERT_GE(peer.received.size(), 2u + 12 + 40);
+    EXPECT_EQ(peer.received[0], 0);
+    EXPECT_EQ(peer.received[1], 12 + 40);
+    EXPECT_EQ(peer.received[2], 0x80);
+    EXPECT_EQ(std::vector<byte>(peer.received.begin() + 14, peer.received.begin() + 54), std::vector<byte>(40, 0x5A));
 }
 
 } // namespace
