@@ -1,5 +1,6 @@
 #include "audio/audioio/audio_io.h"
 #include "audio/coreaudio/audio_phone.h"
+#include "media/session/media_provider.h"
 #include "services/media/media_device_services.h"
 
 IAudioPhone* AppClientMediaParts::CreateAudioPhone(IoMux* mux, IInstanceLog* log, int frameSamples8k,
@@ -12,4 +13,9 @@ IAudioIo* AppClientMediaParts::CreateAudioIo(IoMux* mux, IAudioPhone* phone, int
                                              MediaIoSettings* settings)
 {
     return IAudioIo::Create(mux, phone, frameSamples8k, settings);
+}
+
+IMediaProvider* AppClientMediaParts::CreateMediaProvider()
+{
+    return ::CreateMediaProvider();
 }

@@ -97,12 +97,13 @@ public:
                                                           MediaIoSettings* settings) = 0;
 };
 
-// The program's parts: the call audio device and the audio service, and no media provider, video or sharing service yet.
+// The program's parts: the call audio device, the audio service and the transport's media
+// provider; no video or sharing service yet.
 class AppClientMediaParts : public IAppClientMediaParts {
 public:
     IAudioPhone* CreateAudioPhone(IoMux* mux, IInstanceLog* log, int frameSamples8k, ISocketProvider* tcp) override;
     IAudioIo* CreateAudioIo(IoMux* mux, IAudioPhone* phone, int frameSamples8k, MediaIoSettings* settings) override;
-    IMediaProvider* CreateMediaProvider() override { return nullptr; }
+    IMediaProvider* CreateMediaProvider() override;
     IVideoIo* CreateVideoIo(IoMux*, IInstanceLog*, MediaIoSettings*) override { return nullptr; }
     IAppSharingIo* CreateAppSharingIo(IoMux*, IInstanceLog*, MediaIoSettings*) override { return nullptr; }
     IVideoIoChannel* CreateVideoChannel(IoMux*, IVideoIo*, UMediaIoChannel*, IInstanceLog*) override { return nullptr; }
