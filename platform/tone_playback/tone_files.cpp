@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/documents/documents_dir.h"
+#include "platform/tone_playback/tone_decode_av.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ bool Decodable(const std::string& path)
 {
     SF_INFO info = {};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return false;
+    if (!f) return AvToneDecodable(path);
     sf_close(f);
     return info.channels > 0 && info.samplerate > 0;
 }
@@ -49,7 +50,7 @@ bool DecodeToneFile(const std::string& path, std::vector<float>* samples, double
 {
     SF_INFO info = {};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return false;
+    if (!f) return AvDecodeTone(path, samples, rate);
     std::vector<float> frames(4096 * (size_t)info.channels);
     samples->clear();
     for (;;) {

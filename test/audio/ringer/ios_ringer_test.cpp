@@ -161,6 +161,23 @@ TEST_F(IosRingerTest, ARingtoneReachesTheChosenDeviceAndStops)
     EXPECT_TRUE(Play(speakers, 100).empty());
 }
 
+// AAC in an MPEG-4 file, which libsndfile does not read, is listed and played too.
+TEST_F(IosRingerTest, AnM4aRingtone)
+{
+    MakeTone("Ringtones", "ring.m4a", 660, 2, 1.0);
+    MakeTone("Ringtones", "chime.wav", 880);
+    AudioObjectID usb = AddOutput("USB", "usb");
+    Create();
+    ASSERT_EQ(ringer->GetRingtoneCount(), 2u);
+    EXPECT_STREQ(ringer->GetRingtoneIdent(1), "ring.m4a");
+    EXPECT_STREQ(ringer->GetRingtoneTitle(1), "ring");
+    ringer->RingtoneStart("usb", 0, "ring.m4a");
+    std::vector<float> heard = Play(usb, 1000);
+    EXPECT_GT(Amplitude(heard, 660, rate), 0.4);
+    EXPECT_LT(Amplitude(heard, 880, rate), 0.02);
+    ringer->RingtoneStop();
+}
+
 TEST_F(IosRingerTest, ANotificationTonePlaysOnce)
 {
     MakeTone("NotificationTones", "ping.wav", 1000, 1, 0.1);

@@ -57,13 +57,21 @@ protected:
         RingtoneListsBuild();
     }
 
-    // A tone file of seconds of a sine at freq, made by sox in the format its extension names.
+    // A tone file of seconds of a sine at freq and amplitude 0.5, made in the format its
+    // extension names: by sox, .m4a (AAC) by ffmpeg.
     void MakeTone(const std::string& folder, const std::string& file, int freq, int channels = 1, double seconds = 0.25)
     {
-        // sox picks the format by the extension; the final name may hold what a shell would take.
-        std::string made = documents + "/made" + std::filesystem::path(file).extension().string();
-        std::string cmd = "sox -q -n -r 16000 -c " + std::to_string(channels) + " " + made + " synth " +
-                          std::to_string(seconds) + " sine " + std::to_string(freq) + " vol 0.5";
+        // The tools pick the format by the extension; the final name may hold what a shell would take.
+        std::string extension = std::filesystem::path(file).extension().string();
+        std::string made = documents + "/made" + extension;
+        std::string cmd = extension == ".m4a"
+                              ? "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=" + std::to_string(freq) +
+                                    ":sample_rate=16000:duration=" + std::to_string(seconds) +
+                                    // the source's amplitude is 1/8; every channel a copy at full level
+                                    " -af 'volume=4" + (channels == 2 ? ",pan=stereo|c0=c0|c1=c0" : "") +
+                                    "' -c:a aac " + made
+                              : "sox -q -n -r 16000 -c " + std::to_string(channels) + " " + made + " synth " +
+                                    std::to_string(seconds) + " sine " + std::to_string(freq) + " vol 0.5";
         ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
         std::filesystem::rename(made, documents + "/" + folder + "/" + file);
     }
