@@ -100,11 +100,21 @@ MediaChannel::MediaChannel(const MediaChannelParams& p)
     rtp = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
     dtlsRtp = new Dtls(loop, this, 3, logger);
     rtp->Bind(localAddrCopy, cursor);
-    if (mediaType == MEDIA_TYPE_AUDIO || mediaType == MEDIA_TYPE_VIDEO) {
+    bool rtcpComponent = mediaType == MEDIA_TYPE_AUDIO || mediaType == MEDIA_TYPE_VIDEO;
+    if (rtcpComponent) {
         rtcpBuffer = new byte[bufferSize];
         rtcpBindPending = true;
         rtcp = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
         dtlsRtcp = new Dtls(loop, this, 4, logger);
+    }
+    if (turnServer[0].tcp || turnServer[1].tcp) {
+        turnTcpBuffer[0] = new byte[bufferSize];
+        turnTcp = tcp->CreateSocket(loop, this, logger, ipv6, nullptr);
+        turnTcpAlt = tcp->CreateSocket(loop, this, logger, ipv6, nullptr);
+        if (rtcpComponent) {
+            turnTcpBuffer[1] = new byte[bufferSize];
+            turnTcpRtcp = tcp->CreateSocket(loop, this, logger, ipv6, nullptr);
+        }
     }
 }
 
@@ -116,7 +126,7 @@ MediaChannel::~MediaChannel()
     delete dtlsRtp;
     delete dtlsRtcp;
     delete endpoint;
-    for (ISocket* s : {rtp, rtcp, mc, listener, connection}) delete s;
+    for (ISocket* s : {rtp, rtcp, mc, listener, connection, turnTcp, turnTcpAlt, turnTcpRtcp}) delete s;
     for (ISocket* s : retired) delete s;
     for (ITimer* t : timers) delete t;
     for (DnsRequest* r : lookups) delete r;
@@ -126,6 +136,8 @@ MediaChannel::~MediaChannel()
     delete[] rtpBuffer;
     delete[] rtcpBuffer;
     delete[] tcpBuffer;
+    delete[] turnTcpBuffer[0];
+    delete[] turnTcpBuffer[1];
     if (turnError) {
         turnError->Clear();
         delete turnError;
@@ -221,11 +233,11 @@ ISocket* MediaChannel::iceMediaTcpSocket()
 }
 ISocket* MediaChannel::iceTurnRtpSocket()
 {
-    return rtp;
+    return turnServer[0].tcp ? turnTcp : rtp;
 }
 ISocket* MediaChannel::iceTurnRtcpSocket()
 {
-    return rtcp;
+    return turnServer[0].tcp ? turnTcpRtcp : rtcp;
 }
 
 void MediaChannel::iceTimerStart(unsigned ms)
@@ -313,7 +325,7 @@ bool MediaChannel::RtpTransportUsable()
 // RTP must exist.
 bool MediaChannel::transportUsable() const
 {
-    if (closing) return false;
+    if (closing || (relayInUse && turnServer[0].tcp && !turnTcp)) return false;
     return rtpOverTcp ? connection != nullptr : rtp != nullptr;
 }
 

@@ -235,6 +235,7 @@ private:
     bool iceClaimNomination() override;
 
     // USocket.
+    void SocketConnectComplete(ISocket* socket) override;
     void SocketBindResult(ISocket* socket, const char* localAddr, u16 localPort) override;
     void SocketListenResult(ISocket* socket, const char* remoteAddr, u16 remotePort) override;
     void SocketAcceptComplete(ISocket* socket) override;
@@ -336,6 +337,8 @@ private:
     void mediaRtcpRecvEvent(ISocket* socket, byte* data, size_t len, const byte* addr, u16 port);
     void rtpReceive(byte* data, size_t len, const byte* addr, u16 port);
     void tcpReceive(ISocket* socket, size_t len);
+    void turnTcpReceive(ISocket* socket, size_t len);
+    void connectTurnTcp(ISocket* socket, int server);
     void sendOnPath(bool rtcp, const byte* data, size_t len);
     void sendFramed(const byte* data, size_t len);
     static bool isPrivate(const byte addr[16]);
@@ -385,6 +388,12 @@ private:
     ISocket* mc = nullptr;
     ISocket* listener = nullptr;
     ISocket* connection = nullptr;
+    // TURN over TCP: to server 1 for RTP, to server 2 (racing), to server 1 for RTCP.
+    ISocket* turnTcp = nullptr;
+    ISocket* turnTcpAlt = nullptr;
+    ISocket* turnTcpRtcp = nullptr;
+    byte* turnTcpBuffer[2] = {};  // RTP, RTCP
+    size_t turnTcpFill[2] = {};
     byte connectionAddr[16] = {};
     u16 connectionPort = 0;
     Rfc4571Reader framing;

@@ -48,7 +48,7 @@ void MediaChannel::disconnect(MediaConfig* remote, int r)
                                         logger);
         closeTasks[i]->Start(&closeTaskUser);
     }
-    for (ISocket* s : {listener, connection}) if (s) s->Shutdown();
+    for (ISocket* s : {listener, connection, turnTcp, turnTcpAlt, turnTcpRtcp}) if (s) s->Shutdown();
     // The completeness check from a later pass, also when nothing was left to close.
     postsPending++;
     loop->PostExec(this, nullptr);
@@ -56,14 +56,16 @@ void MediaChannel::disconnect(MediaConfig* remote, int r)
 
 void MediaChannel::releaseTurn()
 {
-    if (turnRtp->State() != TurnState::Idle && rtp) turnRtp->releaseAllocation();
-    if (turnRtcp->State() != TurnState::Idle && rtcp) turnRtcp->releaseAllocation();
+    if (turnRtp->State() != TurnState::Idle && (turnServer[0].tcp ? turnTcp : rtp)) turnRtp->releaseAllocation();
+    if (turnRtcp->State() != TurnState::Idle && (turnServer[0].tcp ? turnTcpRtcp : rtcp))
+        turnRtcp->releaseAllocation();
 }
 
 void MediaChannel::SocketShutdown(ISocket* socket, shutdownReason why)
 {
     LOG("MediaChannel(%p,%p,%d,%d)::SocketShutdown %d (%p,%p,%p)", (void*)this, (void*)socket, closing, mediaType,
         why, (void*)rtp, (void*)rtcp, (void*)mc);
+    bool wasTurnTcp = socket == turnTcp, wasTurnTcpAlt = socket == turnTcpAlt, wasTurnTcpRtcp = socket == turnTcpRtcp;
     if (!closing && socket == rtp && rtpBindPending && rtcpBindPending) {
         delete rtp;
         rtp = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
@@ -72,9 +74,17 @@ void MediaChannel::SocketShutdown(ISocket* socket, shutdownReason why)
     }
     auto at = std::find(retired.begin(), retired.end(), socket);
     if (at != retired.end()) retired.erase(at);
-    for (ISocket** s : {&rtp, &rtcp, &mc, &listener, &connection})
+    for (ISocket** s : {&rtp, &rtcp, &mc, &listener, &connection, &turnTcp, &turnTcpAlt, &turnTcpRtcp})
         if (*s == socket) *s = nullptr;
     delete socket;
+    // A TURN connection that ends takes its client's allocation with it.
+    if (!closing) {
+        if (wasTurnTcp && (!alternatePending() || (turnServer[1].tcp && !turnTcpAlt)))
+            turnRtp->turnTcpShutdown();
+        if (wasTurnTcpAlt && (!turnRtp->serverPort || (!turnTcp && turnServer[0].tcp)))
+            turnRtp->turnTcpShutdown();
+        if (wasTurnTcpRtcp) turnRtcp->turnTcpShutdown();
+    }
     checkClosed();
 }
 
@@ -97,7 +107,7 @@ bool MediaChannel::closeComplete() const
         if (l) return false;
     for (CloseSocket* t : closeTasks)
         if (t) return false;
-    return !rtp && !rtcp && !mc && !listener && !connection && retired.empty() && !recording.UploadExists() &&
+    return !rtp && !rtcp && !mc && !listener && !connection && !turnTcp && !turnTcpAlt && !turnTcpRtcp && retired.empty() && !recording.UploadExists() &&
            postsPending == 0;
 }
 

@@ -157,8 +157,40 @@ void MediaChannel::tcpReceive(ISocket* socket, size_t len)
 
 void MediaChannel::SocketRecvResult(ISocket* socket, void* buf, size_t len)
 {
-    if (closing || socket != connection) return;
-    tcpReceive(socket, len);
+    if (closing) return;
+    if (socket == connection) tcpReceive(socket, len);
+    else if (socket == turnTcp || socket == turnTcpRtcp) turnTcpReceive(socket, len);
+}
+
+// TURN over TCP: the stream cut into STUN messages and ChannelData frames, each taken as if it
+// came from the client's server.
+void MediaChannel::turnTcpReceive(ISocket* socket, size_t len)
+{
+    int i = socket == turnTcp ? 0 : 1;
+    Turn* client = i ? turnRtcp : turnRtp;
+    byte* buffer = turnTcpBuffer[i];
+    turnTcpFill[i] += len;
+    int frame;
+    while (!closing && (frame = Turn::tcpFrameLength(buffer, (int)turnTcpFill[i])) > 0 &&
+           (size_t)frame <= turnTcpFill[i]) {
+        // Each frame is handled in a copy: unprotection works in place.
+        memcpy(rtpBuffer, buffer, (size_t)frame);
+        byte server[16];
+        memcpy(server, client->serverAddress, 16);
+        if (i) mediaRtcpRecvEvent(socket, rtpBuffer, (size_t)frame, server, client->serverPort);
+        else mediaRecvEvent(socket, rtpBuffer, (size_t)frame, server, client->serverPort);
+        if (closing || (i ? turnTcpRtcp : turnTcp) != socket) return;
+        memmove(buffer, buffer + frame, turnTcpFill[i] - (size_t)frame);
+        turnTcpFill[i] -= (size_t)frame;
+    }
+    if (closing) return;
+    if (turnTcpFill[i] >= bufferSize) {
+        LOG("MediaChannel(%p,%p)::SocketRecvResult TURN frame above %d bytes", (void*)this, (void*)socket,
+            (int)bufferSize);
+        socket->Shutdown();
+        return;
+    }
+    socket->Recv(buffer + turnTcpFill[i], bufferSize - turnTcpFill[i], true);
 }
 
 void MediaChannel::SocketListenResult(ISocket* socket, const char* addr, u16 port)
@@ -207,11 +239,11 @@ void MediaChannel::iceSendto(ISocket* socket, const byte* data, int len, const b
         return;
     }
     if (viaTurn) {
-        if (turnRtp->relayedPort && socket == rtp) {
+        if (turnRtp->relayedPort && (socket == rtp || socket == turnTcp)) {
             turnRtp->stunSend(data, len, addr, port);
             return;
         }
-        if (turnRtcp->relayedPort && socket == rtcp) {
+        if (turnRtcp->relayedPort && (socket == rtcp || socket == turnTcpRtcp)) {
             turnRtcp->stunSend(data, len, addr, port);
             return;
         }
@@ -223,7 +255,8 @@ void MediaChannel::iceSendto(ISocket* socket, const byte* data, int len, const b
 
 bool MediaChannel::isForeignSocket(ISocket* socket) const
 {
-    return socket && socket != rtp && socket != rtcp && socket != listener && socket != connection;
+    return socket && socket != rtp && socket != rtcp && socket != listener && socket != connection &&
+           socket != turnTcp && socket != turnTcpRtcp;
 }
 
 // IPv4 10/8, 172.16/12, 192.168/16; IPv6 fec0::/10, fc00::/7.

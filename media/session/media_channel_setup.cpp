@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "media/media.h"
 #include "media/media_config.h"
@@ -107,8 +108,8 @@ void MediaChannel::dnsRequestComplete(DnsRequest* l)
         }
     } else {
         TurnServer& t = turnServer[k - kTurnLookup];
-        // TURN over TCP is not carried: such a server is not used.
-        if (usable && !t.tcp) {
+        // No HTTP proxy is looked for: a server reached over TCP is used directly.
+        if (usable) {
             free(t.address);
             t.address = strdup(address);
             const char* end = nullptr;
@@ -257,7 +258,51 @@ void MediaChannel::startRelayGathering()
             turnServer[1].address ? turnServer[1].address : "", turnServer[1].port);
         cancelAlternate();
     }
-    turnRtp->startAllocation(0x11000180 | (stunSlowFlag ? 0x80000 : 0));
+    if (turnServer[0].tcp) connectTurnTcp(turnTcp, 0);
+    if (alternatePending() && turnServer[1].tcp) connectTurnTcp(turnTcpAlt, 1);
+    if (!turnServer[0].tcp || (alternatePending() && !turnServer[1].tcp))
+        turnRtp->startAllocation(0x11000180 | (stunSlowFlag ? 0x80000 : 0));
+    else turnRtp->turnTcpConnecting();
+}
+
+void MediaChannel::connectTurnTcp(ISocket* socket, int server)
+{
+    if (!socket || !turnServer[server].address) return;
+    char text[128];
+    snprintf(text, sizeof text, ipv6 ? "[%s]:%u" : "%s:%u", turnServer[server].address, turnServer[server].port);
+    socket->Connect(text, nullptr);
+}
+
+void MediaChannel::SocketConnectComplete(ISocket* socket)
+{
+    LOG("MediaChannel(%p,%p,%d): SocketConnectComplete", (void*)this, (void*)socket, mediaType);
+    if (closing) return;
+    if (socket == turnTcpAlt && alternatePending()) {
+        LOG("MediaChannel(%p)::SocketConnectComplete Using TurnAlt %s:%d", (void*)this,
+            turnServer[1].address ? turnServer[1].address : "", turnServer[1].port);
+        bool firstOverTcp = turnServer[0].tcp;
+        promoteAlternate();
+        turnServer[1].tcp = firstOverTcp;
+        if (firstOverTcp && turnTcp) turnTcp->Shutdown();
+        std::swap(turnTcp, turnTcpAlt);
+    }
+    if (socket == turnTcp && turnServer[0].tcp) {
+        if (alternatePending()) {
+            LOG("MediaChannel(%p)::SocketConnectComplete Cancelling TurnAlt", (void*)this);
+            bool altOverTcp = turnServer[1].tcp;
+            cancelAlternate();
+            if (altOverTcp && turnTcpAlt) turnTcpAlt->Shutdown();
+        }
+        turnRtp->turnTcpConnecting();
+        turnRtp->startAllocation(0x11000180 | (stunSlowFlag ? 0x80000 : 0));
+        turnTcpFill[0] = 0;
+        turnTcp->Recv(turnTcpBuffer[0], bufferSize, true);
+    } else if (socket == turnTcpRtcp && turnServer[0].tcp) {
+        turnRtcp->startAllocation(0x11000800 | (stunSlowFlag ? 0x80000 : 0));
+        turnTcpFill[1] = 0;
+        turnTcpRtcp->Recv(turnTcpBuffer[1], bufferSize, true);
+    }
+    socket->SetQoS(mediaType == MEDIA_TYPE_AUDIO ? 2 : 1);
 }
 
 bool MediaChannel::alternatePending() const
@@ -345,14 +390,18 @@ void MediaChannel::TurnSend(void* context, const byte* data, int len)
     if (context == &turnRtp) {
         LOG("MediaChannel(%p,%p,len=%d,ch=0x%x)::TurnSend (RTP) -> port %d iceTurnTcp=%d", (void*)this, (void*)rtp,
             len, len >= 2 ? data[0] << 8 | data[1] : 0, turnRtp->serverPort, turnServer[0].tcp);
-        if (rtp) rtp->SendTo(data, (size_t)len, turnRtp->serverAddress, turnRtp->serverPort);
+        if (turnServer[0].tcp) {
+            if (turnTcp && !alternatePending()) turnTcp->Send(data, (size_t)len);
+        } else if (rtp) rtp->SendTo(data, (size_t)len, turnRtp->serverAddress, turnRtp->serverPort);
         if (rtp && alternatePending() && !turnServer[1].tcp)
             rtp->SendTo(data, (size_t)len, turnRtp->alternateServerAddress, turnRtp->alternateServerPort);
         return;
     }
     LOG("MediaChannel(%p,%p,len=%d,ch=0x%x)::TurnSend (RTCP) -> port %d", (void*)this, (void*)rtcp, len,
         len >= 2 ? data[0] << 8 | data[1] : 0, turnRtcp->serverPort);
-    if (rtcp) rtcp->SendTo(data, (size_t)len, turnRtcp->serverAddress, turnRtcp->serverPort);
+    if (turnServer[0].tcp) {
+        if (turnTcpRtcp) turnTcpRtcp->Send(data, (size_t)len);
+    } else if (rtcp) rtcp->SendTo(data, (size_t)len, turnRtcp->serverAddress, turnRtcp->serverPort);
 }
 
 void MediaChannel::TurnTimerStart(void* context, unsigned ms)
@@ -379,7 +428,10 @@ void MediaChannel::TurnAllocated(void* context)
     if (isRtp && (mediaType == 0 || mediaType == 1) && !noReport) {
         memcpy(turnRtcp->serverAddress, turnRtp->serverAddress, 16);
         turnRtcp->serverPort = turnRtp->serverPort;
-        turnRtcp->startAllocation(0x11000800 | (stunSlowFlag ? 0x80000 : 0));
+        if (turnServer[0].tcp) {
+            connectTurnTcp(turnTcpRtcp, 0);
+            turnRtcp->turnTcpConnecting();
+        } else turnRtcp->startAllocation(0x11000800 | (stunSlowFlag ? 0x80000 : 0));
     }
     if (!turnError) turnError = new MediaTurnError();
     if (turnRtp->isActive() || turnRtcp->isActive()) return;

@@ -65,6 +65,8 @@ protected:
         mux->Run();
     }
 
+    void ExpectRelayed();
+    void AudioThroughTheRelay(const std::string& query);
     std::vector<const IceCandidate*> OfType(int type)
     {
         std::vector<const IceCandidate*> out;
@@ -86,6 +88,21 @@ TEST_F(MediaChannelCoturnTest, RelayedBesideHost)
     ASSERT_TRUE(server.ready);
     std::string at = "127.0.0.1:" + std::to_string(server.port);
     Gather(at, at, kPassword);
+    ExpectRelayed();
+}
+
+// The same with the TURN server reached over TCP.
+TEST_F(MediaChannelCoturnTest, RelayedOverTcp)
+{
+    Coturn server(kPassword, {});
+    ASSERT_TRUE(server.ready);
+    std::string at = "127.0.0.1:" + std::to_string(server.port);
+    Gather(at, at + "?transport=tcp", kPassword);
+    ExpectRelayed();
+}
+
+void MediaChannelCoturnTest::ExpectRelayed()
+{
     EXPECT_EQ(owner->gathered, 1);
     EXPECT_TRUE(owner->haveRelay);
     EXPECT_FALSE(owner->haveSrflx);
@@ -113,12 +130,23 @@ TEST_F(MediaChannelCoturnTest, WrongTurnPassword)
 }
 
 // A channel that may only use its relay finds a host-only peer through coturn: the checks, the
-// DTLS handshake and the audio of one side travel as ChannelData through the relay.
+// DTLS handshake and the audio of one side travel as ChannelData through the relay, reached over
+// UDP or over TCP.
 TEST_F(MediaChannelCoturnTest, AudioThroughTheRelay)
+{
+    AudioThroughTheRelay("");
+}
+
+TEST_F(MediaChannelCoturnTest, AudioThroughTheRelayOverTcp)
+{
+    AudioThroughTheRelay("?transport=tcp");
+}
+
+void MediaChannelCoturnTest::AudioThroughTheRelay(const std::string& query)
 {
     Coturn server(kPassword, {});
     ASSERT_TRUE(server.ready);
-    std::string at = "127.0.0.1:" + std::to_string(server.port);
+    std::string at = "127.0.0.1:" + std::to_string(server.port) + query;
     DtlsContext ctxA, ctxB;
     owner = std::make_unique<ChannelOwner>();
     other = std::make_unique<ChannelOwner>();
