@@ -69,7 +69,9 @@ TEST_F(DriverFilesTest, TraceAndSocketPaths)
         if (c.tmpdir) setenv("TMPDIR", c.tmpdir, 1);
         else unsetenv("TMPDIR");
         EXPECT_EQ(DriverTracePath(), c.trace);
-        if (c.socket) EXPECT_EQ(DriverSocketPath(), c.socket);
+        if (c.socket) {
+            EXPECT_EQ(DriverSocketPath(), c.socket);
+        }
     }
 }
 
@@ -97,7 +99,9 @@ TEST_F(DriverFilesTest, TraceFileOnlyAsOwnRegularFile)
     EXPECT_FALSE(DriverTraceOpen(dir.c_str()));
     std::string foreign = dir + "/foreign.txt";
     std::ofstream(foreign) << "keep";
-    if (chown(foreign.c_str(), 65534, 65534) == 0) EXPECT_FALSE(DriverTraceOpen(foreign.c_str()));
+    if (chown(foreign.c_str(), 65534, 65534) == 0) {
+        EXPECT_FALSE(DriverTraceOpen(foreign.c_str()));
+    }
     EXPECT_FALSE(DriverTraceIsOpen());
     EXPECT_EQ(ReadFile(target), "keep");
     EXPECT_EQ(ReadFile(foreign), "keep");
