@@ -1,0 +1,246 @@
+#pragma once
+// Our media session on 127.0.0.2 against an aiortc RTCPeerConnection on 127.0.0.3, signalled
+// through the SDP translation of the tests. Either side offers; a tick of the loop every 20 ms
+// sends our PCMU tone (when asked), reads aiortc's events and checks whether the call has done
+// what the test wants, then our session closes and the test reads what both sides saw.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/session/media_provider.h"
+#include "platform/interfaces/interfaces_testing.h"
+#include "sdk/common/loop/timer.h"
+#include "sdk/common/service/openssl_shared/ssl.h"
+#include "sdk/common/socket/tcpsocket_provider.h"
+#include "sdk/common/socket/udpsocket_provider.h"
+#include "test/interop/media/sdp/sdp_media_config.h"
+#include "test/interop/media/session/aiortc_peer.h"
+#include "test/media/session/media_user.h"
+#include "test/sdk/common/loop/loop_fixture.h"
+
+// G.711 mu-law of one 16-bit sample.
+inline byte Ulaw(int sample)
+{
+    int sign = sample < 0 ? 0x80 : 0;
+    int magnitude = std::min(sample < 0 ? -sample : sample, 32635) + 132;
+    int exponent = 7;
+    for (int mask = 0x4000; !(magnitude & mask) && exponent > 0; mask >>= 1) exponent--;
+    int mantissa = (magnitude >> (exponent + 3)) & 0x0F;
+    return (byte)~(sign | exponent << 4 | mantissa);
+}
+
+// 20 ms of a 1 kHz tone at about -12 dBFS from sample position at.
+inline std::vector<byte> ToneFrame(u32 at)
+{
+    std::vector<byte> f(160);
+    for (u32 i = 0; i < 160; i++) f[i] = Ulaw((int)(8000 * sin(2 * M_PI * 1000.0 * (at + i) / 8000)));
+    return f;
+}
+
+// The user of our session, keeping the statistics events besides what RecordingMediaUser keeps.
+class StatsMediaUser : public RecordingMediaUser {
+public:
+    void MediaEventReceived(IMedia* media, unsigned type, void* data) override
+    {
+        if (type == CHANNEL_MEDIA_STATISTICS) {
+            stats.push_back(*(MediaStatistics*)data);
+            delete (MediaStatistics*)data;
+            return;
+        }
+        if (type == CHANNEL_MEDIA_NO_ENCRYPTION) events.push_back("no encryption");
+        RecordingMediaUser::MediaEventReceived(media, type, data);
+    }
+    std::vector<MediaStatistics> stats;
+};
+
+struct AiortcCall {
+    int type = MEDIA_TYPE_AUDIO;
+    bool weOffer = true;
+    // Our answer's setup role to aiortc's offer (active or passive); our offers are actpass.
+    int ourAnswerSetup = SDP_SETUP_ACTIVE;
+    // The DTLS role IMedia::Connect gets; -1: the one the descriptions agreed on.
+    int connectDtlsRole = -1;
+    std::string offerRequest;  // what aiortc offers with (when it offers)
+    bool withoutRemoteFingerprint = false;
+    bool sendTone = false;
+    int dropTx = 0, dropRx = 0;
+};
+
+class MediaAiortcTest : public LoopTest, public UTimer {
+protected:
+    void SetUp() override
+    {
+        LoopTest::SetUp();
+        PlatformSetInterfaces({{"en0", "127.0.0.2"}});
+        provider.reset(CreateMediaProvider());
+        context->SetDTLS(true);
+        tick.reset(new ITimer(mux, this));
+    }
+    void TearDown() override
+    {
+        peer.reset();
+        tick.reset();
+        PlatformUseRealInterfaces();
+        LoopTest::TearDown();
+    }
+
+    // Makes the call and runs it until done() holds (checked every tick) or seconds pass; then
+    // our session closes. False when the call did not get there.
+    bool Run(const AiortcCall& c, std::function<bool()> done, int seconds = 20)
+    {
+        call = c;
+        this->done = done;
+        peer.reset(new AiortcPeer("127.0.0.3", true));
+        if (!call.weOffer) {
+            peer->Request(call.offerRequest);
+            AiortcEvent e;
+            if (!peer->Wait("sdp", &e)) return false;
+            remoteSdp = e["sdp"];
+        }
+        user.audio = {2};
+        user.sharing = {192};
+        user.onEvent = [this](IMedia*, const std::string& e) { OnEvent(e); };
+        media = provider->CreateMedia(mux, &user, nullptr, call.type);
+        media->Initialize(&udp, &tcp, context.get(), 43000, 43499, nullptr, nullptr, nullptr, nullptr, call.type, false,
+                          false, false, false, call.dropTx, call.dropRx, nullptr, false, nullptr, true, nullptr,
+                          nullptr, nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
+        ticksLeft = seconds * 50;
+        tick->Start(20);
+        mux->Run();
+        tick->Cancel();
+        ExpectLoopIdle();
+        delete media;
+        media = nullptr;
+        return reached;
+    }
+
+    // aiortc's getStats now.
+    AiortcEvent Stats()
+    {
+        peer->Request(R"({"op": "stats"})");
+        AiortcEvent e;
+        peer->Wait("stats", &e);
+        return e;
+    }
+
+    bool Seen(const std::string& ev, const std::string& name, const std::string& value)
+    {
+        peer->Poll();
+        for (AiortcEvent& e : peer->seen)
+            if (e["ev"] == ev && e[name] == value) return true;
+        return false;
+    }
+
+    static long Number(const AiortcEvent& e, const std::string& name)
+    {
+        auto v = e.find(name);
+        return v == e.end() ? -1 : atol(v->second.c_str());
+    }
+
+    // What both sides reported, for a failure's message.
+    std::string Trace()
+    {
+        std::string t = "ours:";
+        for (const std::string& e : user.events) t += " [" + e + "]";
+        t += " rtp " + std::to_string(user.rtp.size()) + " sctp " + std::to_string(user.sctp.size()) + " acks " +
+             std::to_string(user.acks.size()) + "; aiortc:";
+        for (AiortcEvent& e : peer->seen) {
+            t += " [" + e["ev"];
+            for (const char* k : {"state", "label", "what", "text"})
+                if (e.count(k)) t += " " + e[k];
+            t += "]";
+        }
+        return t;
+    }
+
+    void OnEvent(const std::string& e)
+    {
+        if (e == "init") Signal();
+        if (e == "connect null") {
+            connected = true;
+            if (onConnected) onConnected();
+        }
+        if (e.compare(0, 8, "connect ") == 0 && e != "connect null") Close();
+        if (e == "close") mux->Shutdown();
+    }
+
+    // Our description to aiortc and aiortc's to our session.
+    void Signal()
+    {
+        MediaConfig* local = user.locals.back();
+        int dtlsRole = SDP_SETUP_NONE;
+        u8 peerIceRole = 0;
+        if (call.weOffer) {
+            peer->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(MediaConfigToSdp(*local, SDP_SETUP_ACTPASS)) +
+                          "}");
+            AiortcEvent e;
+            if (!peer->Wait("sdp", &e)) return Close();
+            remoteSdp = e["sdp"];
+        }
+        MediaConfig* remote = SdpToMediaConfig(remoteSdp, &remoteSetup);
+        if (!remote) return Close();
+        if (call.weOffer) {
+            dtlsRole = remoteSetup;  // aiortc answers active or passive
+        }
+        else {
+            peerIceRole = 1;  // the offerer controls
+            dtlsRole = SdpOtherSetup(call.ourAnswerSetup);
+            peer->Request(R"({"op": "answer", "sdp": )" +
+                          AiortcPeer::Quote(MediaConfigToSdp(*local, call.ourAnswerSetup)) + "}");
+        }
+        if (call.withoutRemoteFingerprint) {
+            free(remote->ice->fingerprint);
+            remote->ice->fingerprint = nullptr;
+        }
+        media->Connect(remote, peerIceRole, call.connectDtlsRole >= 0 ? call.connectDtlsRole : dtlsRole);
+    }
+
+    void Close()
+    {
+        if (closing) return;
+        closing = true;
+        media->Close();
+    }
+
+    void TimerOnTimeout(ITimer*) override
+    {
+        peer->Poll();
+        if (connected && call.sendTone && !closing && sendTone) {
+            std::vector<byte> f = ToneFrame(timestamp);
+            media->RtpSend(f.data(), (int)f.size(), timestamp, 0, 0, false);
+            timestamp += 160;
+            sent++;
+        }
+        if (!closing && done && done()) {
+            reached = true;
+            Close();
+        }
+        if (!closing && --ticksLeft <= 0) Close();
+        tick->Start(20);
+    }
+
+    UDPSocketProvider udp;
+    TCPSocketProvider tcp;
+    std::unique_ptr<ISSLSocketContext> context{GetSSLProvider()->CreateSSLSocketContext(nullptr)};
+    std::unique_ptr<IMediaProvider> provider;
+    std::unique_ptr<ITimer> tick;
+    std::unique_ptr<AiortcPeer> peer;
+    StatsMediaUser user;
+    IMedia* media = nullptr;
+    AiortcCall call;
+    std::string remoteSdp;
+    int remoteSetup = SDP_SETUP_NONE;
+    std::function<bool()> done;
+    std::function<void()> onConnected;
+    bool connected = false;
+    bool closing = false;
+    bool reached = false;
+    bool sendTone = true;  // cleared by a test to let the streams settle before it reads statistics
+    int ticksLeft = 0;
+    u32 timestamp = 0;
+    int sent = 0;
+};
