@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -106,7 +107,7 @@ protected:
     }
 
     // Two channels that gather, then connect to each other (a controlling) when both are done.
-    void Pair(int type, int coder, int pt, bool rtcpMux = false)
+    void Pair(int type, int coder, int pt, bool rtcpMux = false, bool fingerprints = true)
     {
         ctxA = std::make_unique<DtlsContext>();
         ctxB = std::make_unique<DtlsContext>();
@@ -114,10 +115,15 @@ protected:
         b = std::make_unique<ChannelOwner>();
         a->SetCredentials("aaaa", "passwordofaaaaaaaaaaaa", rtcpMux);
         b->SetCredentials("bbbb", "passwordofbbbbbbbbbbbb", rtcpMux);
-        auto connect = [this, type, coder, pt] {
+        auto connect = [this, type, coder, pt, fingerprints] {
             if (!a->gathered || !b->gathered) return;
             remoteA.reset(b->Describe(type, coder, pt));
             remoteB.reset(a->Describe(type, coder, pt));
+            if (!fingerprints) {
+                free(remoteA->ice->fingerprint);
+                free(remoteB->ice->fingerprint);
+                remoteA->ice->fingerprint = remoteB->ice->fingerprint = nullptr;
+            }
             a->channel->Connect(remoteA.get(), 0, 3);
             b->channel->Connect(remoteB.get(), 1, 3);
         };
@@ -215,6 +221,48 @@ TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
         }
         NewLoop();
     }
+}
+
+// Without the peer's fingerprint the path found by ICE carries plain RTP: the connect succeeds
+// and a "No Encryption" warning follows.
+TEST_F(MediaChannelTest, AudioWithoutFingerprint)
+{
+    Pair(MEDIA_TYPE_AUDIO, 2, 0, false, false);
+    a->onResult = b->onResult = [this](int) {
+        if (a->results.size() == 1 && b->results.size() == 1) Exchange(a.get(), b.get(), [this] { Stop(); });
+    };
+    Run();
+    ExpectExchanged(a.get(), b.get());
+    for (ChannelOwner* o : {a.get(), b.get()}) EXPECT_EQ(o->errors, std::vector<std::string>{"No Encryption"});
+}
+
+// A remote record with twelve candidates: the first ten are taken.
+TEST_F(MediaChannelTest, TenRemoteCandidates)
+{
+    a = std::make_unique<ChannelOwner>();
+    a->SetCredentials("aaaa", "passwordofaaaaaaaaaaaa");
+    a->onGathered = [this] {
+        ChannelOwner peer;
+        peer.SetCredentials("bbbb", "passwordofbbbbbbbbbbbb");
+        for (int i = 0; i < 12; i++) {
+            IceCandidate* c = new IceCandidate();
+            c->addr = strdup(("127.0.0." + std::to_string(10 + i)).c_str());
+            c->rtp = (u16)(20000 + 2 * i);
+            c->rtcp = (u16)(20001 + 2 * i);
+            c->rtp_prio = c->rtcp_prio = 100;
+            peer.addIceCandidate(c);
+        }
+        remoteA.reset(peer.Describe(MEDIA_TYPE_AUDIO, 2, 0));
+        a->channel->Connect(remoteA.get(), 1, 0);
+        EXPECT_EQ(a->channel->IceAgent()->Remote().count, 10);
+        EXPECT_EQ(a->channel->IceAgent()->Remote().candidates[9].rtpPort, 20018);
+        a->channel->disconnect(nullptr, 1);
+    };
+    a->onClosed = [this] { Stop(); };
+    u16 base = FreeRange("127.0.0.2", 8);
+    Make(a.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, nullptr, base, (u16)(base + 7));
+    Run();
+    EXPECT_EQ(a->results, std::vector<int>{});
 }
 
 // The path without ICE: both channels primary, each given the other's address in its remote
@@ -416,15 +464,18 @@ public:
 
 std::vector<byte> RtpPacket(u16 sequence, byte fill, size_t payload)
 {
-    std::vector<byte> p = {0x80, 0, (byte)(sequence >> 8), (byte)sequence, 0, 0, 0, 160, 0, 0, 0x12, 0x34};
-    p.resize(12 + payload, fill);
+    const byte header[12] = {0x80, 0, (byte)(sequence >> 8), (byte)sequence, 0, 0, 0, 160, 0, 0, 0x12, 0x34};
+    std::vector<byte> p(12 + payload, fill);
+    memcpy(p.data(), header, sizeof header);
     return p;
 }
 
 std::vector<byte> Framed(const std::vector<byte>& packet)
 {
-    std::vector<byte> f = {(byte)(packet.size() >> 8), (byte)packet.size()};
-    f.insert(f.end(), packet.begin(), packet.end());
+    std::vector<byte> f(2 + packet.size());
+    f[0] = (byte)(packet.size() >> 8);
+    f[1] = (byte)packet.size();
+    std::copy(packet.begin(), packet.end(), f.begin() + 2);
     return f;
 }
 
@@ -448,7 +499,8 @@ TEST_F(RtpOverTcpTest, FramesBothWays)
         peer.Read();
         std::vector<byte> one = Framed(first), two = Framed(second);
         if (step == 0) {
-            std::vector<byte> start = {0, 0};
+            std::vector<byte> start(2, 0);
+            start.reserve(52);
             start.insert(start.end(), one.begin(), one.begin() + 50);
             peer.Send(start);
             step = 1;
