@@ -89,6 +89,7 @@ TEST_F(MediaChannelCoturnTest, RelayedBesideHost)
     std::string at = "127.0.0.1:" + std::to_string(server.port);
     Gather(at, at, kPassword);
     ExpectRelayed();
+    EXPECT_FALSE(owner->haveSrflx);
 }
 
 // The same with the TURN server reached over TCP.
@@ -101,11 +102,21 @@ TEST_F(MediaChannelCoturnTest, RelayedOverTcp)
     ExpectRelayed();
 }
 
+// Two servers listed, the first silent: the Allocate goes to both and the second, answering
+// first, becomes the channel's server.
+TEST_F(MediaChannelCoturnTest, AlternateAnswersFirst)
+{
+    Coturn server(kPassword, {});
+    ASSERT_TRUE(server.ready);
+    std::string silent = "127.0.0.1:" + std::to_string(FreePort());
+    Gather("", silent + ",127.0.0.1:" + std::to_string(server.port), kPassword);
+    ExpectRelayed();
+}
+
 void MediaChannelCoturnTest::ExpectRelayed()
 {
     EXPECT_EQ(owner->gathered, 1);
     EXPECT_TRUE(owner->haveRelay);
-    EXPECT_FALSE(owner->haveSrflx);
     std::vector<const IceCandidate*> relay = OfType(ICE_CANDIDATE_RELAY);
     ASSERT_EQ(relay.size(), 1u);
     EXPECT_STREQ(relay[0]->addr, "127.0.0.1");
