@@ -11,7 +11,7 @@
 #include "sdk/common/text/str_dup.h"
 
 RemoteServicesUAudioIo::RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteServicesMedia* owner, IInstanceLog* log)
-    : audioIo(audioIo), owner(owner), log(log), connection(nullptr), startedDevice(nullptr),
+    : audioIo(audioIo), owner(owner), log(log), connection(nullptr), startedDevice(nullptr), registered(false),
       queryContext(nullptr, nullptr, nullptr)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::RemoteServicesUAudioIo audioIo=%p",
@@ -31,6 +31,7 @@ void RemoteServicesUAudioIo::Message(const char* mt, json_io* msg, u16 base)
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::Message type=%s callId=%d present=%d",
                       (void*)this, mt, callId, callIdPresent);
     const char* deviceId = msg->get_string(base, "deviceId");
+    Register();
     if (!strcmp(mt, "QueryDevices")) {
         audioIo->AddDeviceIoUser(this);
         audioIo->QueryDevices(&queryContext);
@@ -156,16 +157,17 @@ void RemoteServicesUAudioIo::RemoteServerConnected(URemoteServicesConnection* c)
                       (void*)this, (void*)audioIo);
     connection = c;
     if (!c) return;
+    Register();
     audioIo->AddHookDeviceUser(this);
-    audioIo->AddDeviceIoUser(this);
 }
 
 void RemoteServicesUAudioIo::RemoteServerDisconnected()
 {
-    // Also without a connection: a client that queried or opened something before the session
-    // side announced itself leaves nothing behind either.
-    audioIo->RemoveHookDeviceUser(this);
-    audioIo->RemoveDeviceIoUser(this);
+    connection = nullptr;
+    // Also without a connection: a client that started something before the session side
+    // announced itself leaves nothing behind either. The service is alive while we are its
+    // device user; leaving is the last call.
+    if (!registered) return;
     while (ChannelRecord* r = channels.first) {
         IAudioIoChannel* channel = r->channel;
         int callId = r->callId;
@@ -177,7 +179,18 @@ void RemoteServicesUAudioIo::RemoteServerDisconnected()
         free(startedDevice);
         startedDevice = nullptr;
     }
-    connection = nullptr;
+    registered = false;
+    audioIo->RemoveHookDeviceUser(this);
+    audioIo->RemoveDeviceIoUser(this);
+}
+
+void RemoteServicesUAudioIo::Register()
+{
+    // The audio service completes its close only once its device users have left, so it
+    // outlives every call the executor makes on it.
+    if (registered) return;
+    registered = true;
+    audioIo->AddDeviceIoUser(this);
 }
 
 void RemoteServicesUAudioIo::Send(RemoteMessage* m, const char* title)

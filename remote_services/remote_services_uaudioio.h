@@ -42,12 +42,16 @@ private:
     void StartDualTones(json_io* msg, u16 base);
     ChannelRecord* FindChannel(int callId) const;
     void Send(RemoteMessage* m, const char* title);
+    void Register();
 
     IAudioIo* const audioIo;
     URemoteServicesMedia* const owner;
     IInstanceLog* const log;
     URemoteServicesConnection* connection;
     char* startedDevice;
+    // A device user of the audio service since the first message or the session side's arrival,
+    // until the relay goes.
+    bool registered;
     vstd::list<ChannelRecord> channels;
     // The context of the executor's own queries: the service reads it as a session's query
     // context, so it is one (of no session and no application).

@@ -10,7 +10,8 @@
 #include "sdk/common/text/str_dup.h"
 
 RemoteServicesURingerIo::RemoteServicesURingerIo(IRingerIo* ringerIo, IInstanceLog* log)
-    : ringerIo(ringerIo), log(log), connection(nullptr), ringingDevice(nullptr), queryContext(nullptr, nullptr, nullptr)
+    : ringerIo(ringerIo), log(log), connection(nullptr), ringingDevice(nullptr), registered(false),
+      queryContext(nullptr, nullptr, nullptr)
 {
 }
 
@@ -23,6 +24,7 @@ void RemoteServicesURingerIo::Message(const char* mt, json_io* msg, u16 base)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesURingerIo(%p)::Message type=%s", (void*)this, mt);
     const char* deviceId = msg->get_string(base, "deviceId");
+    Register();
     if (!strcmp(mt, "QueryDevices")) {
         ringerIo->AddDeviceIoUser(this);
         ringerIo->QueryDevices(&queryContext);
@@ -53,22 +55,31 @@ void RemoteServicesURingerIo::Message(const char* mt, json_io* msg, u16 base)
 void RemoteServicesURingerIo::RemoteServerConnected(URemoteServicesConnection* c)
 {
     connection = c;
-    if (!c) return;
-    ringerIo->AddDeviceIoUser(this);
-    ringerIo->AddRingtoneUser(this);
+    if (c) Register();
 }
 
 void RemoteServicesURingerIo::RemoteServerDisconnected()
 {
-    // Also without a connection: the ringer waits for its users before it can close.
-    ringerIo->RemoveDeviceIoUser(this);
-    ringerIo->RemoveRingtoneUser(this);
+    connection = nullptr;
+    // Also without a connection. The ringer completes its close only once its users have left,
+    // so it is alive until the last call here.
+    if (!registered) return;
     if (ringingDevice) {
         ringerIo->RingtoneStop(ringingDevice);
         free(ringingDevice);
         ringingDevice = nullptr;
     }
-    connection = nullptr;
+    registered = false;
+    ringerIo->RemoveDeviceIoUser(this);
+    ringerIo->RemoveRingtoneUser(this);
+}
+
+void RemoteServicesURingerIo::Register()
+{
+    if (registered) return;
+    registered = true;
+    ringerIo->AddDeviceIoUser(this);
+    ringerIo->AddRingtoneUser(this);
 }
 
 void RemoteServicesURingerIo::Send(RemoteMessage* m, const char* title)

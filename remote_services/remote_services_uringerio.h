@@ -39,11 +39,15 @@ public:
 private:
     void Tone(const char* mt, const char* ident, const char* title, bool withSelected, bool selected);
     void Send(RemoteMessage* m, const char* title);
+    void Register();
 
     IRingerIo* const ringerIo;
     IInstanceLog* const log;
     URemoteServicesConnection* connection;
     char* ringingDevice;
+    // A device and ringtone user of the ringer since the first message or the session side's
+    // arrival, until the relay goes.
+    bool registered;
     // The context of the executor's own queries (see RemoteServicesUAudioIo).
     QueryContext queryContext;
 };

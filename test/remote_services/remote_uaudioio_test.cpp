@@ -99,22 +99,20 @@ TEST_F(RemoteUAudioIoTest, LostRelayStopsTheDeviceAndClosesTheChannels)
     Recv(R"({"inf":"IAudioIo","mt":"StartDevice","deviceId":"a","deviceMode":1})");
     Recv(R"({"inf":"IAudioIo","mt":"StartDevice","deviceId":"b","deviceMode":1})");
     Take();
-    // Only the last device started is stopped; then the relay connection closes and the
-    // executors hear it once more.
+    // Only the last device started is stopped, and leaving the service is the last call; when
+    // the relay connection then closes there is nothing left to do.
     Recv(R"({"inf":"StaticVirtualChannel","mt":"hublioServerDisconnected"})");
-    EXPECT_EQ(Take(), Events({"audio RemoveHookDeviceUser", "audio RemoveDeviceIoUser", "channel Close",
-                              "channel deleted", "audio StopDevice b", "media1 Close", "ringer RemoveDeviceIoUser",
-                              "ringer RemoveRingtoneUser", "audio RemoveHookDeviceUser", "audio RemoveDeviceIoUser",
-                              "ringer RemoveDeviceIoUser", "ringer RemoveRingtoneUser"}));
+    EXPECT_EQ(Take(), Events({"channel Close", "channel deleted", "audio StopDevice b", "audio RemoveHookDeviceUser",
+                              "audio RemoveDeviceIoUser", "media1 Close", "ringer RemoveDeviceIoUser",
+                              "ringer RemoveRingtoneUser"}));
     EXPECT_EQ(audioIo.deviceUser, nullptr);
     EXPECT_EQ(audioIo.hookUser, nullptr);
-    // A device stopped by the client is not stopped again.
+    // A client that starts something registers again; a device it stopped is not stopped again.
     Recv(R"({"inf":"IAudioIo","mt":"StartDevice","deviceId":"c","deviceMode":1})");
     Recv(R"({"inf":"IAudioIo","mt":"StopDevice","deviceId":"c"})");
-    Take();
+    EXPECT_EQ(Take(), Events({"audio AddDeviceIoUser", "audio StartDevice c 1", "audio StopDevice c"}));
     Recv(R"({"inf":"StaticVirtualChannel","mt":"hublioServerDisconnected"})");
-    EXPECT_EQ(Take(), Events({"audio RemoveHookDeviceUser", "audio RemoveDeviceIoUser", "ringer RemoveDeviceIoUser",
-                              "ringer RemoveRingtoneUser"}));
+    EXPECT_EQ(Take(), Events({"audio RemoveHookDeviceUser", "audio RemoveDeviceIoUser"}));
 }
 
 }  // namespace

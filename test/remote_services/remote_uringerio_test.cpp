@@ -59,16 +59,18 @@ TEST_F(RemoteURingerIoTest, RingerEventsGoBackAsMessages)
 
 TEST_F(RemoteURingerIoTest, LostRelayStopsTheLastRingtoneStarted)
 {
+    const Events unregistered = {"ringer RemoveDeviceIoUser", "ringer RemoveRingtoneUser"};
     struct Case {
         std::vector<const char*> texts;
-        Events stopped;
+        Events want;
     } cases[] = {
         {{R"({"inf":"IRingerIo","mt":"RingtoneStart","deviceId":"a","ident":"bell"})",
           R"({"inf":"IRingerIo","mt":"RingtoneStart","deviceId":"b","ident":"bell"})"},
-         {"ringer RingtoneStop b"}},
+         {"ringer RingtoneStop b", unregistered[0], unregistered[1]}},
         {{R"({"inf":"IRingerIo","mt":"RingtoneStart","deviceId":"c","ident":"bell"})",
           R"({"inf":"IRingerIo","mt":"RingtoneStop","deviceId":"c"})"},
-         {}},
+         unregistered},
+        // Nothing asked of the ringer since the last loss: nothing to undo.
         {{}, {}},
     };
     // The first loss also closes the relay connection; the instance keeps reading its socket,
@@ -79,10 +81,7 @@ TEST_F(RemoteURingerIoTest, LostRelayStopsTheLastRingtoneStarted)
         for (const char* text : c.texts) Recv(text);
         Take();
         Recv(R"({"inf":"StaticVirtualChannel","mt":"hublioServerDisconnected"})");
-        Events want = {"audio RemoveHookDeviceUser", "audio RemoveDeviceIoUser", "ringer RemoveDeviceIoUser",
-                       "ringer RemoveRingtoneUser"};
-        want.insert(want.end(), c.stopped.begin(), c.stopped.end());
-        EXPECT_EQ(Take(), want) << (c.texts.empty() ? "nothing started" : c.texts[0]);
+        EXPECT_EQ(Take(), c.want) << (c.texts.empty() ? "nothing started" : c.texts[0]);
     }
 }
 

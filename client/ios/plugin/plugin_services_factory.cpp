@@ -1,8 +1,10 @@
 #include "client/ios/plugin/plugin_services_factory.h"
 
-#include "client/ios/plugin/logging_executors.h"
+#include "media/session/media_provider.h"
 #include "remote_services/remote_services.h"
+#include "remote_services/remote_services_executors.h"
 #include "remote_services/remote_services_service.h"
+#include "sdk/common/service/openssl_shared/ssl.h"
 #include "services/media/app_client_media.h"
 #include "services/ringer/app_client_ringer.h"
 #include "services/settings/media_io_settings.h"
@@ -18,6 +20,7 @@ public:
     }
     ~HostedMedia() override { delete media; }
     IInstanceLog* ServiceLog() override { return media; }
+    IAudioIo* AudioIo() { return media->AudioIo(); }
 
 private:
     AppClientMediaParts parts;
@@ -35,7 +38,7 @@ public:
     RemoteServices* instance;
 };
 
-PluginServicesFactory::PluginServicesFactory() : executors(new LoggingExecutors()) {}
+PluginServicesFactory::PluginServicesFactory() = default;
 
 PluginServicesFactory::~PluginServicesFactory() = default;
 
@@ -65,10 +68,19 @@ IAppHostedService* PluginServicesFactory::CreateRingerService(IoMux* mux, const 
 }
 
 AppService* PluginServicesFactory::CreateRemoteServices(IoMux* mux, const AppSocketProviders& providers,
-                                                        IAppHostedService*, IAppHostedService*, AppServiceArgs* service,
-                                                        const char* windowsPath, const char* citrixPath,
-                                                        ULauncherApi* launcher)
+                                                        IAppHostedService* media, IAppHostedService* ringerService,
+                                                        AppServiceArgs* service, const char* windowsPath,
+                                                        const char* citrixPath, ULauncherApi* launcher)
 {
+    // The remote client's media sessions are the application's own, each on DTLS-SRTP.
+    mediaProvider.reset(CreateMediaProvider());
+    dtlsSrtp.reset(GetSSLProvider()->CreateSSLSocketContext(nullptr));
+    dtlsSrtp->SetDTLS(true);
+    RemoteMediaResources resources = {mux, providers.tcp, providers.tls, providers.udp, mediaProvider.get(),
+                                      dtlsSrtp.get()};
+    IAudioIo* audioIo = media ? static_cast<HostedMedia*>(media)->AudioIo() : nullptr;
+    IRingerIo* ringerIo = ringerService ? AppClientRinger::RingerIoOf(ringerService) : nullptr;
+    executors = std::make_unique<RemoteServicesExecutors>(resources, audioIo, ringerIo);
     return new RemoteServicesService(mux, providers.uds, service, executors.get(), launcher, windowsPath, citrixPath);
 }
 

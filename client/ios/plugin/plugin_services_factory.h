@@ -1,7 +1,8 @@
 #pragma once
 // The services of hublioPlugin's service host: the media settings, the media service, the ringer
-// service and the remote-services service with its two instances. The remote client's calls reach
-// executors that only log them until the executors over the local services exist.
+// service and the remote-services service with its two instances, whose executors carry out the
+// remote client's calls on the media sessions, the media service's AudioIo and the ringer
+// service's RingerIo.
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "services/app_services_factory.h"
 
 class AppClientRinger;
+class IMediaProvider;
+class ISSLSocketContext;
 class RemoteServicesFace;
 
 class PluginServicesFactory : public IAppServiceFactory {
@@ -28,6 +31,8 @@ public:
     IRemoteServices* RemoteServicesOf(AppInstance* instance) override;
 
 private:
+    std::unique_ptr<IMediaProvider> mediaProvider;
+    std::unique_ptr<ISSLSocketContext> dtlsSrtp;
     std::unique_ptr<IRemoteServicesExecutors> executors;
     AppClientRinger* ringer = nullptr;  // owned by the host
     std::vector<std::unique_ptr<RemoteServicesFace>> faces;  // one per instance
