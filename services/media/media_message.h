@@ -67,6 +67,14 @@ public:
         room += Room(name, "false");
         msg->add_bool(base, name, value);
     }
+    // The message as text.
+    std::string Text()
+    {
+        std::vector<char> out(room + 16);
+        msg->text = out.data();
+        int len = msg->encode();
+        return std::string(out.data(), len > 0 ? (size_t)len : 0);
+    }
     void SendOn(AppWebsocket* session)
     {
         std::vector<char> out(room + 16);
