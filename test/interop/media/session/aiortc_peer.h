@@ -62,7 +62,6 @@ public:
 
     std::vector<AiortcEvent> seen;
 
-private:
     static AiortcEvent Flatten(std::string line)
     {
         AiortcEvent e;
@@ -82,5 +81,6 @@ private:
         return e;
     }
 
+private:
     PeerProcess process;
 };

@@ -17,8 +17,8 @@ Events on stdout: {"ev": "state", "state": ...} (connection state), {"ev": "open
 "text" | "hex": ...}; with --echo every message is sent back on its channel as it came.
 Host candidates are only the address given (--addr), never the machine's own.
 
-With --bench connect N: two connections in this process on --addr, N times the seconds from
-createOffer to both connected, one JSON line. With --bench stream S: one PCMU stream from one
+With --bench connect --rounds N: two connections in this process on --addr, N times; the mean
+seconds from createOffer to both connected, one JSON line. With --bench stream S: one PCMU stream from one
 connection to the other for S seconds; prints the process CPU seconds per second of stream
 (after subtracting the same connections idle) and the packets received.
 """
@@ -231,7 +231,7 @@ async def bench_connect(rounds):
         times.append(time.perf_counter() - start)
         await a.pc.close()
         await b.pc.close()
-    say({"connect_seconds": times})
+    say({"connect_seconds": sum(times) / len(times), "rounds": len(times)})
 
 
 async def bench_stream(seconds):
