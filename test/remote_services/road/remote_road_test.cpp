@@ -1,213 +1,29 @@
-// One call on the remote-services road, in one process: the test plays the client inside the
-// session on the real "citrix" Unix-domain socket, the Citrix instance carries its messages out
-// with the application's executors over real media sessions, and a far peer of our own (a media
-// session on the other loopback address) answers the call. The local description goes to the
-// client as "MediaInitializeComplete", the peer's comes back as "Connect", ICE and DTLS-SRTP
-// connect, RTP crosses both ways between the peer and the call's audio channel, and the hang-up
-// and close end with "MediaCloseComplete" and no executor left.
-#include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "media/session/media_provider.h"
-#include "platform/interfaces/interfaces_testing.h"
-#include "remote_services/remote_media_description.h"
-#include "remote_services/remote_message.h"
-#include "remote_services/remote_services_executors.h"
-#include "sdk/common/json/json.h"
-#include "sdk/common/service/openssl_shared/ssl.h"
-#include "sdk/common/socket/tcpsocket_provider.h"
-#include "sdk/common/socket/udpsocket_provider.h"
-#include "sdk/common/socket/udsocket_provider.h"
-#include "sdk/common/wire/byte_order.h"
-#include "test/media/session/media_user.h"
-#include "test/remote_services/remote_executor_doubles.h"
-#include "test/remote_services/remote_host_fixture.h"
-#include "test/sdk/common/socket/socket_test_util.h"
+// One call on the remote-services road with a media session of our own as the far peer: the
+// local description goes to the client as "MediaInitializeComplete", the peer's comes back as
+// "Connect", ICE and DTLS-SRTP connect, RTP crosses both ways between the peer and the call's
+// audio channel, and the hang-up and close end with "MediaCloseComplete" and no executor left.
+#include "test/remote_services/road/remote_road_fixture.h"
 
 namespace {
 
 const int kPackets = 20;
 
-// The client inside the session, on its own end of the "citrix" socket.
-class SessionClient : public URemoteServicesConnection {
-public:
-    ~SessionClient()
-    {
-        if (fd >= 0) close(fd);
-    }
-    bool Connect(const std::string& path)
-    {
-        fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a = {};
-        a.sun_family = AF_UNIX;
-        strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
-        return connect(fd, (sockaddr*)&a, sizeof(a)) == 0;
-    }
-    void Send(const void* frame, size_t len) override
-    {
-        for (const char* p = (const char*)frame; len;) {
-            ssize_t n = write(fd, p, len);
-            if (n <= 0) return;
-            p += n;
-            len -= (size_t)n;
-        }
-    }
-    void Json(const std::string& text)
-    {
-        std::string frame(5, '\0');
-        PutBe32((byte*)&frame[0], (u32)text.size());
-        frame += text;
-        Send(frame.data(), frame.size());
-    }
-    // Takes what has arrived; whole frames become messages.
-    void Poll()
-    {
-        char buf[65536];
-        ssize_t n;
-        while ((n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) held.append(buf, (size_t)n);
-        while (held.size() >= 5) {
-            u32 len = GetBe32((const byte*)held.data());
-            if (held.size() - 5 < len) break;
-            messages.push_back(held.substr(5, len));
-            held.erase(0, 5 + len);
-        }
-    }
-    // The first message whose text holds part, from the given index on; -1 when none came.
-    int Find(const std::string& part, size_t from = 0)
-    {
-        Poll();
-        for (size_t i = from; i < messages.size(); i++)
-            if (messages[i].find(part) != std::string::npos) return (int)i;
-        return -1;
-    }
-
-    int fd = -1;
-    std::string held;
-    std::vector<std::string> messages;
-};
-
-class RemoteRoadTest : public RemoteHostTest {
-protected:
-    void SetUp() override
-    {
-        RemoteHostTest::SetUp();
-        PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}});
-        provider.reset(CreateMediaProvider());
-        context->SetDTLS(true);
-        peerContext->SetDTLS(true);
-        RemoteMediaResources resources = {mux, &tcp, nullptr, &udp, provider.get(), context.get()};
-        executors = std::make_unique<RemoteServicesExecutors>(resources, &audioIo, &ringerIo);
-        MakeService(&uds, executors.get(), &r);
-    }
-    void TearDown() override
-    {
-        PlatformUseRealInterfaces();
-        // The loop's shutdown at the end of the script may have stopped it already.
-        if (service->localInstance) service->localInstance->Stop();
-        delete service;
-        RemoteHostTest::TearDown();
-    }
-
-    // The peer has the other address; the executor's media is told to leave it alone.
-    void StartPeer()
-    {
-        peer = provider->CreateMedia(mux, &peerUser, nullptr, 0);
-        peer->Initialize(&udp, &tcp, peerContext.get(), 43000, 43999, nullptr, nullptr, nullptr, nullptr, 0, false,
-                         false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, "127.0.0.2,127.0.0.1",
-                         nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
-    }
-    // The client hands the peer's description to the executor, and the executor's to the peer.
-    void ExchangeDescriptions()
-    {
-        std::string text = client.messages[(size_t)client.Find("MediaInitializeComplete")];
-        auto json = std::make_unique<json_io>(&text[0]);
-        ASSERT_TRUE(json->decode());
-        bool noCandidates = false;
-        MediaConfig* local = RemoteReadChannels(json.get(), json->get_object(0, "channels"), 0, true, &noCandidates);
-        ASSERT_NE(local->ice, nullptr) << text;
-        EXPECT_EQ(local->ice->count, 1) << text;
-        peer->Connect(local, 0, 1);
-        RemoteMessage connect("IMedia", "Connect");
-        connect.Int(connect.Root(), "id", 0);
-        connect.Int(connect.Root(), "callId", 1);
-        RemoteWriteChannels(&connect, connect.Root(), peerUser.locals.back(), 0, false, nullptr, 0);
-        connect.Bool(connect.Root(), "iceRemoteRole", true);
-        connect.Int(connect.Root(), "remoteDtlsRole", 2);
-        connect.Send(&client, nullptr, 0, "Connect");
-    }
-    void SendRtp()
-    {
-        byte packet[160];
-        for (int i = 0; i < kPackets; i++) {
-            memset(packet, i, sizeof(packet));
-            peer->RtpSend(packet, sizeof(packet), (u32)(160 * i), 0, 0, false);
-            audioIo.lastChannel->user->MediaIoRtpSend(packet, sizeof(packet), (u32)(160 * i), 0, false);
-        }
-    }
-    size_t ChannelPackets()
-    {
-        size_t n = 0;
-        for (const std::string& e : r.events)
-            if (e.rfind("channel RtpRecv 160", 0) == 0) n++;
-        return n;
-    }
-
-    Recorder r;
-    UDSocketProvider uds;
-    UDPSocketProvider udp;
-    TCPSocketProvider tcp;
-    std::unique_ptr<IMediaProvider> provider;
-    std::unique_ptr<ISSLSocketContext> context{GetSSLProvider()->CreateSSLSocketContext(nullptr)};
-    std::unique_ptr<ISSLSocketContext> peerContext{GetSSLProvider()->CreateSSLSocketContext(nullptr)};
-    FakeAudioIo audioIo{&r};
-    FakeRingerIo ringerIo{&r};
-    std::unique_ptr<RemoteServicesExecutors> executors;
-    SessionClient client;
-    RecordingMediaUser peerUser;
-    IMedia* peer = nullptr;
-};
-
 TEST_F(RemoteRoadTest, CallConnectsCarriesRtpAndCloses)
 {
     SocketScript script(mux, 30);
-    script.Then([this] { citrix->StartService(); })
-        .When([this] { return citrix->MainState() == MainSocketState::Listening; },
-              [this] { ASSERT_TRUE(client.Connect(path)); })
-        .When([this] { return client.Find("hublioDllConnected") >= 0; },
-              [this] {
-                  client.Json(R"({"inf":"StaticVirtualChannel","mt":"hublioServerConnected"})");
-                  client.Json(R"({"inf":"IMedia","mt":"CreateMedia","id":0,"callId":1,"mediaType":0})");
-                  client.Json(R"({"inf":"IMedia","mt":"Initialize","id":0,"callId":1,"minPort":42000,)"
-                              R"("maxPort":42999,"mediaType":0,"rtcpMux":true,"turnPassword":"tp",)"
-                              R"("excludeInterfaces":"127.0.0.3,127.0.0.1"})");
-                  client.Json(R"({"inf":"IAudioIo","mt":"CreateChannel","id":0,"callId":1})");
-                  client.Json(R"({"inf":"IAudioIo","mt":"InitializeChannel","id":0,"callId":1,"coder":1,)"
-                              R"("sc":false,"mediaPacketizationMs":20})");
-                  client.Json(R"({"inf":"IAudioIoChannel","mt":"Open","id":0,"callId":1})");
-                  StartPeer();
-              })
+    StartCall(script, 1, [this] { StartPeer(); })
         .When([this] { return client.Find("MediaInitializeComplete") >= 0 && !peerUser.locals.empty(); },
               [this] { ExchangeDescriptions(); })
         .When([this] { return client.Find("MediaConnectResult") >= 0 && peerUser.events.size() >= 2; },
               [this] {
                   EXPECT_GE(client.Find(R"("state":"connected")"), 0) << client.messages.back();
                   EXPECT_EQ(peerUser.events[1], "connect null");
-                  SendRtp();
+                  SendRtp(kPackets);
               })
         .When([this] { return ChannelPackets() >= kPackets && peerUser.rtp.size() >= kPackets; },
               [this] {
                   for (int i = 0; i < kPackets; i++) EXPECT_EQ(peerUser.rtp[(size_t)i], std::vector<byte>(160, (byte)i));
-                  client.Json(R"({"inf":"IAudioIoChannel","mt":"Close","id":0,"callId":1})");
-                  client.Json(R"({"inf":"IMedia","mt":"Close","id":0,"callId":1})");
-                  client.Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
+                  HangUp();
                   peer->Close();
               })
         .When([this] { return client.Find("MediaCloseComplete") >= 0 && peerUser.events.back() == "close"; },
@@ -218,8 +34,7 @@ TEST_F(RemoteRoadTest, CallConnectsCarriesRtpAndCloses)
               })
         .When([this] { return service->citrixInstance == nullptr; }, [] {});
     ASSERT_TRUE(script.Run()) << "steps done: " << script.StepsDone();
-    // The password the client gave never went into a reply.
-    for (const std::string& m : client.messages) EXPECT_EQ(m.find("\"tp\""), std::string::npos) << m;
+    ExpectNoPasswordInReplies();
 }
 
 }  // namespace
