@@ -194,8 +194,8 @@ public:
     static void SwitchTurnServers();
 
 private:
-    friend class CloseSocket;
-
+    friend void MediaChannelTestingReceive(MediaChannel* channel, bool rtcp, byte* data, size_t len,
+                                           const byte addr[16], u16 port);
 
     enum TimerIndex : int {
         TimerIce,
