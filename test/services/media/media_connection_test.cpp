@@ -161,7 +161,7 @@ TEST_F(MediaConnectionTest, LongCandidateListsAreCutToTheUsefulOnes)
         bool extra;
         const char* kept;
     } cases[] = {
-        // Eleven reported (the loopback one counts): only the loopback one goes.
+        // Ten reported, the loopback one among them: only that one goes.
         {false,
          "192.168.1.2:5000 10.0.0.2:5002 172.16.0.2:5004 192.168.5.5:5008 1.1.1.1:6000 1.1.1.2:6002 1.1.1.3:6004 "
          "2.2.2.2:7000 192.168.1.2:9 192.168.1.2:5010"},
