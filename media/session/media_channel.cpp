@@ -9,6 +9,7 @@
 #include "media/session/dns_request.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/dns/dns.h"
+#include "sdk/common/dns/network.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_ip.h"
 
@@ -108,11 +109,11 @@ MediaChannel::MediaChannel(const MediaChannelParams& p)
         dtlsRtcp = new Dtls(loop, this, 4, logger);
     }
     if (turnServer[0].tcp || turnServer[1].tcp) {
-        turnTcpBuffer[0] = new byte[bufferSize];
+        turnStream[0] = new TurnTcpStream();
         turnTcp = tcp->CreateSocket(loop, this, logger, ipv6, nullptr);
         turnTcpAlt = tcp->CreateSocket(loop, this, logger, ipv6, nullptr);
         if (rtcpComponent) {
-            turnTcpBuffer[1] = new byte[bufferSize];
+            turnStream[1] = new TurnTcpStream();
             turnTcpRtcp = tcp->CreateSocket(loop, this, logger, ipv6, nullptr);
         }
     }
@@ -136,8 +137,10 @@ MediaChannel::~MediaChannel()
     delete[] rtpBuffer;
     delete[] rtcpBuffer;
     delete[] tcpBuffer;
-    delete[] turnTcpBuffer[0];
-    delete[] turnTcpBuffer[1];
+    delete turnStream[0];
+    delete turnStream[1];
+    if (proxies) HTTPProxy::DeleteList(proxies);
+    delete proxies;
     if (turnError) {
         turnError->Clear();
         delete turnError;

@@ -15,6 +15,7 @@
 // Everything runs on the thread of the loop the channel was created on; outcomes that Connect
 // decides at once arrive from a later loop pass, never inside the call.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "media/dtls/dtls.h"
@@ -28,6 +29,7 @@
 #include "media/session/dns_request.h"
 #include "media/session/media_recording.h"
 #include "media/session/rtp_stream.h"
+#include "media/session/turn_tcp_stream.h"
 #include "media/turn/turn.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/io_exec.h"
@@ -37,6 +39,7 @@
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/state/state_machine.h"
 
+class HTTPProxy;
 class IDns;
 class IMedia;
 class IceCandidate;
@@ -339,6 +342,12 @@ private:
     void tcpReceive(ISocket* socket, size_t len);
     void turnTcpReceive(ISocket* socket, size_t len);
     void connectTurnTcp(ISocket* socket, int server);
+
+    // TURN over TCP through an HTTP proxy (media_channel_tunnel.cpp).
+    bool lookForProxy(int server);
+    void sendTunnelRequest(ISocket* socket);
+    bool tunnelAnswered(ISocket* socket, TurnTcpEvent event, const byte* head, size_t len, unsigned status);
+    void retryTunnel(ISocket* socket);
     void sendOnPath(bool rtcp, const byte* data, size_t len);
     void sendFramed(const byte* data, size_t len);
     static bool isPrivate(const byte addr[16]);
@@ -392,8 +401,7 @@ private:
     ISocket* turnTcp = nullptr;
     ISocket* turnTcpAlt = nullptr;
     ISocket* turnTcpRtcp = nullptr;
-    byte* turnTcpBuffer[2] = {};  // RTP, RTCP
-    size_t turnTcpFill[2] = {};
+    TurnTcpStream* turnStream[2] = {};  // RTP, RTCP
     byte connectionAddr[16] = {};
     u16 connectionPort = 0;
     Rfc4571Reader framing;
@@ -430,7 +438,16 @@ private:
         char* address = nullptr;
         u16 port = 0;
         bool tcp = false;
+        // Reached through the proxy (host, address and port are the proxy's): the server's
+        // own host and port, which the CONNECT request names.
+        std::string tunnelHost;
+        u16 tunnelPort = 0;
     } turnServer[2];
+    // The proxies for the TURN servers over TCP (looked up once) and the one in use.
+    vstd::list<HTTPProxy>* proxies = nullptr;
+    HTTPProxy* proxy = nullptr;
+    // The proxy asked for credentials: every later CONNECT carries them.
+    bool proxyCredentials = false;
     DnsRequest* lookups[lookupCount] = {};
     UTaskTemplate<MediaChannel, DnsRequest> dnsTasks{this, &MediaChannel::dnsRequestComplete,
                                                      &MediaChannel::dnsRequestComplete};

@@ -162,35 +162,42 @@ void MediaChannel::SocketRecvResult(ISocket* socket, void* buf, size_t len)
     else if (socket == turnTcp || socket == turnTcpRtcp) turnTcpReceive(socket, len);
 }
 
-// TURN over TCP: the stream cut into STUN messages and ChannelData frames, each taken as if it
-// came from the client's server.
+// TURN over TCP: the proxy's answer first when tunnelled, then the stream cut into STUN messages
+// and ChannelData frames, each taken as if it came from the client's server.
 void MediaChannel::turnTcpReceive(ISocket* socket, size_t len)
 {
     int i = socket == turnTcp ? 0 : 1;
     Turn* client = i ? turnRtcp : turnRtp;
-    byte* buffer = turnTcpBuffer[i];
-    turnTcpFill[i] += len;
-    int frame;
-    while (!closing && (frame = Turn::tcpFrameLength(buffer, (int)turnTcpFill[i])) > 0 &&
-           (size_t)frame <= turnTcpFill[i]) {
+    TurnTcpStream* in = turnStream[i];
+    in->Added(len);
+    for (;;) {
+        const byte* data = nullptr;
+        size_t size = 0;
+        unsigned status = 0;
+        TurnTcpEvent event = in->Next(&data, &size, &status);
+        if (event == TurnTcpEvent::None) break;
+        if (event == TurnTcpEvent::Overflow) {
+            LOG("MediaChannel(%p,%p)::SocketRecvResult TURN frame above %d bytes", (void*)this, (void*)socket,
+                (int)TurnTcpStream::capacity);
+            socket->Shutdown();
+            return;
+        }
+        if (event != TurnTcpEvent::Frame) {
+            if (!tunnelAnswered(socket, event, data, size, status)) return;
+            in->Consume(size);
+            continue;
+        }
         // Each frame is handled in a copy: unprotection works in place.
-        memcpy(rtpBuffer, buffer, (size_t)frame);
+        memcpy(rtpBuffer, data, size);
         byte server[16];
         memcpy(server, client->serverAddress, 16);
-        if (i) mediaRtcpRecvEvent(socket, rtpBuffer, (size_t)frame, server, client->serverPort);
-        else mediaRecvEvent(socket, rtpBuffer, (size_t)frame, server, client->serverPort);
+        if (i) mediaRtcpRecvEvent(socket, rtpBuffer, size, server, client->serverPort);
+        else mediaRecvEvent(socket, rtpBuffer, size, server, client->serverPort);
         if (closing || (i ? turnTcpRtcp : turnTcp) != socket) return;
-        memmove(buffer, buffer + frame, turnTcpFill[i] - (size_t)frame);
-        turnTcpFill[i] -= (size_t)frame;
+        in->Consume(size);
     }
     if (closing) return;
-    if (turnTcpFill[i] >= bufferSize) {
-        LOG("MediaChannel(%p,%p)::SocketRecvResult TURN frame above %d bytes", (void*)this, (void*)socket,
-            (int)bufferSize);
-        socket->Shutdown();
-        return;
-    }
-    socket->Recv(buffer + turnTcpFill[i], bufferSize - turnTcpFill[i], true);
+    socket->Recv(in->Space(), in->Room(), true);
 }
 
 void MediaChannel::SocketListenResult(ISocket* socket, const char* addr, u16 port)

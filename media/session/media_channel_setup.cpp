@@ -108,7 +108,13 @@ void MediaChannel::dnsRequestComplete(DnsRequest* l)
         }
     } else {
         TurnServer& t = turnServer[k - kTurnLookup];
-        // No HTTP proxy is looked for: a server reached over TCP is used directly.
+        // A server over TCP goes through the system's HTTP proxy when there is one; its own
+        // address counts only without. The proxy's name that does not resolve gives the next.
+        bool proxyLookup = !t.tunnelHost.empty();
+        if (!closing && t.tcp && (!proxyLookup || !usable) && lookForProxy(k - kTurnLookup)) {
+            delete l;
+            return;
+        }
         if (usable) {
             free(t.address);
             t.address = strdup(address);
@@ -294,13 +300,15 @@ void MediaChannel::SocketConnectComplete(ISocket* socket)
             if (altOverTcp && turnTcpAlt) turnTcpAlt->Shutdown();
         }
         turnRtp->turnTcpConnecting();
-        turnRtp->startAllocation(0x11000180 | (stunSlowFlag ? 0x80000 : 0));
-        turnTcpFill[0] = 0;
-        turnTcp->Recv(turnTcpBuffer[0], bufferSize, true);
+        turnStream[0]->Reset(!turnServer[0].tunnelHost.empty());
+        if (turnStream[0]->TunnelPending()) sendTunnelRequest(turnTcp);
+        else turnRtp->startAllocation(0x11000180 | (stunSlowFlag ? 0x80000 : 0));
+        turnTcp->Recv(turnStream[0]->Space(), turnStream[0]->Room(), true);
     } else if (socket == turnTcpRtcp && turnServer[0].tcp) {
-        turnRtcp->startAllocation(0x11000800 | (stunSlowFlag ? 0x80000 : 0));
-        turnTcpFill[1] = 0;
-        turnTcpRtcp->Recv(turnTcpBuffer[1], bufferSize, true);
+        turnStream[1]->Reset(!turnServer[0].tunnelHost.empty());
+        if (turnStream[1]->TunnelPending()) sendTunnelRequest(turnTcpRtcp);
+        else turnRtcp->startAllocation(0x11000800 | (stunSlowFlag ? 0x80000 : 0));
+        turnTcpRtcp->Recv(turnStream[1]->Space(), turnStream[1]->Room(), true);
     }
     socket->SetQoS(mediaType == MEDIA_TYPE_AUDIO ? 2 : 1);
 }

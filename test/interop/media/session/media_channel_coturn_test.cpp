@@ -15,6 +15,7 @@
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
+#include "test/interop/media/session/tinyproxy_peer.h"
 #include "test/interop/media/turn/coturn_server.h"
 #include "test/media/dtls/dtls_pair.h"
 #include "test/media/session/channel_owner.h"
@@ -66,7 +67,7 @@ protected:
     }
 
     void ExpectRelayed();
-    void AudioThroughTheRelay(const std::string& query);
+    void AudioThroughTheRelay(const std::string& query, bool proxied = false);
     std::vector<const IceCandidate*> OfType(int type)
     {
         std::vector<const IceCandidate*> out;
@@ -113,6 +114,40 @@ TEST_F(MediaChannelCoturnTest, AlternateAnswersFirst)
     ExpectRelayed();
 }
 
+// Over TCP through an HTTP proxy that demands Basic credentials: the first CONNECT gets 407, a
+// new connection asks again with the proxy's credentials, and the RTCP client's connection
+// carries them at once. With a wrong proxy password the second 407 ends the attempt.
+TEST_F(MediaChannelCoturnTest, RelayedThroughProxy)
+{
+    Coturn server(kPassword, {});
+    ASSERT_TRUE(server.ready);
+    TinyProxy proxy(server.port, "proxyuser", "proxypassword");
+    ASSERT_TRUE(proxy.up);
+    Gather("", "127.0.0.1:" + std::to_string(server.port) + "?transport=tcp", kPassword);
+    ExpectRelayed();
+    EXPECT_EQ(proxy.Connects(), 3);
+}
+
+TEST_F(MediaChannelCoturnTest, ProxyRefusesItsCredentials)
+{
+    Coturn server(kPassword, {});
+    ASSERT_TRUE(server.ready);
+    TinyProxy proxy(server.port, "proxyuser", "proxypassword");
+    ASSERT_TRUE(proxy.up);
+    PlatformProxy wrong;
+    wrong.type = PlatformProxyType::http;
+    wrong.host = "127.0.0.1";
+    wrong.port = proxy.port;
+    wrong.user = "proxyuser";
+    wrong.password = "not the password";
+    PlatformSetProxies({wrong});
+    Gather("", "127.0.0.1:" + std::to_string(server.port) + "?transport=tcp", kPassword);
+    EXPECT_EQ(owner->gathered, 1);
+    EXPECT_FALSE(owner->haveRelay);
+    EXPECT_EQ(turnCode, MEDIA_ERROR_TURN | TURN_FAILED_SHUTDOWN);
+    EXPECT_EQ(proxy.Connects(), 2);
+}
+
 void MediaChannelCoturnTest::ExpectRelayed()
 {
     EXPECT_EQ(owner->gathered, 1);
@@ -153,10 +188,18 @@ TEST_F(MediaChannelCoturnTest, AudioThroughTheRelayOverTcp)
     AudioThroughTheRelay("?transport=tcp");
 }
 
-void MediaChannelCoturnTest::AudioThroughTheRelay(const std::string& query)
+TEST_F(MediaChannelCoturnTest, AudioThroughTheRelayThroughProxy)
+{
+    AudioThroughTheRelay("?transport=tcp", true);
+}
+
+void MediaChannelCoturnTest::AudioThroughTheRelay(const std::string& query, bool proxied)
 {
     Coturn server(kPassword, {});
     ASSERT_TRUE(server.ready);
+    std::unique_ptr<TinyProxy> proxy;
+    if (proxied) proxy = std::make_unique<TinyProxy>(server.port, "proxyuser", "proxypassword");
+    ASSERT_TRUE(!proxy || proxy->up);
     std::string at = "127.0.0.1:" + std::to_string(server.port) + query;
     DtlsContext ctxA, ctxB;
     owner = std::make_unique<ChannelOwner>();
@@ -227,6 +270,8 @@ void MediaChannelCoturnTest::AudioThroughTheRelay(const std::string& query)
     // a has only its relayed candidate; b hears a from the relay's address.
     EXPECT_EQ(a->local.ice->count, 1);
     EXPECT_EQ(b->firstFrom, "127.0.0.1");
+    // Through the proxy: the 407, the request with credentials, the RTCP client's own.
+    if (proxy) EXPECT_EQ(proxy->Connects(), 3);
 }
 
 } // namespace
