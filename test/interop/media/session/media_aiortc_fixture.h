@@ -104,10 +104,11 @@ protected:
         user.audio = {2};
         user.sharing = {192};
         user.onEvent = [this](IMedia*, const std::string& e) { OnEvent(e); };
+        // One channel: 127.0.0.1 would serve a sharing session too, and aiortc would see two.
         media = provider->CreateMedia(mux, &user, nullptr, call.type);
         media->Initialize(&udp, &tcp, context.get(), 43000, 43499, nullptr, nullptr, nullptr, nullptr, call.type, false,
                           false, false, false, call.dropTx, call.dropRx, nullptr, false, nullptr, true, nullptr,
-                          nullptr, nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
+                          "127.0.0.1", nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
         ticksLeft = seconds * 50;
         tick->Start(20);
         mux->Run();
