@@ -37,6 +37,12 @@ void ios_webcam_id(unsigned location, unsigned short vendor, unsigned short prod
 // A USB webcam went away: logs it and schedules forms_event_webcam_removed_: with its id.
 void ios_webcam_removed(const char* name, unsigned short vendor, unsigned short product, unsigned location);
 
+// The PNG picture of the application icon of process pid, width x height pixels (the icon's own
+// size when either is 0), copied into buffer when it fits in size bytes. Returns the PNG's length
+// also when it did not fit (the caller then knows what it needs), 0 when the process does not
+// exist or a side is beyond 4096 pixels. Any thread.
+unsigned ios_app_icon_png(int pid, void* buffer, unsigned size, int width, int height);
+
 struct IosPoint {
     double x;
     double y;

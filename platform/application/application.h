@@ -92,3 +92,7 @@ IApplication* PlatformApp();
 // The mouse location in screen coordinates, origin at the bottom-left corner of the main
 // display, y growing upwards (simulated: where the tests put it, the display's centre at start).
 void PlatformMouseLocation(double* x, double* y);
+
+// The workspace's icon of a file or application bundle path, as RGBA pixels (8 bits per
+// sample, rows top down). The stand-in draws a 32 x 32 icon whose colour follows the path.
+void PlatformWorkspaceIcon(const char* path, std::vector<unsigned char>* rgba, int* width, int* height);

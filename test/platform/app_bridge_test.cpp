@@ -1,7 +1,12 @@
 // The bridge's functions that carry more than a method name: the number to dial, the webcam id of
-// a removed USB webcam, and the mouse position with its idle time.
+// a removed USB webcam, the mouse position with its idle time, and the application icon as PNG.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +86,63 @@ TEST(AppBridge, IdleTimeCountsFromTheLastMoveOfMoreThanOnePoint)
     }
     IosPoint p = ios_mouse_position_at(9999, nullptr);
     EXPECT_EQ(p.y, 100.4);
+}
+
+}  // namespace
+
+namespace {
+
+// Python's zlib checks every chunk's CRC and inflates the image data; prints the size and the
+// length of the inflated rows.
+std::string CheckedByPython(const std::vector<unsigned char>& png)
+{
+    char path[] = "/tmp/icon-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return "no file";
+    FILE* f = fdopen(fd, "wb");
+    fwrite(png.data(), 1, png.size(), f);
+    fclose(f);
+    std::string cmd = std::string("/usr/bin/python3 -c '") +
+                      "import struct,sys,zlib\n"
+                      "d=open(sys.argv[1],\"rb\").read()\n"
+                      "assert d[:8]==b\"\\x89PNG\\r\\n\\x1a\\n\"\n"
+                      "i=8;idat=b\"\";w=h=0\n"
+                      "while i<len(d):\n"
+                      "  n,=struct.unpack(\">I\",d[i:i+4]);t=d[i+4:i+8];b=d[i+8:i+8+n]\n"
+                      "  assert struct.unpack(\">I\",d[i+8+n:i+12+n])[0]==zlib.crc32(t+b)\n"
+                      "  if t==b\"IHDR\": w,h=struct.unpack(\">II\",b[:8])\n"
+                      "  if t==b\"IDAT\": idat+=b\n"
+                      "  i+=12+n\n"
+                      "print(w,h,len(zlib.decompress(idat)))' " +
+                      path;
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[128];
+    while (p && fgets(line, sizeof(line), p)) out += line;
+    if (p) pclose(p);
+    unlink(path);
+    return out;
+}
+
+TEST(AppBridge, AppIconIsAPngOfTheAskedSizeAndItsLengthIsToldWhenItDoesNotFit)
+{
+    std::vector<unsigned char> big(1 << 20);
+    unsigned n = ios_app_icon_png(getpid(), big.data(), (unsigned)big.size(), 48, 40);
+    ASSERT_GT(n, 0u);
+    big.resize(n);
+    EXPECT_EQ(CheckedByPython(big), "48 40 " + std::to_string(40 * (1 + 48 * 4)) + "\n");
+
+    unsigned char small[16];
+    memset(small, 0xAA, sizeof(small));
+    EXPECT_EQ(ios_app_icon_png(getpid(), small, sizeof(small), 48, 40), n);
+    for (unsigned char c : small) EXPECT_EQ(c, 0xAA) << "a buffer too small stays as it was";
+    EXPECT_GT(ios_app_icon_png(getpid(), nullptr, 0, 0, 0), 0u) << "the icon's own size";
+    EXPECT_EQ(ios_app_icon_png(getpid(), nullptr, 0, 5000, 10), 0u);
+
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(ios_app_icon_png(child, big.data(), (unsigned)big.size(), 48, 40), 0u) << "an exited process";
 }
 
 }  // namespace
