@@ -7,6 +7,8 @@
 
 #include "platform/application/application_testing.h"
 #include "platform/application/main_run_loop.h"
+#include "platform/documents/documents_dir.h"
+#include "platform/launcher/launcher.h"
 #include "platform/log/platform_log.h"
 #include "platform/main_queue/main_queue.h"
 
@@ -31,13 +33,16 @@ public:
     {
         status = 0;
         terminating = false;
+        std::string bundle = BundleIdentifier();
         PlatformLog("Application launching");
+        if (!LauncherAnnounceRunning(bundle.c_str())) PlatformLog("Application %s not listed as running", bundle.c_str());
         if (delegate) delegate->ApplicationWillFinishLaunching();
         if (delegate) delegate->ApplicationDidFinishLaunching();
         loop.Run([this](int sig) {
             PlatformLog("Application termination request by signal %d", sig);
             Terminate();
         });
+        LauncherWithdrawRunning(bundle.c_str());
         PlatformLog("Application ended with status %d", status);
         return status;
     }
@@ -122,6 +127,13 @@ public:
     {
         std::lock_guard<std::mutex> g(lock);
         notifications.push_back("remove " + id);
+    }
+
+    void PostDistributedNotification(const std::string& name, const std::string& object) override
+    {
+        PlatformLog("Distributed notification %s %s", name.c_str(), object.c_str());
+        std::lock_guard<std::mutex> g(lock);
+        notifications.push_back("distributed " + name + " " + object);
     }
 
     void Reset()

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop application object as the shell sees it. One object per process (PlatformApp):
-// Run launches the application (the delegate hears will/did finish launching), then runs the
+// Run launches the application (the delegate hears will/did finish launching; the workspace lists
+// it among the running applications under its bundle identifier until Run returns), then runs the
 // main thread's run loop, which executes the calls of the main queue, the calls scheduled after
 // a delay, and the termination requests (Terminate, SIGINT, SIGTERM). It returns the exit
 // status once the application has terminated or Exit was called.
@@ -81,6 +82,8 @@ public:
     virtual void DeliverNotification(const std::string& identifier, const std::string& title,
                                      const std::string& text) = 0;
     virtual void RemoveNotification(const std::string& identifier) = 0;
+    // A notification to other applications of this user.
+    virtual void PostDistributedNotification(const std::string& name, const std::string& object) = 0;
 
 protected:
     ~IApplication() = default;

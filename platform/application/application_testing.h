@@ -10,7 +10,7 @@
 std::vector<AlertRequest> PlatformAppTakeAlerts();
 // The answer of the next alerts, in order; without one an alert gets button 0, unsuppressed.
 void PlatformAppQueueAlertAnswer(const AlertAnswer& answer);
-// "deliver <id> <title>: <text>" and "remove <id>", oldest first; Take also forgets them.
+// "deliver <id> <title>: <text>", "remove <id>" and "distributed <name> <object>", oldest first; Take also forgets them.
 std::vector<std::string> PlatformAppTakeNotifications();
 // Puts the object back to its state at process start (not running, inactive, regular policy, no
 // delegate, nothing scheduled or recorded).

@@ -12,6 +12,12 @@ std::mutex lock;
 std::string overridden;
 }
 
+std::string BundleIdentifier()
+{
+    const char* bundle = getenv("HUBLIO_BUNDLE_ID");
+    return bundle && *bundle ? bundle : HUBLIO_DEFAULT_BUNDLE_ID;
+}
+
 std::string DocumentsDirectory()
 {
     std::string current;
@@ -24,9 +30,8 @@ std::string DocumentsDirectory()
         current = env;
     } else if (current.empty()) {
         const char* home = getenv("HOME");
-        const char* bundle = getenv("HUBLIO_BUNDLE_ID");
-        current = std::string(home && *home ? home : "/tmp") + "/Library/Containers/" +
-                  (bundle && *bundle ? bundle : HUBLIO_DEFAULT_BUNDLE_ID) + "/Data/Documents";
+        current = std::string(home && *home ? home : "/tmp") + "/Library/Containers/" + BundleIdentifier() +
+                  "/Data/Documents";
     }
     while (current.size() > 1 && current.back() == '/') current.pop_back();
     return current;

@@ -8,6 +8,8 @@
 
 #define HUBLIO_DEFAULT_BUNDLE_ID "org.hublio.plugin"
 
+// The application's bundle identifier: HUBLIO_BUNDLE_ID, else the default.
+std::string BundleIdentifier();
 // The directory, without a trailing slash.
 std::string DocumentsDirectory();
 // Overrides the directory for the rest of the process (null goes back to the default rules).

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +36,46 @@ bool LiveEntry(const std::string& path)
     return read && pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
 }
 
+bool ValidId(const char* bundleId)
+{
+    // An identifier naming another place is no entry of the folder.
+    return bundleId && *bundleId && *bundleId != '.' && !strchr(bundleId, '/');
+}
+
+// The folder, made when missing; only a real folder of this user that others cannot write.
+bool PrivateFolder(const std::string& folder)
+{
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
 }  // namespace
+
+bool LauncherAnnounceRunning(const char* bundleId)
+{
+    std::string folder = RunningFolder();
+    if (!ValidId(bundleId) || !PrivateFolder(folder)) return false;
+    std::string path = folder + "/" + bundleId;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string pid = std::to_string(getpid()) + "\n";
+    bool written = write(fd, pid.data(), pid.size()) == (ssize_t)pid.size();
+    close(fd);
+    return written;
+}
+
+void LauncherWithdrawRunning(const char* bundleId)
+{
+    if (!ValidId(bundleId)) return;
+    std::string path = RunningFolder() + "/" + bundleId;
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return;
+    long pid = 0;
+    bool mine = fscanf(f, "%ld", &pid) == 1 && pid == (long)getpid();
+    fclose(f);
+    if (mine) unlink(path.c_str());
+}
 
 std::vector<std::string> LauncherRunningApplications()
 {
@@ -52,8 +93,7 @@ std::vector<std::string> LauncherRunningApplications()
 
 bool LauncherIsApplicationRunning(const char* bundleId)
 {
-    // An identifier naming another place is no entry of the folder.
-    if (!*bundleId || *bundleId == '.' || strchr(bundleId, '/')) return false;
+    if (!ValidId(bundleId)) return false;
     return LiveEntry(RunningFolder() + "/" + bundleId);
 }
 

@@ -13,3 +13,10 @@ std::vector<std::string> LauncherRunningApplications();
 bool LauncherIsApplicationRunning(const char* bundleId);
 // Runs the open command for the application path and waits for it; its exit status, or -1.
 int LauncherOpenApplication(const char* appPath);
+
+// This process is running as the application of bundleId: its entry (the process id) is written
+// into the folder of running applications (made private to the user when missing; a folder or
+// entry that is a link, or a folder of another user, is refused). False when it cannot be.
+bool LauncherAnnounceRunning(const char* bundleId);
+// Removes the entry of bundleId when it is this process's own.
+void LauncherWithdrawRunning(const char* bundleId);

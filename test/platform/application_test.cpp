@@ -1,13 +1,16 @@
-// The application stand-in: launch, the run loop's delayed calls and main-queue calls, the
-// termination request and its answers (now, cancel, later with a reply), SIGINT and SIGTERM
-// taken by the loop as termination requests, and Exit.
+// The application stand-in: launch and its entry among the running applications, the run loop's
+// delayed calls and main-queue calls, the termination request and its answers (now, cancel, later
+// with a reply), SIGINT and SIGTERM taken by the loop as termination requests, and Exit.
 #include "platform/application/application.h"
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,11 +46,21 @@ class Application : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        char dirTemplate[] = "/tmp/running-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dirTemplate));
+        running = dirTemplate;
+        setenv("HUBLIO_RUNNING_APPS", (running + "/apps").c_str(), 1);
         PlatformAppReset();
         app->SetDelegate(&delegate);
     }
-    void TearDown() override { PlatformAppReset(); }
+    void TearDown() override
+    {
+        PlatformAppReset();
+        unsetenv("HUBLIO_RUNNING_APPS");
+        std::filesystem::remove_all(running);
+    }
 
+    std::string running;
     IApplication* app = PlatformApp();
     DelegateDouble delegate;
 };
@@ -55,7 +68,9 @@ protected:
 TEST_F(Application, ATerminationAnsweredLaterEndsWithTheReply)
 {
     delegate.replies = {ApplicationTerminateReply::Cancel, ApplicationTerminateReply::Later};
-    delegate.onLaunch = [this] {
+    std::string entry = running + "/apps/org.hublio.plugin", listed;
+    delegate.onLaunch = [&] {
+        std::ifstream(entry) >> listed;
         app->Activate();
         app->PerformAfterDelay(1, [this] { app->Terminate(); });  // cancelled by the delegate
         app->PerformAfterDelay(2, [this] {
@@ -67,6 +82,8 @@ TEST_F(Application, ATerminationAnsweredLaterEndsWithTheReply)
     EXPECT_EQ(app->Run(), 0);
     EXPECT_EQ(delegate.seen, (std::vector<std::string>{"willFinish", "didFinish", "active", "shouldTerminate",
                                                        "shouldTerminate", "willTerminate"}));
+    EXPECT_EQ(listed, std::to_string(getpid())) << "listed among the running applications while it runs";
+    EXPECT_FALSE(std::filesystem::exists(entry)) << "and no longer once it has ended";
 }
 
 TEST_F(Application, DelayedCallsRunInDueOrderAndACancelledOneNever)

@@ -8,6 +8,7 @@
 #include "client/ios/core/main_thread.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
+#include "platform/launcher/launcher.h"
 #include "platform/tone_playback/tone_playback.h"
 #include "sdk/common/log/trace_capture.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr u32 eventUiStarted = 17;
 constexpr unsigned traceFlushMs = 250;
+// The launcher application, which a running plug-in tells to quit.
+constexpr const char* launcherBundleId = "org.hublio.launcher";
 
 }  // namespace
 
@@ -33,6 +36,12 @@ void PhoneIosDelegate::FlushTrace()
 void PhoneIosDelegate::ApplicationDidFinishLaunching()
 {
     trace_capture_start();
+    for (const std::string& id : LauncherRunningApplications()) {
+        if (id != launcherBundleId) continue;
+        ios_printf("Launcher application is running %s", id.c_str());
+        app->PostDistributedNotification("KillClientLauncher", id);
+        break;
+    }
     // The Documents folder and its parents are the user's alone; failures are logged and the
     // start goes on.
     std::string documents = DocumentsDirectory();

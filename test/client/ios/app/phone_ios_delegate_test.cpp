@@ -73,6 +73,7 @@ protected:
         ASSERT_TRUE(mkdtemp(dirTemplate));
         documents = std::string(dirTemplate) + "/Documents";
         SetDocumentsDirectory(documents.c_str());
+        setenv("HUBLIO_RUNNING_APPS", (std::string(dirTemplate) + "/running").c_str(), 1);
         PlatformAppReset();
         PlatformMainQueueDrain();
         MainThreadSetHost(HostDouble::Run);
@@ -86,6 +87,7 @@ protected:
         PlatformMainQueueDrain();
         PlatformAppReset();
         SetDocumentsDirectory(nullptr);
+        unsetenv("HUBLIO_RUNNING_APPS");
         std::filesystem::remove_all(std::filesystem::path(documents).parent_path());
     }
 

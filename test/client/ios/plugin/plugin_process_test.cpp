@@ -1,6 +1,8 @@
 // hublioPlugin as a user starts it: with a HOME of its own it makes its Documents folder and the
-// remote-services socket there, greets a relay that connects, answers its ping, and on SIGTERM
-// says goodbye to the relay, quits through the core's shutdown with status 0 and leaves no socket.
+// remote-services socket there, is listed among the running applications, tells a running
+// launcher to quit, greets a relay that connects, answers its ping, and on SIGTERM says goodbye
+// to the relay, quits through the core's shutdown with status 0 and leaves neither socket nor
+// running entry behind.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,6 +54,10 @@ protected:
         home = dir + "/home";
         ASSERT_TRUE(std::filesystem::create_directory(home));
         documents = home + "/Library/Containers/org.hublio.plugin/Data/Documents";
+        running = dir + "/running";
+        // A launcher application runs: this test process stands for it.
+        std::filesystem::create_directory(running);
+        std::ofstream(running + "/org.hublio.launcher") << getpid() << "\n";
         socketPath = documents + "/citrix";
     }
     void TearDown() override
@@ -74,6 +80,7 @@ protected:
             dup2(out, 1);
             dup2(err, 2);
             setenv("HOME", home.c_str(), 1);
+            setenv("HUBLIO_RUNNING_APPS", running.c_str(), 1);
             unsetenv("HUBLIO_DOCUMENTS");
             unsetenv("HUBLIO_BUNDLE_ID");
             execl(HUBLIO_PLUGIN, HUBLIO_PLUGIN, (char*)nullptr);
@@ -138,7 +145,7 @@ protected:
         return -1;
     }
 
-    std::string dir, home, documents, socketPath;
+    std::string dir, home, documents, socketPath, running;
     pid_t pid = -1;
     int fd = -1;
 };
@@ -154,6 +161,8 @@ TEST_F(PluginProcess, ServesTheRelayAndQuitsCleanlyOnSigterm)
     struct stat st;
     ASSERT_EQ(lstat(socketPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string listed = ReadFile(running + "/org.hublio.plugin");
+    EXPECT_EQ(listed, std::to_string(pid) + "\n") << "the workspace lists the running plug-in";
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     // The relay hears the goodbye, then the end of the connection.
@@ -165,7 +174,8 @@ TEST_F(PluginProcess, ServesTheRelayAndQuitsCleanlyOnSigterm)
     EXPECT_NE(out.find("socket:     " + socketPath), std::string::npos) << out;
     std::string err = ReadFile(dir + "/stderr");
     size_t at = 0;
-    for (const char* line : {"applicationWillFinishLaunching", "didFinishLaunching", "applicationDidBecomeActive",
+    for (const char* line : {"applicationWillFinishLaunching", "Launcher application is running org.hublio.launcher",
+                             "Distributed notification KillClientLauncher org.hublio.launcher", "didFinishLaunching", "applicationDidBecomeActive",
                              "Application termination request by signal 15", "applicationShouldTerminate",
                              "onResetNotify", "Client iOS shutdown done", "applicationWillTerminate",
                              "Application ended with status 0"}) {
@@ -178,6 +188,7 @@ TEST_F(PluginProcess, ServesTheRelayAndQuitsCleanlyOnSigterm)
     for (const auto& e : std::filesystem::directory_iterator(documents)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"Downloads", "NotificationTones", "Ringtones", "trace.txt"}));
     EXPECT_NE(ReadFile(documents + "/trace.txt").find("applicationShouldTerminate"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(running + "/org.hublio.plugin")) << "no longer listed as running";
 }
 
 }  // namespace
