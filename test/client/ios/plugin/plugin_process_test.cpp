@@ -145,18 +145,35 @@ protected:
         return -1;
     }
 
+    void RunOnce(bool serverPresent);
+
     std::string dir, home, documents, socketPath, running;
     pid_t pid = -1;
     int fd = -1;
 };
 
+// Quit with the session side announced (the executors have joined the audio service and the
+// ringer, which wait for them) and without (they never joined, and must not leave).
 TEST_F(PluginProcess, ServesTheRelayAndQuitsCleanlyOnSigterm)
+{
+    for (bool serverPresent : {true, false}) {
+        SCOPED_TRACE(serverPresent ? "session side announced" : "no session side");
+        RunOnce(serverPresent);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void PluginProcess::RunOnce(bool serverPresent)
 {
     Start();
     ASSERT_TRUE(Connect()) << ReadFile(dir + "/stderr");
     EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
     ASSERT_TRUE(Send(Control("TimerOnTimeout")));
     EXPECT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the ping is answered";
+    if (serverPresent) {
+        ASSERT_TRUE(Send(Control("hublioServerConnected")));
+        EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
+    }
 
     struct stat st;
     ASSERT_EQ(lstat(socketPath.c_str(), &st), 0);
@@ -189,6 +206,8 @@ TEST_F(PluginProcess, ServesTheRelayAndQuitsCleanlyOnSigterm)
     EXPECT_EQ(left, (std::set<std::string>{"Downloads", "NotificationTones", "Ringtones", "trace.txt"}));
     EXPECT_NE(ReadFile(documents + "/trace.txt").find("applicationShouldTerminate"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(running + "/org.hublio.plugin")) << "no longer listed as running";
+    close(fd);
+    fd = -1;
 }
 
 }  // namespace
