@@ -48,7 +48,7 @@ protected:
         owner = std::make_unique<ChannelOwner>();
         owner->SetCredentials("usr1", "passwordpasswordpasswo");
         MediaChannelParams p = ChannelParams(mux, &udp, &tcp, owner.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, 0, 0);
-        p.minPort = 41000;
+        p.minPort = firstPort;
         p.maxPort = 41999;
         p.stunServers = stun.c_str();
         p.turnServers = turn.c_str();
@@ -81,6 +81,7 @@ protected:
     TCPSocketProvider tcp;
     std::unique_ptr<ChannelOwner> owner, other;
     int turnCode = -1;
+    u16 firstPort = 41000;
 };
 
 TEST_F(MediaChannelCoturnTest, RelayedBesideHost)
@@ -112,6 +113,40 @@ TEST_F(MediaChannelCoturnTest, AlternateAnswersFirst)
     std::string silent = "127.0.0.1:" + std::to_string(FreePort());
     Gather("", silent + ",127.0.0.1:" + std::to_string(server.port), kPassword);
     ExpectRelayed();
+}
+
+// The process-wide order of two listed servers, switched the way a session switches it after
+// gathering no relayed candidate. The first listed name does not resolve, so the lookup error
+// names the position it had (1 primary, 2 alternate), and with it as primary no relay is tried.
+TEST_F(MediaChannelCoturnTest, OrderAlternatesAfterAGatheringWithoutRelay)
+{
+    Coturn server(kPassword, {});
+    ASSERT_TRUE(server.ready);
+    std::string list = "turn.invalid," + std::string("127.0.0.1:") + std::to_string(server.port);
+    struct Step {
+        bool switchAfter;  // what a session does when no relayed candidate came
+        const char* error;
+        bool relay;
+    } steps[] = {
+        {true, "DNS name of TURN server 1 could not be resolved", false},
+        {false, "DNS name of TURN server 2 could not be resolved", true},
+        {true, "DNS name of TURN server 2 could not be resolved", true},
+        {false, "DNS name of TURN server 1 could not be resolved", false},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(n++);
+        // A loop runs once: each channel gets a new one.
+        owner.reset();
+        delete mux;
+        mux = IoMux::Create(false, 0, false);
+        // Ports of their own: on the ports of the channel just closed no allocation came.
+        firstPort = (u16)(41000 + 10 * n);
+        Gather("", list, kPassword);
+        EXPECT_EQ(owner->errors, std::vector<std::string>{step.error});
+        EXPECT_EQ(owner->haveRelay, step.relay);
+        if (step.switchAfter) MediaChannel::SwitchTurnServers();
+    }
 }
 
 // Over TCP through an HTTP proxy that demands Basic credentials: the first CONNECT gets 407, a
