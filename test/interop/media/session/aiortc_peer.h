@@ -39,7 +39,8 @@ public:
     void Request(const std::string& json) { process.WriteLine(json); }
 
     // The next event that has ev (any event for ""), within ms; events passed over stay in seen.
-    bool Wait(const std::string& ev, AiortcEvent* e, int ms = 15000)
+    // A minute by default: the first answer waits for Python to import aiortc, slow on a loaded machine.
+    bool Wait(const std::string& ev, AiortcEvent* e, int ms = 60000)
     {
         std::string line;
         while (process.ReadLine(&line, ms)) {
