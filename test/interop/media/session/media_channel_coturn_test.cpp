@@ -66,6 +66,13 @@ protected:
         mux->Run();
     }
 
+    // A loop runs once: each further channel of a test gets a new one.
+    void NewLoop()
+    {
+        owner.reset();
+        delete mux;
+        mux = IoMux::Create(false, 0, false);
+    }
     void ExpectRelayed();
     void AudioThroughTheRelay(const std::string& query, bool proxied = false);
     std::vector<const IceCandidate*> OfType(int type)
@@ -136,16 +143,38 @@ TEST_F(MediaChannelCoturnTest, OrderAlternatesAfterAGatheringWithoutRelay)
     int n = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(n++);
-        // A loop runs once: each channel gets a new one.
-        owner.reset();
-        delete mux;
-        mux = IoMux::Create(false, 0, false);
-        // Ports of their own: on the ports of the channel just closed no allocation came.
+        NewLoop();
+        // Ports of their own: coturn answers 437 for a while to an Allocate from the ports of
+        // an allocation just released.
         firstPort = (u16)(41000 + 10 * n);
         Gather("", list, kPassword);
         EXPECT_EQ(owner->errors, std::vector<std::string>{step.error});
         EXPECT_EQ(owner->haveRelay, step.relay);
         if (step.switchAfter) MediaChannel::SwitchTurnServers();
+    }
+}
+
+// Two live servers raced over UDP, over TCP and mixed: one of them serves the channel's one
+// relayed candidate (its relay port is in a server's range) and the other is dropped.
+TEST_F(MediaChannelCoturnTest, TwoServersRace)
+{
+    Coturn first(kPassword, {}), second(kPassword, {});
+    ASSERT_TRUE(first.ready);
+    ASSERT_TRUE(second.ready);
+    std::string a = "127.0.0.1:" + std::to_string(first.port), b = "127.0.0.1:" + std::to_string(second.port);
+    const std::string tcp = "?transport=tcp";
+    std::string lists[] = {a + "," + b, a + tcp + "," + b + tcp, a + "," + b + tcp, a + tcp + "," + b};
+    int n = 0;
+    for (const std::string& list : lists) {
+        SCOPED_TRACE(list);
+        NewLoop();
+        firstPort = (u16)(41100 + 10 * n++);
+        Gather("", list, kPassword);
+        ExpectRelayed();
+        std::vector<const IceCandidate*> relay = OfType(ICE_CANDIDATE_RELAY);
+        ASSERT_EQ(relay.size(), 1u);
+        auto within = [&](const Coturn& c) { return relay[0]->rtp >= c.port + 2 && relay[0]->rtp <= c.port + 201; };
+        EXPECT_TRUE(within(first) || within(second));
     }
 }
 
