@@ -72,7 +72,7 @@ double Connect(IMediaProvider* provider, ISSLSocketContext* contexts[2])
         s->media = provider->CreateMedia(mux, &s->user, nullptr, MEDIA_TYPE_AUDIO);
     }
     for (Side* s : sides)
-        s->media->Initialize(&udp, nullptr, s->context, 43000, 43999, nullptr, nullptr, nullptr, nullptr,
+        s->media->Initialize(&udp, nullptr, s->context, 49000, 49999, nullptr, nullptr, nullptr, nullptr,
                              MEDIA_TYPE_AUDIO, false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr,
                              s->exclude, nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
     mux->Run();

@@ -102,7 +102,7 @@ protected:
             }
             if (e == "close") mux->Shutdown();
         };
-        media->Initialize(&udp, nullptr, nullptr, 42000, 42999, nullptr, nullptr, nullptr, nullptr, c.mediaType,
+        media->Initialize(&udp, nullptr, nullptr, 46000, 46999, nullptr, nullptr, nullptr, nullptr, c.mediaType,
                           false, false, false, false, 0, 0, c.hostPbx, false, nullptr, true, nullptr, nullptr, nullptr,
                           nullptr, false, false, nullptr, nullptr, nullptr);
         Watchdog watchdog(mux, 30);

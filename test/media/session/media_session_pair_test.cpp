@@ -62,7 +62,7 @@ protected:
             s->user.sharing = {192};
             s->user.onEvent = [this, s](IMedia*, const std::string& e) { onEvent(*s, e); };
             s->media = provider->CreateMedia(mux, &s->user, nullptr, mediaType);
-            s->media->Initialize(&udp, &tcp, s->context.get(), 41000, 41999, nullptr, nullptr, nullptr, nullptr,
+            s->media->Initialize(&udp, &tcp, s->context.get(), 45000, 45999, nullptr, nullptr, nullptr, nullptr,
                                  mediaType, false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr,
                                  bothAddresses ? nullptr : s->exclude, nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
         }

@@ -43,7 +43,7 @@ protected:
 
     void Initialize(IMedia* media, const char* hostPbx, ISocketContext* context = nullptr, bool rtcpMux = true)
     {
-        media->Initialize(&udp, nullptr, context, 40000, 40100, nullptr, nullptr, nullptr, nullptr, MEDIA_TYPE_AUDIO,
+        media->Initialize(&udp, nullptr, context, 47000, 47100, nullptr, nullptr, nullptr, nullptr, MEDIA_TYPE_AUDIO,
                           false, false, false, false, 0, 0, hostPbx, false, nullptr, rtcpMux, nullptr, nullptr,
                           nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
     }

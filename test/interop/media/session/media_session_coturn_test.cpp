@@ -67,7 +67,7 @@ TEST(MediaSessionCoturn, RefusedTurnServerIsReportedAndMarkedUnsuitable)
         if (e.rfind("connect", 0) == 0) m->Close();
         if (e == "close") mux->Shutdown();
     };
-    media->Initialize(&udp, nullptr, nullptr, 44000, 44999, nullptr, turn.c_str(), kUser, "not the password",
+    media->Initialize(&udp, nullptr, nullptr, 48000, 48999, nullptr, turn.c_str(), kUser, "not the password",
                       MEDIA_TYPE_AUDIO, false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, nullptr,
                       nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
     {
