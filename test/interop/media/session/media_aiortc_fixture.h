@@ -68,6 +68,10 @@ struct AiortcCall {
     bool withoutRemoteFingerprint = false;
     bool sendTone = false;
     int dropTx = 0, dropRx = 0;
+    // Our session's TURN servers and credentials (empty: none), and whether it may use only
+    // its relayed candidate.
+    std::string turnServers, turnUser, turnPassword;
+    bool turnOnly = false;
 };
 
 class MediaAiortcTest : public LoopTest, public UTimer {
@@ -106,8 +110,10 @@ protected:
         user.onEvent = [this](IMedia*, const std::string& e) { OnEvent(e); };
         // One channel: 127.0.0.1 would serve a sharing session too, and aiortc would see two.
         media = provider->CreateMedia(mux, &user, nullptr, call.type);
-        media->Initialize(&udp, &tcp, context.get(), 43000, 43499, nullptr, nullptr, nullptr, nullptr, call.type, false,
-                          false, false, false, call.dropTx, call.dropRx, nullptr, false, nullptr, true, nullptr,
+        const char* turn = call.turnServers.empty() ? nullptr : call.turnServers.c_str();
+        media->Initialize(&udp, &tcp, context.get(), 43000, 43499, nullptr, turn, turn ? call.turnUser.c_str() : nullptr,
+                          turn ? call.turnPassword.c_str() : nullptr, call.type, false, call.turnOnly, false, false,
+                          call.dropTx, call.dropRx, nullptr, false, nullptr, true, nullptr,
                           "127.0.0.1", nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
         ticksLeft = seconds * 50;
         tick->Start(20);
@@ -176,8 +182,8 @@ protected:
         int dtlsRole = SDP_SETUP_NONE;
         u8 peerIceRole = 0;
         if (call.weOffer) {
-            peer->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(MediaConfigToSdp(*local, SDP_SETUP_ACTPASS)) +
-                          "}");
+            localSdp = MediaConfigToSdp(*local, SDP_SETUP_ACTPASS);
+            peer->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(localSdp) + "}");
             AiortcEvent e;
             if (!peer->Wait("sdp", &e)) return Close();
             remoteSdp = e["sdp"];
@@ -190,8 +196,8 @@ protected:
         else {
             peerIceRole = 1;  // the offerer controls
             dtlsRole = SdpOtherSetup(call.ourAnswerSetup);
-            peer->Request(R"({"op": "answer", "sdp": )" +
-                          AiortcPeer::Quote(MediaConfigToSdp(*local, call.ourAnswerSetup)) + "}");
+            localSdp = MediaConfigToSdp(*local, call.ourAnswerSetup);
+            peer->Request(R"({"op": "answer", "sdp": )" + AiortcPeer::Quote(localSdp) + "}");
         }
         if (call.withoutRemoteFingerprint) {
             free(remote->ice->fingerprint);
@@ -234,6 +240,8 @@ protected:
     IMedia* media = nullptr;
     AiortcCall call;
     std::string remoteSdp;
+    // Our description as aiortc got it.
+    std::string localSdp;
     int remoteSetup = SDP_SETUP_NONE;
     std::function<bool()> done;
     std::function<void()> onConnected;
