@@ -1,5 +1,7 @@
 #include "client/ios/plugin/plugin_services_factory.h"
 
+#include <cstdlib>
+
 #include "media/session/media_provider.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_executors.h"
@@ -72,10 +74,20 @@ AppService* PluginServicesFactory::CreateRemoteServices(IoMux* mux, const AppSoc
                                                         AppServiceArgs* service, const char* windowsPath,
                                                         const char* citrixPath, ULauncherApi* launcher)
 {
-    // The remote client's media sessions are the application's own, each on DTLS-SRTP.
+    // The remote client's media sessions are the application's own, each on DTLS-SRTP with the
+    // one certificate made here: a bare context would make every session generate a key of its
+    // own, which takes about a second of each call's set-up.
     mediaProvider.reset(CreateMediaProvider());
-    dtlsSrtp.reset(GetSSLProvider()->CreateSSLSocketContext(nullptr));
+    ISSLProvider* ssl = GetSSLProvider();
+    dtlsSrtp.reset(ssl->CreateSSLSocketContext(nullptr));
     dtlsSrtp->SetDTLS(true);
+    size_t length = 0;
+    byte* certificate = ssl->CreateCertificate(nullptr, &length, 0);
+    if (certificate && length) {
+        dtlsSrtp->SetServerCertificate(certificate, length, nullptr);
+        dtlsSrtp->SetClientCertificate(certificate, length, nullptr);
+    }
+    free(certificate);
     RemoteMediaResources resources = {mux, providers.tcp, providers.tls, providers.udp, mediaProvider.get(),
                                       dtlsSrtp.get()};
     IAudioIo* audioIo = media ? static_cast<HostedMedia*>(media)->AudioIo() : nullptr;
