@@ -53,7 +53,9 @@ TEST_F(MediaAiortcTest, RelayOnlyCalls)
         }
         EXPECT_GE(candidates, 1);
         // The 407, the request with credentials, the RTCP client's connection.
-        if (proxy) EXPECT_EQ(proxy->Connects(), 3);
+        if (proxy) {
+            EXPECT_EQ(proxy->Connects(), 3);
+        }
         TearDown();
         SetUp();
         user.rtp.clear();

@@ -335,7 +335,9 @@ void MediaChannelCoturnTest::AudioThroughTheRelay(const std::string& query, bool
     EXPECT_EQ(a->local.ice->count, 1);
     EXPECT_EQ(b->firstFrom, "127.0.0.1");
     // Through the proxy: the 407, the request with credentials, the RTCP client's own.
-    if (proxy) EXPECT_EQ(proxy->Connects(), 3);
+    if (proxy) {
+        EXPECT_EQ(proxy->Connects(), 3);
+    }
 }
 
 } // namespace
