@@ -48,8 +48,6 @@ class MediaConfig;
 class MediaTurnError;
 class UMedia;
 
-
-
 // Instance-log flag of the channel's lines (the session's flag).
 constexpr u64 MEDIA_CHANNEL_LOG_FLAG = 0x800000;
 
