@@ -42,12 +42,7 @@ TEST_F(MediaAiortcTest, DtlsRoleMatrix)
         EXPECT_EQ(remoteSetup, t.weOffer ? SDP_SETUP_ACTIVE : SDP_SETUP_ACTPASS);
         EXPECT_EQ(user.events.front(), "init");
         EXPECT_EQ(user.events[1], "connect null");
-        TearDown();
-        SetUp();
-        user.rtp.clear();
-        user.events.clear();
-        connected = closing = reached = false;
-        sent = 0;
+        NextCall();
     }
 }
 

@@ -70,12 +70,7 @@ TEST_F(MediaAiortcTest, DataChannelsOpenedByEitherSide)
         for (AiortcEvent& e : peer->seen)
             if (e["ev"] == "message" && e.count("hex") && BytesOf(e["hex"]) == ours[2]) echoedFromUs++;
         EXPECT_EQ(echoedFromUs, 1);
-        TearDown();
-        SetUp();
-        user.sctp.clear();
-        user.acks.clear();
-        user.events.clear();
-        connected = closing = reached = false;
+        NextCall();
     }
 }
 

@@ -125,6 +125,19 @@ protected:
         return reached;
     }
 
+    // A fresh loop, session user and peer for the next call of a table.
+    void NextCall()
+    {
+        TearDown();
+        SetUp();
+        user.rtp.clear();
+        user.sctp.clear();
+        user.acks.clear();
+        user.events.clear();
+        connected = closing = reached = false;
+        sent = 0;
+    }
+
     // aiortc's getStats now.
     AiortcEvent Stats()
     {

@@ -56,12 +56,7 @@ TEST_F(MediaAiortcTest, RelayOnlyCalls)
         if (proxy) {
             EXPECT_EQ(proxy->Connects(), 3);
         }
-        TearDown();
-        SetUp();
-        user.rtp.clear();
-        user.events.clear();
-        connected = closing = reached = false;
-        sent = 0;
+        NextCall();
     }
 }
 
