@@ -54,7 +54,8 @@ void Media::tryMediaInitialized(bool haveSrflx, bool haveRelay)
 
 void Media::finishGathering()
 {
-    if (!local) return;
+    // A closed session answers only with MediaCloseComplete, as when its lookup or probe ends.
+    if (!local || closed) return;
     // The next session starts with the other of two TURN servers when this one got no relay.
     if (Configured(turnServers) && !candidates.HaveRelay()) MediaChannel::SwitchTurnServers();
     CreateMediaCodecs();

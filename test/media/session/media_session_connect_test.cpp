@@ -165,3 +165,24 @@ TEST_F(MediaSessionConnectTest, IceFailsOnEveryChannel)
          "127.0.0.2",
          {"init", "error 0x50008 ICE: No network connection between endpoints", "connect IceFailed", "close"}});
 }
+
+// Closed while its channels gather: the session answers with MediaCloseComplete only, once
+// every channel has closed.
+TEST_F(MediaSessionConnectTest, CloseWhileGathering)
+{
+    RecordingMediaUser user;
+    std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
+    IMedia* media = provider->CreateMedia(mux, &user, nullptr, MEDIA_TYPE_AUDIO);
+    user.onEvent = [&](IMedia*, const std::string& e) {
+        if (e == "close") mux->Shutdown();
+    };
+    media->Initialize(&udp, nullptr, nullptr, 46000, 46999, nullptr, nullptr, nullptr, nullptr, MEDIA_TYPE_AUDIO, false,
+                      false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false,
+                      false, nullptr, nullptr, nullptr);
+    media->Close();
+    Watchdog watchdog(mux, 30);
+    mux->Run();
+    ExpectLoopIdle();
+    EXPECT_EQ(user.events, std::vector<std::string>{"close"});
+    delete media;
+}
