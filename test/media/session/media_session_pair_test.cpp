@@ -79,7 +79,9 @@ protected:
     {
         if (e == "init") {
             s.local = s.user.locals.back();
-            if (!bothAddresses) ASSERT_STREQ(s.local->addr, s.address);
+            if (!bothAddresses) {
+                ASSERT_STREQ(s.local->addr, s.address);
+            }
             ASSERT_NE(s.local->ice, nullptr);
             EXPECT_NE(s.local->ice->fingerprint, nullptr) << "the session gave its bare context a certificate";
             EXPECT_GE(s.local->ice->count, 1);
