@@ -17,6 +17,7 @@ namespace {
 
 const u64 defaultRotateSize = 1000000;
 const int rotatedFiles = 4;
+const int pipeBytes = 1 << 20;
 
 int earlierStderr = -1;
 int pipeRead = -1;
@@ -164,6 +165,9 @@ void trace_capture_start()
     // Writers must never block on a full pipe when nobody drains it.
     SetNonBlocking(fds[0]);
     SetNonBlocking(fds[1]);
+    // Lines written between two flushes are lost once the pipe is full: hold up to 1 MiB (the
+    // system may allow less; the default is 64 KiB).
+    fcntl(fds[1], F_SETPIPE_SZ, pipeBytes);
     pipeRead = fds[0];
     pipeWrite = fds[1];
     dup2(pipeWrite, STDERR_FILENO);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -89,6 +90,7 @@ TEST_F(TraceCapture, StartingTwiceKeepsTheFirstPipe)
 
 TEST_F(TraceCapture, FullPipeLosesOutputWithoutBlocking)
 {
+    trace_capture_set_rotate_size(8 << 20);  // the whole pipe fits in one file
     trace_capture_start();
     std::string block(4096, 'z');
     ssize_t total = 0;
@@ -101,6 +103,14 @@ TEST_F(TraceCapture, FullPipeLosesOutputWithoutBlocking)
         total += n;
     }
     ASSERT_LT(total, 1000 * 4096) << "the pipe never filled";
+    // Between two flushes the pipe holds a megabyte, or what the system allows at most.
+    long allowed = 0;
+    FILE* max = fopen("/proc/sys/fs/pipe-max-size", "r");
+    if (max) {
+        if (fscanf(max, "%ld", &allowed) != 1) allowed = 0;
+        fclose(max);
+    }
+    EXPECT_GE(total, std::min(allowed, 1L << 20));
     trace_capture_flush();
     EXPECT_EQ(docs.Read("trace.txt").size(), pipeHeader.size() + (size_t)total);
 }
