@@ -3,8 +3,8 @@
 #include "remote_services/remote_message.h"
 #include "remote_services/remote_services_if.h"
 
-void RemoteSendDeviceAdded(const char* inf, URemoteServicesConnection* connection, IInstanceLog* log,
-                           const char* deviceId, int deviceType, unsigned capabilities, const char* deviceName)
+void RemoteDeviceEvents::MediaIoDeviceAdded(IDeviceIo*, void*, const char* deviceId, int deviceType,
+                                            unsigned capabilities, const char* deviceName, bool)
 {
     RemoteMessage m(inf, "MediaIoDeviceAdded");
     m.String(m.Root(), "deviceId", deviceId);
@@ -14,8 +14,22 @@ void RemoteSendDeviceAdded(const char* inf, URemoteServicesConnection* connectio
     m.Send(connection, log, remoteServicesLogFlag, "MediaIoDeviceAdded:");
 }
 
-void RemoteSendDeviceEvent(const char* inf, const char* mt, URemoteServicesConnection* connection, IInstanceLog* log,
-                           const char* deviceId)
+void RemoteDeviceEvents::MediaIoDeviceRemoved(IDeviceIo*, void*, const char* deviceId)
+{
+    Send("MediaIoDeviceRemoved", deviceId);
+}
+
+void RemoteDeviceEvents::MediaIoDeviceFailed(IDeviceIo*, void*, const char* deviceId)
+{
+    Send("MediaIoDeviceFailed", deviceId);
+}
+
+void RemoteDeviceEvents::MediaIoQueryDevicesResult(IDeviceIo*, void*)
+{
+    Send("MediaIoQueryDevicesResult", nullptr);
+}
+
+void RemoteDeviceEvents::Send(const char* mt, const char* deviceId)
 {
     RemoteMessage m(inf, mt);
     m.String(m.Root(), "deviceId", deviceId);

@@ -1,14 +1,33 @@
 #pragma once
-// The device-list events that the audio and ringer executors report under their own interface
-// ("UAudioIo", "URingerIo"): the context and the selection flag stay local.
+// The device-list events of a local service as the audio and ringer executors report them under
+// their own interface ("UAudioIo", "URingerIo") while the relay is connected: the context and
+// the selection flag stay local.
+#include "audio/device_io.h"
 #include "sdk/common/base/types.h"
 
 class IInstanceLog;
 class URemoteServicesConnection;
 
-void RemoteSendDeviceAdded(const char* inf, URemoteServicesConnection* connection, IInstanceLog* log,
-                           const char* deviceId, int deviceType, unsigned capabilities, const char* deviceName);
-// "MediaIoDeviceRemoved", "MediaIoDeviceFailed" with "deviceId"; "MediaIoQueryDevicesResult"
-// with none (deviceId null).
-void RemoteSendDeviceEvent(const char* inf, const char* mt, URemoteServicesConnection* connection, IInstanceLog* log,
-                           const char* deviceId);
+class RemoteDeviceEvents : public UDeviceIo {
+public:
+    RemoteDeviceEvents(const char* inf, IInstanceLog* log) : log(log), connection(nullptr), inf(inf) {}
+
+    void MediaIoDeviceAdded(IDeviceIo* io, void* context, const char* deviceId, int deviceType, unsigned capabilities,
+                            const char* deviceName, bool selected) override;
+    void MediaIoDeviceRemoved(IDeviceIo* io, void* context, const char* deviceId) override;
+    void MediaIoDeviceFailed(IDeviceIo* io, void* context, const char* deviceId) override;
+    void MediaIoQueryDevicesResult(IDeviceIo* io, void* context) override;
+
+protected:
+    ~RemoteDeviceEvents() = default;
+
+    IInstanceLog* const log;
+    // Null while the relay is absent: nothing is sent then.
+    URemoteServicesConnection* connection;
+
+private:
+    // deviceId null: a message without it.
+    void Send(const char* mt, const char* deviceId);
+
+    const char* const inf;
+};

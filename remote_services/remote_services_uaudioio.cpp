@@ -4,14 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "remote_services/remote_device_events.h"
 #include "remote_services/remote_message.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
 
 RemoteServicesUAudioIo::RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteServicesMedia* owner, IInstanceLog* log)
-    : audioIo(audioIo), owner(owner), log(log), connection(nullptr), startedDevice(nullptr), registered(false),
+    : RemoteDeviceEvents("UAudioIo", log), audioIo(audioIo), owner(owner), startedDevice(nullptr), registered(false),
       queryContext(nullptr, nullptr, nullptr)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::RemoteServicesUAudioIo audioIo=%p",
@@ -212,25 +211,4 @@ void RemoteServicesUAudioIo::HookKeyReceived(IAudioIo* io, const char* deviceId,
     m.String(m.Root(), "deviceId", deviceId);
     m.Unsigned(m.Root(), "key", key);
     Send(&m, "RemoteServicesUAudioIo::HookKeyReceived:");
-}
-
-void RemoteServicesUAudioIo::MediaIoDeviceAdded(IDeviceIo*, void*, const char* deviceId, int deviceType, unsigned capabilities,
-                                 const char* deviceName, bool)
-{
-    RemoteSendDeviceAdded("UAudioIo", connection, log, deviceId, deviceType, capabilities, deviceName);
-}
-
-void RemoteServicesUAudioIo::MediaIoDeviceRemoved(IDeviceIo*, void*, const char* deviceId)
-{
-    RemoteSendDeviceEvent("UAudioIo", "MediaIoDeviceRemoved", connection, log, deviceId);
-}
-
-void RemoteServicesUAudioIo::MediaIoDeviceFailed(IDeviceIo*, void*, const char* deviceId)
-{
-    RemoteSendDeviceEvent("UAudioIo", "MediaIoDeviceFailed", connection, log, deviceId);
-}
-
-void RemoteServicesUAudioIo::MediaIoQueryDevicesResult(IDeviceIo*, void*)
-{
-    RemoteSendDeviceEvent("UAudioIo", "MediaIoQueryDevicesResult", connection, log, nullptr);
 }

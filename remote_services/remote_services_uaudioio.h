@@ -6,11 +6,14 @@
 // media executor of the same call, which owns it from then on.
 #include "audio/audioio/audio_io.h"
 #include "audio/device_io.h"
+#include "remote_services/remote_device_events.h"
 #include "remote_services/remote_services_if.h"
 
 class RemoteMessage;
 
-class RemoteServicesUAudioIo : public UHookDevice, public UDeviceIo, public IRemoteServicesConnection {
+class RemoteServicesUAudioIo : public UHookDevice,
+                               public RemoteDeviceEvents,
+                               public IRemoteServicesConnection {
 public:
     RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteServicesMedia* owner, IInstanceLog* log);
     ~RemoteServicesUAudioIo() override;
@@ -22,12 +25,6 @@ public:
     // UHookDevice
     void HookDeviceMsg(IAudioIo* io, const char* deviceId, const char* msg) override;
     void HookKeyReceived(IAudioIo* io, const char* deviceId, u8 key) override;
-    // UDeviceIo
-    void MediaIoDeviceAdded(IDeviceIo* io, void* context, const char* deviceId, int deviceType, unsigned capabilities,
-                            const char* deviceName, bool selected) override;
-    void MediaIoDeviceRemoved(IDeviceIo* io, void* context, const char* deviceId) override;
-    void MediaIoDeviceFailed(IDeviceIo* io, void* context, const char* deviceId) override;
-    void MediaIoQueryDevicesResult(IDeviceIo* io, void* context) override;
 
 private:
     // A channel made for the client; the media executor owns the channel itself.
@@ -46,8 +43,6 @@ private:
 
     IAudioIo* const audioIo;
     URemoteServicesMedia* const owner;
-    IInstanceLog* const log;
-    URemoteServicesConnection* connection;
     char* startedDevice;
     // A device user of the audio service since the first message or the session side's arrival,
     // until the relay goes.

@@ -3,14 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "remote_services/remote_device_events.h"
 #include "remote_services/remote_message.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
 
 RemoteServicesURingerIo::RemoteServicesURingerIo(IRingerIo* ringerIo, IInstanceLog* log)
-    : ringerIo(ringerIo), log(log), connection(nullptr), ringingDevice(nullptr), registered(false),
+    : RemoteDeviceEvents("URingerIo", log), ringerIo(ringerIo), ringingDevice(nullptr), registered(false),
       queryContext(nullptr, nullptr, nullptr)
 {
 }
@@ -132,25 +131,4 @@ void RemoteServicesURingerIo::RingerIoQueryNotificationTonesResult(IRingerIo*, v
 {
     RemoteMessage m("URingerIo", "RingerIoQueryNotificationTonesResult");
     Send(&m, "RemoteServicesURingerIo::RingerIoQueryNotificationTonesResult:");
-}
-
-void RemoteServicesURingerIo::MediaIoDeviceAdded(IDeviceIo*, void*, const char* deviceId, int deviceType, unsigned capabilities,
-                                 const char* deviceName, bool)
-{
-    RemoteSendDeviceAdded("URingerIo", connection, log, deviceId, deviceType, capabilities, deviceName);
-}
-
-void RemoteServicesURingerIo::MediaIoDeviceRemoved(IDeviceIo*, void*, const char* deviceId)
-{
-    RemoteSendDeviceEvent("URingerIo", "MediaIoDeviceRemoved", connection, log, deviceId);
-}
-
-void RemoteServicesURingerIo::MediaIoDeviceFailed(IDeviceIo*, void*, const char* deviceId)
-{
-    RemoteSendDeviceEvent("URingerIo", "MediaIoDeviceFailed", connection, log, deviceId);
-}
-
-void RemoteServicesURingerIo::MediaIoQueryDevicesResult(IDeviceIo*, void*)
-{
-    RemoteSendDeviceEvent("URingerIo", "MediaIoQueryDevicesResult", connection, log, nullptr);
 }

@@ -5,12 +5,16 @@
 // "URingerIo" messages while the relay is connected. A ringtone the client started is stopped
 // when the relay goes, so the Mac does not keep ringing for a gone client.
 #include "audio/device_io.h"
+#include "remote_services/remote_device_events.h"
 #include "audio/ringer/ringer_io.h"
 #include "remote_services/remote_services_if.h"
 
 class RemoteMessage;
 
-class RemoteServicesURingerIo : public URingerIo, public URingtone, public UDeviceIo, public IRemoteServicesConnection {
+class RemoteServicesURingerIo : public URingerIo,
+                                public URingtone,
+                                public RemoteDeviceEvents,
+                                public IRemoteServicesConnection {
 public:
     RemoteServicesURingerIo(IRingerIo* ringerIo, IInstanceLog* log);
     ~RemoteServicesURingerIo() override;
@@ -29,12 +33,6 @@ public:
                                        bool selected) override;
     void RingerIoNotificationToneRemoved(IRingerIo* io, void* context, const char* ident, const char* title) override;
     void RingerIoQueryNotificationTonesResult(IRingerIo* io, void* context) override;
-    // UDeviceIo
-    void MediaIoDeviceAdded(IDeviceIo* io, void* context, const char* deviceId, int deviceType, unsigned capabilities,
-                            const char* deviceName, bool selected) override;
-    void MediaIoDeviceRemoved(IDeviceIo* io, void* context, const char* deviceId) override;
-    void MediaIoDeviceFailed(IDeviceIo* io, void* context, const char* deviceId) override;
-    void MediaIoQueryDevicesResult(IDeviceIo* io, void* context) override;
 
 private:
     void Tone(const char* mt, const char* ident, const char* title, bool withSelected, bool selected);
@@ -42,8 +40,6 @@ private:
     void Register();
 
     IRingerIo* const ringerIo;
-    IInstanceLog* const log;
-    URemoteServicesConnection* connection;
     char* ringingDevice;
     // A device and ringtone user of the ringer since the first message or the session side's
     // arrival, until the relay goes.
