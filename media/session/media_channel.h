@@ -440,10 +440,11 @@ private:
         // own host and port, which the CONNECT request names.
         std::string tunnelHost;
         u16 tunnelPort = 0;
+        HTTPProxy* proxy = nullptr;  // an entry of proxies
+        bool direct = false;         // no proxy served: reached directly
     } turnServer[2];
-    // The proxies for the TURN servers over TCP (looked up once) and the one in use.
+    // The proxies for the TURN servers over TCP, looked up once.
     vstd::list<HTTPProxy>* proxies = nullptr;
-    HTTPProxy* proxy = nullptr;
     // The proxy asked for credentials: every later CONNECT carries them.
     bool proxyCredentials = false;
     DnsRequest* lookups[lookupCount] = {};

@@ -41,15 +41,16 @@ HTTPProxy* nextProxy(vstd::list<HTTPProxy>* list, HTTPProxy* after, bool ipv6)
 bool MediaChannel::lookForProxy(int k)
 {
     TurnServer& t = turnServer[k];
+    if (t.direct) return false;
     bool again = !t.tunnelHost.empty();
     if (!proxies) {
         char url[300];
         snprintf(url, sizeof url, "%s://%s", "http", t.host);
         proxies = INetwork::GetHTTPProxies(url);
-        proxy = nextProxy(proxies, nullptr, ipv6);
-    } else if (again) {
-        proxy = proxy ? nextProxy(proxies, proxy, ipv6) : nullptr;
     }
+    HTTPProxy*& proxy = t.proxy;
+    if (!again) proxy = nextProxy(proxies, nullptr, ipv6);
+    else if (proxy) proxy = nextProxy(proxies, proxy, ipv6);
     int timeout = stunSlowFlag ? 3000 : 1000;
     unsigned family = ipv6 ? DNS_IPV6_ONLY : DNS_IPV4_ONLY;
     if (!proxy && !again) return false;
@@ -66,6 +67,7 @@ bool MediaChannel::lookForProxy(int k)
         t.port = t.tunnelPort;
         t.tunnelHost.clear();
         t.tunnelPort = 0;
+        t.direct = true;
         startLookup(ICE_STUN_SERVERS + k, t.host, t.port, timeout, family);
         return true;
     }
@@ -81,6 +83,7 @@ bool MediaChannel::lookForProxy(int k)
 void MediaChannel::sendTunnelRequest(ISocket* socket)
 {
     const TurnServer& t = turnServer[0];
+    const HTTPProxy* proxy = t.proxy;
     std::string credentials;
     if (proxyCredentials && proxy && proxy->user)
         credentials = HTTPBasicCredentials(proxy->user, proxy->password ? proxy->password : "");
@@ -101,6 +104,7 @@ bool MediaChannel::tunnelAnswered(ISocket* socket, TurnTcpEvent event, const byt
         else turnRtcp->startAllocation(0x11000800 | (stunSlowFlag ? 0x80000 : 0));
         return true;
     }
+    const HTTPProxy* proxy = turnServer[0].proxy;
     if (event == TurnTcpEvent::TunnelAuth && !proxyCredentials && proxy && proxy->user) {
         LOG("MediaChannel(%p)::SocketRecvResult connect tunnel response %u: again with credentials", (void*)this,
             status);

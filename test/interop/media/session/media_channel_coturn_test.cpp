@@ -192,6 +192,32 @@ TEST_F(MediaChannelCoturnTest, RelayedThroughProxy)
     EXPECT_EQ(proxy.Connects(), 3);
 }
 
+// The system's list begins with entries the channel cannot use: SOCKS and FTP proxies, an
+// IPv6 literal on an IPv4 interface, and an HTTP proxy whose name does not resolve; the next
+// entry, tinyproxy, carries the tunnel.
+TEST_F(MediaChannelCoturnTest, ProxyListSkipsUnusableEntries)
+{
+    Coturn server(kPassword, {});
+    ASSERT_TRUE(server.ready);
+    TinyProxy proxy(server.port, "proxyuser", "proxypassword");
+    ASSERT_TRUE(proxy.up);
+    auto entry = [&](PlatformProxyType type, const char* host) {
+        PlatformProxy p;
+        p.type = type;
+        p.host = host;
+        p.port = proxy.port;
+        p.user = "proxyuser";
+        p.password = "proxypassword";
+        return p;
+    };
+    PlatformSetProxies({entry(PlatformProxyType::socks, "127.0.0.1"), entry(PlatformProxyType::ftp, "127.0.0.1"),
+                        entry(PlatformProxyType::http, "::1"), entry(PlatformProxyType::http, "proxy.invalid"),
+                        entry(PlatformProxyType::https, "127.0.0.1")});
+    Gather("", "127.0.0.1:" + std::to_string(server.port) + "?transport=tcp", kPassword);
+    ExpectRelayed();
+    EXPECT_EQ(proxy.Connects(), 3);
+}
+
 TEST_F(MediaChannelCoturnTest, ProxyRefusesItsCredentials)
 {
     Coturn server(kPassword, {});
