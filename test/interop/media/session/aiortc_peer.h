@@ -18,6 +18,11 @@ public:
         : process(Command(addr, echo))
     {
     }
+    // Another peer program speaking the same lines.
+    explicit AiortcPeer(const std::vector<std::string>& argv)
+        : process(argv)
+    {
+    }
 
     static std::vector<std::string> Command(const std::string& addr, bool echo)
     {

@@ -54,7 +54,10 @@ public:
         if (type == CHANNEL_MEDIA_NO_ENCRYPTION) events.push_back("no encryption");
         RecordingMediaUser::MediaEventReceived(media, type, data);
     }
+    void MediaRtpDtmfNearStart(IMedia*, char digit) override { dtmfStarts += digit; }
+    void MediaRtpDtmfNear(IMedia*, char digit) override { dtmfEnds += digit; }
     std::vector<MediaStatistics> stats;
+    std::string dtmfStarts, dtmfEnds;  // the far end's digits as they began and ended
 };
 
 struct AiortcCall {
@@ -98,7 +101,8 @@ protected:
     {
         call = c;
         this->done = done;
-        peer.reset(new AiortcPeer("127.0.0.3", true));
+        peer.reset(NewPeer());
+        if (!peer) return false;
         if (!call.weOffer) {
             peer->Request(call.offerRequest);
             AiortcEvent e;
@@ -137,6 +141,9 @@ protected:
         connected = closing = reached = false;
         sent = 0;
     }
+
+    // The far end: aiortc on 127.0.0.3 echoing data channel messages; null when it did not start.
+    virtual AiortcPeer* NewPeer() { return new AiortcPeer("127.0.0.3", true); }
 
     // aiortc's getStats now.
     AiortcEvent Stats()

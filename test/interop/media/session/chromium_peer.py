@@ -1,0 +1,173 @@
+"""Headless Chromium's RTCPeerConnection as the far end of the media session tests, driven over
+chromedriver's WebDriver HTTP interface and speaking the JSON lines of aiortc_peer.py: the
+requests offer, answer, offered, send, stats and close, and besides them
+  {"op": "dtmf", "tones": "123", "duration": 100, "gap": 70}   RTCDTMFSender.insertDTMF;
+                                  every tone played comes back as {"ev": "tone", "tone": ...}.
+The page is chromium_peer.html beside this script. Only loopback candidates stay in Chromium's
+descriptions; with --echo every data channel message goes back on its channel.
+Chromium, chromedriver and a fresh profile folder live as long as this script (also on SIGTERM).
+"""
+import argparse
+import json
+import os
+import pathlib
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HERE = pathlib.Path(__file__).resolve().parent
+BROWSER_ARGS = [
+    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--allow-loopback-in-peer-connection", "--disable-features=WebRtcHideLocalIpsWithMdns",
+    "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream", "--disable-dev-shm-usage",
+]
+
+
+def say(obj):
+    print(json.dumps(obj), flush=True)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriver:
+    def __init__(self, profile):
+        port = free_port()
+        self.base = f"http://127.0.0.1:{port}"
+        # Its own process group: the browser it starts ends with it.
+        self.driver = subprocess.Popen(["/usr/bin/chromedriver", f"--port={port}"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+        self.session = None
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                self.call("GET", "/status")
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        options = {"binary": "/usr/bin/chromium", "args": BROWSER_ARGS + [f"--user-data-dir={profile}"]}
+        caps = {"capabilities": {"alwaysMatch": {"goog:chromeOptions": options}}}
+        self.session = "/session/" + self.call("POST", "/session", caps)["sessionId"]
+        self.call("POST", self.session + "/timeouts", {"script": 30000})
+
+    def call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(req, timeout=60) as r:
+            return json.loads(r.read())["value"]
+
+    def run(self, script, *args):
+        """Awaits script (an expression of the page) and returns its value."""
+        wrapped = ("const done = arguments[arguments.length - 1];"
+                   f"Promise.resolve().then(() => {script}).then(v => done({{ok: v === undefined ? null : v}}),"
+                   " e => done({error: String(e)}));")
+        got = self.call("POST", self.session + "/execute/async", {"script": wrapped, "args": list(args)})
+        if "error" in got:
+            raise RuntimeError(got["error"])
+        return got["ok"]
+
+    def close(self):
+        try:
+            if self.session:
+                self.call("DELETE", self.session)
+        except OSError:
+            pass
+        try:
+            os.killpg(self.driver.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.driver.wait()
+
+
+def loopback_only(sdp):
+    keep = []
+    for line in sdp.split("\r\n"):
+        if line.startswith("a=candidate:") and not line.split()[4].startswith("127."):
+            continue
+        keep.append(line)
+    return "\r\n".join(keep)
+
+
+def handle(web, req):
+    op = req["op"]
+    if op == "offer":
+        sdp = web.run("offer(arguments[0])", req)
+        say({"ev": "sdp", "type": "offer", "sdp": loopback_only(sdp)})
+    elif op == "offered":
+        say({"ev": "sdp", "type": "answer", "sdp": loopback_only(web.run("offered(arguments[0])", req["sdp"]))})
+    elif op == "answer":
+        web.run("answer(arguments[0])", req["sdp"])
+    elif op == "send":
+        m = req["text"] if "text" in req else req["hex"]
+        web.run("channels[arguments[0]].send(arguments[2] ? arguments[1] :"
+                " new Uint8Array(arguments[1].match(/../g).map(h => parseInt(h, 16))))",
+                req["label"], m, "text" in req)
+    elif op == "dtmf":
+        web.run("dtmf(arguments[0], arguments[1], arguments[2])", req["tones"], req.get("duration", 100),
+                req.get("gap", 70))
+    elif op == "stats":
+        out = {"ev": "stats"}
+        out.update(web.run("stats()"))
+        say(out)
+    elif op == "close":
+        web.run("pc.close()")
+        say({"ev": "closed"})
+        return False
+    return True
+
+
+def serve(web, echo):
+    web.call("POST", web.session + "/url", {"url": (HERE / "chromium_peer.html").as_uri()})
+    web.run("start(arguments[0])", echo)
+    say({"ev": "ready"})
+    while True:
+        readable, _, _ = select.select([sys.stdin], [], [], 0.05)
+        for ev in web.run("drain()"):
+            say(ev)
+        if not readable:
+            continue
+        line = sys.stdin.readline()
+        if not line:  # the test is gone
+            return
+        if not line.strip():
+            continue
+        try:
+            if not handle(web, json.loads(line)):
+                return
+        except Exception as e:  # the test reads the failure from the line
+            say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--echo", action="store_true")
+    args = p.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    profile = tempfile.mkdtemp(prefix="hublio-chromium-")
+    web = None
+    try:
+        web = WebDriver(profile)
+        serve(web, args.echo)
+    except Exception as e:
+        say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
+    finally:
+        if web:
+            web.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
