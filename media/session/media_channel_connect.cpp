@@ -304,6 +304,9 @@ void MediaChannel::dtlsConnectionClosed(unsigned id, int error)
     char text[64];
     snprintf(text, sizeof text, "DTLS failed with error code %u", (unsigned)error);
     raiseError(MEDIA_ERROR_DTLS, text, id == 4 ? "RTCP" : "RTP");
+    // A handshake that fails before the channel has connected is its outcome: without it the
+    // session would never answer the Connect.
+    if (State() == MediaChannelState::Connecting) report(MEDIA_CONNECT_DTLS_FAILED);
 }
 
 void MediaChannel::dtlsTimerStart(unsigned id, unsigned ms)

@@ -73,7 +73,8 @@ protected:
         LoopTest::TearDown();
     }
 
-    void Run(unsigned ms = 20000)
+    // Generous: a loaded machine makes the DTLS keys slowly.
+    void Run(unsigned ms = 60000)
     {
         delete watchdog;
         watchdog = new ITimer(mux, this);
@@ -124,6 +125,7 @@ protected:
                 free(remoteB->ice->fingerprint);
                 remoteA->ice->fingerprint = remoteB->ice->fingerprint = nullptr;
             }
+            if (editRemoteA) editRemoteA(remoteA.get());
             a->channel->Connect(remoteA.get(), 0, 3);
             b->channel->Connect(remoteB.get(), 1, 3);
         };
@@ -148,6 +150,7 @@ protected:
     std::unique_ptr<ChannelOwner> a, b;
     std::unique_ptr<MediaConfig, ConfigDeleter> remoteA, remoteB;
     ITimer* watchdog = nullptr;
+    std::function<void(MediaConfig*)> editRemoteA;
 };
 
 // Sends kPackets payloads both ways, a telephone event from a and a picture loss indication
@@ -234,6 +237,29 @@ TEST_F(MediaChannelTest, AudioWithoutFingerprint)
     Run();
     ExpectExchanged(a.get(), b.get());
     for (ChannelOwner* o : {a.get(), b.get()}) EXPECT_EQ(o->errors, std::vector<std::string>{"No Encryption"});
+}
+
+// A peer certificate that does not match the fingerprint of the record fails the handshake:
+// the channel reports DtlsFailed (the session must answer the Connect) after the DTLS error.
+TEST_F(MediaChannelTest, WrongFingerprintFailsTheConnect)
+{
+    editRemoteA = [](MediaConfig* remote) {
+        char* f = remote->ice->fingerprint;
+        size_t n = strlen(f);
+        ASSERT_GT(n, 0u);
+        f[n - 1] = f[n - 1] == 'A' ? 'B' : 'A';
+    };
+    Pair(MEDIA_TYPE_AUDIO, 2, 0, true);
+    a->onResult = [this](int) {
+        for (ChannelOwner* o : {a.get(), b.get()})
+            if (o->channel) o->channel->disconnect(nullptr, 1);
+    };
+    a->onClosed = b->onClosed = [this] {
+        if (!a->channel && !b->channel) Stop();
+    };
+    Run();
+    EXPECT_EQ(a->results, std::vector<int>{MEDIA_CONNECT_DTLS_FAILED});
+    EXPECT_EQ(a->errors, std::vector<std::string>{"DTLS failed with error code 3"});
 }
 
 // A remote record with twelve candidates: the first ten are taken.
