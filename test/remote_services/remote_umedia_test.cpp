@@ -10,6 +10,7 @@
 #include "media/media_config.h"
 #include "sdk/common/text/str_dup.h"
 #include "test/remote_services/remote_executor_fixture.h"
+#include "test/sdk/common/logged_lines.h"
 
 namespace {
 
@@ -128,7 +129,19 @@ TEST_F(RemoteUMediaTest, MediaCallbacksGoBackAsMessages)
     Recv(R"({"inf":"IMedia","mt":"CreateMedia","id":1,"callId":1,"mediaType":1})");
     UMedia* audio = Media(1)->user;
     UMedia* video = Media(2)->user;
-    audio->MediaInitializeComplete(Media(1), LocalDescription());
+    {
+        // The ICE password is never logged; the message goes out with it.
+        LoggedLines lines;
+        citrix->logFlags = ~(u64)0;
+        audio->MediaInitializeComplete(Media(1), LocalDescription());
+        citrix->logFlags = 0;
+        bool described = false;
+        for (const std::string& l : lines.Take()) {
+            EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+            described = described || l.find("ICE(u:****)") != std::string::npos;
+        }
+        EXPECT_TRUE(described);
+    }
     video->MediaInitializeComplete(Media(2), nullptr);
     MediaConfig* noIce = new MediaConfig();
     video->MediaInitializeComplete(Media(2), noIce);
