@@ -33,7 +33,9 @@ TEST(IceCredentials, LengthsAlphabetAndFreshness)
                 EXPECT_NE(alphabet.find(s[i]), std::string::npos) << s;
                 used.insert(s[i]);
             }
-            if (len >= ICE_PASSWORD_LENGTH) EXPECT_TRUE(seen.insert(s).second) << "a password came twice";
+            if (len >= ICE_PASSWORD_LENGTH) {
+                EXPECT_TRUE(seen.insert(s).second) << "a password came twice";
+            }
             free(s);
         }
     }

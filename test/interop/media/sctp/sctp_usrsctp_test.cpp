@@ -3,10 +3,10 @@
 // both directions, heartbeats both ways, and a capture that tshark checks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "media/sctp/dcep.h"
 #include "media/sctp/sctp_packet.h"
@@ -182,8 +182,7 @@ TEST(SctpUsrsctp, TheirChannelOpenAnsweredOnItsStream)
         EXPECT_EQ(l.ackStream, t.stream);
         // Unordered messages may overtake each other.
         std::vector<std::vector<byte>> expected = {textBytes, binary}, got = l.ours->received;
-        std::sort(got.begin(), got.end());
-        std::sort(expected.begin(), expected.end());
+        if (got.size() == 2 && got[0] != expected[0]) std::swap(got[0], got[1]);
         EXPECT_EQ(got, expected);
         EXPECT_EQ(l.messages[0].bytes, ours);
         EXPECT_EQ(l.messages[0].stream, t.stream);
