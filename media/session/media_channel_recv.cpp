@@ -14,6 +14,25 @@
 
 #define LOG(...) InstanceLogPrintf(logger, MEDIA_CHANNEL_LOG_FLAG, __VA_ARGS__)
 
+namespace {
+
+// A ChannelData message from the relay becomes its payload from the bound peer; the result is
+// its channel number, 0 for anything else (left as it is).
+u16 unwrapChannelData(const Turn& turn, byte** p, size_t* len, const byte** addr, u16* port)
+{
+    if ((*p)[0] < 64 || (*p)[0] >= 128) return 0;
+    ChannelDataView v;
+    if (!ReadChannelData(*p, *len, turn.Peers().size(), &v) || v.len == 0) return 0;
+    const TurnPeer& peer = turn.Peers()[v.index];
+    *addr = peer.address;
+    *port = peer.port;
+    *p = const_cast<byte*>(v.data);
+    *len = v.len;
+    return (u16)(TURN_FIRST_CHANNEL + v.index);
+}
+
+}  // namespace
+
 void MediaChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len, const byte* addr, u16 port)
 {
     char text[64];
@@ -37,18 +56,7 @@ void MediaChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len, 
 void MediaChannel::mediaRecvEvent(ISocket* socket, byte* p, size_t len, const byte* addr, u16 port)
 {
     LOG("MediaChannel(%p,%p)::mediaRecvEvent recv=%d ch0=0x%x", (void*)this, (void*)socket, (int)len, p[0]);
-    u16 channel = 0;
-    if (p[0] >= 64 && p[0] < 128) {
-        ChannelDataView v;
-        if (ReadChannelData(p, len, turnRtp->Peers().size(), &v) && v.len > 0) {
-            const TurnPeer& peer = turnRtp->Peers()[v.index];
-            addr = peer.address;
-            port = peer.port;
-            p = const_cast<byte*>(v.data);
-            len = v.len;
-            channel = (u16)(TURN_FIRST_CHANNEL + v.index);
-        }
-    }
+    u16 channel = unwrapChannelData(*turnRtp, &p, &len, &addr, &port);
     if (p[0] < 128) {
         if (turnRtp->isTurnResponse(p, (int)len)) {
             if (alternatePending() && !memcmp(addr, turnRtp->alternateServerAddress, 16) &&
@@ -107,18 +115,7 @@ void MediaChannel::mediaRtcpRecvEvent(ISocket* socket, byte* p, size_t len, cons
 {
     LOG("MediaChannel(%p,%p,%d,%d)::mediaRtcpRecvEvent recv=%d", (void*)this, (void*)socket, remoteRtpPort,
         remoteRtcpPort, (int)len);
-    u16 channel = 0;
-    if (p[0] >= 64 && p[0] < 128) {
-        ChannelDataView v;
-        if (ReadChannelData(p, len, turnRtcp->Peers().size(), &v) && v.len > 0) {
-            const TurnPeer& peer = turnRtcp->Peers()[v.index];
-            addr = peer.address;
-            port = peer.port;
-            p = const_cast<byte*>(v.data);
-            len = v.len;
-            channel = (u16)(TURN_FIRST_CHANNEL + v.index);
-        }
-    }
+    u16 channel = unwrapChannelData(*turnRtcp, &p, &len, &addr, &port);
     if (p[0] < 128) {
         if (turnRtcp->iceTurnRecv(rtcp, addr, port, localRtcpPort, localAddr, p, (int)len)) return;
         bool relayed = channel != 0;
