@@ -1,6 +1,7 @@
 """Headless Chromium's RTCPeerConnection as the far end of the media session tests, driven over
 chromedriver's WebDriver HTTP interface and speaking the JSON lines of aiortc_peer.py: the
 requests offer, answer, offered, send, stats and close, and besides them
+  {"op": "channel", "label": ...}  the next "offered" opens this data channel after answering;
   {"op": "dtmf", "tones": "123", "duration": 100, "gap": 70}   RTCDTMFSender.insertDTMF;
                                   every tone played comes back as {"ev": "tone", "tone": ...}.
 The page is chromium_peer.html beside this script. Only loopback candidates stay in Chromium's
@@ -101,13 +102,17 @@ def loopback_only(sdp):
     return "\r\n".join(keep)
 
 
-def handle(web, req):
+def handle(web, req, state):
     op = req["op"]
-    if op == "offer":
+    if op == "channel":
+        state["channel"] = req["label"]
+    elif op == "offered":
+        if "channel" in state:
+            req["channel"] = state["channel"]
+        say({"ev": "sdp", "type": "answer", "sdp": loopback_only(web.run("offered(arguments[0])", req))})
+    elif op == "offer":
         sdp = web.run("offer(arguments[0])", req)
         say({"ev": "sdp", "type": "offer", "sdp": loopback_only(sdp)})
-    elif op == "offered":
-        say({"ev": "sdp", "type": "answer", "sdp": loopback_only(web.run("offered(arguments[0])", req["sdp"]))})
     elif op == "answer":
         web.run("answer(arguments[0])", req["sdp"])
     elif op == "send":
@@ -133,22 +138,28 @@ def serve(web, echo):
     web.call("POST", web.session + "/url", {"url": (HERE / "chromium_peer.html").as_uri()})
     web.run("start(arguments[0])", echo)
     say({"ev": "ready"})
+    state = {}
+    pending = b""
     while True:
+        # Lines are split here: a buffered reader would hide a second line from select.
         readable, _, _ = select.select([sys.stdin], [], [], 0.05)
         for ev in web.run("drain()"):
             say(ev)
         if not readable:
             continue
-        line = sys.stdin.readline()
-        if not line:  # the test is gone
+        chunk = os.read(sys.stdin.fileno(), 65536)
+        if not chunk:  # the test is gone
             return
-        if not line.strip():
-            continue
-        try:
-            if not handle(web, json.loads(line)):
-                return
-        except Exception as e:  # the test reads the failure from the line
-            say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
+        pending += chunk
+        while b"\n" in pending:
+            line, pending = pending.split(b"\n", 1)
+            if not line.strip():
+                continue
+            try:
+                if not handle(web, json.loads(line), state):
+                    return
+            except Exception as e:  # the test reads the failure from the line
+                say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
 
 
 def main():

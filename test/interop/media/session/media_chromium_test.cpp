@@ -1,6 +1,6 @@
 // Our media session against headless Chromium's RTCPeerConnection (Debian's chromium, driven by
-// chromium_peer.py over chromedriver) on loopback: a PCMU call both ways over SRTP, DTMF from
-// the browser's insertDTMF, and a data channel over the browser's SCTP.
+// chromium_peer.py over chromedriver) on loopback: a PCMU call both ways over SRTP, and DTMF from
+// the browser's insertDTMF reaching our DTMF callbacks.
 #include "test/interop/media/session/media_aiortc_fixture.h"
 
 namespace {
@@ -17,8 +17,10 @@ protected:
             ADD_FAILURE() << "chromium did not start: " << e["what"];
             return nullptr;
         }
+        if (!firstRequest.empty()) p->Request(firstRequest);
         return p.release();
     }
+    std::string firstRequest;  // sent once the page is ready
 };
 
 // We offer PCMU and Chromium answers with its fake microphone: its packets reach us and our
@@ -34,6 +36,27 @@ TEST_F(MediaChromiumTest, AudioCallBothWays)
     EXPECT_EQ(remoteSetup, SDP_SETUP_ACTIVE);
     EXPECT_EQ(user.events[1], "connect null");
     for (const std::vector<byte>& p : user.rtp) EXPECT_EQ(p.size(), 160u);
+}
+
+// insertDTMF on Chromium's sender: every digit reaches our callbacks once as it begins and once
+// as it ends, in order.
+TEST_F(MediaChromiumTest, DtmfFromInsertDtmf)
+{
+    AiortcCall c;
+    c.sendTone = true;
+    bool asked = false;
+    ASSERT_TRUE(Run(
+        c,
+        [&] {
+            if (!connected || !Seen("state", "state", "connected")) return false;
+            if (!asked) peer->Request(R"({"op": "dtmf", "tones": "19*#A0", "duration": 100, "gap": 70})");
+            asked = true;
+            return user.dtmfEnds.size() >= 6;
+        },
+        40))
+        << Trace();
+    EXPECT_EQ(user.dtmfStarts, "19*#A0");
+    EXPECT_EQ(user.dtmfEnds, "19*#A0");
 }
 
 }  // namespace
