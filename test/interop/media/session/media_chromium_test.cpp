@@ -1,7 +1,10 @@
 // Our media session against headless Chromium's RTCPeerConnection (Debian's chromium, driven by
 // chromium_peer.py over chromedriver) on loopback: a PCMU call both ways over SRTP, and DTMF from
-// the browser's insertDTMF reaching our DTMF callbacks.
+// the browser's insertDTMF reaching our DTMF callbacks, and a data channel over the browser's SCTP.
+#include <set>
+
 #include "test/interop/media/session/media_aiortc_fixture.h"
+#include "test/interop/python_lines.h"
 
 namespace {
 
@@ -57,6 +60,45 @@ TEST_F(MediaChromiumTest, DtmfFromInsertDtmf)
         << Trace();
     EXPECT_EQ(user.dtmfStarts, "19*#A0");
     EXPECT_EQ(user.dtmfEnds, "19*#A0");
+}
+
+// A data channel over Chromium's SCTP with our sharing session: we offer, Chromium answers,
+// starts the association and opens the channel; our messages come back from the page's echo,
+// and the page's string and binary messages reach us.
+TEST_F(MediaChromiumTest, DataChannelOpenedByChromium)
+{
+    AiortcCall c;
+    c.type = MEDIA_TYPE_APPSHARING;
+    firstRequest = R"({"op": "channel", "label": "chat"})";
+    std::vector<std::string> ours = {"small", std::string(3000, 'b')};
+    ours[1][0] = '\x00';
+    ours[1][2999] = '\xff';
+    bool sentAll = false;
+    onConnected = [&] {
+        for (unsigned i = 0; i < ours.size(); i++) media->SctpSend((const byte*)ours[i].data(), (int)ours[i].size(), i);
+    };
+    ASSERT_TRUE(Run(
+        c,
+        [&] {
+            if (!connected || !Seen("open", "label", "chat")) return false;
+            if (!sentAll) {
+                peer->Request(R"({"op": "send", "label": "chat", "text": "text from chromium"})");
+                peer->Request(R"({"op": "send", "label": "chat", "hex": "00ff10"})");
+            }
+            sentAll = true;
+            return user.sctp.size() >= 4 && user.acks.size() >= 2;
+        },
+        40))
+        << Trace();
+    std::multiset<std::string> got(user.sctp.begin(), user.sctp.end());
+    std::multiset<std::string> expected(ours.begin(), ours.end());
+    expected.insert("text from chromium");
+    expected.insert(std::string("\x00\xff\x10", 3));
+    EXPECT_EQ(got, expected);
+    int echoedFromUs = 0;
+    for (AiortcEvent& e : peer->seen)
+        if (e["ev"] == "message" && e.count("hex") && BytesOf(e["hex"]) == ours[1]) echoedFromUs++;
+    EXPECT_EQ(echoedFromUs, 1);
 }
 
 }  // namespace
