@@ -4,6 +4,7 @@
 #include <set>
 
 #include "test/interop/media/session/media_aiortc_fixture.h"
+#include "test/interop/media/turn/coturn_server.h"
 #include "test/interop/python_lines.h"
 
 namespace {
@@ -99,6 +100,25 @@ TEST_F(MediaChromiumTest, DataChannelOpenedByChromium)
     for (AiortcEvent& e : peer->seen)
         if (e["ev"] == "message" && e.count("hex") && BytesOf(e["hex"]) == ours[1]) echoedFromUs++;
     EXPECT_EQ(echoedFromUs, 1);
+}
+
+// A relayed call: our session may use only its relayed candidate at coturn (over UDP), and
+// the PCMU packets go both ways through the relay.
+TEST_F(MediaChromiumTest, RelayOnlyCall)
+{
+    coturn_test::Coturn server("turnpassword", {});
+    ASSERT_TRUE(server.ready);
+    AiortcCall c;
+    c.sendTone = true;
+    c.turnServers = "127.0.0.1:" + std::to_string(server.port);
+    c.turnUser = coturn_test::kUser;
+    c.turnPassword = "turnpassword";
+    c.turnOnly = true;
+    ASSERT_TRUE(Run(c, [&] { return user.rtp.size() >= 25 && sent >= 25 && Seen("state", "state", "connected"); }, 40))
+        << Trace();
+    EXPECT_GE(Number(Stats(), "inbound-rtp.packetsReceived"), 10) << Trace();
+    EXPECT_EQ(localSdp.find(" typ host"), std::string::npos) << localSdp;
+    EXPECT_NE(localSdp.find(" typ relay"), std::string::npos) << localSdp;
 }
 
 }  // namespace
