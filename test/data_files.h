@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,4 +41,13 @@ inline std::string ReadTestText(const std::string& path)
 {
     std::vector<uint8_t> bytes = ReadTestFile(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// A text file whole; empty when it is missing (a log the process under test may not have written).
+inline std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
 }

@@ -10,19 +10,12 @@
 
 #include "citrix_driver/driver_trace.h"
 #include "citrix_driver/hublio_plugin_app.h"
+#include "test/data_files.h"
 
 namespace {
 
 const char* const vars[] = {"HOME", "TMPDIR", "HUBLIO_DOCUMENTS", "HUBLIO_BUNDLE_ID", "HUBLIO_RUNNING_APPS",
                             "HUBLIO_DRIVER_DEBUG"};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class DriverFilesTest : public ::testing::Test {
 protected:
@@ -84,11 +77,11 @@ TEST_F(DriverFilesTest, TraceFileOnlyAsOwnRegularFile)
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(ReadFile(path), "line 1\n");
+    EXPECT_EQ(ReadTextFile(path), "line 1\n");
     // Reopening truncates.
     ASSERT_TRUE(DriverTraceOpen(path.c_str()));
     DriverTraceClose();
-    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(ReadTextFile(path), "");
 
     // A link planted at the path, a folder, and a file of another user are left alone.
     std::string target = dir + "/target.txt";
@@ -103,8 +96,8 @@ TEST_F(DriverFilesTest, TraceFileOnlyAsOwnRegularFile)
         EXPECT_FALSE(DriverTraceOpen(foreign.c_str()));
     }
     EXPECT_FALSE(DriverTraceIsOpen());
-    EXPECT_EQ(ReadFile(target), "keep");
-    EXPECT_EQ(ReadFile(foreign), "keep");
+    EXPECT_EQ(ReadTextFile(target), "keep");
+    EXPECT_EQ(ReadTextFile(foreign), "keep");
 }
 
 TEST_F(DriverFilesTest, TraceDirectoryNote)
@@ -115,7 +108,7 @@ TEST_F(DriverFilesTest, TraceDirectoryNote)
     struct stat st;
     ASSERT_EQ(stat(docs.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(ReadFile(docs + "/hublioPlugingTraceDir.txt"), "GetTraceDirectory " + docs + "\n");
+    EXPECT_EQ(ReadTextFile(docs + "/hublioPlugingTraceDir.txt"), "GetTraceDirectory " + docs + "\n");
 }
 
 TEST_F(DriverFilesTest, RunningCheckAndItsBoundedDebugFile)
@@ -150,7 +143,7 @@ TEST_F(DriverFilesTest, RunningCheckAndItsBoundedDebugFile)
         else unsetenv("HUBLIO_DRIVER_DEBUG");
         entry("org.hublio.files", c.pluginLive ? getpid() : INT_MAX);
         EXPECT_EQ(IsHublioPluginRunning(), c.running);
-        std::string text = ReadFile(DriverDebugFilePath());
+        std::string text = ReadTextFile(DriverDebugFilePath());
         EXPECT_EQ(!text.empty(), c.file);
         if (text.empty()) continue;
         EXPECT_EQ(DriverDebugFilePath(), docs + "/hublioRunningApps.txt");

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/documents/documents_dir.h"
 #include "test/citrix_driver/fake_client_host.h"
 #include "test/remote_services/remote_test_frames.h"
+#include "test/data_files.h"
 
 namespace {
 
@@ -30,14 +30,6 @@ constexpr int patienceMs = 30000;
 Bytes SessionControl(const std::string& text)
 {
     return Frame(0, text + std::string(1, '\0'));
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 class PluginProgramTest : public ::testing::Test {
@@ -93,7 +85,7 @@ protected:
         struct stat st;
         while (Clock::now() < end && !(lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(S_ISSOCK(st.st_mode)) << ReadFile(dir + "/stderr");
+        ASSERT_TRUE(S_ISSOCK(st.st_mode)) << ReadTextFile(dir + "/stderr");
         std::ofstream(run + "/" HUBLIO_DEFAULT_BUNDLE_ID) << pid;
     }
 
@@ -127,11 +119,11 @@ TEST_F(PluginProgramTest, TheSessionLinksToHublioPluginAndTheCloseQuitsIt)
     host.Feed(SessionControl("hublioServerConnected"));
     // The driver's own word, and hublioPlugin's greeting relayed.
     EXPECT_TRUE(host.WaitFramesWith({"\"MTU\"", "hublioDllConnected", "hublioDllConnected"}, patienceMs))
-        << ReadFile(dir + "/stderr");
+        << ReadTextFile(dir + "/stderr");
 
     opened = false;
     EXPECT_EQ(host.Close(), 0);
-    EXPECT_EQ(Wait(), 0) << ReadFile(dir + "/stderr");
+    EXPECT_EQ(Wait(), 0) << ReadTextFile(dir + "/stderr");
     EXPECT_FALSE(std::filesystem::exists(socketPath));
 }
 

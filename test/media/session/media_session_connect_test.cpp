@@ -149,8 +149,6 @@ TEST_F(MediaSessionConnectTest, MulticastConnectsOneChannel)
     Run({"multicast", 0, nullptr, true, 2, "127.0.0.4", false, "127.0.0.2", {"init", "connect null", "close"}});
 }
 
-} // namespace
-
 // No channel finds a path (the agents give up after 10 s of checks): one error and one
 // IceFailed for the session.
 TEST_F(MediaSessionConnectTest, IceFailsOnEveryChannel)
@@ -186,3 +184,5 @@ TEST_F(MediaSessionConnectTest, CloseWhileGathering)
     EXPECT_EQ(user.events, std::vector<std::string>{"close"});
     delete media;
 }
+
+}  // namespace

@@ -18,12 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test/remote_services/remote_test_frames.h"
+#include "test/data_files.h"
 
 namespace {
 
@@ -34,14 +34,6 @@ constexpr auto patience = std::chrono::seconds(30);
 Bytes Control(const std::string& mt)
 {
     return Frame(0, R"({"inf":"StaticVirtualChannel","mt":")" + mt + R"("})");
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 class PluginProcess : public ::testing::Test {
@@ -166,7 +158,7 @@ TEST_F(PluginProcess, ServesTheRelayAndQuitsCleanlyOnSigterm)
 void PluginProcess::RunOnce(bool serverPresent)
 {
     Start();
-    ASSERT_TRUE(Connect()) << ReadFile(dir + "/stderr");
+    ASSERT_TRUE(Connect()) << ReadTextFile(dir + "/stderr");
     EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
     ASSERT_TRUE(Send(Control("TimerOnTimeout")));
     EXPECT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the ping is answered";
@@ -178,7 +170,7 @@ void PluginProcess::RunOnce(bool serverPresent)
     struct stat st;
     ASSERT_EQ(lstat(socketPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::string listed = ReadFile(running + "/org.hublio.plugin");
+    std::string listed = ReadTextFile(running + "/org.hublio.plugin");
     EXPECT_EQ(listed, std::to_string(pid) + "\n") << "the workspace lists the running plug-in";
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
@@ -187,9 +179,9 @@ void PluginProcess::RunOnce(bool serverPresent)
     EXPECT_TRUE(Receive(1).empty());
     EXPECT_EQ(Wait(), 0);
 
-    std::string out = ReadFile(dir + "/stdout");
+    std::string out = ReadTextFile(dir + "/stdout");
     EXPECT_NE(out.find("socket:     " + socketPath), std::string::npos) << out;
-    std::string err = ReadFile(dir + "/stderr");
+    std::string err = ReadTextFile(dir + "/stderr");
     size_t at = 0;
     for (const char* line : {"applicationWillFinishLaunching", "Launcher application is running org.hublio.launcher",
                              "Distributed notification KillClientLauncher org.hublio.launcher", "didFinishLaunching", "applicationDidBecomeActive",
@@ -204,7 +196,7 @@ void PluginProcess::RunOnce(bool serverPresent)
     std::set<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(documents)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"Downloads", "NotificationTones", "Ringtones", "trace.txt"}));
-    EXPECT_NE(ReadFile(documents + "/trace.txt").find("applicationShouldTerminate"), std::string::npos);
+    EXPECT_NE(ReadTextFile(documents + "/trace.txt").find("applicationShouldTerminate"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(running + "/org.hublio.plugin")) << "no longer listed as running";
     close(fd);
     fd = -1;
