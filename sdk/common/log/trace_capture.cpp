@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -12,6 +13,12 @@
 #include "platform/documents/documents_dir.h"
 #include "platform/log/platform_log.h"
 #include "sdk/common/base/build_number.h"
+
+// The sanitizers' runtime, when the program was built with one.
+extern "C" {
+void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+}
 
 namespace {
 
@@ -141,6 +148,19 @@ void CopySystemLog()
     nextMessageId = messages.back().id + 1;
 }
 
+// A sanitizer report ends the process before any flush: written into the pipe it would die with
+// it. Reports go straight to the earlier standard error; what the pipe still holds is moved when
+// the runtime is about to end the process.
+void ReportToEarlierStderr(int fd)
+{
+    if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>((uintptr_t)fd));
+}
+
+void FlushBeforeDeath()
+{
+    if (pipeRead >= 0) trace_capture_flush();
+}
+
 void RotateWhenFull()
 {
     off_t size = lseek(traceFile, 0, SEEK_END);
@@ -171,6 +191,10 @@ void trace_capture_start()
     pipeRead = fds[0];
     pipeWrite = fds[1];
     dup2(pipeWrite, STDERR_FILENO);
+    ReportToEarlierStderr(earlierStderr);
+    static bool deathCallbackSet = false;
+    if (!deathCallbackSet && __sanitizer_set_death_callback) __sanitizer_set_death_callback(FlushBeforeDeath);
+    deathCallbackSet = true;
 }
 
 void trace_capture_flush()
@@ -192,6 +216,7 @@ void trace_capture_stop()
     CloseTraceFile();
     if (earlierStderr >= 0) {
         dup2(earlierStderr, STDERR_FILENO);
+        ReportToEarlierStderr(STDERR_FILENO);
         CloseFd(earlierStderr);
     }
     CloseFd(pipeRead);

@@ -253,3 +253,49 @@ TEST_F(TraceCapture, UnwritableDirectoryKeepsDataInThePipe)
     trace_capture_flush();
     EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "waiting\n");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TRACE_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRACE_TEST_SANITIZED 1
+#endif
+#endif
+
+#ifdef TRACE_TEST_SANITIZED
+// Faults the sanitizers end the process for (the build does not let undefined behaviour recover).
+__attribute__((noinline)) int UseAfterFree()
+{
+    int* volatile p = new int[4];
+    delete[] p;
+    return p[1];
+}
+
+__attribute__((noinline)) int SignedOverflow()
+{
+    volatile int big = 0x7fffffff;
+    return big + 1;
+}
+
+// A sanitizer report of a dying process reaches the earlier standard error (the death test's
+// capture here), and the lines that waited in the pipe reach the trace file.
+TEST_F(TraceCapture, SanitizerReportOfADyingProcessIsNotLostInThePipe)
+{
+    struct Case {
+        const char* report;
+        int (*fault)();
+    } cases[] = {{"heap-use-after-free", UseAfterFree}, {"signed integer overflow", SignedOverflow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        trace_files_clear();
+        EXPECT_DEATH(
+            {
+                trace_capture_start();
+                WriteStderr("before the fault\n");
+                c.fault();
+            },
+            c.report);
+        EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "before the fault\n");
+    }
+}
+#endif
