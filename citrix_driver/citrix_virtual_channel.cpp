@@ -257,7 +257,7 @@ void CitrixVirtualChannel::ReceivedFromPlugin(ISocket* socket, byte*& buffer, si
 
 void CitrixVirtualChannel::SocketRecvResult(ISocket* socket, void* buf, size_t len)
 {
-    ReceivedFromPlugin(socket, mainBuffer, len);
+    if (MainSocketCallback(socket, "SocketRecvResult")) ReceivedFromPlugin(socket, mainBuffer, len);
 }
 
 void CitrixVirtualChannel::TimerOnTimeout(ITimer* timer)

@@ -106,6 +106,9 @@ private:
     void PostSessionData(int type, const byte* data, size_t len);
 
     // Link to hublioPlugin (loop thread).
+    // The main socket's callbacks act only when the driver's list finds this channel by the
+    // socket: a socket that belongs to no channel (or to another) leaves the link alone.
+    bool MainSocketCallback(ISocket* socket, const char* callback);
     ISocket* MainSocket();
     void MainConnect(const char* path);
     void MainBind(const char* path);

@@ -137,6 +137,7 @@ void CitrixVirtualChannel::DisconnectToHublioPlugin()
 void CitrixVirtualChannel::SocketConnectComplete(ISocket* socket)
 {
     DriverTrace("CitrixVirtualChannel::SocketConnectComplete\n");
+    if (!MainSocketCallback(socket, "SocketConnectComplete")) return;
     connectTimer->Cancel();
     connected = true;
     socket->Recv(mainBuffer, relayReceiveSize, true);
@@ -147,6 +148,7 @@ void CitrixVirtualChannel::SocketConnectComplete(ISocket* socket)
 void CitrixVirtualChannel::SocketBindResult(ISocket* socket, const char* localAddr, u16 localPort)
 {
     DriverTrace("CitrixVirtualChannel(%p)::SocketBindResult (%s:%d)\n", (void*)this, localAddr, localPort);
+    if (!MainSocketCallback(socket, "SocketBindResult")) return;
     // The socket keeps the private mode it was made with; the peer's user is checked on accept.
     bound = true;
     socket->Listen();
@@ -156,6 +158,7 @@ void CitrixVirtualChannel::SocketBindResult(ISocket* socket, const char* localAd
 void CitrixVirtualChannel::SocketListenResult(ISocket* socket, const char* remoteAddr, u16 remotePort)
 {
     DriverTrace("CitrixVirtualChannel::SocketListenResult (%s:%d)\n", remoteAddr, remotePort);
+    if (!MainSocketCallback(socket, "SocketListenResult")) return;
     // One connection of hublioPlugin at a time.
     if (helper || tearingDown) {
         socket->Accept(nullptr);
@@ -167,7 +170,7 @@ void CitrixVirtualChannel::SocketListenResult(ISocket* socket, const char* remot
 
 void CitrixVirtualChannel::SocketSendResult(ISocket* socket)
 {
-    SendResultWhileClosing();
+    if (MainSocketCallback(socket, "SocketSendResult")) SendResultWhileClosing();
 }
 
 void CitrixVirtualChannel::SocketShutdown(ISocket* socket, shutdownReason reason)
@@ -176,7 +179,8 @@ void CitrixVirtualChannel::SocketShutdown(ISocket* socket, shutdownReason reason
                 "closing=%d execCnt=%d\n",
                 (void*)this, (void*)mainSocket, (void*)helperSocket, connected ? 1 : 0, bound ? 1 : 0, (int)reason,
                 closing.load() ? 1 : 0, posted.load());
-    if (socket != mainSocket) {
+    if (!MainSocketCallback(socket, "SocketShutdown")) {
+        // Its last callback: it goes, and the channel's link stays as it is.
         delete socket;
         return;
     }
@@ -193,6 +197,14 @@ void CitrixVirtualChannel::SocketShutdown(ISocket* socket, shutdownReason reason
                 bindInterval / 1000);
     bindTimer->Start(bindInterval);
     if (!IsHublioPluginRunning()) RemoveStaleSocket(socketPath.c_str());
+}
+
+bool CitrixVirtualChannel::MainSocketCallback(ISocket* socket, const char* callback)
+{
+    if (FindBySocket(socket) == this) return true;
+    DriverTrace("CitrixVirtualChannel(%p)::%s socket=%p is not the main socket of this channel, ignored\n", (void*)this,
+                callback, (void*)socket);
+    return false;
 }
 
 void CitrixVirtualChannel::HelperSocketShutdown()

@@ -1,9 +1,11 @@
 // A channel's lookups and pipe lists, with the driver's parts linked in and the client's memory
 // service in place (an open that the client refuses leaves it looked up).
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "citrix_driver/citrix_virtual_channel.h"
 #include "citrix_driver/driver_state.h"
@@ -23,6 +25,28 @@ void* MemoryService(const char* name)
     static CTXMEM mem = {malloc, free};
     return std::string(name) == "CTXMEM" ? &mem : nullptr;
 }
+
+// A socket that records what is asked of it; none of the driver's channels has it.
+class RecordingSocket : public ISocket {
+public:
+    explicit RecordingSocket(bool* deleted = nullptr) : deleted(deleted) {}
+    ~RecordingSocket() override
+    {
+        if (deleted) *deleted = true;
+    }
+    void Connect(const char*, const char*) override { calls++; }
+    void Bind(const char*, u16) override { calls++; }
+    void Listen() override { calls++; }
+    void Accept(USocket*) override { calls++; }
+    void Shutdown() override { calls++; }
+    void Send(const void*, size_t) override { calls++; }
+    void Recv(void*, size_t, bool) override { calls++; }
+    void SetUser(USocket*, bool*, char**, char**) override { calls++; }
+    int calls = 0;
+
+private:
+    bool* deleted;
+};
 
 class ChannelListsTest : public ::testing::Test {
 protected:
@@ -74,6 +98,38 @@ TEST_F(ChannelListsTest, LookupsByChannelNumberAndMainSocket)
     EXPECT_EQ(CitrixVirtualChannel::FindByChannel(3), nullptr);
     delete b;
     EXPECT_EQ(DriverChannels().first, nullptr);
+}
+
+TEST_F(ChannelListsTest, MainSocketCallbacksIgnoreASocketOfNoChannel)
+{
+    auto* c = new CitrixVirtualChannel(3, (dir + "/citrix").c_str());
+    c->CreateLoop();
+    DriverChannels().push_back(c);
+    // Before its loop runs, this thread holds the loop: the callbacks run as they would on it.
+    RecordingSocket stray;
+    byte buf[8] = {};
+    const std::vector<std::pair<const char*, std::function<void()>>> callbacks = {
+        {"connect", [&] { c->SocketConnectComplete(&stray); }},
+        {"bind", [&] { c->SocketBindResult(&stray, "/x", 0); }},
+        {"listen", [&] { c->SocketListenResult(&stray, "/x", 0); }},
+        {"send", [&] { c->SocketSendResult(&stray); }},
+        {"recv", [&] { c->SocketRecvResult(&stray, buf, sizeof(buf)); }},
+    };
+    for (const auto& [name, call] : callbacks) {
+        call();
+        EXPECT_EQ(stray.calls, 0) << name;
+        EXPECT_EQ(c->QueuedForSession(), 0) << name;
+    }
+    // Its last callback frees it and tells the session of no lost link.
+    bool deleted = false;
+    c->SocketShutdown(new RecordingSocket(&deleted), SOCKET_SHUTDOWN_CLOSED_BY_PEER);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(c->QueuedForSession(), 0);
+
+    std::thread t([c] { c->RunIoMux(); });
+    c->StopLoop();
+    t.join();
+    delete c;
 }
 
 TEST_F(ChannelListsTest, RemoteServersWrittenAsJson)
