@@ -28,7 +28,8 @@
 #include "sdk/common/socket/udsocket_provider.h"
 #include "test/media/session/media_user.h"
 #include "test/remote_services/remote_test_doubles.h"
-#include "test/remote_services/road/session_client.h"
+#include "test/remote_services/call/call_harness.h"
+#include "test/remote_services/call/session_client.h"
 
 namespace {
 
@@ -80,18 +81,18 @@ public:
             {nullptr, [citrix] { citrix->StartService(); }},
             {[citrix] { return citrix->MainState() == MainSocketState::Listening; },
              [this] { client.Connect(path); }},
-            {[this] { return client.Find("hublioDllConnected") >= 0; }, [this] { Start(); }},
-            {[this] { return client.Find("MediaInitializeComplete") >= 0 && !peerUser.locals.empty(); },
+            {[this] { return call.Find("hublioDllConnected") >= 0; }, [this] { Start(); }},
+            {[this] { return call.Find("MediaInitializeComplete") >= 0 && !peerUser.locals.empty(); },
              [this] { Exchange(); }},
-            {[this] { return client.Find("MediaConnectResult") >= 0 && peerUser.events.size() >= 2; },
+            {[this] { return call.Find("MediaConnectResult") >= 0 && peerUser.events.size() >= 2; },
              [this] {
                  connected = WallSeconds();
-                 ok = client.Find(R"("state":"connected")") >= 0 && peerUser.events[1] == "connect null";
-                 client.Json(R"({"inf":"IMedia","mt":"Close","id":0,"callId":1})");
-                 client.Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
+                 ok = call.Find(R"("state":"connected")") >= 0 && peerUser.events[1] == "connect null";
+                 call.Json(R"({"inf":"IMedia","mt":"Close","id":0,"callId":1})");
+                 call.Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
                  peer->Close();
              }},
-            {[this] { return client.Find("MediaCloseComplete") >= 0 && peerUser.events.back() == "close"; },
+            {[this] { return call.Find("MediaCloseComplete") >= 0 && peerUser.events.back() == "close"; },
              [citrix] { citrix->Stop(); }},
             {[this] { return service->citrixInstance == nullptr; }, [this] { mux->Shutdown(); }},
         };
@@ -104,9 +105,9 @@ private:
     void Start()
     {
         started = WallSeconds();
-        client.Json(R"({"inf":"StaticVirtualChannel","mt":"hublioServerConnected"})");
-        client.Json(R"({"inf":"IMedia","mt":"CreateMedia","id":0,"callId":1,"mediaType":0})");
-        client.Json(R"({"inf":"IMedia","mt":"Initialize","id":0,"callId":1,"minPort":45000,"maxPort":45499,)"
+        call.Announce();
+        call.Json(R"({"inf":"IMedia","mt":"CreateMedia","id":0,"callId":1,"mediaType":0})");
+        call.Json(R"({"inf":"IMedia","mt":"Initialize","id":0,"callId":1,"minPort":45000,"maxPort":45499,)"
                     R"("mediaType":0,"rtcpMux":true,"excludeInterfaces":"127.0.0.3,127.0.0.1"})");
         peer = provider->CreateMedia(mux, &peerUser, nullptr, 0);
         peer->Initialize(&udp, nullptr, peerContext.get(), 45500, 45999, nullptr, nullptr, nullptr, nullptr, 0, false,
@@ -115,7 +116,7 @@ private:
     }
     void Exchange()
     {
-        std::string text = client.messages[(size_t)client.Find("MediaInitializeComplete")];
+        std::string text = call.messages[(size_t)call.Find("MediaInitializeComplete")];
         std::unique_ptr<json_io> json(new json_io(&text[0]));
         if (!json->decode()) return;
         bool noCandidates = false;
@@ -154,6 +155,7 @@ private:
     AppServiceArgs serviceArgs;
     RemoteServicesService* service = nullptr;
     SessionClient client;
+    CallHarness call{&client};
     RecordingMediaUser peerUser;
     IMedia* peer = nullptr;
     std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps;

@@ -29,7 +29,8 @@
 #include "test/media/session/media_user.h"
 #include "test/remote_services/remote_executor_doubles.h"
 #include "test/remote_services/remote_host_fixture.h"
-#include "test/remote_services/road/session_client.h"
+#include "test/remote_services/call/call_harness.h"
+#include "test/remote_services/call/session_client.h"
 #include "test/sdk/common/socket/socket_test_util.h"
 
 class RemoteRoadTest : public RemoteHostTest {
@@ -55,38 +56,18 @@ protected:
     }
 
     // The first steps of a call: the instance listens, the client connects and is admitted, and
-    // starts the call: the session side's arrival, the media, its audio channel of coder
-    // (opened), then whatever more.
+    // starts the call with its audio channel of coder, then whatever more.
     SocketScript& StartCall(SocketScript& script, int coder, std::function<void()> more)
     {
         return script.Then([this] { citrix->StartService(); })
             .When([this] { return citrix->MainState() == MainSocketState::Listening; },
                   [this] { ASSERT_TRUE(client.Connect(path)); })
-            .When([this] { return client.Find("hublioDllConnected") >= 0; },
+            .When([this] { return call.Find("hublioDllConnected") >= 0; },
                   [this, coder, more] {
-                      client.Json(R"({"inf":"StaticVirtualChannel","mt":"hublioServerConnected"})");
-                      client.Json(R"({"inf":"IMedia","mt":"CreateMedia","id":0,"callId":1,"mediaType":0})");
-                      client.Json(R"({"inf":"IMedia","mt":"Initialize","id":0,"callId":1,"minPort":42000,)"
-                                  R"("maxPort":42999,"mediaType":0,"rtcpMux":true,"turnPassword":"tp",)"
-                                  R"("excludeInterfaces":"127.0.0.3,127.0.0.1"})");
-                      client.Json(R"({"inf":"IAudioIo","mt":"CreateChannel","id":0,"callId":1})");
-                      client.Json(R"({"inf":"IAudioIo","mt":"InitializeChannel","id":0,"callId":1,"coder":)" +
-                                  std::to_string(coder) + R"(,"sc":false,"mediaPacketizationMs":20})");
-                      client.Json(R"({"inf":"IAudioIoChannel","mt":"Open","id":0,"callId":1})");
+                      call.Announce();
+                      call.StartCall(coder, "127.0.0.3,127.0.0.1");
                       if (more) more();
                   });
-    }
-    // The hang-up: the channel, the media and the call.
-    void HangUp()
-    {
-        client.Json(R"({"inf":"IAudioIoChannel","mt":"Close","id":0,"callId":1})");
-        client.Json(R"({"inf":"IMedia","mt":"Close","id":0,"callId":1})");
-        client.Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
-    }
-    // The password the client gave never goes into a reply.
-    void ExpectNoPasswordInReplies()
-    {
-        for (const std::string& m : client.messages) EXPECT_EQ(m.find("\"tp\""), std::string::npos) << m;
     }
 
     // The peer has the other address; the executor's media is told to leave it alone.
@@ -100,7 +81,7 @@ protected:
     // The client hands the peer's description to the executor, and the executor's to the peer.
     void ExchangeDescriptions()
     {
-        std::string text = client.messages[(size_t)client.Find("MediaInitializeComplete")];
+        std::string text = call.messages[(size_t)call.Find("MediaInitializeComplete")];
         auto json = std::make_unique<json_io>(&text[0]);
         ASSERT_TRUE(json->decode());
         bool noCandidates = false;
@@ -145,6 +126,7 @@ protected:
     FakeRingerIo ringerIo{&r};
     std::unique_ptr<RemoteServicesExecutors> executors;
     SessionClient client;
+    CallHarness call{&client};
     RecordingMediaUser peerUser;
     IMedia* peer = nullptr;
 };

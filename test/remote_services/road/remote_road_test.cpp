@@ -12,21 +12,21 @@ TEST_F(RemoteRoadTest, CallConnectsCarriesRtpAndCloses)
 {
     SocketScript script(mux, 30);
     StartCall(script, 1, [this] { StartPeer(); })
-        .When([this] { return client.Find("MediaInitializeComplete") >= 0 && !peerUser.locals.empty(); },
+        .When([this] { return call.Find("MediaInitializeComplete") >= 0 && !peerUser.locals.empty(); },
               [this] { ExchangeDescriptions(); })
-        .When([this] { return client.Find("MediaConnectResult") >= 0 && peerUser.events.size() >= 2; },
+        .When([this] { return call.Find("MediaConnectResult") >= 0 && peerUser.events.size() >= 2; },
               [this] {
-                  EXPECT_GE(client.Find(R"("state":"connected")"), 0) << client.messages.back();
+                  EXPECT_GE(call.Find(R"("state":"connected")"), 0) << call.messages.back();
                   EXPECT_EQ(peerUser.events[1], "connect null");
                   SendRtp(kPackets);
               })
         .When([this] { return ChannelPackets() >= kPackets && peerUser.rtp.size() >= kPackets; },
               [this] {
                   for (int i = 0; i < kPackets; i++) EXPECT_EQ(peerUser.rtp[(size_t)i], std::vector<byte>(160, (byte)i));
-                  HangUp();
+                  call.HangUp();
                   peer->Close();
               })
-        .When([this] { return client.Find("MediaCloseComplete") >= 0 && peerUser.events.back() == "close"; },
+        .When([this] { return call.Find("MediaCloseComplete") >= 0 && peerUser.events.back() == "close"; },
               [this] {
                   delete peer;
                   peer = nullptr;
@@ -34,7 +34,7 @@ TEST_F(RemoteRoadTest, CallConnectsCarriesRtpAndCloses)
               })
         .When([this] { return service->citrixInstance == nullptr; }, [] {});
     ASSERT_TRUE(script.Run()) << "steps done: " << script.StepsDone();
-    ExpectNoPasswordInReplies();
+    EXPECT_FALSE(call.PasswordInReplies());
 }
 
 }  // namespace

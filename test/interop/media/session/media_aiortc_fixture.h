@@ -19,27 +19,9 @@
 #include "sdk/common/socket/udpsocket_provider.h"
 #include "test/interop/media/sdp/sdp_media_config.h"
 #include "test/interop/media/session/aiortc_peer.h"
+#include "test/interop/media/session/ulaw_tone.h"
 #include "test/media/session/media_user.h"
 #include "test/sdk/common/loop/loop_fixture.h"
-
-// G.711 mu-law of one 16-bit sample.
-inline byte Ulaw(int sample)
-{
-    int sign = sample < 0 ? 0x80 : 0;
-    int magnitude = std::min(sample < 0 ? -sample : sample, 32635) + 132;
-    int exponent = 7;
-    for (int mask = 0x4000; !(magnitude & mask) && exponent > 0; mask >>= 1) exponent--;
-    int mantissa = (magnitude >> (exponent + 3)) & 0x0F;
-    return (byte)~(sign | exponent << 4 | mantissa);
-}
-
-// 20 ms of a 1 kHz tone at about -12 dBFS from sample position at.
-inline std::vector<byte> ToneFrame(u32 at)
-{
-    std::vector<byte> f(160);
-    for (u32 i = 0; i < 160; i++) f[i] = Ulaw((int)(8000 * sin(2 * M_PI * 1000.0 * (at + i) / 8000)));
-    return f;
-}
 
 // The user of our session, keeping the statistics events besides what RecordingMediaUser keeps.
 class StatsMediaUser : public RecordingMediaUser {

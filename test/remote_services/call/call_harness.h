@@ -1,0 +1,66 @@
+#pragma once
+// One audio call of the in-session client, as the end-to-end tests play it over any ICallLink
+// (the "citrix" socket, or the relay driver in a fake client host), with aiortc as the far peer.
+// Nothing here waits on a loop: a test that runs the plug-in in its own process waits with
+// WaitFor; a test whose loop runs the plug-in polls with Find from its script's steps.
+//
+//   SessionClient link;  link.Connect(socketPath);
+//   CallHarness call(&link);
+//   call.Announce();                                  // the session side is there
+//   call.StartCall(kUlaw, "127.0.0.1");               // media, its initialization, the audio channel
+//   call.WaitFor("MediaInitializeComplete", ms);
+//   call.Negotiate(&aiortc, kUlaw, &why);             // the offer to aiortc, its answer as "Connect"
+//   call.WaitFor("MediaConnectResult", ms);           // connected: Find(R"("state":"connected")")
+//   ... audio both ways (call_tone.h), HeardByAiortc(&aiortc, packets, &why)
+//   call.HangUp();  call.WaitFor("MediaCloseComplete", ms);
+//
+// The call is call id 1 with media and channel id 0; its TURN password is "tp", which no reply
+// may carry (PasswordInReplies).
+#include <string>
+#include <vector>
+
+#include "test/remote_services/call/call_link.h"
+
+class AiortcPeer;  // test/interop/media/session/aiortc_peer.h
+
+// Coder numbers of the audio channel.
+constexpr int kPcmu = 1;
+constexpr int kUlaw = 2;
+
+class CallHarness {
+public:
+    explicit CallHarness(ICallLink* link) : link(link) {}
+
+    // One JSON message in a text frame.
+    void Json(const std::string& text);
+
+    // The session side's arrival.
+    void Announce();
+    // "CreateMedia", "Initialize" (audio, RTCP multiplexed, not on the interfaces listed in
+    // exclude), the audio channel of coder created, initialized with 20 ms packets and opened.
+    void StartCall(int coder, const std::string& exclude);
+    // The executor's description from "MediaInitializeComplete", cut to coder, offered to
+    // aiortc; aiortc's answer given to the executor as "Connect". False with the reason in why.
+    bool Negotiate(AiortcPeer* aiortc, int coder, std::string* why);
+    // The channel, the media and the call closed.
+    void HangUp();
+
+    // Takes what has arrived: whole frames become messages (their JSON text).
+    void Poll();
+    // The index of the first message from `from` on whose text holds part; -1 when none came.
+    int Find(const std::string& part, size_t from = 0);
+    // Polls until such a message comes; false when ms ran out.
+    bool WaitFor(const std::string& part, int ms, size_t from = 0);
+    // True when a reply carries the TURN password given in StartCall.
+    bool PasswordInReplies() const;
+
+    std::vector<std::string> messages;
+
+private:
+    ICallLink* link;
+    std::string held;
+};
+
+// aiortc's statistics of the call: at least packets received, and decoded audio with energy (a
+// tone, not silence). False with what aiortc reported in why.
+bool HeardByAiortc(AiortcPeer* aiortc, int packets, std::string* why);

@@ -1,0 +1,13 @@
+#pragma once
+// The way between the in-session client and hublioPlugin: whole frames out, whatever bytes have
+// arrived in, without blocking. The "citrix" socket itself (SessionClient) or the relay driver
+// in a fake client host.
+#include <string>
+
+#include "remote_services/remote_services_if.h"
+
+class ICallLink : public URemoteServicesConnection {
+public:
+    // Appends the bytes that have come since the last call to held; never blocks.
+    virtual void Receive(std::string* held) = 0;
+};

@@ -1,0 +1,49 @@
+#include "test/remote_services/call/call_tone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+std::vector<float> ToneSamples(double rate, size_t count, double amplitude)
+{
+    std::vector<float> s(count);
+    for (size_t i = 0; i < count; i++) s[i] = (float)(amplitude * sin(2 * M_PI * kToneHz * (double)i / rate));
+    return s;
+}
+
+double ToneShare(const std::vector<float>& samples, double rate)
+{
+    size_t block = (size_t)(rate / 100);
+    if (!block) return 0;
+    double coefficient = 2 * cos(2 * M_PI * kToneHz / rate);
+    double atTone = 0, total = 0;
+    for (size_t start = 0; start + block <= samples.size(); start += block) {
+        // Goertzel: the power of the block at the tone's frequency.
+        double s1 = 0, s2 = 0;
+        for (size_t i = start; i < start + block; i++) {
+            double s0 = samples[i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+            total += (double)samples[i] * samples[i];
+        }
+        atTone += 2 * (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / (double)block;
+    }
+    return total > 0 ? atTone / total : 0;
+}
+
+double Power(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float s : samples) sum += (double)s * s;
+    return samples.empty() ? 0 : sum / (double)samples.size();
+}
+
+std::vector<float> ReadPcm16File(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); i++) out[i] = (float)(int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8) / 32768.0f;
+    return out;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The client inside the session on its own end of the "citrix" Unix-domain socket: frames
+// written whole, bytes read without blocking.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "test/remote_services/call/call_link.h"
+
+class SessionClient : public ICallLink {
+public:
+    ~SessionClient()
+    {
+        if (fd >= 0) close(fd);
+    }
+    bool Connect(const std::string& path)
+    {
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a = {};
+        a.sun_family = AF_UNIX;
+        strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
+        return connect(fd, (sockaddr*)&a, sizeof(a)) == 0;
+    }
+    void Send(const void* frame, size_t len) override
+    {
+        for (const char* p = (const char*)frame; len;) {
+            ssize_t n = write(fd, p, len);
+            if (n <= 0) return;
+            p += n;
+            len -= (size_t)n;
+        }
+    }
+    void Receive(std::string* held) override
+    {
+        char buf[65536];
+        ssize_t n;
+        while ((n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) held->append(buf, (size_t)n);
+    }
+
+    int fd = -1;
+};
