@@ -11,11 +11,15 @@ RemoteServices::RemoteServices(RemoteServicesService* service, AppStartArgs* arg
       localSocket(nullptr), localHandler(this),
       mainState(mainSocketStates, MainSocketState::None, {"RemoteServices", this, this, remoteServicesLogFlag}),
       localDllConn(nullptr), bindTimer(remoteService->iomux, this), bindInterval(1000), remoteClientConnected(false),
-      remoteServerConnected(false)
+      remoteServerConnected(false), remoteServer(nullptr), callCounter(0)
 {
-    audio = remoteService->executors->CreateUAudioIo(this, this);
-    video = remoteService->executors->CreateUVideoIo(this, this);
-    ringer = remoteService->executors->CreateURingerIo(this, this);
+    IRemoteServicesExecutors* executors = remoteService->executors;
+    audio = executors->CreateUAudioIo(this, this);
+    video = executors->CreateUVideoIo(this, this);
+    ringer = executors->CreateURingerIo(this, this);
+    audioProxy = executors->CreateIAudioIo(service->iomux, this, this);
+    ringerProxy = executors->CreateIRingerIo(service->iomux, this);
+    if (ringerProxy) ringerProxy->Initialize(this, nullptr, nullptr);
 }
 
 RemoteServices::~RemoteServices()
@@ -24,6 +28,9 @@ RemoteServices::~RemoteServices()
     delete audio;
     delete video;
     delete ringer;
+    delete audioProxy;
+    delete ringerProxy;
+    while (calls.first) delete calls.first;
     while (users.first) delete users.first;
     while (PipeList()->first) delete PipeList()->first;
     remoteService->InstanceGone(this);
@@ -47,8 +54,9 @@ void RemoteServices::SetRemoteServicesUser(URemoteServices* user)
 
 void RemoteServices::Stop()
 {
-    InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::Stop localSocket=%p localDllConn=%p citrix=%d",
-                      (void*)this, (void*)localSocket, (void*)localDllConn, citrix);
+    InstanceLogPrintf(this, remoteServicesLogFlag,
+                      "RemoteServices(%p)::Stop localSocket=%p localDllConn=%p remoteServer=%p citrix=%d", (void*)this,
+                      (void*)localSocket, (void*)localDllConn, (void*)remoteServer, citrix);
     if (closing) return;
     closing = true;
     bindTimer.Cancel();
@@ -57,22 +65,54 @@ void RemoteServices::Stop()
     // goes now (or, should the connection go first, then).
     if (localDllConn && !localDllConn->Closing()) SendControl("hublioDllDisconnected");
     else ShutdownMainSocket();
+    // Each ends with its completion (RemoteServerClosed, Close...Complete).
+    if (remoteServer) remoteServer->Close();
+    if (audioProxy) audioProxy->Close(this);
+    if (ringerProxy) ringerProxy->Close(this);
     TryStop();
 }
 
 void RemoteServices::TryStop()
 {
     InstanceLogPrintf(this, remoteServicesLogFlag,
-                      "RemoteServices(%p)::TryStop closing=%d sockets=%p localDll=%p,%d media=%d citrix=%d", (void*)this,
-                      closing, (void*)localSocket, (void*)localDllConn, refused.first != nullptr, media.first != nullptr,
-                      citrix);
-    if (!closing || localSocket || localDllConn || refused.first || media.first) return;
+                      "RemoteServices(%p)::TryStop closing=%d remoteServer=%p sockets=%p localDll=%p,%d audio=%p "
+                      "ringer=%p mediaServer=%d mediaClient=%d citrix=%d",
+                      (void*)this, closing, (void*)remoteServer, (void*)localSocket, (void*)localDllConn,
+                      refused.first != nullptr, (void*)audioProxy, (void*)ringerProxy, media.first != nullptr,
+                      mediaProxies.first != nullptr, citrix);
+    if (!closing || remoteServer || localSocket || localDllConn || refused.first || audioProxy || ringerProxy ||
+        media.first || mediaProxies.first)
+        return;
     remoteService->AppStopped(this);
+}
+
+void RemoteServices::TryStopLater()
+{
+    if (closing) remoteService->iomux->PostExec(this, &closing);
 }
 
 void RemoteServices::UMediaDeleted()
 {
-    if (closing) remoteService->iomux->PostExec(this, &closing);
+    TryStopLater();
+}
+
+void RemoteServices::IMediaDeleted()
+{
+    TryStopLater();
+}
+
+void RemoteServices::CloseAudioIoComplete()
+{
+    delete audioProxy;
+    audioProxy = nullptr;
+    if (closing) TryStop();
+}
+
+void RemoteServices::CloseRingerIoComplete()
+{
+    delete ringerProxy;
+    ringerProxy = nullptr;
+    if (closing) TryStop();
 }
 
 void RemoteServices::IoExec(void* data)

@@ -6,11 +6,18 @@
 // dispatched to the executors; the link's own control messages ("StaticVirtualChannel") are
 // handled here.
 //
+// The in-session role: with a remote server (IRemoteServer) the instance is the media provider
+// and signalling of a client inside the session, through proxies whose messages the remote
+// server carries; its frames come back through Recv.
+//
 // Main socket: None -> Connecting -> Connected, or None -> Binding -> Listening; any of them ->
 // ShuttingDown -> None (then the bind timer runs, unless the instance is closing).
 #include "remote_services/remote_frame_reader.h"
 #include "remote_services/frame/remote_service_dll.h"
+#include "remote_services/remote_server.h"
 #include "remote_services/remote_services_if.h"
+#include "remote_services/remote_services_imedia.h"
+#include "remote_services/remote_services_proxy_if.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
@@ -59,8 +66,22 @@ public:
     URemoteServices* user;
 };
 
+// A call of the in-session role: its owner and callId.
+class RemoteServicesSignalingCallHelper : public vstd::listElement<RemoteServicesSignalingCallHelper> {
+public:
+    RemoteServicesSignalingCallHelper(const void* user, int callId) : user(user), callId(callId) {}
+    const void* const user;
+    const int callId;
+};
+
 class RemoteServices : public AppInstance,
+                       public IMediaProvider,
+                       public ISignalingRemote,
+                       public UAudioIo,
+                       public URingerIo,
                        public URemoteServicesMedia,
+                       public URemoteServer,
+                       public URemoteServicesConnection,
                        public URemoteFrameReader,
                        public UTimer,
                        public UIoExec {
@@ -74,6 +95,36 @@ public:
     void Stop() override;
     // A null user changes nothing; a user is listed once.
     void SetRemoteServicesUser(URemoteServices* user);
+    // The in-session role's link; the instance becomes its user.
+    void SetRemoteServer(IRemoteServer* server);
+    bool HasRemoteServer() const { return remoteServer != nullptr; }
+    // The proxies of the in-session role; null where the executor factory makes none.
+    IAudioIo* GetAudioIo() const { return audioProxy; }
+    IRingerIo* GetRingerIo() const { return ringerProxy; }
+    IMediaProvider* GetMediaProvider() { return this; }
+    ISignalingRemote* GetSignalingRemote() { return this; }
+
+    // IMediaProvider: a media proxy of user's call; null without a remote server or a call.
+    IMedia* CreateMedia(IoMux* iomux, UMedia* user, IInstanceLog* log, int mediaType) override;
+    // ISignalingRemote
+    void CreateCall(const void* user) override;
+    void DeleteCall(const void* user) override;
+    // UAudioIo, URingerIo: a proxy has closed.
+    void CloseAudioIoComplete() override;
+    void CloseRingerIoComplete() override;
+    // URemoteServicesMedia, proxy side.
+    int GetCallId(const void* user) override;
+    int GetMediaId(const void* user, int mediaType) override;
+    void SetUMediaIoChannel(const void* user, int mediaType, int id) override;
+    void IMediaDeleted() override;
+    // URemoteServer: the remote server's frames drive the proxies.
+    void Recv(char* text, size_t len) override;
+    void RecvRaw(const byte* frame, size_t len) override;
+    void RemoteClientConnected() override;
+    void RemoteClientDisconnected() override;
+    void RemoteServerClosed() override;
+    // URemoteServicesConnection: the proxies' frames go to the remote server.
+    void Send(const void* frame, size_t len) override;
 
     // Bind timer.
     void TimerOnTimeout(ITimer* timer) override;
@@ -110,6 +161,7 @@ public:
     const char* Path() const { return path; }
     bool Citrix() const { return citrix; }
     bool RemoteServerIsConnected() const { return remoteServerConnected; }
+    bool RemoteClientIsConnected() const { return remoteClientConnected; }
     MainSocketState MainState() const { return mainState.Get(); }
     unsigned BindInterval() const { return bindInterval; }
     LocalDllConnection* LocalDll() const { return localDllConn; }
@@ -132,6 +184,11 @@ private:
     void DispatchMedia(const RemoteEnvelope& e, json_io* json);
     void SendControl(const char* mt);
     void TryStop();
+    // TryStop from a later loop pass: the caller is a destructor.
+    void TryStopLater();
+    void RemoteClientMtu(int mtu);
+    void StaticVirtualChannelOfClient(const char* mt, json_io* json, u16 root);
+    RemoteServicesSignalingCallHelper* FindCall(const void* user) const;
     IRemoteServicesUMedia* FindMedia(int mediaType, int callId) const;
 
     RemoteServicesService* remoteService;
@@ -155,4 +212,12 @@ private:
     IRemoteServicesConnection* audio;
     IRemoteServicesConnection* video;
     IRemoteServicesConnection* ringer;
+
+    // The in-session role.
+    IRemoteServer* remoteServer;
+    vstd::list<RemoteServicesIMedia> mediaProxies;
+    int callCounter;
+    vstd::list<RemoteServicesSignalingCallHelper> calls;
+    IRemoteServicesIAudioIo* audioProxy;
+    IRemoteServicesIRingerIo* ringerProxy;
 };

@@ -9,6 +9,9 @@
 
 class IInstanceLog;
 class IMediaIoChannel;
+class IRemoteServicesIAudioIo;
+class IRemoteServicesIRingerIo;
+class IoMux;
 class UMediaIoChannel;
 class json_io;
 
@@ -25,15 +28,42 @@ protected:
     ~URemoteServicesConnection() = default;
 };
 
-// An executor: receives the messages of its interface and follows the relay's presence.
+// An executor or a proxy: receives the messages of its interface. An executor follows the
+// relay's presence, a proxy (the in-session role) that of the remote client; each ignores the
+// other side's calls.
 class IRemoteServicesConnection {
 public:
     virtual ~IRemoteServicesConnection() {}
     virtual void Message(const char* mt, json_io* msg, u16 base) = 0;
     // Null while there is no relay connection.
-    virtual void RemoteServerConnected(URemoteServicesConnection* connection) = 0;
+    virtual void RemoteServerConnected(URemoteServicesConnection* connection) {}
     // Drops the connection and closes the executor's local objects.
-    virtual void RemoteServerDisconnected() = 0;
+    virtual void RemoteServerDisconnected() {}
+    // A proxy's messages go to connection from here on (the instance towards its remote server).
+    virtual void RemoteClientConnected(URemoteServicesConnection* connection) {}
+    // Nothing is sent until the client is back; nothing is queued meanwhile.
+    virtual void RemoteClientDisconnected() {}
+    // The largest piece the remote client accepts.
+    virtual void RemoteClientMtu(int mtu) {}
+};
+
+// The identity of a call's owner: one object is the signalling user of the call
+// (ISignalingRemote), the UMedia user of its media and the channel user of its audio and video,
+// so it is compared as its complete object.
+template <class T> const void* RemoteCallUser(const T* user)
+{
+    return user ? dynamic_cast<const void*>(user) : nullptr;
+}
+
+// The calls of the in-session role: each announced to the remote client with its own callId.
+class ISignalingRemote {
+public:
+    // user: RemoteCallUser of the call's owner.
+    virtual void CreateCall(const void* user) = 0;
+    virtual void DeleteCall(const void* user) = 0;
+
+protected:
+    ~ISignalingRemote() = default;
 };
 
 // The executor of one media session of the remote client ("IMedia" messages of one id and callId).
@@ -56,9 +86,20 @@ public:
     virtual void MediaIoChannelInitialized(IMediaIoChannel* channel) = 0;
 };
 
-// What an executor asks of its instance.
+// What an executor or a proxy asks of its instance.
 class URemoteServicesMedia {
 public:
+    // Proxy side. The callId of user's call (user as RemoteCallUser), -1 when it has none.
+    virtual int GetCallId(const void* user) = 0;
+    // The id of user's media proxy of mediaType, -1 when none.
+    virtual int GetMediaId(const void* user, int mediaType) = 0;
+    // user's media proxy of mediaType has been initialised with id: the audio (0) or video (1)
+    // proxy announces the user's channel that waited for the id.
+    virtual void SetUMediaIoChannel(const void* user, int mediaType, int id) = 0;
+    // From the destructor of a media proxy.
+    virtual void IMediaDeleted() = 0;
+
+    // Executor side.
     // From the destructor of a media executor.
     virtual void UMediaDeleted() = 0;
     // The media executor of mediaType (0 audio, 1 video) and callId as a channel user; null
@@ -83,11 +124,19 @@ public:
     virtual IRemoteServicesConnection* CreateURingerIo(URemoteServicesMedia* owner, IInstanceLog* log) = 0;
     virtual IRemoteServicesUMedia* CreateUMedia(URemoteServicesMedia* owner, URemoteServicesConnection* connection,
                                                 int id, int callId, int mediaType, IInstanceLog* log) = 0;
+    // The device proxies of the in-session role (remote_services_proxy_if.h) over the local
+    // services they mirror; null where none is made.
+    virtual IRemoteServicesIAudioIo* CreateIAudioIo(IoMux* iomux, URemoteServicesMedia* owner, IInstanceLog* log)
+    {
+        return nullptr;
+    }
+    virtual IRemoteServicesIRingerIo* CreateIRingerIo(IoMux* iomux, IInstanceLog* log) { return nullptr; }
 };
 
 // A user of an instance (the service host).
 class URemoteServices {
 public:
+    // The remote client of the in-session role.
     virtual void RemoteClientConnected() {}
     virtual void RemoteClientDisconnected() {}
     virtual void RemoteServerConnected() {}

@@ -119,6 +119,8 @@ public:
 class FakeUser : public URemoteServices {
 public:
     explicit FakeUser(Recorder* r) : r(r) {}
+    void RemoteClientConnected() override { r->Add("user client connected"); }
+    void RemoteClientDisconnected() override { r->Add("user client disconnected"); }
     void RemoteServerConnected() override { r->Add("user server connected"); }
     void RemoteServerDisconnected() override { r->Add("user server disconnected"); }
     void Message(const char* mt, json_io* msg, u16 base) override
