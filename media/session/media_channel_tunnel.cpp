@@ -11,6 +11,7 @@
 #include "media/session/server_list.h"
 #include "sdk/common/dns/network.h"
 #include "sdk/common/http/http_auth.h"
+#include "sdk/common/http/http_connect_request.h"
 #include "sdk/common/log/instance_log.h"
 
 #define LOG(...) InstanceLogPrintf(logger, MEDIA_CHANNEL_LOG_FLAG, __VA_ARGS__)
@@ -90,7 +91,7 @@ void MediaChannel::sendTunnelRequest(ISocket* socket)
     LOG("MediaChannel(%p)::SocketConnectComplete connect tunnel %s:%u%s", (void*)this, t.tunnelHost.c_str(),
         t.tunnelPort, credentials.empty() ? "" : " with credentials");
     std::string request =
-        TunnelConnectRequest(t.tunnelHost.c_str(), t.tunnelPort, credentials.empty() ? nullptr : credentials.c_str());
+        HTTPConnectRequest(t.tunnelHost.c_str(), t.tunnelPort, credentials.empty() ? nullptr : credentials.c_str(), true);
     socket->Send(request.data(), request.size());
 }
 

@@ -26,14 +26,6 @@ bool ReadTunnelReply(const byte* data, size_t len, unsigned* status, size_t* hea
     return true;
 }
 
-std::string TunnelConnectRequest(const char* host, u16 port, const char* credentials)
-{
-    std::string target = std::string(host) + ":" + std::to_string(port);
-    std::string request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
-    if (credentials) request += std::string("Proxy-Authorization: ") + credentials + "\r\n";
-    return request + "Proxy-Connection: keep-alive\r\n\r\n";
-}
-
 void TurnTcpStream::Reset(bool tunnelFirst)
 {
     fill = 0;

@@ -4,7 +4,6 @@
 // stream of STUN messages and ChannelData frames. An answer or a frame that does not complete
 // within the buffer is an overflow: the connection is ended instead of waiting for ever.
 #include <cstddef>
-#include <string>
 
 #include "sdk/common/base/types.h"
 
@@ -21,10 +20,6 @@ enum class TurnTcpEvent {
 // A CONNECT answer's head through its empty line: its status (0 when not HTTP) and the length of
 // the head; false while the empty line has not arrived.
 bool ReadTunnelReply(const byte* data, size_t len, unsigned* status, size_t* headLength);
-
-// The CONNECT request naming host:port; credentials (an Authorization value such as
-// "Basic ...") go into Proxy-Authorization when given.
-std::string TunnelConnectRequest(const char* host, u16 port, const char* credentials);
 
 class TurnTcpStream {
 public:

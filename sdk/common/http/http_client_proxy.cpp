@@ -1,9 +1,7 @@
 // The CONNECT tunnel through an HTTP proxy, with Basic proxy credentials after a 407.
-#include <cstdio>
-#include <cstring>
-
 #include "sdk/common/http/http_auth.h"
 #include "sdk/common/http/http_client_impl.h"
+#include "sdk/common/http/http_connect_request.h"
 #include "sdk/common/http/httplib_parser.h"
 
 void HTTPClient::NextProxy()
@@ -14,14 +12,9 @@ void HTTPClient::NextProxy()
 
 void HTTPClient::SendConnectRequest()
 {
-    char target[addressBufferSize + 16];
-    bool v6 = strchr(host.c_str(), ':') != nullptr;
-    std::string authority = (v6 ? "[" + host + "]" : host);
-    snprintf(target, sizeof(target), ":%u", (unsigned)port);
-    authority += target;
-    std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
-    if (proxyAuthAttempted) request += "Proxy-Authorization: " + HTTPBasicCredentials(proxy->user, proxy->password) + "\r\n";
-    request += "\r\n";
+    std::string credentials = proxyAuthAttempted ? HTTPBasicCredentials(proxy->user, proxy->password) : std::string();
+    std::string request =
+        HTTPConnectRequest(host.c_str(), port, proxyAuthAttempted ? credentials.c_str() : nullptr, false);
     sendsInFlight++;
     if (proxyAuthAttempted) socketLog.Mute();
     socket->Send(request.data(), request.size());

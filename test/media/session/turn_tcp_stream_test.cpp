@@ -136,13 +136,4 @@ TEST(TurnTcpStream, NothingCompleteWithinTheBufferIsAnOverflow)
     EXPECT_EQ(seen[0].event, TurnTcpEvent::Frame);
 }
 
-TEST(TurnTcpStream, ConnectRequest)
-{
-    EXPECT_EQ(TunnelConnectRequest("turn.example", 3478, nullptr),
-              "CONNECT turn.example:3478 HTTP/1.1\r\nHost: turn.example:3478\r\nProxy-Connection: keep-alive\r\n\r\n");
-    EXPECT_EQ(TunnelConnectRequest("10.0.0.1", 443, "Basic dTpw"),
-              "CONNECT 10.0.0.1:443 HTTP/1.1\r\nHost: 10.0.0.1:443\r\nProxy-Authorization: Basic dTpw\r\n"
-              "Proxy-Connection: keep-alive\r\n\r\n");
-}
-
 } // namespace
