@@ -253,6 +253,7 @@ private:
     void TurnAllocated(void* context) override;
     void TurnReleased(void* context) override;
     void turnFailed(void* context, int error, const char* text) override;
+    bool TurnNewLocalPort(void* context) override;
 
     // UTimer.
     void TimerOnTimeout(ITimer* timer) override;

@@ -447,6 +447,14 @@ void MediaChannel::TurnAllocated(void* context)
                            turnRtcp->relayedPort, turnRtp->mappedAddress, turnRtp->mappedPort, turnRtcp->mappedPort);
 }
 
+// Over UDP the client speaks from the socket of the host candidate, which stays; a TCP
+// connection has a fresh local port of its own already. The allocation fails with its 437.
+bool MediaChannel::TurnNewLocalPort(void* context)
+{
+    LOG("MediaChannel(%p)::TurnNewLocalPort %s keeps its port", (void*)this, context == &turnRtp ? "RTP" : "RTCP");
+    return false;
+}
+
 void MediaChannel::TurnReleased(void* context)
 {
     LOG("MediaChannel(%p)::TurnReleased %s", (void*)this, context == &turnRtp ? "RTP" : "RTCP");

@@ -22,8 +22,10 @@ constexpr StateTable<TurnState> turnStates = {
      {TurnState::AllocateRepeating, TurnState::Authorizing, TurnState::Allocated, TurnState::Idle}},
     {TurnState::AllocateRepeating,
      "AllocateRepeating",
-     {TurnState::Authorizing, TurnState::Allocated, TurnState::Idle}},
-    {TurnState::Authorizing, "Authorizing", {TurnState::Allocated, TurnState::Releasing, TurnState::Idle}},
+     {TurnState::Allocating, TurnState::Authorizing, TurnState::Allocated, TurnState::Idle}},
+    {TurnState::Authorizing,
+     "Authorizing",
+     {TurnState::Allocating, TurnState::Allocated, TurnState::Releasing, TurnState::Idle}},
     {TurnState::Allocated, "Allocated", {TurnState::Binding, TurnState::Releasing, TurnState::Idle}},
     {TurnState::Bound, "Bound", {TurnState::Refreshing, TurnState::Releasing, TurnState::Idle}},
     {TurnState::Refreshing,
@@ -156,11 +158,17 @@ void Turn::startAllocation(u32 allocationFlags)
     if (!state.Is(TurnState::Allocating)) NewTransaction();
     flags = allocationFlags;
     redirects = 0;
-    state.Move(TurnState::Allocating);
+    portMoves = 0;
+    SendFirstAllocate("startAllocation");
+}
+
+void Turn::SendFirstAllocate(const char* where)
+{
+    if (!state.Is(TurnState::Allocating)) state.Move(TurnState::Allocating);
     retries = 0;
     int len = 0;
     byte* m = BuildAllocate(false, &len);
-    Log("TURN(%p,%d,%d)::startAllocation %s len=%d", this, 0, tcp, m ? TurnMessageName(m) : "", len);
+    Log("TURN(%p,%d,%d)::%s %s len=%d", this, 0, tcp, where, m ? TurnMessageName(m) : "", len);
     Send(m, len, true);
     TimerStart(shortTick);
 }

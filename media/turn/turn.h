@@ -8,6 +8,7 @@
 //   Idle --startAllocation--> Allocating --tick--> AllocateRepeating
 //   Idle --turnTcpConnecting--> TcpConnecting --startAllocation--> Allocating
 //   Allocating, AllocateRepeating --401--> Authorizing
+//   AllocateRepeating, Authorizing --437, the user moved to a new local port--> Allocating
 //   Allocating, AllocateRepeating, Authorizing --success--> Allocated (a Refresh every 5 s)
 //   Allocated --bind--> Binding --all bindings answered--> Bound --tick--> Refreshing
 //   Refreshing --Refresh answered--> Binding;  Refreshing --all answered--> RefreshPending
@@ -53,6 +54,10 @@ public:
     virtual void TurnAllocated(void* context) = 0;
     virtual void TurnReleased(void* context) = 0;
     virtual void turnFailed(void* context, int error, const char* text) = 0;
+    // The server holds an allocation for the client's 5-tuple already (437 to an Allocate):
+    // true when the user moved the client to a new local port, from which its next message goes
+    // out; false leaves the allocation to fail.
+    virtual bool TurnNewLocalPort(void* context) = 0;
 
     // Copies the credentials the clients present (null clears).
     void SetTurnCredentials(const char* user, const char* password);
@@ -169,6 +174,10 @@ private:
     u64 Now() const;
     bool Slow() const;
     void NewTransaction();
+    // The first Allocate, without credentials, under a new transaction.
+    void SendFirstAllocate(const char* where);
+    // A 437: the Allocate again from a new local port, while the user can give one.
+    bool MoveLocalPort(const Answer& a);
     byte* BuildAllocate(bool credentials, int* len);
     byte* BuildRefresh(bool release, int* len);
     byte* BuildChannelBind(size_t entry, int* len);
@@ -213,6 +222,8 @@ private:
     int retries = 0;
     // 300 answers followed in this allocation attempt.
     int redirects = 0;
+    // New local ports taken after 437 answers in this allocation attempt.
+    int portMoves = 0;
     std::vector<byte> queued;
     byte queuedAddress[16] = {};
     u16 queuedPort = 0;

@@ -187,10 +187,30 @@ void Turn::AllocateError(const Answer& a)
         Log("TURN(%p)::iceTurnRecv Allocate Result (%s) ignored in %s", this, a.CodeText(), state.Name());
         return;
     }
+    if (code == TURN_CODE(437) && MoveLocalPort(a)) return;
     Log("TURN(%p)::iceTurnRecv release after allocate error %s", this, a.CodeText());
     clearAllocation();
     if (code < 0) ReportFailed(TURN_FAILED_ALLOCATE_NO_CODE, false);
     else ReportFailed(code, true);
+}
+
+// RFC 8656 7.3: a 437 means the server sees the client's 5-tuple in use (a reused local port
+// whose earlier allocation still lives); the client should try three other client transport
+// addresses before it gives up on the server.
+bool Turn::MoveLocalPort(const Answer& a)
+{
+    constexpr int maxPortMoves = 3;
+    if (portMoves >= maxPortMoves) {
+        Log("TURN(%p)::iceTurnRecv Allocate Result (%s) after %d new local ports", this, a.CodeText(), portMoves);
+        return false;
+    }
+    if (!user->TurnNewLocalPort(context)) return false;
+    portMoves++;
+    Log("TURN(%p)::iceTurnRecv Allocate Result (%s): again from a new local port (%d)", this, a.CodeText(),
+        portMoves);
+    NewTransaction();
+    SendFirstAllocate("iceTurnRecv");
+    return true;
 }
 
 void Turn::RecvRefresh(const byte* packet, int len)

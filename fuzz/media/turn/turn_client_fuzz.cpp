@@ -63,10 +63,14 @@ public:
     void TurnTimerStop(void*) override {}
     void TurnAllocated(void*) override {}
     void TurnReleased(void*) override {}
+    // Every other time, so that both answers to a 437 are walked.
+    bool TurnNewLocalPort(void*) override { return (moves++ & 1) == 0; }
     void turnFailed(void*, int, const char* text) override
     {
         if (!text) abort();
     }
+
+    unsigned moves = 0;
 
     // The realm of the latest request, for the key of an answer's integrity.
     std::vector<char> RealmOfLast() const

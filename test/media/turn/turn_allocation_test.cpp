@@ -138,9 +138,11 @@ TEST_F(TurnTest, AllocateErrors)
     struct Case {
         const char* name;
         // Answers to the successive Allocates; 0 ends the script.
-        int codes[4];
+        int codes[8];
         bool shortCode;  // the last ERROR-CODE has no phrase
         std::vector<std::string> reports;
+        int newPorts = 0;    // the channel can give this many
+        int portsAsked = 0;
     } cases[] = {
         {"wrong password: a second 401", {401, 401}, false, {"released", "failed 401 Unauthorized"}},
         {"quota", {401, 486}, false, {"released", "failed 486 Allocation Quota Reached"}},
@@ -151,16 +153,25 @@ TEST_F(TurnTest, AllocateErrors)
         {"redirected, then allocated", {300, 401, 0}, false, {"allocated"}},
         // A stale nonce renews it under the same transaction.
         {"stale nonce", {401, 438, 0}, false, {"allocated"}},
+        // The 5-tuple holds an allocation already: the Allocate starts again from a new local
+        // port, at most three times.
+        {"mismatch, then allocated from a new port", {401, 437, 401, 0}, false, {"allocated"}, 1, 1},
+        {"mismatch before credentials", {437, 401, 0}, false, {"allocated"}, 1, 1},
+        {"mismatch, no new port", {401, 437}, false, {"released", "failed 437 Allocation Mismatch"}, 0, 1},
+        {"mismatch on every port", {401, 437, 401, 437, 401, 437, 401, 437}, false,
+         {"released", "failed 437 Allocation Mismatch"}, 5, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.nonce = "nonce-1";
+        channel.newPorts = c.newPorts;
+        channel.portsAsked = 0;
         turn->startAllocation(0x11000000);
         Request r = Sent(true);
         size_t n = 0;
-        while (n < 4 && c.codes[n]) {
+        while (n < 8 && c.codes[n]) {
             int code = c.codes[n++];
-            bool last = n == 4 || !c.codes[n];
+            bool last = n == 8 || !c.codes[n];
             Bytes transaction = r.TransactionBytes();
             if (code == 438) server.nonce = "nonce-2";
             Bytes answer = server.Error(r, code, true, last && c.shortCode);
@@ -172,7 +183,7 @@ TEST_F(TurnTest, AllocateErrors)
             if (last && !c.reports.empty() && c.reports[0] != "allocated") break;
             r = Sent(true);
             EXPECT_EQ(code == 438, r.TransactionBytes() == transaction) << "transaction after " << code;
-            EXPECT_EQ(code != 300, r.Has(STUN_ATTR_MESSAGE_INTEGRITY)) << "credentials after " << code;
+            EXPECT_EQ(code != 300 && code != 437, r.Has(STUN_ATTR_MESSAGE_INTEGRITY)) << "credentials after " << code;
             if (code == 300) {
                 EXPECT_EQ(Mapped(127, 0, 0, 4), Bytes(turn->alternateAddress, turn->alternateAddress + 16));
                 EXPECT_EQ(3479, turn->alternatePort);
@@ -183,6 +194,7 @@ TEST_F(TurnTest, AllocateErrors)
             Deliver(server.Allocated(r));
         }
         EXPECT_EQ(c.reports, Reports());
+        EXPECT_EQ(c.portsAsked, channel.portsAsked);
         Reset();
     }
 }

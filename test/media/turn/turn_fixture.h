@@ -184,6 +184,13 @@ public:
     void TurnAllocated(void*) override { reports.push_back("allocated"); }
     void TurnReleased(void*) override { reports.push_back("released"); }
     void turnFailed(void*, int error, const char* text) override { reports.push_back(TurnFailure(error, text)); }
+    bool TurnNewLocalPort(void*) override
+    {
+        portsAsked++;
+        if (!newPorts) return false;
+        newPorts--;
+        return true;
+    }
 
     // The messages sent since the last call.
     std::vector<Bytes> Take()
@@ -196,6 +203,9 @@ public:
     std::vector<Bytes> sent;
     std::vector<std::string> reports;
     int timer = -1;
+    // New local ports the channel can still give, and how often it was asked.
+    int newPorts = 0;
+    int portsAsked = 0;
 };
 
 class TurnTest : public LoopTest {

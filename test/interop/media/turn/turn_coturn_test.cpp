@@ -118,6 +118,15 @@ public:
     void TurnAllocated(void*) override { reports.push_back("allocated"); }
     void TurnReleased(void*) override { reports.push_back("released"); }
     void turnFailed(void*, int error, const char* text) override { reports.push_back(TurnFailure(error, text)); }
+    // Over UDP, while the test grants them: a socket on a new port takes the old one's place.
+    bool TurnNewLocalPort(void*) override
+    {
+        if (tcp || !newPorts) return false;
+        newPorts--;
+        close(fd);
+        fd = UdpSocket(kClientIp, &localPort);
+        return true;
+    }
 
     // One pass: what arrived within waitMs, and the timer if due.
     void Poll(IoMux* mux, int waitMs)
@@ -188,6 +197,7 @@ public:
     uint16_t localPort = 0;
     bool connected = false;
     bool followAlternate = false;
+    int newPorts = 0;
     int refreshMs = 5000;
     bool timerRunning = false;
     Clock::time_point timerDue;
@@ -378,6 +388,35 @@ TEST_F(CoturnTurnTest, QuotaOfOneAllocation)
     ASSERT_TRUE(RunUntil({first.get(), second.get()}, [&] { return second->reports.size() >= 2; }));
     EXPECT_EQ((std::vector<std::string>{"released", "failed 486 Allocation Quota Reached"}), second->reports);
     EXPECT_TRUE(Release(*first));
+}
+
+// A client that lost its allocation without releasing it (a restart on the same local port):
+// the server still holds one for the 5-tuple and answers 437. Without a new local port that
+// fails the allocation; with one the Allocate starts again from there and succeeds.
+TEST_F(CoturnTurnTest, AllocationMismatchMovesToANewLocalPort)
+{
+    Coturn server(password, {});
+    ASSERT_TRUE(server.ready);
+    auto c = NewChannel(server.port);
+    ASSERT_TRUE(Allocate(*c, 0x11000000));
+    uint16_t reused = c->localPort;
+    c->turn.reset(new Turn(mux, &log, c.get(), c.get(), 0));
+    mux->RunExecs();
+
+    c->reports.clear();
+    c->turn->startAllocation(0x11000000);
+    ASSERT_TRUE(RunUntil({c.get()}, [&] { return c->reports.size() >= 2; }));
+    EXPECT_EQ((std::vector<std::string>{"released", "failed 437 Allocation Mismatch"}), c->reports);
+
+    c->reports.clear();
+    c->answers.clear();
+    c->newPorts = 1;
+    ASSERT_TRUE(Allocate(*c, 0x11000000)) << testing::PrintToString(c->reports);
+    EXPECT_TRUE(c->Saw(0x0113, 437));
+    EXPECT_EQ(0, c->newPorts);
+    EXPECT_NE(reused, c->localPort);
+    EXPECT_EQ(c->localPort, c->turn->mappedPort);
+    EXPECT_TRUE(Release(*c));
 }
 
 TEST_F(CoturnTurnTest, DeniedPeer)
