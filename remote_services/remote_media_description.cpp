@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/media_config.h"
+#include "media/media_description_members.h"
 #include "media/media_names.h"
 #include "remote_services/remote_codec_names.h"
 #include "remote_services/remote_message.h"
@@ -38,35 +39,8 @@ void WriteIce(RemoteMessage* m, u16 ice, const MediaIceConfig* c)
     m->String(ice, "usr", c->usr);
     m->String(ice, "pwd", c->pwd);
     u16 list = m->Array(ice, "candidate");
-    for (const IceCandidate* k = c->candidates.first; k; k = k->next) {
-        u16 o = m->Object(list, nullptr);
-        m->String(o, "addr", k->addr);
-        m->String(o, "r_addr", k->r_addr);
-        m->Int(o, "rtp", k->rtp);
-        m->Int(o, "rtcp", k->rtcp);
-        m->Int(o, "r_rtp", k->r_rtp);
-        m->Int(o, "r_rtcp", k->r_rtcp);
-        m->Unsigned(o, "rtp_prio", k->rtp_prio);
-        m->Unsigned(o, "rtcp_prio", k->rtcp_prio);
-        m->String(o, "type", CandidateTypeName(k->type));
-        m->String(o, "foundation", k->foundation);
-    }
-}
-
-void WriteCodec(RemoteMessage* m, u16 list, const Codec* c)
-{
-    u16 o = m->Object(list, nullptr);
-    m->String(o, "coder", CoderNameFromNumber(c->coder));
-    m->Int(o, "number", c->number);
-    m->Int(o, "xmit", c->xmit);
-    m->Int(o, "recv", c->recv);
-    m->Int(o, "rate", c->rate);
-    m->String(o, "addr", c->addr);
-    m->Int(o, "port", c->port);
-    m->String(o, "mcAddr", c->mcAddr);
-    m->Int(o, "mcPort", c->mcPort);
-    m->Int(o, "flags", c->flags);
-    m->Int(o, "pt", c->pt ? c->pt : DefaultPayloadType(c->coder));
+    for (const IceCandidate* k = c->candidates.first; k; k = k->next)
+        WriteCandidateMembers(*m, m->Object(list, nullptr), *k, CandidateTypeName(k->type));
 }
 
 Codec* ReadCodec(const json_io* json, u16 o, bool readRate)
@@ -138,7 +112,8 @@ void RemoteWriteChannels(RemoteMessage* m, u16 base, const MediaConfig* config, 
         if (config->ice) WriteIce(m, ice, config->ice);
     }
     u16 list = m->Array(channels, "ch");
-    for (const Codec* c = config->codecs.first; c; c = c->next) WriteCodec(m, list, c);
+    for (const Codec* c = config->codecs.first; c; c = c->next)
+        WriteCodecMembers(*m, m->Object(list, nullptr), *c, CoderNameFromNumber(c->coder));
 }
 
 MediaConfig* RemoteReadChannels(const json_io* json, u16 channels, int mediaType, bool readRate, bool* noCandidates)

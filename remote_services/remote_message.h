@@ -23,6 +23,9 @@ public:
     void String(u16 base, const char* name, const char* value);
     void Int(u16 base, const char* name, int value);
     void Unsigned(u16 base, const char* name, unsigned value);
+    // The writer's shape that the media descriptions' members are written through.
+    void Number(u16 base, const char* name, int value) { Int(base, name, value); }
+    void Number(u16 base, const char* name, unsigned value) { Unsigned(base, name, value); }
     void Bool(u16 base, const char* name, bool value);
 
     // Logs the text (secrets masked) and sends it as one frame; nothing without a connection or

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "media/media_description_members.h"
 #include "media/media_names.h"
 #include "sdk/common/json/json.h"
 #include "services/app_platform/app_log.h"
@@ -193,17 +194,7 @@ void MediaConnection::MediaInitializeComplete(IMedia* m, MediaConfig* local)
                                       this, index, c->addr ? c->addr : "", c->rtp, c->rtcp, c->r_addr ? c->r_addr : "",
                                       c->r_rtp, c->r_rtcp, IceCandidateTypeName(c->type) ? IceCandidateTypeName(c->type) : "",
                                       c->rtp_prio, c->rtcp_prio);
-                u16 o = r.Object(list, nullptr);
-                r.String(o, "addr", c->addr);
-                r.String(o, "r_addr", c->r_addr);
-                r.Number(o, "rtp", c->rtp);
-                r.Number(o, "rtcp", c->rtcp);
-                r.Number(o, "r_rtp", c->r_rtp);
-                r.Number(o, "r_rtcp", c->r_rtcp);
-                r.Number(o, "rtp_prio", c->rtp_prio);
-                r.Number(o, "rtcp_prio", c->rtcp_prio);
-                r.String(o, "type", IceCandidateTypeName(c->type));
-                r.String(o, "foundation", c->foundation);
+                WriteCandidateMembers(r, r.Object(list, nullptr), *c, IceCandidateTypeName(c->type));
             }
         }
     }
@@ -212,18 +203,7 @@ void MediaConnection::MediaInitializeComplete(IMedia* m, MediaConfig* local)
         InstanceLogPrintf(log, appLogFlag, "MediaConnection(%p)::MediaInitializeComplete codec (%s) %s:%d pt=%d", this,
                           CodecName2(c->coder) ? CodecName2(c->coder) : "", c->addr ? c->addr : "", c->port,
                           CodecPayloadType(c));
-        u16 o = r.Object(codecs, nullptr);
-        r.String(o, "coder", CodecName2(c->coder));
-        r.Number(o, "number", c->number);
-        r.Number(o, "xmit", c->xmit);
-        r.Number(o, "recv", c->recv);
-        r.Number(o, "rate", c->rate);
-        r.String(o, "addr", c->addr);
-        r.Number(o, "port", c->port);
-        r.String(o, "mcAddr", c->mcAddr);
-        r.Number(o, "mcPort", c->mcPort);
-        r.Number(o, "flags", c->flags);
-        r.Number(o, "pt", CodecPayloadType(c));
+        WriteCodecMembers(r, r.Object(codecs, nullptr), *c, CodecName2(c->coder));
     }
     r.SendOn(session);
 }
