@@ -59,6 +59,13 @@ void SctpRtc::DoSctpHandshake(bool server, u16 remote, u16 local)
     Debug::Instance()->Printf("SCTP(%p)::DoSctpHandshake server=%d sctpNumber=%d/%d", this, server, remote, local);
     remotePort = remote;
     localPort = local;
+    // The peer's INIT and COOKIE-ECHO can come before the owner learns that DTLS is up: that
+    // association stands. Starting again would drop the peer's DATA (its DATA_CHANNEL_OPEN
+    // among them) while waiting, and restart the association with an INIT of our own.
+    if (state.Is(SctpState::Established)) {
+        Debug::Instance()->Printf("SCTP(%p)::DoSctpHandshake established already", this);
+        return;
+    }
     state.Move(server ? SctpState::WaitingForInit : SctpState::Handshaking);
     handshakeSends = 0;
     if (server) {

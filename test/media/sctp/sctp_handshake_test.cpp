@@ -78,6 +78,31 @@ TEST(SctpHandshake, OpensTheDataChannelFromEitherStart)
     }
 }
 
+// The peer's handshake and its channel complete before our own start (DTLS reported late): the
+// start keeps that association, whether it would have served or started.
+TEST(SctpHandshake, LateStartKeepsTheAssociationThePeerMade)
+{
+    for (bool server : {true, false}) {
+        RecordingSctp a, b;
+        b.DoSctpHandshake(false, 5000, 5000);
+        Exchange(a, b);
+        ASSERT_TRUE(a.Established()) << server;
+        EXPECT_EQ(a.results, std::vector<int>{0}) << server;
+        a.DoSctpHandshake(server, 5000, 5000);
+        EXPECT_TRUE(a.Established()) << server;
+        EXPECT_TRUE(a.Take().empty()) << server;
+        EXPECT_EQ(a.handshakeTimer, -1) << server;
+        Packet hello = {'h', 'i'};
+        b.SctpSend(hello.data(), hello.size(), 3);
+        a.SctpSend(hello.data(), hello.size(), 4);
+        Exchange(a, b);
+        EXPECT_EQ(a.received, std::vector<Packet>{hello}) << server;
+        EXPECT_EQ(b.received, std::vector<Packet>{hello}) << server;
+        EXPECT_EQ(b.acked, std::vector<int>{3}) << server;
+        EXPECT_EQ(a.results, std::vector<int>{0}) << server;
+    }
+}
+
 TEST(SctpHandshake, DataChannelOpenAndAckAsSent)
 {
     RecordingSctp a, b;
