@@ -59,11 +59,12 @@ void SctpRtc::DoSctpHandshake(bool server, u16 remote, u16 local)
     Debug::Instance()->Printf("SCTP(%p)::DoSctpHandshake server=%d sctpNumber=%d/%d", this, server, remote, local);
     remotePort = remote;
     localPort = local;
-    // The peer's INIT and COOKIE-ECHO can come before the owner learns that DTLS is up: that
-    // association stands. Starting again would drop the peer's DATA (its DATA_CHANNEL_OPEN
-    // among them) while waiting, and restart the association with an INIT of our own.
-    if (state.Is(SctpState::Established)) {
-        Debug::Instance()->Printf("SCTP(%p)::DoSctpHandshake established already", this);
+    // The peer's INIT (and its COOKIE-ECHO) can come before the owner learns that DTLS is up:
+    // the handshake the peer started stands, with this end as responder. Starting again would
+    // drop the peer's DATA (its DATA_CHANNEL_OPEN among them) while waiting, or send an INIT
+    // under a new tag that refuses the COOKIE-ECHO answering our INIT-ACK.
+    if (state.Is(SctpState::Established) || (state.Is(SctpState::Handshaking) && initAckSent)) {
+        Debug::Instance()->Printf("SCTP(%p)::DoSctpHandshake started by the peer already", this);
         return;
     }
     state.Move(server ? SctpState::WaitingForInit : SctpState::Handshaking);

@@ -78,28 +78,55 @@ TEST(SctpHandshake, OpensTheDataChannelFromEitherStart)
     }
 }
 
-// The peer's handshake and its channel complete before our own start (DTLS reported late): the
-// start keeps that association, whether it would have served or started.
-TEST(SctpHandshake, LateStartKeepsTheAssociationThePeerMade)
+// The peer started the handshake before our own start (DTLS reported late): the start keeps
+// it, whether it would have served or started, and only the peer opens the channel.
+TEST(SctpHandshake, LateStartKeepsTheHandshakeThePeerStarted)
 {
-    for (bool server : {true, false}) {
+    struct Case {
+        const char* name;
+        bool server;
+        bool established;  // the start comes once established, else once the INIT was answered
+    } cases[] = {
+        {"serve, INIT answered", true, false},
+        {"start, INIT answered", false, false},
+        {"serve, established", true, true},
+        {"start, established", false, true},
+    };
+    for (const Case& k : cases) {
         RecordingSctp a, b;
         b.DoSctpHandshake(false, 5000, 5000);
-        Exchange(a, b);
-        ASSERT_TRUE(a.Established()) << server;
-        EXPECT_EQ(a.results, std::vector<int>{0}) << server;
-        a.DoSctpHandshake(server, 5000, 5000);
-        EXPECT_TRUE(a.Established()) << server;
-        EXPECT_TRUE(a.Take().empty()) << server;
-        EXPECT_EQ(a.handshakeTimer, -1) << server;
+        if (k.established) {
+            Exchange(a, b);
+            ASSERT_TRUE(a.Established()) << k.name;
+        }
+        else {
+            for (const Packet& p : b.Take()) a.Receive(p);
+            ASSERT_EQ(a.sent.size(), 1u) << k.name;
+        }
+        size_t before = a.sent.size();
+        a.DoSctpHandshake(k.server, 5000, 5000);
+        EXPECT_EQ(a.sent.size(), before) << k.name;
+        EXPECT_EQ(a.handshakeTimer, -1) << k.name;
+        int opens = 0;
+        Exchange(a, b, [&](const Packet& p, bool) {
+            SentData d;
+            if (FirstChunk(p) == SCTP_CHUNK_DATA && ReadSentData(p, &d) && d.fields.ppid == 50 && d.data.size() > 0 &&
+                d.data[0] == 3)
+                opens++;
+            return true;
+        });
+        EXPECT_TRUE(a.Established() && b.Established()) << k.name;
+        EXPECT_EQ(opens, k.established ? 0 : 1) << k.name;
+        EXPECT_EQ(a.results, std::vector<int>{0}) << k.name;
+        EXPECT_EQ(b.results, std::vector<int>{0}) << k.name;
         Packet hello = {'h', 'i'};
         b.SctpSend(hello.data(), hello.size(), 3);
         a.SctpSend(hello.data(), hello.size(), 4);
         Exchange(a, b);
-        EXPECT_EQ(a.received, std::vector<Packet>{hello}) << server;
-        EXPECT_EQ(b.received, std::vector<Packet>{hello}) << server;
-        EXPECT_EQ(b.acked, std::vector<int>{3}) << server;
-        EXPECT_EQ(a.results, std::vector<int>{0}) << server;
+        EXPECT_EQ(a.received, std::vector<Packet>{hello}) << k.name;
+        EXPECT_EQ(b.received, std::vector<Packet>{hello}) << k.name;
+        EXPECT_EQ(a.acked, std::vector<int>{4}) << k.name;
+        EXPECT_EQ(b.acked, std::vector<int>{3}) << k.name;
     }
 }
 
