@@ -6,15 +6,21 @@ Requests on stdin, one JSON object a line ("op"):
       "data": true instead of a channel: the data section alone, for the far end to open one)
       and prints {"ev": "sdp", "type": "offer", "sdp": ...} once gathering is done.
   {"op": "answer", "sdp": ...}    takes the answer to its offer.
-  {"op": "offered", "sdp": ...}   takes an offer, sends its tone on every audio transceiver,
-                                  and prints its answer as {"ev": "sdp", "type": "answer", ...}.
+  {"op": "offered", "sdp": ..., "hz": 1000}   takes an offer, sends its tone (of hz, 1 kHz by
+                                  default) on every audio transceiver, and prints its answer as
+                                  {"ev": "sdp", "type": "answer", ...}.
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
-  {"op": "stats"}                 prints {"ev": "stats", ...} (getStats, flattened; see Stats).
+  {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
+                                  with "recent": the frames decoded since the last stats, their
+                                  mean energy and "amplitude": {"500": ...} for each frequency asked.
   {"op": "close"}                 closes and prints {"ev": "closed"}; the script then ends.
 Events on stdout: {"ev": "state", "state": ...} (connection state), {"ev": "open", "label": ...,
 "id": ..., "ordered": ...} (a channel of either side is open), {"ev": "message", "label": ...,
-"text" | "hex": ...}; with --echo every message is sent back on its channel as it came.
+"text" | "hex": ...}; with --echo every message is sent back on its channel as it came;
+{"ev": "dtmf", "digit": ..., "pt": ..., "duration": ...} once for each telephone event (RFC 4733)
+received whole, as its first end packet comes (aiortc itself negotiates no telephone-event and
+drops those packets after decryption).
 Host candidates are only the address given (--addr), never the machine's own.
 
 With --bench connect --rounds N: two connections in this process on --addr, N times; the mean
@@ -35,9 +41,13 @@ import av
 from aioice import ice as aioice_ice
 from aiortc import MediaStreamTrack, RTCPeerConnection, RTCRtpSender, RTCSessionDescription
 from aiortc.mediastreams import MediaStreamError
+from aiortc.rtcdtlstransport import RTCDtlsTransport
+from aiortc.rtp import RtpPacket
 
 RATE = 8000
 FRAME = 160  # 20 ms: 50 packets a second
+RECENT = RATE * 10  # decoded samples kept for the next stats
+DTMF_EVENTS = "0123456789*#ABCD"
 
 
 def say(obj):
@@ -73,6 +83,42 @@ class Tone(MediaStreamTrack):
         return frame
 
 
+def amplitude(samples, hz):
+    """Peak amplitude of hz in samples (Goertzel over a Hann window)."""
+    n = len(samples)
+    if not n:
+        return 0.0
+    w = 2 * math.pi * hz / RATE
+    c = 2 * math.cos(w)
+    s1 = s2 = weights = 0.0
+    for i, v in enumerate(samples):
+        hann = 0.5 - 0.5 * math.cos(2 * math.pi * i / n)
+        weights += hann
+        s1, s2 = hann * v + c * s1 - s2, s1
+    return 2 * math.sqrt(max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / weights
+
+
+def watch_dtmf():
+    """Reports the telephone events among the decrypted packets that no receiver takes."""
+    handle = RTCDtlsTransport._handle_rtp_data
+    ended = set()
+
+    async def handle_rtp_data(self, data, arrival_time_ms):
+        try:
+            packet = RtpPacket.parse(data)
+        except ValueError:
+            packet = None
+        if (packet and packet.payload_type not in self._rtp_router.payload_type_table and len(packet.payload) == 4
+                and packet.payload[1] & 0x80 and (packet.ssrc, packet.timestamp) not in ended):
+            ended.add((packet.ssrc, packet.timestamp))
+            event = packet.payload[0]
+            say({"ev": "dtmf", "digit": DTMF_EVENTS[event] if event < len(DTMF_EVENTS) else str(event),
+                 "pt": packet.payload_type, "duration": packet.payload[2] << 8 | packet.payload[3]})
+        await handle(self, data, arrival_time_ms)
+
+    RTCDtlsTransport._handle_rtp_data = handle_rtp_data
+
+
 def pcmu_only(transceiver):
     codecs = RTCRtpSender.getCapabilities("audio").codecs
     transceiver.setCodecPreferences([c for c in codecs if c.mimeType == "audio/PCMU"])
@@ -86,6 +132,8 @@ class Peer:
         self.channels = {}
         self.frames = 0
         self.energy = 0.0
+        self.recent = []  # samples decoded since the last stats
+        self.recent_frames = 0
         if not quiet:
             self.pc.on("connectionstatechange", lambda: say({"ev": "state", "state": self.pc.connectionState}))
         self.pc.on("datachannel", self.adopt)
@@ -122,6 +170,9 @@ class Peer:
                     data = bytes(frame.planes[0])
                     values = struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
                     self.energy += sum(v * v for v in values) / max(1, len(values))
+                    self.recent_frames += 1
+                    self.recent.extend(values)
+                    del self.recent[:-RECENT]
             except MediaStreamError:
                 pass
 
@@ -145,14 +196,20 @@ class Peer:
         await self.pc.setRemoteDescription(RTCSessionDescription(sdp=req["sdp"], type="offer"))
         for t in self.pc.getTransceivers():
             if t.kind == "audio":
-                t.sender.replaceTrack(Tone())
+                t.sender.replaceTrack(Tone(req.get("hz", 1000.0)))
                 t.direction = "sendrecv"
         await self.pc.setLocalDescription(await self.pc.createAnswer())
         say({"ev": "sdp", "type": "answer", "sdp": self.pc.localDescription.sdp})
 
-    async def stats(self):
+    async def stats(self, req):
         """Per stats type the first entry's numbers (one stream each way in these calls)."""
         out = {"ev": "stats", "frames": self.frames, "energy": self.energy / max(1, self.frames)}
+        recent = {"frames": self.recent_frames,
+                  "energy": sum(v * v for v in self.recent) / max(1, len(self.recent))}
+        recent["amplitude"] = {str(hz): amplitude(self.recent, hz) for hz in req.get("hz", [])}
+        out["recent"] = recent
+        self.recent = []
+        self.recent_frames = 0
         for s in (await self.pc.getStats()).values():
             entry = out.setdefault(s.type, {})
             for k, v in vars(s).items():
@@ -174,7 +231,7 @@ class Peer:
             m = req["text"] if "text" in req else bytes.fromhex(req["hex"])
             self.channels[req["label"]].send(m)
         elif op == "stats":
-            await self.stats()
+            await self.stats(req)
         elif op == "close":
             await self.pc.close()
             say({"ev": "closed"})
@@ -264,6 +321,7 @@ def main():
     p.add_argument("--seconds", type=float, default=3)
     args = p.parse_args()
     aioice_ice.get_host_addresses = lambda use_ipv4, use_ipv6: [args.addr]
+    watch_dtmf()
     if args.bench == "connect":
         asyncio.run(bench_connect(args.rounds))
     elif args.bench == "stream":

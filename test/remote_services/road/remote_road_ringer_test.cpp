@@ -1,0 +1,61 @@
+// The ringer on the remote-services road: the in-session client asks over the "citrix" socket for
+// the ringer's devices and ringtones, rings on headset A, where the ringtone
+// file is heard at the simulated speaker (and nowhere else), stops it, rings again and leaves:
+// the Mac stops ringing for the gone call. Every "URingerIo" message comes in order.
+#include "platform/tone_playback/tone_playback_testing.h"
+#include "test/remote_services/road/road_devices_fixture.h"
+
+namespace {
+
+TEST_F(RemoteRoadDevicesTest, RingerAnswersQueriesRingsOnTheChosenDeviceAndStopsForAGoneClient)
+{
+    double ringing = 0, elsewhere = 0, stopped = 0;
+    SocketScript script(mux, 60);
+    Admit(script, [this] {
+        call.Json(R"({"inf":"IRingerIo","mt":"QueryDevices"})");
+        call.Json(R"({"inf":"IRingerIo","mt":"QueryRingtones"})");
+    })
+        .When([this] { return call.Find("RingerIoQueryRingtonesResult") >= 0; },
+              [this] {
+                  CoreAudioSimTakeSpeaker(headsetA);
+                  CoreAudioSimTakeSpeaker(builtInOutput);
+                  call.Json(R"({"inf":"IRingerIo","mt":"RingtoneStart","deviceId":"headset-a","deviceMode":0,)"
+                              R"("ident":"Bell.wav"})");
+              })
+        .When(After(1500),
+              [&] {
+                  ringing = SpeakerAmplitude(headsetA, kRingtone, 200);
+                  elsewhere = SpeakerAmplitude(builtInOutput, kRingtone);
+                  call.Json(R"({"inf":"IRingerIo","mt":"RingtoneStop","deviceId":"headset-a"})");
+              })
+        .When(After(300), [this] { CoreAudioSimTakeSpeaker(headsetA); })
+        .When(After(700),
+              [&] {
+                  stopped = SpeakerAmplitude(headsetA, kRingtone);
+                  call.Json(R"({"inf":"IRingerIo","mt":"RingtoneStart","deviceId":"headset-a","deviceMode":0,)"
+                              R"("ident":"Bell.wav"})");
+              })
+        .When([] { return TonePlaybackNow().playing; }, [this] { citrix->Stop(); });
+    CloseDeviceServices(script);
+    ASSERT_TRUE(script.Run()) << "steps done: " << script.StepsDone();
+    printf("%d Hz: %.3f at headset A while ringing, %.4f at the built-in output, %.4f after the stop\n", kRingtone,
+           ringing, elsewhere, stopped);
+
+    // The ringtone file's tone at half scale, mixed to mono, on the device asked for only.
+    EXPECT_NEAR(ringing, 0.5, 0.05) << "the ringtone was not heard at headset A";
+    EXPECT_LT(elsewhere, 0.001);
+    EXPECT_LT(stopped, 0.001) << "the ringtone went on after RingtoneStop";
+    EXPECT_FALSE(TonePlaybackNow().playing) << "the Mac kept ringing for a gone client";
+
+    call.Poll();
+    std::vector<std::string> expected = {
+        "URingerIo MediaIoDeviceAdded built-in-output",
+        "URingerIo MediaIoDeviceAdded headset-a",
+        "URingerIo MediaIoQueryDevicesResult",
+        "URingerIo RingerIoRingtoneAdded Bell.wav",
+        "URingerIo RingerIoQueryRingtonesResult",
+    };
+    EXPECT_EQ(Summaries(call.messages, {"URingerIo"}), expected);
+}
+
+}  // namespace
