@@ -1,0 +1,169 @@
+// A whole call on the remote-services road over the real audio service and the simulated
+// CoreAudio devices, answered by aiortc (Debian's python3-aiortc): the in-session client lists the
+// devices, starts headset A and the call; once connected, headset A's microphone tone reaches
+// aiortc, which decodes it, and aiortc's tone is heard at headset A's speaker. The client's DTMF
+// digits reach aiortc as telephone events; muting the microphone sends silence. Headset B is
+// plugged in during the call, the client moves the call to it (its microphone now reaches aiortc
+// and aiortc is heard there, and no more at headset A); headset B is unplugged while the call
+// runs on it, and the client moves the call to the system's defaults, the built-in microphone and
+// output. The hang-up closes the call. Every "UMedia" and "UAudioIo" message the client received
+// comes in order.
+#include "test/interop/media/session/aiortc_peer.h"
+#include "test/remote_services/road/road_devices_fixture.h"
+
+namespace {
+
+class RemoteRoadCallTest : public RemoteRoadDevicesTest {
+protected:
+    // aiortc's statistics of what it decoded since the last time, with the amplitudes of the
+    // microphones' tones.
+    AiortcEvent Heard()
+    {
+        aiortc.Request(R"({"op": "stats", "hz": [)" + std::to_string(kToneA) + ", " + std::to_string(kToneB) + ", " +
+                       std::to_string(kToneBuiltIn) + "]}");
+        AiortcEvent s;
+        EXPECT_TRUE(aiortc.Wait("stats", &s));
+        return s;
+    }
+    int DtmfEvents()
+    {
+        aiortc.Poll();
+        int n = 0;
+        for (AiortcEvent& e : aiortc.seen) n += e["ev"] == "dtmf";
+        return n;
+    }
+    void StartDevice(const std::string& id)
+    {
+        call.Json(R"({"inf":"IAudioIo","mt":"StartDevice","deviceId":")" + id + R"(","deviceMode":0})");
+    }
+
+    AiortcPeer aiortc{"127.0.0.3"};
+};
+
+TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
+{
+    AudioObjectID headsetB = 0;
+    AiortcEvent onA, muted, onB, onDefaults;
+    double speakerA = 0, speakerB = 0, speakerAAfter = 0, speakerBuiltIn = 0;
+    std::string why;
+    SocketScript script(mux, 120);
+    Admit(script, [this] { call.Json(R"({"inf":"IAudioIo","mt":"QueryDevices"})"); })
+        .When([this] { return call.Find("MediaIoQueryDevicesResult") >= 0; },
+              [this] {
+                  ASSERT_GE(call.Find(R"("deviceId":"headset-a\nheadset-a")"), 0);
+                  StartDevice(R"(headset-a\nheadset-a)");
+                  call.StartCall(kUlaw, "127.0.0.3,127.0.0.1");
+              })
+        .When([this] { return call.Find("MediaInitializeComplete") >= 0; },
+              [&] { ASSERT_TRUE(call.Negotiate(&aiortc, kUlaw, &why)) << why; })
+        .When([this] { return call.Find("MediaConnectResult") >= 0; },
+              [this] {
+                  ASSERT_GE(call.Find(R"("state":"connected")"), 0) << call.messages.back();
+                  CoreAudioSimTakeSpeaker(headsetA);
+              })
+        .When(After(2500),
+              [&] {
+                  onA = Heard();
+                  speakerA = SpeakerAmplitude(headsetA, 1000, 1000);
+                  call.Json(R"({"inf":"IMedia","mt":"RtpDtmf","id":0,"callId":1,"digit":53,"pt":101})");
+                  call.Json(R"({"inf":"IMedia","mt":"RtpDtmf","id":0,"callId":1,"digit":35,"pt":101})");
+              })
+        .When([this] { return DtmfEvents() >= 2; },
+              [this] { call.Json(R"({"inf":"IAudioIo","mt":"Mute","microphone":true,"speaker":false})"); })
+        .When(After(300), [this] { Heard(); })
+        .When(After(1000),
+              [&] {
+                  muted = Heard();
+                  call.Json(R"({"inf":"IAudioIo","mt":"Mute","microphone":false,"speaker":false})");
+                  headsetB = AddHeadset("Headset B", "headset-b", kToneB);
+              })
+        .When([this] { return call.Find(R"("deviceId":"headset-b\nheadset-b")") >= 0; },
+              [this] { StartDevice(R"(headset-b\nheadset-b)"); })
+        .When(After(500),
+              [&] {
+                  Heard();
+                  CoreAudioSimTakeSpeaker(headsetA);
+                  CoreAudioSimTakeSpeaker(headsetB);
+              })
+        .When(After(2000),
+              [&] {
+                  onB = Heard();
+                  speakerB = SpeakerAmplitude(headsetB, 1000);
+                  speakerAAfter = SpeakerAmplitude(headsetA, 1000);
+                  CoreAudioSimRemoveDevice(headsetB);
+              })
+        .When([this] { return call.Find(R"("mt":"MediaIoDeviceRemoved")") >= 0; },
+              [this] { StartDevice(R"(\n)"); })
+        .When(After(500),
+              [&] {
+                  Heard();
+                  CoreAudioSimTakeSpeaker(builtInOutput);
+              })
+        .When(After(2000),
+              [&] {
+                  onDefaults = Heard();
+                  speakerBuiltIn = SpeakerAmplitude(builtInOutput, 1000, 0, kVoiceRate);
+                  call.HangUp();
+                  call.Json(R"({"inf":"IAudioIo","mt":"StopDevice","deviceId":"\n"})");
+              })
+        .When([this] { return call.Find("MediaCloseComplete") >= 0; }, [this] { citrix->Stop(); });
+    CloseDeviceServices(script);
+    ASSERT_TRUE(script.Run()) << "steps done: " << script.StepsDone();
+    EXPECT_FALSE(call.PasswordInReplies());
+    // The description the client took from "MediaInitializeComplete": the certificate's
+    // fingerprint and the host candidate; aiortc's side of DTLS-SRTP came up too.
+    int local = call.Find("MediaInitializeComplete");
+    EXPECT_NE(call.messages[(size_t)local].find(R"("fingerprint":")"), std::string::npos);
+    EXPECT_NE(call.messages[(size_t)local].find(R"("addr":"127.0.0.2")"), std::string::npos);
+    bool aiortcConnected = false;
+    for (AiortcEvent& e : aiortc.seen) aiortcConnected = aiortcConnected || (e["ev"] == "state" && e["state"] == "connected");
+    EXPECT_TRUE(aiortcConnected);
+    aiortc.Request(R"({"op": "close"})");
+    AiortcEvent closed;
+    EXPECT_TRUE(aiortc.Wait("closed", &closed));
+
+    auto amplitude = [](AiortcEvent& e, int hz) { return std::stod(e["recent.amplitude." + std::to_string(hz)]) / 32768; };
+    printf("aiortc heard: on A %.3f at %d Hz, %.4f at %d Hz; on B %.4f and %.3f; muted energy %s in %s frames\n",
+           amplitude(onA, kToneA), kToneA, amplitude(onA, kToneB), kToneB, amplitude(onB, kToneA),
+           amplitude(onB, kToneB), muted["recent.energy"].c_str(), muted["recent.frames"].c_str());
+    printf("after headset B went, on the defaults: %.3f at %d Hz, %.4f at %d Hz\n", amplitude(onDefaults, kToneBuiltIn),
+           kToneBuiltIn, amplitude(onDefaults, kToneB), kToneB);
+    printf("speakers at 1 kHz: A %.3f, B %.3f, A after the move %.4f, built-in %.3f\n", speakerA, speakerB,
+           speakerAAfter, speakerBuiltIn);
+    // Each microphone's tone (0.3 of full scale) through G.711 to aiortc, and only the one of the
+    // headset the call is on; aiortc's tone (8000 of 32768) at that headset's speaker only.
+    EXPECT_GT(atoi(onA["recent.frames"].c_str()), 50);
+    EXPECT_NEAR(amplitude(onA, kToneA), 0.3, 0.03) << "headset A's microphone did not reach aiortc";
+    EXPECT_LT(amplitude(onA, kToneB), 0.003);
+    EXPECT_NEAR(amplitude(onB, kToneB), 0.3, 0.03) << "headset B's microphone did not reach aiortc";
+    EXPECT_LT(amplitude(onB, kToneA), 0.003) << "headset A's microphone was still heard";
+    EXPECT_NEAR(speakerA, 0.244, 0.03) << "aiortc was not heard at headset A";
+    EXPECT_NEAR(speakerB, 0.244, 0.03) << "aiortc was not heard at headset B";
+    EXPECT_LT(speakerAAfter, 0.003) << "aiortc was still heard at headset A";
+    EXPECT_NEAR(amplitude(onDefaults, kToneBuiltIn), 0.3, 0.03) << "the built-in microphone did not reach aiortc";
+    EXPECT_LT(amplitude(onDefaults, kToneB), 0.003);
+    EXPECT_NEAR(speakerBuiltIn, 0.244, 0.03) << "aiortc was not heard at the built-in output";
+    std::vector<std::string> digits;
+    for (AiortcEvent& e : aiortc.seen)
+        if (e["ev"] == "dtmf") digits.push_back(e["digit"] + " " + e["pt"]);
+    EXPECT_EQ(digits, (std::vector<std::string>{"5 101", "# 101"}));
+    EXPECT_GT(atoi(muted["recent.frames"].c_str()), 25) << "the muted call sent nothing";
+    EXPECT_EQ(std::stod(muted["recent.energy"]), 0) << "the muted microphone was heard";
+
+    const std::vector<std::string> list = {
+        R"(UAudioIo MediaIoDeviceAdded \n)",
+        R"(UAudioIo MediaIoDeviceAdded headset-a\nheadset-a)",
+        R"(UAudioIo MediaIoDeviceAdded headset-b\nheadset-b)",
+        R"(UAudioIo MediaIoDeviceAdded built-in-microphone\nbuilt-in-output)",
+        "UAudioIo MediaIoQueryDevicesResult",
+    };
+    std::vector<std::string> expected = {list[0], list[1], list[3], list[4],  // the client's query
+                                         "UMedia MediaInitializeComplete", "UMedia MediaConnectResult connected",
+                                         list[0], list[1], list[2], list[3], list[4],  // headset B plugged in
+                                         list[0], list[1], list[3], list[4],           // and unplugged
+                                         R"(UAudioIo MediaIoDeviceRemoved headset-b\nheadset-b)",
+                                         "UMedia MediaCloseComplete"};
+    EXPECT_EQ(Summaries(call.messages, {"UMedia", "UAudioIo"}), expected);
+}
+
+}  // namespace
