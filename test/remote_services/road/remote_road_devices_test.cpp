@@ -6,8 +6,9 @@
 // plugged in during the call, the client moves the call to it (its microphone now reaches aiortc
 // and aiortc is heard there, and no more at headset A); headset B is unplugged while the call
 // runs on it, and the client moves the call to the system's defaults, the built-in microphone and
-// output. The hang-up closes the call. Every "UMedia" and "UAudioIo" message the client received
-// comes in order.
+// output. The devices' clock stalls for a while: nothing goes out meanwhile, and the call goes on
+// when it runs again. The hang-up closes the call. Every "UMedia" and "UAudioIo" message the
+// client received comes in order.
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/road/road_devices_fixture.h"
 
@@ -43,7 +44,7 @@ protected:
 TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
 {
     AudioObjectID headsetB = 0;
-    AiortcEvent onA, muted, onB, onDefaults;
+    AiortcEvent onA, muted, onB, onDefaults, stalled, resumed;
     double speakerA = 0, speakerB = 0, speakerAAfter = 0, speakerBuiltIn = 0;
     std::string why;
     SocketScript script(mux, 120);
@@ -103,6 +104,17 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
               [&] {
                   onDefaults = Heard();
                   speakerBuiltIn = SpeakerAmplitude(builtInOutput, 1000, 0, kVoiceRate);
+                  CoreAudioSimSetClockMode(SimClockMode::Stalled);
+              })
+        .When(After(1500),
+              [&] {
+                  stalled = Heard();
+                  CoreAudioSimSetClockMode(SimClockMode::Paced);
+              })
+        .When(After(500), [&] { Heard(); })
+        .When(After(2000),
+              [&] {
+                  resumed = Heard();
                   call.HangUp();
                   call.Json(R"({"inf":"IAudioIo","mt":"StopDevice","deviceId":"\n"})");
               })
@@ -116,18 +128,24 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
     EXPECT_NE(call.messages[(size_t)local].find(R"("fingerprint":")"), std::string::npos);
     EXPECT_NE(call.messages[(size_t)local].find(R"("addr":"127.0.0.2")"), std::string::npos);
     bool aiortcConnected = false;
-    for (AiortcEvent& e : aiortc.seen) aiortcConnected = aiortcConnected || (e["ev"] == "state" && e["state"] == "connected");
+    for (AiortcEvent& e : aiortc.seen)
+        aiortcConnected = aiortcConnected || (e["ev"] == "state" && e["state"] == "connected");
     EXPECT_TRUE(aiortcConnected);
     aiortc.Request(R"({"op": "close"})");
     AiortcEvent closed;
     EXPECT_TRUE(aiortc.Wait("closed", &closed));
 
-    auto amplitude = [](AiortcEvent& e, int hz) { return std::stod(e["recent.amplitude." + std::to_string(hz)]) / 32768; };
+    auto amplitude = [](AiortcEvent& e, int hz) {
+        return std::stod(e["recent.amplitude." + std::to_string(hz)]) / 32768;
+    };
     printf("aiortc heard: on A %.3f at %d Hz, %.4f at %d Hz; on B %.4f and %.3f; muted energy %s in %s frames\n",
            amplitude(onA, kToneA), kToneA, amplitude(onA, kToneB), kToneB, amplitude(onB, kToneA),
            amplitude(onB, kToneB), muted["recent.energy"].c_str(), muted["recent.frames"].c_str());
-    printf("after headset B went, on the defaults: %.3f at %d Hz, %.4f at %d Hz\n", amplitude(onDefaults, kToneBuiltIn),
-           kToneBuiltIn, amplitude(onDefaults, kToneB), kToneB);
+    printf("after headset B went, on the defaults: %.3f at %d Hz, %.4f at %d Hz\n",
+           amplitude(onDefaults, kToneBuiltIn), kToneBuiltIn, amplitude(onDefaults, kToneB), kToneB);
+    printf("device stalled: %s frames, energy %s; resumed: %s frames, %.3f at %d Hz\n",
+           stalled["recent.frames"].c_str(), stalled["recent.energy"].c_str(), resumed["recent.frames"].c_str(),
+           amplitude(resumed, kToneBuiltIn), kToneBuiltIn);
     printf("speakers at 1 kHz: A %.3f, B %.3f, A after the move %.4f, built-in %.3f\n", speakerA, speakerB,
            speakerAAfter, speakerBuiltIn);
     // Each microphone's tone (0.3 of full scale) through G.711 to aiortc, and only the one of the
@@ -143,6 +161,11 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
     EXPECT_NEAR(amplitude(onDefaults, kToneBuiltIn), 0.3, 0.03) << "the built-in microphone did not reach aiortc";
     EXPECT_LT(amplitude(onDefaults, kToneB), 0.003);
     EXPECT_NEAR(speakerBuiltIn, 0.244, 0.03) << "aiortc was not heard at the built-in output";
+    // A device whose clock stops gives no frames, so the call sends nothing; it goes on as the
+    // clock runs again.
+    EXPECT_LT(atoi(stalled["recent.frames"].c_str()), 10);
+    EXPECT_GT(atoi(resumed["recent.frames"].c_str()), 50);
+    EXPECT_NEAR(amplitude(resumed, kToneBuiltIn), 0.3, 0.03) << "the call did not come back after the stall";
     std::vector<std::string> digits;
     for (AiortcEvent& e : aiortc.seen)
         if (e["ev"] == "dtmf") digits.push_back(e["digit"] + " " + e["pt"]);

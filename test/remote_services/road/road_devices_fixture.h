@@ -4,7 +4,7 @@
 // the simulated CoreAudio devices, whose hardware runs its I/O cycles in real time. The table
 // holds headset A (input and output), the built-in microphone and the built-in output as the
 // system's defaults, each microphone playing a tone of its own; a test may plug in headset B.
-// The Documents directory has one ringtone, made with sox.
+// The Documents directory has one ringtone and one notification tone, made with sox.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +77,7 @@ protected:
     // a pair of an input and an output device (the built-in ones) runs on.
     static constexpr double kVoiceRate = 16000;
     static constexpr int kRingtone = 660;
+    static constexpr int kNotificationTone = 1200;
 
     void SetUp() override
     {
@@ -92,6 +93,7 @@ protected:
         CoreAudioSimSetDefaultInput(builtInMicrophone);
         CoreAudioSimSetDefaultOutput(builtInOutput);
         MakeTone("Ringtones/Bell.wav", kRingtone);
+        MakeTone("NotificationTones/Ping.wav", kNotificationTone);
         RingtoneListsBuild();
 
         phone = IAudioPhone::Create(mux, &log, 160, nullptr, nullptr);
