@@ -51,7 +51,13 @@ void SctpRtc::ProcessWebrtcDcep(const byte* data, size_t length, u16 stream)
             Debug::Instance()->Printf("SCTP(%p)::ProcessWebrtcDcepMsg Protocol: %s", this,
                                       std::string((const char*)o.protocol, o.protocolLength).c_str());
     }
-    streamId = stream;
+    // Stream sequence numbers count per stream (RFC 4960 6.5): after our own DATA_CHANNEL_OPEN
+    // on another stream, the peer's stream starts at 0, or the peer would hold everything
+    // after the gap it sees there.
+    if (stream != streamId) {
+        streamId = stream;
+        streamSequence = 0;
+    }
     GenerateWebrtcDcepOkMessage();
     ReportOpen();
 }

@@ -198,6 +198,27 @@ TEST(SctpData, DataChannelOpenFromTheFarEnd)
     EXPECT_EQ(d.fields.stream, 4);
 }
 
+// Both ends opened a channel (a browser opens its own, whoever started the association): ours
+// went out on stream 0, the far end's comes on stream 3. Our messages move to its stream, whose
+// sequence numbers start at 0, or it would hold them behind the numbers stream 0 used.
+TEST(SctpData, FarEndsChannelOnAnotherStreamStartsItsSequenceAtZero)
+{
+    Established e;
+    Packet m = {1, 2, 3};
+    e.a.SctpSend(m.data(), m.size(), 1);
+    e.a.SctpSend(m.data(), m.size(), 2);
+    e.a.Take();
+    Packet open = {3, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    e.a.Receive(e.peer.Data(1000, 3, 0, 50, open, 3));
+    e.a.SctpSend(m.data(), m.size(), 3);
+    std::vector<std::pair<u16, u16>> sent;  // stream, sequence of each DATA
+    for (const Packet& p : e.a.Take()) {
+        SentData d;
+        if (ReadSentData(p, &d)) sent.push_back({d.fields.stream, d.fields.sequence});
+    }
+    EXPECT_EQ(sent, (std::vector<std::pair<u16, u16>>{{3, 0}, {3, 1}}));
+}
+
 TEST(SctpData, ReceiveQueueBoundedByTheWindow)
 {
     Established e;

@@ -102,6 +102,34 @@ TEST_F(MediaChromiumTest, DataChannelOpenedByChromium)
     EXPECT_EQ(echoedFromUs, 1);
 }
 
+// Chromium offers a data channel and we answer as the DTLS client: both ends start the
+// association (their INITs cross, or Chromium's comes before our start) and the page's channel
+// carries our message and its echo. Where the crossing makes our end open a channel too, ours
+// went out on another stream, and the page's stream must still take ours from sequence 0.
+TEST_F(MediaChromiumTest, DataChannelOfferedByChromium)
+{
+    AiortcCall c;
+    c.type = MEDIA_TYPE_APPSHARING;
+    c.weOffer = false;
+    c.offerRequest = R"({"op": "offer", "channel": "chat"})";
+    c.ourAnswerSetup = SDP_SETUP_ACTIVE;
+    const std::string ours = "from us";
+    bool asked = false;
+    onConnected = [&] { media->SctpSend((const byte*)ours.data(), (int)ours.size(), 0); };
+    ASSERT_TRUE(Run(
+        c,
+        [&] {
+            if (!connected || !Seen("open", "label", "chat")) return false;
+            if (!asked) peer->Request(R"({"op": "send", "label": "chat", "text": "from chromium"})");
+            asked = true;
+            return user.sctp.size() >= 2;
+        },
+        40))
+        << Trace();
+    std::multiset<std::string> got(user.sctp.begin(), user.sctp.end());
+    EXPECT_EQ(got, (std::multiset<std::string>{ours, "from chromium"})) << Trace();
+}
+
 // A relayed call: our session may use only its relayed candidate at coturn (over UDP), and
 // the PCMU packets go both ways through the relay.
 TEST_F(MediaChromiumTest, RelayOnlyCall)
