@@ -10,21 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "remote_services/remote_services.h"
-#include "remote_services/remote_services_service.h"
 #include "sdk/common/json/json.h"
 #include "test/remote_services/remote_in_session_doubles.h"
 
 namespace {
 
 struct Session {
-    explicit Session(IoMux* mux) : mux(mux), server(mux, &executors.r)
+    explicit Session(IoMux* mux) : mux(mux)
     {
-        service = new RemoteServicesService(mux, &sockets, &args, &executors, &launcher, "/nonexistent/windows",
-                                            "/nonexistent/citrix");
-        StartInstances(service);
-        instance = service->localInstance;
-        instance->SetRemoteServer(&server);
+        side.Start(mux, nullptr);
         server.Deliver(R"({"inf":"StaticVirtualChannel","mt":"hublioDllConnected"})");
         for (SessionCall& c : calls) {
             instance->CreateCall(RemoteCallUser(&c));
@@ -34,13 +28,8 @@ struct Session {
     }
     ~Session()
     {
-        instance->Stop();
         for (IMedia*& m : proxies) Close(&m);
-        Run();
-        if (service->localInstance) __builtin_trap();
-        service->citrixInstance->Stop();
-        Run();
-        delete service;
+        if (!side.Stop([this] { Run(); })) __builtin_trap();
     }
     void Run()
     {
@@ -108,13 +97,9 @@ struct Session {
     }
 
     IoMux* mux;
-    FakeSocketProvider sockets;
-    FakeExecutors executors;
-    AppServiceArgs args;
-    FakeLauncher launcher{&executors.r};
-    RelayRemoteServer server;
-    RemoteServicesService* service = nullptr;
-    RemoteServices* instance = nullptr;
+    InSessionSide side;
+    RelayRemoteServer& server = side.server;
+    RemoteServices* const& instance = side.instance;
     SessionCall calls[2];
     std::vector<IMedia*> proxies;  // null once closed
 };

@@ -16,16 +16,33 @@
 
 using Events = std::vector<std::string>;
 
-class RemoteExecutorRig {
+// The application's executors over doubles of the local services; every call to the doubles is
+// one line in r.
+struct RemoteExecutorServices {
+    RemoteServicesExecutors* Make(IoMux* mux)
+    {
+        RemoteMediaResources resources = {mux, &sockets, &sockets, &sockets, &mediaProvider, &socketContext};
+        executors = std::make_unique<RemoteServicesExecutors>(resources, &audioIo, &ringerIo);
+        return executors.get();
+    }
+
+    Recorder r;
+    FakeSocketProvider sockets;
+    ISocketContext socketContext;
+    FakeMediaProvider mediaProvider{&r};
+    FakeAudioIo audioIo{&r};
+    FakeRingerIo ringerIo{&r};
+    std::unique_ptr<RemoteServicesExecutors> executors;
+};
+
+class RemoteExecutorRig : public RemoteExecutorServices {
 public:
     // Something must exist at citrixPath, so that the instance connects instead of binding. The
     // session side announces itself.
     void Start(IoMux* mux, const std::string& windowsPath, const std::string& citrixPath)
     {
         loop = mux;
-        RemoteMediaResources resources = {mux, &sockets, &sockets, &sockets, &mediaProvider, &socketContext};
-        executors = std::make_unique<RemoteServicesExecutors>(resources, &audioIo, &ringerIo);
-        service = new RemoteServicesService(mux, &sockets, &serviceArgs, executors.get(), &launcher,
+        service = new RemoteServicesService(mux, &sockets, &serviceArgs, Make(mux), &launcher,
                                             windowsPath.c_str(), citrixPath.c_str());
         StartInstances(service);
         citrix = service->citrixInstance;
@@ -84,13 +101,6 @@ public:
     Events Take() { return r.Take(); }
 
     IoMux* loop = nullptr;
-    Recorder r;
-    FakeSocketProvider sockets;
-    ISocketContext socketContext;
-    FakeMediaProvider mediaProvider{&r};
-    FakeAudioIo audioIo{&r};
-    FakeRingerIo ringerIo{&r};
-    std::unique_ptr<RemoteServicesExecutors> executors;
     AppServiceArgs serviceArgs;
     FakeLauncher launcher{&r};
     RemoteServicesService* service = nullptr;

@@ -1,34 +1,51 @@
 #pragma once
-// Doubles of the in-session role: a remote server that carries an instance's frames to the
-// relay double of a plug-in side (or keeps them) and hands the frames coming back, cut by the
-// link's own frame reader, to its user; and the owner of a call in the session, which records
-// what its media proxies report.
+// Doubles of the in-session role: a remote server that carries an instance's frames over a link
+// to the plug-in side (the "citrix" socket, or the relay double's socket) or only keeps them,
+// and hands the frames coming back, cut by the link's own frame reader, to its user; and the
+// owner of a call in the session, which records what its media proxies report.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_frame_reader.h"
 #include "remote_services/remote_server.h"
+#include "remote_services/remote_services.h"
+#include "remote_services/remote_services_service.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/wire/byte_order.h"
 #include "test/media/session/media_user.h"
+#include "test/remote_services/call/call_link.h"
 #include "test/remote_services/remote_executor_doubles.h"
 #include "test/sdk/common/http/http_fake_socket.h"
+
+// The relay double's socket of a plug-in side as the session's way to it.
+class FakeSocketLink : public ICallLink {
+public:
+    explicit FakeSocketLink(FakeSocket* socket) : socket(socket) {}
+    void Send(const void* frame, size_t len) override { socket->Feed(std::string((const char*)frame, len)); }
+    void Receive(std::string* held) override
+    {
+        held->append(socket->sent);
+        socket->sent.clear();
+    }
+    FakeSocket* socket;
+};
 
 class RelayRemoteServer : public IRemoteServer, public URemoteFrameReader, public UIoExec {
 public:
     RelayRemoteServer(IoMux* mux, Recorder* r) : mux(mux), r(r) {}
 
-    // Frames go to relay from here on; without one they are only kept in sent.
-    void Attach(FakeSocket* socket) { relay = socket; }
+    // Frames go over link from here on; without one they are only kept in sent.
+    void Attach(ICallLink* way) { link = way; }
 
     void Send(const void* frame, size_t len) override
     {
         std::string bytes((const char*)frame, len);
         sent.push_back(bytes);
-        if (relay) relay->Feed(bytes);
+        if (link) link->Send(bytes.data(), bytes.size());
     }
     void Close() override
     {
@@ -41,11 +58,11 @@ public:
         r->Add(std::string("server client ") + (connected ? "connected" : "disconnected"));
     }
 
-    // Hands the user every whole frame the plug-in side sent since the last call.
+    // Hands the user every whole frame that has come over the link since the last call.
     void Pump()
     {
         std::string bytes;
-        bytes.swap(relay->sent);
+        link->Receive(&bytes);
         Carry(bytes);
     }
     // Bytes as the client's side sends them, cut into frames for the user.
@@ -89,7 +106,7 @@ public:
     IoMux* mux;
     Recorder* r;
     URemoteServer* user = nullptr;
-    FakeSocket* relay = nullptr;
+    ICallLink* link = nullptr;
     RemoteFrameReader reader;
     std::vector<std::string> sent;
 };
@@ -123,3 +140,45 @@ public:
         return e;
     }
 };
+
+// The session's side of the link: an instance of the in-session role (the local instance of a
+// service of its own) with the remote server above as its link.
+struct InSessionSide {
+    void Start(IoMux* mux, ICallLink* link)
+    {
+        server.mux = mux;
+        server.Attach(link);
+        service = new RemoteServicesService(mux, &sockets, &args, &executors, &launcher, "/nonexistent/windows",
+                                            "/nonexistent/citrix");
+        StartInstances(service);
+        instance = service->localInstance;
+        instance->SetRemoteServer(&server);
+    }
+    // Stops both instances (a loop's shutdown may have stopped them already), run running the
+    // loop meanwhile; false when the in-session instance did not end.
+    bool Stop(const std::function<void()>& run)
+    {
+        if (service->localInstance) service->localInstance->Stop();
+        if (service->citrixInstance) service->citrixInstance->Stop();
+        run();
+        bool ended = service->localInstance == nullptr;
+        delete service;
+        service = nullptr;
+        return ended;
+    }
+    std::vector<std::string> Take() { return executors.r.Take(); }
+
+    FakeSocketProvider sockets;
+    FakeExecutors executors;
+    AppServiceArgs args;
+    FakeLauncher launcher{&executors.r};
+    RelayRemoteServer server{nullptr, &executors.r};
+    RemoteServicesService* service = nullptr;
+    RemoteServices* instance = nullptr;
+};
+
+inline bool HasEvent(const std::vector<std::string>& events, const std::string& part)
+{
+    return std::any_of(events.begin(), events.end(),
+                       [&](const std::string& e) { return e.find(part) != std::string::npos; });
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,24 +30,14 @@ std::string Describe(const MediaConfig* m)
     return e;
 }
 
-bool Has(const Events& lines, const std::string& part)
-{
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
-
 class RemoteMediaProxyTest : public RemoteExecutorTest {
 protected:
     void SetUp() override
     {
         RemoteExecutorTest::SetUp();
-        session = new RemoteServicesService(mux, &sessionSockets, &sessionArgs, &sessionExecutors, &sessionLauncher,
-                                            "/nonexistent/windows", "/nonexistent/citrix");
-        StartInstances(session);
-        inSession = session->localInstance;
-        server.mux = mux;
-        server.Attach(relay);
-        inSession->SetRemoteServer(&server);
+        link = std::make_unique<FakeSocketLink>(relay);
+        session.Start(mux, link.get());
+        inSession = session.instance;
         // The relay tells the session that the plug-in is there.
         server.Deliver(R"({"inf":"StaticVirtualChannel","mt":"hublioDllConnected"})");
         EXPECT_TRUE(inSession->RemoteClientIsConnected());
@@ -55,11 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        inSession->Stop();
-        session->citrixInstance->Stop();
-        Carry();
-        EXPECT_EQ(session->localInstance, nullptr) << "the session's instance has stopped";
-        delete session;
+        EXPECT_TRUE(session.Stop([this] { Carry(); })) << "the session's instance has stopped";
         RemoteExecutorTest::TearDown();
     }
     // Runs both sides until no frame and no posted call is left.
@@ -70,7 +57,7 @@ protected:
             server.Pump();
         } while (loop->HasQueuedCalls());
     }
-    Events Client() { return sessionExecutors.r.Take(); }
+    Events Client() { return session.Take(); }
     FakeMedia* Media(size_t n) { return mediaProvider.made.at(n - 1); }
     IMedia* StartCall()
     {
@@ -80,12 +67,9 @@ protected:
         return media;
     }
 
-    FakeSocketProvider sessionSockets;
-    FakeExecutors sessionExecutors;
-    AppServiceArgs sessionArgs;
-    FakeLauncher sessionLauncher{&sessionExecutors.r};
-    RelayRemoteServer server{nullptr, &sessionExecutors.r};
-    RemoteServicesService* session = nullptr;
+    std::unique_ptr<FakeSocketLink> link;
+    InSessionSide session;
+    RelayRemoteServer& server = session.server;
     RemoteServices* inSession = nullptr;
     SessionCall call;
 };
@@ -106,9 +90,9 @@ TEST_F(RemoteMediaProxyTest, ACallDrivenThroughTheProxy)
         Carry();
         inSession->logFlags = citrix->logFlags = 0;
         Events logged = lines.Take();
-        EXPECT_FALSE(Has(logged, "turn-pw"));
-        EXPECT_FALSE(Has(logged, "rec-pw"));
-        EXPECT_TRUE(Has(logged, R"("turnPassword":"****")"));
+        EXPECT_FALSE(HasEvent(logged, "turn-pw"));
+        EXPECT_FALSE(HasEvent(logged, "rec-pw"));
+        EXPECT_TRUE(HasEvent(logged, R"("turnPassword":"****")"));
     }
     EXPECT_EQ(Take(), Events({"media1 Initialize providers=1 ports=40000-40099 stun=stun.x turn=turn.x,tu,turn-pw "
                               "type=0 flags=10101101 drop=00 pbx=pbx assignments=13 exclude=vpn "
