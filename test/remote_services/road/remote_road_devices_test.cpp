@@ -47,7 +47,7 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
     AiortcEvent onA, muted, onB, onDefaults, stalled, resumed;
     double speakerA = 0, speakerB = 0, speakerAAfter = 0, speakerBuiltIn = 0;
     std::string why;
-    SocketScript script(mux, 120);
+    SocketScript script(mux, 60);
     Admit(script, [this] { call.Json(R"({"inf":"IAudioIo","mt":"QueryDevices"})"); })
         .When([this] { return call.Find("MediaIoQueryDevicesResult") >= 0; },
               [this] {

@@ -29,7 +29,7 @@ TEST_F(RemoteRoadDevicesTest, RingerAnswersQueriesRingsOnTheChosenDeviceAndStops
 {
     double ringing = 0, elsewhere = 0, stopped = 0;
     Burst notification;
-    SocketScript script(mux, 60);
+    SocketScript script(mux, 30);
     Admit(script, [this] {
         call.Json(R"({"inf":"IRingerIo","mt":"QueryDevices"})");
         call.Json(R"({"inf":"IRingerIo","mt":"QueryRingtones"})");
