@@ -1,5 +1,7 @@
 #include "remote_services/remote_services_executors.h"
 
+#include "remote_services/remote_services_iaudioio.h"
+#include "remote_services/remote_services_iringerio.h"
 #include "remote_services/remote_services_uaudioio.h"
 #include "remote_services/remote_services_uringerio.h"
 
@@ -24,4 +26,15 @@ IRemoteServicesUMedia* RemoteServicesExecutors::CreateUMedia(URemoteServicesMedi
 {
     if (!media.provider) return nullptr;
     return new RemoteServicesUMedia(media, owner, connection, id, callId, mediaType, log);
+}
+
+IRemoteServicesIAudioIo* RemoteServicesExecutors::CreateIAudioIo(IoMux* iomux, URemoteServicesMedia* owner,
+                                                                 IInstanceLog* log)
+{
+    return audioIo ? new RemoteServicesIAudioIo(iomux, audioIo, owner, log) : nullptr;
+}
+
+IRemoteServicesIRingerIo* RemoteServicesExecutors::CreateIRingerIo(IoMux* iomux, IInstanceLog* log)
+{
+    return ringerIo ? new RemoteServicesIRingerIo(iomux, ringerIo, log) : nullptr;
 }

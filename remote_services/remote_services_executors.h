@@ -1,7 +1,8 @@
 #pragma once
 // The executors of the application: over its media provider and socket providers, its IAudioIo
-// and its IRingerIo. A service the application lacks (null) gets no executor; there is no video
-// executor yet.
+// and its IRingerIo; and the device proxies of the in-session role, which mirror into the same
+// two services. A service the application lacks (null) gets no executor and no proxy; there is
+// no video executor yet.
 #include "remote_services/remote_services_if.h"
 #include "remote_services/remote_services_umedia.h"
 
@@ -20,6 +21,9 @@ public:
     IRemoteServicesConnection* CreateURingerIo(URemoteServicesMedia* owner, IInstanceLog* log) override;
     IRemoteServicesUMedia* CreateUMedia(URemoteServicesMedia* owner, URemoteServicesConnection* connection, int id,
                                         int callId, int mediaType, IInstanceLog* log) override;
+    // The proxies mirror into the same services.
+    IRemoteServicesIAudioIo* CreateIAudioIo(IoMux* iomux, URemoteServicesMedia* owner, IInstanceLog* log) override;
+    IRemoteServicesIRingerIo* CreateIRingerIo(IoMux* iomux, IInstanceLog* log) override;
 
 private:
     const RemoteMediaResources media;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/remote_services/fuzz_script.h"
 #include "media/media_config.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/loop/iomux.h"
@@ -93,16 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // "/" exists: the instance connects to the relay double.
     rig.Start(mux, "/nonexistent/windows", "/");
     if (!rig.relay) __builtin_trap();
-    std::string input((const char*)data, size);
-    for (size_t at = 0; at <= input.size();) {
-        size_t end = input.find('\n', at);
-        if (end == std::string::npos) end = input.size();
-        std::string line = input.substr(at, end - at);
-        at = end + 1;
-        if (line.size() >= 2 && line[0] == '!') Answer(&rig, line[1], line.substr(2));
-        else if (!line.empty()) rig.Recv(line);
-        CheckReplies(&rig);
-    }
+    RunFuzzScript(
+        data, size, [&](char what, const std::string& rest) { Answer(&rig, what, rest); },
+        [&](const std::string& line) { rig.Recv(line); }, [&] { CheckReplies(&rig); });
     if (!rig.Stop()) __builtin_trap();
     return 0;
 }
