@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/remote_services/fuzz_script.h"
 #include "sdk/common/json/json.h"
 #include "test/remote_services/remote_in_session_doubles.h"
 
@@ -110,16 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static IoMux* mux = IoMux::Create(false, 0, false);
     Session s(mux);
-    std::string input((const char*)data, size);
-    for (size_t at = 0; at <= input.size();) {
-        size_t end = input.find('\n', at);
-        if (end == std::string::npos) end = input.size();
-        std::string line = input.substr(at, end - at);
-        at = end + 1;
-        if (line.size() >= 2 && line[0] == '!') s.Act(line[1], line.substr(2));
-        else if (!line.empty()) s.server.Deliver(line);
-        s.Run();
-        s.Check();
-    }
+    RunFuzzScript(
+        data, size, [&](char what, const std::string& rest) { s.Act(what, rest); },
+        [&](const std::string& line) { s.server.Deliver(line); },
+        [&] {
+            s.Run();
+            s.Check();
+        });
     return 0;
 }
