@@ -144,12 +144,13 @@ public:
 // The session's side of the link: an instance of the in-session role (the local instance of a
 // service of its own) with the remote server above as its link.
 struct InSessionSide {
-    void Start(IoMux* mux, ICallLink* link)
+    // made: the session's executors and device proxies, else the doubles below (no proxies).
+    void Start(IoMux* mux, ICallLink* link, IRemoteServicesExecutors* made = nullptr)
     {
         server.mux = mux;
         server.Attach(link);
-        service = new RemoteServicesService(mux, &sockets, &args, &executors, &launcher, "/nonexistent/windows",
-                                            "/nonexistent/citrix");
+        service = new RemoteServicesService(mux, &sockets, &args, made ? made : &executors, &launcher,
+                                            "/nonexistent/windows", "/nonexistent/citrix");
         StartInstances(service);
         instance = service->localInstance;
         instance->SetRemoteServer(&server);

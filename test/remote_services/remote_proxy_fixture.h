@@ -67,26 +67,17 @@ protected:
         localRinger->Initialize(&events, &events, &events);
         RemoteMediaResources none = {};
         sessionExecutors = std::make_unique<RemoteServicesExecutors>(none, localAudio, localRinger);
-        session = new RemoteServicesService(mux, &sessionSockets, &sessionArgs, sessionExecutors.get(),
-                                            &sessionLauncher, "/nonexistent/windows", "/nonexistent/citrix");
-        StartInstances(session);
-        inSession = session->localInstance;
+        link = std::make_unique<FakeSocketLink>(relay);
+        session.Start(mux, link.get(), sessionExecutors.get());
+        inSession = session.instance;
         audio = inSession->GetAudioIo();
         ringer = inSession->GetRingerIo();
         ASSERT_NE(audio, nullptr);
         ASSERT_NE(ringer, nullptr);
-        server.mux = mux;
-        server.Attach(relay);
-        inSession->SetRemoteServer(&server);
     }
     void TearDown() override
     {
-        // A test may have stopped it already.
-        if (session->localInstance) session->localInstance->Stop();
-        session->citrixInstance->Stop();
-        Carry();
-        EXPECT_EQ(session->localInstance, nullptr) << "the session's instance has stopped, its proxies closed";
-        delete session;
+        EXPECT_TRUE(session.Stop([this] { Carry(); })) << "the session's instance has stopped, its proxies closed";
         localAudio->RemoveHookDeviceUser(&events);
         localAudio->Close(&events);
         localRinger->Close(&events);
@@ -135,12 +126,9 @@ protected:
     IAudioIo* localAudio = nullptr;
     IRingerIo* localRinger = nullptr;
     std::unique_ptr<RemoteServicesExecutors> sessionExecutors;
-    FakeSocketProvider sessionSockets;
-    AppServiceArgs sessionArgs;
-    Recorder sessionRecorder;
-    FakeLauncher sessionLauncher{&sessionRecorder};
-    RelayRemoteServer server{nullptr, &sessionRecorder};
-    RemoteServicesService* session = nullptr;
+    std::unique_ptr<FakeSocketLink> link;
+    InSessionSide session;
+    RelayRemoteServer& server = session.server;
     RemoteServices* inSession = nullptr;
     IAudioIo* audio = nullptr;
     IRingerIo* ringer = nullptr;
