@@ -18,7 +18,7 @@ protected:
         LoopTest::SetUp();
         std::string path = docs.dir + "/citrix";
         close(open(path.c_str(), O_WRONLY | O_CREAT, 0600));
-        Start(mux, docs.dir + "/windows", path);
+        Start(mux, docs.dir + "/windows", path, PlugInExecutors());
         ASSERT_NE(relay, nullptr);
         EXPECT_EQ(Replies(), Events({R"({"inf":"StaticVirtualChannel","mt":"hublioDllConnected"})",
                                      R"({"inf":"StaticVirtualChannel","mt":"hublioDllConnected"})"}));
@@ -29,6 +29,8 @@ protected:
         EXPECT_TRUE(Stop()) << "every executor gone, the instance has stopped";
         LoopTest::TearDown();
     }
+    // Executors over other services than the doubles, made on the test's loop; null: the doubles.
+    virtual IRemoteServicesExecutors* PlugInExecutors() { return nullptr; }
     Events Replies()
     {
         bool cut = false;

@@ -39,10 +39,12 @@ class RemoteExecutorRig : public RemoteExecutorServices {
 public:
     // Something must exist at citrixPath, so that the instance connects instead of binding. The
     // session side announces itself.
-    void Start(IoMux* mux, const std::string& windowsPath, const std::string& citrixPath)
+    // made: executors over other services than the doubles.
+    void Start(IoMux* mux, const std::string& windowsPath, const std::string& citrixPath,
+               IRemoteServicesExecutors* made = nullptr)
     {
         loop = mux;
-        service = new RemoteServicesService(mux, &sockets, &serviceArgs, Make(mux), &launcher,
+        service = new RemoteServicesService(mux, &sockets, &serviceArgs, made ? made : Make(mux), &launcher,
                                             windowsPath.c_str(), citrixPath.c_str());
         StartInstances(service);
         citrix = service->citrixInstance;

@@ -93,9 +93,12 @@ protected:
     {
         server.Deliver(R"({"inf":"StaticVirtualChannel","mt":"hublioDllConnected"})");
         Carry();
-        EXPECT_EQ(Take(), Events({"audio AddDeviceIoUser", "audio QueryDevices ctx", "ringer AddDeviceIoUser",
-                                  "ringer QueryDevices ctx", "ringer AddDeviceIoUser", "ringer QueryRingtones ctx",
-                                  "ringer AddDeviceIoUser", "ringer QueryNotificationTones ctx"}));
+        Events want = audioQueries;
+        for (const char* q : {"QueryDevices", "QueryRingtones", "QueryNotificationTones"}) {
+            want.push_back("ringer AddDeviceIoUser");
+            want.push_back(std::string("ringer ") + q + " ctx");
+        }
+        EXPECT_EQ(Take(), want);
     }
     void Disconnect() { server.Deliver(R"({"inf":"StaticVirtualChannel","mt":"hublioDllDisconnected"})"); }
     // Runs both sides until no frame and no posted call is left.
@@ -121,6 +124,9 @@ protected:
         EXPECT_EQ(Take(), Events{}) << "sent without the client";
     }
 
+    // What the far side's audio service is asked when the client comes (a real one records
+    // nothing).
+    Events audioQueries = {"audio AddDeviceIoUser", "audio QueryDevices ctx"};
     MediaIoSettings settings;
     LocalDeviceEvents events;
     IAudioIo* localAudio = nullptr;
