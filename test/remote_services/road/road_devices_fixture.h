@@ -26,6 +26,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "services/settings/media_io_settings.h"
 #include "test/audio/audioio/tone_measure.h"
+#include "test/audio/coreaudio/ios_dsp_fixture.h"
 #include "test/remote_services/road/remote_road_host.h"
 
 // The owner of the two device services: told when each has closed.
@@ -96,7 +97,8 @@ protected:
         MakeTone("NotificationTones/Ping.wav", kNotificationTone);
         RingtoneListsBuild();
 
-        phone = IAudioPhone::Create(mux, &log, 160, nullptr, nullptr);
+        headsets = new FakeHeadsets;
+        phone = IAudioPhone::Create(mux, &log, 160, nullptr, headsets);
         audioIo = IAudioIo::Create(mux, phone, 160, &settings);
         audioIo->Initialize(&owner, nullptr);
         ringer = IRinger::Create(mux, &log);
@@ -190,6 +192,7 @@ protected:
     RoadDevicesLog log;
     MediaIoSettings settings;
     DeviceServicesOwner owner;
+    FakeHeadsets* headsets = nullptr;  // the headset vendors' provider; the phone's
     IAudioPhone* phone = nullptr;
     IAudioIo* audioIo = nullptr;
     IRinger* ringer = nullptr;
