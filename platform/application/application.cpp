@@ -129,6 +129,12 @@ public:
         notifications.push_back("remove " + id);
     }
 
+    std::string LaunchUserNotification() override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return launchNotification;
+    }
+
     void PostDistributedNotification(const std::string& name, const std::string& object) override
     {
         PlatformLog("Distributed notification %s %s", name.c_str(), object.c_str());
@@ -147,6 +153,7 @@ public:
         alerts.clear();
         answers.clear();
         notifications.clear();
+        launchNotification.clear();
     }
 
     void Finish()
@@ -166,6 +173,7 @@ public:
     std::vector<AlertRequest> alerts;
     std::deque<AlertAnswer> answers;
     std::vector<std::string> notifications;
+    std::string launchNotification;
 };
 
 LinuxApplication& App()
@@ -201,6 +209,12 @@ std::vector<std::string> PlatformAppTakeNotifications()
     std::vector<std::string> n;
     n.swap(App().notifications);
     return n;
+}
+
+void PlatformAppSetLaunchNotification(const std::string& identifier)
+{
+    std::lock_guard<std::mutex> g(App().lock);
+    App().launchNotification = identifier;
 }
 
 void PlatformAppReset()

@@ -82,6 +82,9 @@ public:
     virtual void DeliverNotification(const std::string& identifier, const std::string& title,
                                      const std::string& text) = 0;
     virtual void RemoveNotification(const std::string& identifier) = 0;
+    // The identifier of the user notification whose activation launched the application, empty
+    // when it was launched otherwise.
+    virtual std::string LaunchUserNotification() = 0;
     // A notification to other applications of this user.
     virtual void PostDistributedNotification(const std::string& name, const std::string& object) = 0;
 
@@ -99,3 +102,7 @@ void PlatformMouseLocation(double* x, double* y);
 // The workspace's icon of a file or application bundle path, as RGBA pixels (8 bits per
 // sample, rows top down). The stand-in draws a 32 x 32 icon whose colour follows the path.
 void PlatformWorkspaceIcon(const char* path, std::vector<unsigned char>* rgba, int* width, int* height);
+
+// The system's pointing-hand cursor as RGBA pixels (8 bits per sample, rows top down, two pixels
+// per point) and its hot spot in points from the top-left corner.
+void PlatformPointingHandCursor(std::vector<unsigned char>* rgba, int* width, int* height, double* hotX, double* hotY);

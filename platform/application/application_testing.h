@@ -12,6 +12,8 @@ std::vector<AlertRequest> PlatformAppTakeAlerts();
 void PlatformAppQueueAlertAnswer(const AlertAnswer& answer);
 // "deliver <id> <title>: <text>", "remove <id>" and "distributed <name> <object>", oldest first; Take also forgets them.
 std::vector<std::string> PlatformAppTakeNotifications();
+// The next launch comes from the activation of this user notification.
+void PlatformAppSetLaunchNotification(const std::string& identifier);
 // Puts the object back to its state at process start (not running, inactive, regular policy, no
 // delegate, nothing scheduled or recorded).
 void PlatformAppReset();

@@ -3,6 +3,9 @@
 #include "platform/tone_playback/tone_files.h"
 #include "platform/tone_playback/tone_playback.h"
 
+std::atomic<const char*> ios_tunes_xml{nullptr};
+std::atomic<const char*> ios_tones_xml{nullptr};
+
 namespace {
 
 std::string ringtones;

@@ -12,6 +12,12 @@
 // device when the UID is null or empty), in a loop for a ringtone; with neither it becomes a
 // system sound, which a ringtone replays until stopped. One tone plays at a time. Callable from
 // any thread.
+#include <atomic>
+
+// The shell's ringtone and notification-tone catalogues ("<tunes>...</tunes>",
+// "<tones>...</tones>"), published once built and cleared when the shell goes; null meanwhile.
+extern std::atomic<const char*> ios_tunes_xml;
+extern std::atomic<const char*> ios_tones_xml;
 
 // Builds both list texts from the current folders; the shell does so at start.
 void RingtoneListsBuild();

@@ -12,8 +12,11 @@
 
 #include "platform/app_bridge/app_delegate_testing.h"
 #include "platform/app_bridge/ios_bridge.h"
+#include "platform/app_bridge/usb_devices.h"
 #include "platform/application/application.h"
 #include "platform/application/application_testing.h"
+#include "platform/iokit/iokit_testing.h"
+#include "platform/log/platform_log.h"
 #include "platform/main_queue/main_queue.h"
 
 namespace {
@@ -44,6 +47,74 @@ TEST(AppBridge, MethodsReachTheApplicationDelegateWithTheirArgumentOnTheMainQueu
     EXPECT_EQ(delegate.seen, (std::vector<std::string>{"dialNumber_: +41 44 000", "onVideoStart_:",
                                                        "forms_event_webcam_removed_: 0x14100000046d0825"}));
     PlatformAppReset();
+}
+
+// A webcam's removal arrives as its service's termination: the delegate hears the id the
+// detection reported at the addition, and the entry with its notification goes; other messages
+// and other devices change nothing.
+TEST(AppBridge, TerminatedUsbWebcamIsReportedAndLeavesTheList)
+{
+    PlatformAppReset();
+    PlatformMainQueueDrain();
+    IOKitTestingReset();
+    uint64_t logFrom = PlatformLogNextId();
+    Performed delegate;
+    PlatformApp()->SetDelegate(&delegate);
+    USBDevicesContext* context = UsbDevicesContextCreate();
+    context->port = IONotificationPortCreate(kIOMasterPortDefault);
+    CFRunLoopAddSource(CFRunLoopGetMain(), IONotificationPortGetRunLoopSource(context->port), kCFRunLoopDefaultMode);
+    struct Device {
+        const char* name;
+        unsigned short vendor, product;
+        unsigned location;
+    } devices[] = {{"FaceCam", 0x046d, 0x0825, 0x14100000}, {"DeskCam", 0x05ac, 0x8600, 0x1a200000}};
+    io_service_t services[2];
+    USBDeviceEntry* entries[2];
+    for (int i = 0; i < 2; i++) {
+        services[i] = IOKitTestingAddService();
+        entries[i] = new USBDeviceEntry{};
+        // A name that fills its field without a terminator is cut at the field's end.
+        memset(entries[i]->name, 'x', sizeof(entries[i]->name));
+        memcpy(entries[i]->name, devices[i].name, strlen(devices[i].name) + (i == 0));
+        entries[i]->vendor = devices[i].vendor;
+        entries[i]->product = devices[i].product;
+        entries[i]->locationId = devices[i].location;
+        ASSERT_EQ(IOServiceAddInterestNotification(context->port, services[i], kIOGeneralInterest,
+                                                   usb_device_interest_callback, entries[i], &entries[i]->notification),
+                  KERN_SUCCESS);
+        UsbDeviceListAppend(context, entries[i]);
+    }
+    const int objects = IOKitTestingLive().objects;
+
+    IOKitTestingPostMessage(services[0], 0xe0000230);  // not a termination
+    IOKitTestingPostMessage(services[0], kIOMessageServiceIsTerminated);
+    PlatformMainQueueDrain();
+    EXPECT_EQ(delegate.seen, (std::vector<std::string>{"forms_event_webcam_removed_: 0x14100000046d0825"}));
+    EXPECT_EQ(context->webcams.next, entries[1]);
+    EXPECT_EQ(context->webcams.prev, entries[1]);
+    EXPECT_EQ(IOKitTestingLive().objects, objects - 1) << "the notification was released";
+    IOKitTestingPostMessage(services[0], kIOMessageServiceIsTerminated);
+    PlatformMainQueueDrain();
+    EXPECT_EQ(delegate.seen.size(), 1u) << "a released notification hears nothing";
+
+    IOKitTestingPostMessage(services[1], kIOMessageServiceIsTerminated);
+    PlatformMainQueueDrain();
+    ASSERT_EQ(delegate.seen.size(), 2u);
+    EXPECT_EQ(delegate.seen[1], "forms_event_webcam_removed_: 0x1a20000005ac8600");
+    EXPECT_TRUE(UsbDeviceListEmpty(context));
+    std::vector<std::string> lines;
+    for (const PlatformLogMessage& m : PlatformLogRead(logFrom))
+        if (m.text.rfind("Webcam device removed", 0) == 0) lines.push_back(m.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Webcam device removed, name:FaceCam vendor=46d product=825 locationId=14100000",
+                         "Webcam device removed, name:DeskCam" + std::string(128 - 7, 'x') +
+                             " vendor=5ac product=8600 locationId=1a200000"}));
+
+    CFRunLoopRemoveSource(CFRunLoopGetMain(), IONotificationPortGetRunLoopSource(context->port), kCFRunLoopDefaultMode);
+    IONotificationPortDestroy(context->port);
+    delete context;
+    PlatformAppReset();
+    IOKitTestingReset();
 }
 
 TEST(AppBridge, WebcamIdPutsLocationVendorAndProductInTheirBits)

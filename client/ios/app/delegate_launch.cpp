@@ -7,9 +7,12 @@
 #include "client/ios/core/data_directory.h"
 #include "client/ios/core/main_thread.h"
 #include "platform/app_bridge/ios_bridge.h"
+#include "platform/app_bridge/ios_cursor.h"
+#include "platform/cookie_storage/cookie_storage.h"
 #include "platform/documents/documents_dir.h"
 #include "platform/launcher/launcher.h"
 #include "platform/tone_playback/tone_playback.h"
+#include "platform/user_defaults/user_defaults.h"
 #include "sdk/common/log/trace_capture.h"
 
 namespace {
@@ -36,6 +39,7 @@ void PhoneIosDelegate::FlushTrace()
 void PhoneIosDelegate::ApplicationDidFinishLaunching()
 {
     trace_capture_start();
+    launchNotification = app->LaunchUserNotification();
     for (const std::string& id : LauncherRunningApplications()) {
         if (id != launcherBundleId) continue;
         ios_printf("Launcher application is running %s", id.c_str());
@@ -50,9 +54,21 @@ void PhoneIosDelegate::ApplicationDidFinishLaunching()
     CreateFolder(documents + "/Downloads", "downloads");
     if (!SetDataDirectory(documents.c_str())) ios_printf("Data directory %s is too long", documents.c_str());
     FlushTrace();
+    CallHook(hooks.crashReportsSetUp);
+    SetWebStorageDefaults(documents);
     start_system();
-    ios_printf("didFinishLaunching %s %d", "launch", 0);
+    CallHook(hooks.startReachabilityTask);
+    ios_printf("didFinishLaunching %s %d", launchNotification.empty() ? "launch" : launchNotification.c_str(),
+               CallHook(hooks.push_autostart));
     app->Activate();
+}
+
+void PhoneIosDelegate::SetWebStorageDefaults(const std::string& documents)
+{
+    UserDefaultsSetString("WebKitLocalStorageDatabasePathPreferenceKey", documents + "/LocalStorage");
+    UserDefaultsSetString("WebDatabaseDirectory", documents + "/WebDatabase");
+    UserDefaultsSynchronize();
+    HttpCookieStorageSetAcceptPolicy(CookieAcceptPolicy::Always);
 }
 
 void PhoneIosDelegate::start_system()
@@ -63,19 +79,22 @@ void PhoneIosDelegate::start_system()
     RingtoneListsBuild();
     state.defaultTunesData = std::string("<tunes>") + RingtoneListText() + "</tunes>";
     state.defaultTonesData = std::string("<tones>") + NotificationToneListText() + "</tones>";
+    ios_tunes_xml = state.defaultTunesData.c_str();
+    ios_tones_xml = state.defaultTonesData.c_str();
+    if (!ios_cursor_image) FillCursorCache();
     MainThreadStart();
     ios_event->Enqueue(eventUiStarted, {IosArg::Flag(false)});
     try_start_ui();
     forms->event_pause_subscriptions(state.didEnterBackground);
+    CallHook(hooks.configureVideoSessions);
 }
 
-void PhoneIosDelegate::try_start_ui()
+void PhoneIosDelegate::FillCursorCache()
 {
-    // The simulated devices need no permission: both are granted at once.
-    state.recordPermissionGranted = true;
-    state.videoPermissionGranted = true;
-    ios_printf("Refused permissions:%s%s", state.recordPermissionGranted ? "" : " microphone",
-               state.videoPermissionGranted ? "" : " video");
-    ios_printf("registerUserNotificationSettings");
-    state.uiStarted = true;
+    // Filled once per process: application sharing reads it from other threads afterwards.
+    static IosCursorImage image;
+    double hotX = 0, hotY = 0;
+    PlatformPointingHandCursor(&image.rgba, &image.width, &image.height, &hotX, &hotY);
+    ios_cursor_hotspot = {hotX * 2, hotY * 2};
+    ios_cursor_image = &image;
 }

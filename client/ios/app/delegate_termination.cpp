@@ -54,6 +54,7 @@ void PhoneIosDelegate::shutdown_no_response_runnable()
     traceFlush = 0;
     pendingLocalNotifications.clear();
     presentedLocalNotifications.clear();
+    CallHook(hooks.cancelAllLocalNotifications);
     trace_capture_flush();
     trace_capture_stop();
     if (!state.applicationTermination) app->Exit(0);

@@ -16,21 +16,19 @@ constexpr u32 eventCommand = 1;
 
 PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app) {}
 
-PhoneIosDelegate::~PhoneIosDelegate()
-{
-    if (app->Delegate() == this) app->SetDelegate(nullptr);
-    if (forms) forms->formsDelegate = nullptr;
-}
-
 void PhoneIosDelegate::ApplicationWillFinishLaunching()
 {
     ios_printf("applicationWillFinishLaunching");
     init_system();
+    PlatformAppleEventManager()->SetEventHandler(kInternetEventClass, kAEGetURL,
+                                                 [this](const AppleEventDescriptor& e) { handleGetURLEvent(e); });
 }
 
 void PhoneIosDelegate::init_system()
 {
     // The rings exist before the core thread starts; the async side resolves its methods now.
+    if (!usbDevicesContext) usbDevicesContext = UsbDevicesContextCreate();
+    if (!systemPowerContext) systemPowerContext = new SystemPowerContext{};
     ios_async = std::make_unique<IosAsync>(iosAsyncTable, iosAsyncCount, this);
     ios_event = std::make_unique<IosEvent>(iosEventTable, iosEventCount);
     forms = std::make_unique<IOSForms>(0, ios_event.get());
@@ -52,41 +50,6 @@ void PhoneIosDelegate::trc_(const char* text)
 void PhoneIosDelegate::Command(const char* key, const char* value)
 {
     if (ios_event) ios_event->Enqueue(eventCommand, {IosArg::Text(key), IosArg::Text(value)});
-}
-
-void PhoneIosDelegate::ApplicationWillResignActive()
-{
-    ios_printf("applicationWillResignActive");
-}
-
-void PhoneIosDelegate::ApplicationDidResignActive()
-{
-    ios_printf("applicationDidResignActive %d %d", state.signallingConnected, state.connectivityUp);
-    state.didEnterBackground = true;
-    pendingLocalNotifications.clear();
-    presentedLocalNotifications.clear();
-    if (forms) forms->event_pause_subscriptions(true);
-}
-
-void PhoneIosDelegate::ApplicationWillBecomeActive()
-{
-    ios_printf("applicationWillBecomeActive");
-}
-
-void PhoneIosDelegate::ApplicationDidBecomeActive()
-{
-    ios_printf("applicationDidBecomeActive %d %d", state.signallingConnected, state.connectivityUp);
-    if (!state.uiStarted) return;
-    while (!remoteLocalNotifications.empty()) {
-        app->RemoveNotification(remoteLocalNotifications.front());
-        remoteLocalNotifications.erase(remoteLocalNotifications.begin());
-    }
-    if (state.didEnterBackground) {
-        state.didEnterBackground = false;
-        MainPostNetworkReset();
-        MainPostConnectivity(state.connectivityUp, true);
-        if (forms) forms->event_pause_subscriptions(false);
-    }
 }
 
 void PhoneIosDelegate::ApplicationPerform(const char* method, const char* arg)
@@ -132,6 +95,19 @@ bool PhoneIosDelegate::applicationShouldTerminateAfterLastWindowClosed()
 bool PhoneIosDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     ios_printf("applicationShouldHandleReopen");
+    unhideApplication();
+    return true;
+}
+
+bool PhoneIosDelegate::applicationShouldOpenUntitledFile()
+{
+    ios_printf("applicationShouldOpenUntitledFile");
+    return true;
+}
+
+bool PhoneIosDelegate::applicationOpenUntitledFile()
+{
+    ios_printf("applicationOpenUntitledFile");
     unhideApplication();
     return true;
 }

@@ -1,28 +1,42 @@
 #pragma once
-// The application delegate: brings the process up (the objects of the shell before launching
-// finishes; the Documents folders, the ringtone lists and the core thread after), follows
-// activation, and quits: a termination request becomes "CPU/SHUTDOWN" for the core, answered by
-// the core's reset notification or, 2.0 s later, by the fallback, which stops the core thread and
-// ends the application. Main thread only.
+// The application delegate: brings the process up (the objects of the shell and the URL handler
+// before launching finishes; the Documents folders, the user defaults, the ringtone catalogues,
+// the cursor cache and the core thread after), starts the user-interface side once the user has
+// answered the permission questions (notification categories and authorisation, the start-call
+// intent, reachability), follows activation, and quits: a termination request becomes
+// "CPU/SHUTDOWN" for the core, answered by the core's reset notification or, 2.0 s later, by the
+// fallback, which stops the core thread and ends the application. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/ios/app/delegate_hooks.h"
 #include "client/ios/app/forms_delegate.h"
 #include "client/ios/app/ios_forms.h"
+#include "client/ios/app/system_power_context.h"
 #include "client/ios/ios_async/async_queue.h"
 #include "client/ios/ios_async/event_queue.h"
 #include "client/ios/shell/delegate_state.h"
 #include "client/ios/shell/shell_callable.h"
+#include "platform/app_bridge/usb_devices.h"
+#include "platform/apple_events/apple_events.h"
 #include "platform/application/application.h"
+#include "platform/capture_access/capture_access.h"
+#include "platform/reachability/reachability.h"
 #include "platform/serial_queue/serial_queue.h"
+#include "platform/user_notifications/user_notifications.h"
 
 struct IosPhone;
 
-class PhoneIosDelegate : public UApplicationDelegate, public IOSFormsDelegate, public UIosAsyncSignal {
+class PhoneIosDelegate final : public UApplicationDelegate,
+                         public IOSFormsDelegate,
+                         public UIosAsyncSignal,
+                         public UUserNotificationCenterDelegate {
 public:
     explicit PhoneIosDelegate(IApplication* app);
+    // dealloc: the USB watch, the display-sleep assertion, the power registration, the
+    // reachability observation and the catalogues go.
     ~PhoneIosDelegate();
     PhoneIosDelegate(const PhoneIosDelegate&) = delete;
     PhoneIosDelegate& operator=(const PhoneIosDelegate&) = delete;
@@ -49,25 +63,36 @@ public:
 
     void init_system();
     void start_system();
+    // Runs to the end, or stops at a permission question; the answer runs it again.
     void try_start_ui();
     void forms_event_shutdown_(unsigned reason);
+    void forms_event_open_permalink_(const std::string& link);
     void shutdown_no_response_runnable();
     void onResetNotify_();
     // Whether the application stays active after its window closes (asks the user once).
     bool hideApplication();
     void unhideApplication();
+    void handleGetURLEvent(const AppleEventDescriptor& event);
 
     // Answers of the UI's replies to the core (NO/YES of the Cocoa methods of the same names).
     bool applicationShouldTerminateAfterLastWindowClosed();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    bool applicationShouldOpenUntitledFile();
+    bool applicationOpenUntitledFile();
 
     DelegateState state;
+    DelegateHooks hooks;
     std::unique_ptr<IosEvent> ios_event;
     std::unique_ptr<IosAsync> ios_async;
     std::unique_ptr<IOSForms> forms;
     IosPhone* ios_phone = nullptr;
     // Camera and transcoding work.
     std::unique_ptr<PlatformSerialQueue> videoDispatchQueue;
+    USBDevicesContext* usbDevicesContext = nullptr;
+    SystemPowerContext* systemPowerContext = nullptr;
+    std::unique_ptr<IReachability> internetReachability;
+    // The identifier of the user notification that launched the application, empty without one.
+    std::string launchNotification;
     std::vector<std::string> remoteLocalNotifications, pendingLocalNotifications, presentedLocalNotifications;
     int dialer_claim = 0;
 
@@ -78,6 +103,8 @@ public:
     // A line for the core's log.
     ShellCallable<void(const char*)> trc{life, this, &PhoneIosDelegate::trc_};
     ShellCallable<void(unsigned)> forms_event_shutdown{life, this, &PhoneIosDelegate::forms_event_shutdown_};
+    ShellCallable<void(const std::string&)> forms_event_open_permalink{life, this,
+                                                                       &PhoneIosDelegate::forms_event_open_permalink_};
 
 private:
     void trc_(const char* text);
@@ -86,6 +113,19 @@ private:
     void FlushTrace();
     void CreateFolder(const std::string& path, const char* what);
     void Command(const char* key, const char* value);
+    void SetWebStorageDefaults(const std::string& documents);
+    void FillCursorCache();
+    // Steps of try_start_ui: false while a permission question waits for the user.
+    bool AskMicrophone();
+    bool AskCamera();
+    void AskAccess(CaptureMedia media, bool DelegateState::*granted);
+    void RegisterNotifications();
+    void DonateStartCallIntent();
+    void StartReachability();
+    void WithdrawRemoteLocalNotifications();
+    bool VideoAuthorised();
+    void ReleaseUsbDevices();
+    void ReleaseSystemPower();
 
     IApplication* app;
     uint64_t shutdownRunnable = 0;

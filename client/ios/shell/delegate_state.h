@@ -14,6 +14,7 @@
 struct DelegateState {
     // Life cycle and activation.
     bool uiStarted = false;
+    bool didBecomeActive = false;
     bool didEnterBackground = false;
     bool isShutdown = false;  // the shutdown is queued: a core reset ends the process
     bool applicationTermination = false;

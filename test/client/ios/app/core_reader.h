@@ -1,6 +1,6 @@
 #pragma once
 // The core's side of the UI-to-core ring for tests: the real table's signatures, with the trace,
-// command and phone-list events recorded as text ("<index>:<arguments>") instead of handled.
+// command, phone-list and link events recorded as text ("<index>:<arguments>") instead of handled.
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@ public:
         table[1].handler = OnCommand;
         table[29].handler = OnTwoInts;
         table[30].handler = OnOneInt;
+        table[38].handler = OnLink;
         EventQueueInit(&core, table.data(), iosEventCount);
     }
 
@@ -53,6 +54,7 @@ private:
         Read().push_back("29:" + std::to_string(a) + "," + std::to_string(b));
     }
     static void OnOneInt(EventQueue* q) { Read().push_back("30:" + std::to_string(EventQueueGetInt(q))); }
+    static void OnLink(EventQueue* q) { Read().push_back("38:" + Text(EventQueueGetText(q))); }
 
     std::vector<tag_ios_event_handler> table;
     EventQueue core;

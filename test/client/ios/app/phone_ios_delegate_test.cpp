@@ -16,10 +16,17 @@
 #include "client/ios/core/main_thread.h"
 #include "client/ios/core/main_thread_testing.h"
 #include "client/ios/ios_async/bridge_words.h"
+#include "platform/app_bridge/ios_cursor.h"
 #include "platform/application/application_testing.h"
+#include "platform/cookie_storage/cookie_storage.h"
 #include "platform/documents/documents_dir.h"
+#include "platform/iokit/iokit_testing.h"
 #include "platform/log/platform_log.h"
 #include "platform/main_queue/main_queue.h"
+#include "platform/reachability/reachability_testing.h"
+#include "platform/tone_playback/tone_playback.h"
+#include "platform/user_defaults/user_defaults.h"
+#include "platform/user_defaults/user_defaults_testing.h"
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/loop/iomux.h"
 #include "services/app_plugin_main.h"
@@ -76,6 +83,9 @@ protected:
         setenv("HUBLIO_RUNNING_APPS", (std::string(dirTemplate) + "/running").c_str(), 1);
         PlatformAppReset();
         PlatformMainQueueDrain();
+        UserDefaultsReset();
+        ReachabilityReset();
+        IOKitTestingReset();
         MainThreadSetHost(HostDouble::Run);
         logFrom = PlatformLogNextId();
     }
@@ -91,15 +101,15 @@ protected:
         std::filesystem::remove_all(std::filesystem::path(documents).parent_path());
     }
 
-    // Runs the application; once the core's loop runs, then calls act.
-    int Run(std::function<void()> act)
+    // Runs the application with the delegate; once the core's loop runs, then calls act.
+    int Run(std::function<void()> act, PhoneIosDelegate* with = nullptr)
     {
         std::function<void()> poll = [this, act, &poll] {
             if (HostDouble::running) act();
             else app->PerformAfterDelay(5, poll);
         };
         app->PerformAfterDelay(0, poll);
-        app->SetDelegate(&delegate);
+        app->SetDelegate(with ? with : &delegate);
         return app->Run();
     }
 
@@ -180,6 +190,108 @@ TEST_F(DelegateLifeCycle, StayingActiveAfterCloseIsAskedUntilTheUserSaysNotToAsk
                                "1:PHONE/ACTIVE-AFTER-CLOSE=0", "1:PHONE/ACTIVE-AFTER-CLOSE-ASKED=1"}));
     delegate.unhideApplication();
     EXPECT_EQ(app->GetActivationPolicy(), ActivationPolicy::Regular);
+}
+
+// The launch's steps in their order, with the other parts' hooks; the web storage defaults, the
+// cookie policy, the catalogues and the cursor cache; dealloc takes the catalogues back.
+TEST_F(DelegateLifeCycle, LaunchRunsItsStepsInOrderAndDeallocWithdrawsTheCatalogues)
+{
+    HostDouble::host.mode = HostMode::StopsAtOnce;
+    HttpCookieStorageSetAcceptPolicy(CookieAcceptPolicy::OnlyFromMainDocumentDomain);
+    PlatformAppSetLaunchNotification("missed-7");
+    auto d = std::make_unique<PhoneIosDelegate>(app);
+    std::vector<std::string> steps;
+    auto step = [&steps](const char* name) { return [&steps, name] { steps.push_back(name); }; };
+    d->hooks.crashReportsSetUp = step("crash reports");
+    d->hooks.startReachabilityTask = step("reachability task");
+    d->hooks.registerForRemoteNotification = step("push registration");
+    d->hooks.registerForSystemPower = step("system power");
+    d->hooks.StartUsbDeviceDetection = step("usb detection");
+    d->hooks.configureVideoSessions = step("video sessions");
+    d->hooks.startPolling = step("headset polling");
+    d->hooks.ReportWebcams = [&steps](bool force) { steps.push_back(force ? "webcams forced" : "webcams"); };
+    d->hooks.didActivateNotification = [&steps](const std::string& id) { steps.push_back("activated " + id); };
+    d->hooks.updateInterfaceWithReachability = [&steps](IReachability* monitor) {
+        steps.push_back(monitor && monitor->CurrentReachabilityStatus() == NetworkStatus::ReachableViaWiFi
+                            ? "interface wifi"
+                            : "interface ?");
+    };
+    d->hooks.push_autostart = [] { return 1; };
+    std::string tunes, tones;
+    EXPECT_EQ(Run(
+                  [&] {
+                      tunes = ios_tunes_xml.load();
+                      tones = ios_tones_xml.load();
+                      app->Terminate();
+                  },
+                  d.get()),
+              0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"crash reports", "webcams", "usb detection", "system power",
+                                               "interface wifi", "activated missed-7", "video sessions",
+                                               "reachability task", "push registration", "webcams", "usb detection",
+                                               "headset polling"}));
+    bool logged = false;
+    for (const PlatformLogMessage& m : PlatformLogRead(logFrom)) logged |= m.text == "didFinishLaunching missed-7 1";
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(UserDefaultsString("WebKitLocalStorageDatabasePathPreferenceKey"), documents + "/LocalStorage");
+    EXPECT_EQ(UserDefaultsString("WebDatabaseDirectory"), documents + "/WebDatabase");
+    EXPECT_EQ(UserDefaultsSynchronizations(), 1);
+    EXPECT_EQ(HttpCookieStorageAcceptPolicy(), CookieAcceptPolicy::Always);
+    EXPECT_EQ(tunes, "<tunes></tunes>");
+    EXPECT_EQ(tones, "<tones></tones>");
+
+    // The cursor cache: the pointing-hand cursor, its hot spot in pixels.
+    std::vector<unsigned char> rgba;
+    int width = 0, height = 0;
+    double hotX = 0, hotY = 0;
+    PlatformPointingHandCursor(&rgba, &width, &height, &hotX, &hotY);
+    ASSERT_NE(ios_cursor_image, nullptr);
+    EXPECT_EQ(ios_cursor_image->rgba, rgba);
+    EXPECT_EQ(ios_cursor_hotspot.x, hotX * 2);
+    EXPECT_EQ(ios_cursor_hotspot.y, hotY * 2);
+
+    EXPECT_EQ(ReachabilityObservers(), 1);
+    d.reset();
+    EXPECT_EQ(ios_tunes_xml.load(), nullptr);
+    EXPECT_EQ(ios_tones_xml.load(), nullptr);
+    EXPECT_EQ(ReachabilityObservers(), 0);
+}
+
+// dealloc gives back the USB watch (every webcam's notification, the port, the iterator), a
+// held display-sleep assertion and the power registration.
+TEST_F(DelegateLifeCycle, DeallocReleasesTheUsbWatchAndThePowerRegistration)
+{
+    auto d = std::make_unique<PhoneIosDelegate>(app);
+    d->ApplicationWillFinishLaunching();
+    USBDevicesContext* usb = d->usbDevicesContext;
+    ASSERT_NE(usb, nullptr);
+    usb->port = IONotificationPortCreate(kIOMasterPortDefault);
+    CFRunLoopAddSource(CFRunLoopGetMain(), IONotificationPortGetRunLoopSource(usb->port), kCFRunLoopDefaultMode);
+    usb->iterator = IOKitTestingAddService();
+    for (int i = 0; i < 2; i++) {
+        auto entry = new USBDeviceEntry{};
+        ASSERT_EQ(IOServiceAddInterestNotification(usb->port, IOKitTestingAddService(), kIOGeneralInterest,
+                                                   usb_device_interest_callback, entry, &entry->notification),
+                  KERN_SUCCESS);
+        UsbDeviceListAppend(usb, entry);
+    }
+    SystemPowerContext* power = d->systemPowerContext;
+    ASSERT_NE(power, nullptr);
+    IOServiceInterestCallback powerMessage = [](void*, io_service_t, natural_t, void*) {};
+    power->rootPort = IORegisterForSystemPower(power, &power->port, powerMessage, &power->notifier);
+    CFRunLoopAddSource(CFRunLoopGetMain(), IONotificationPortGetRunLoopSource(power->port), kCFRunLoopDefaultMode);
+    power->assertion = IOKitTestingCreateAssertion();
+    IOKitTestingCounts before = IOKitTestingLive();
+    EXPECT_EQ(before.objects, 7);  // the iterator, two devices, two notifications, the notifier, the root
+    EXPECT_EQ(before.portsInRunLoop, 2);
+
+    d.reset();
+    IOKitTestingCounts after = IOKitTestingLive();
+    EXPECT_EQ(after.objects, 2) << "only the two devices stay";
+    EXPECT_EQ(after.ports, 0);
+    EXPECT_EQ(after.portsInRunLoop, 0);
+    EXPECT_EQ(after.rootConnections, 0);
+    EXPECT_EQ(after.assertions, 0);
 }
 
 }  // namespace

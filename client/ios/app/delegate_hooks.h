@@ -1,0 +1,42 @@
+#pragma once
+// Steps of the life cycle that other parts of the shell carry out: crash reports, push
+// registration, the reachability task, USB detection and system power, webcams and headset
+// polling, local notifications and link opening. Each hook is empty until its owner sets it; an
+// empty hook is skipped (a value hook answers 0).
+#include <functional>
+#include <string>
+
+#include "platform/reachability/reachability.h"
+
+struct DelegateHooks {
+    // After launch.
+    std::function<void()> crashReportsSetUp;
+    std::function<int()> push_autostart;
+    std::function<void()> startReachabilityTask;
+    std::function<void()> stopReachabilityTask;
+    // The user-interface start.
+    std::function<void()> registerForRemoteNotification;
+    std::function<void()> registerForSystemPower;
+    std::function<void(IReachability* monitor)> reachabilityChanged;
+    // With the Mac's own IPv4 address, which the owner looks up.
+    std::function<void(IReachability* monitor)> updateInterfaceWithReachability;
+    // A user notification that launched the application, by its identifier.
+    std::function<void(const std::string& identifier)> didActivateNotification;
+    // Webcams, USB detection, video sessions and headset polling.
+    std::function<void(bool force)> ReportWebcams;
+    std::function<void()> StartUsbDeviceDetection;
+    std::function<void()> configureVideoSessions;
+    std::function<void()> startPolling;
+    // Local notifications.
+    std::function<void()> badgeUpdate;
+    std::function<void()> cancelAllLocalNotifications;
+    // The URL of an internet get-URL event.
+    std::function<void(const std::string& url)> handleGetURLEvent;
+};
+
+template <typename Hook, typename... Args> auto CallHook(const Hook& hook, Args&&... args) -> decltype(hook(args...))
+{
+    using Result = decltype(hook(args...));
+    if (!hook) return Result();
+    return hook(args...);
+}

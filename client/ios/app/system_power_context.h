@@ -1,0 +1,11 @@
+#pragma once
+// The delegate's system power registration and its display-sleep assertion.
+#include "platform/iokit/iokit.h"
+
+struct SystemPowerContext {
+    IOPMAssertionID assertion;   // the display-sleep assertion, 0 when none is held
+    bool cancelSleep;            // sleep requests are refused while the assertion is held
+    IONotificationPortRef port;  // the power notification port
+    io_object_t notifier;
+    io_connect_t rootPort;       // the root power domain connection; 0 = not registered
+};

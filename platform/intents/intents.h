@@ -1,0 +1,13 @@
+#pragma once
+// The system's intents as the shell uses them: an outgoing start-call interaction is donated so
+// that the system offers the application for calls.
+#include <functional>
+#include <string>
+
+// Whether the start-call intent class answers the initialiser that takes a call record filter,
+// the call record to call back, the audio route, the destination type, the contacts and the
+// call capability (systems without it get no donation).
+bool StartCallIntentAnswersCallRecordInitialiser();
+// Donates an outgoing interaction of an empty start-call intent without response; the
+// completion gets an error text (empty on success) on a thread of its own.
+void DonateStartCallInteraction(std::function<void(const std::string& error)> complete);

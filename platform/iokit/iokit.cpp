@@ -1,0 +1,204 @@
+#include "platform/iokit/iokit.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/iokit/iokit_testing.h"
+#include "platform/main_queue/main_queue.h"
+
+struct IONotificationPort {
+    bool inRunLoop = false;
+};
+
+namespace {
+
+// An interest notification, or the power notifier (service 0).
+struct Interest {
+    io_service_t service;
+    IONotificationPortRef port;
+    IOServiceInterestCallback callback;
+    void* refcon;
+};
+
+struct Kit {
+    std::mutex lock;
+    uint32_t next = 1;
+    std::set<io_object_t> objects;
+    std::map<io_object_t, Interest> interests;
+    std::set<IONotificationPortRef> ports;
+    std::set<io_connect_t> roots;
+    std::set<IOPMAssertionID> assertions;
+
+    uint32_t NewObject()
+    {
+        uint32_t id = next++;
+        objects.insert(id);
+        return id;
+    }
+};
+
+Kit& State()
+{
+    static Kit k;
+    return k;
+}
+
+char mainRunLoop;
+
+void SetInRunLoop(CFRunLoopRef rl, CFRunLoopSourceRef source, bool in)
+{
+    auto port = reinterpret_cast<IONotificationPortRef>(source);
+    std::lock_guard<std::mutex> g(State().lock);
+    if (rl == CFRunLoopGetMain() && State().ports.count(port)) port->inRunLoop = in;
+}
+
+}  // namespace
+
+IONotificationPortRef IONotificationPortCreate(mach_port_t masterPort)
+{
+    auto port = new IONotificationPort;
+    std::lock_guard<std::mutex> g(State().lock);
+    State().ports.insert(port);
+    return port;
+}
+
+void IONotificationPortDestroy(IONotificationPortRef notify)
+{
+    {
+        std::lock_guard<std::mutex> g(State().lock);
+        if (!State().ports.erase(notify)) return;
+    }
+    delete notify;
+}
+
+CFRunLoopSourceRef IONotificationPortGetRunLoopSource(IONotificationPortRef notify)
+{
+    return reinterpret_cast<CFRunLoopSourceRef>(notify);
+}
+
+CFRunLoopRef CFRunLoopGetMain()
+{
+    return reinterpret_cast<CFRunLoopRef>(&mainRunLoop);
+}
+
+void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode)
+{
+    SetInRunLoop(rl, source, true);
+}
+
+void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode)
+{
+    SetInRunLoop(rl, source, false);
+}
+
+kern_return_t IOServiceAddInterestNotification(IONotificationPortRef notifyPort, io_service_t service,
+                                               const char* interestType, IOServiceInterestCallback callback,
+                                               void* refCon, io_object_t* notification)
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    if (!State().ports.count(notifyPort) || !State().objects.count(service) || !callback) return KERN_INVALID_ARGUMENT;
+    *notification = State().NewObject();
+    State().interests[*notification] = {service, notifyPort, callback, refCon};
+    return KERN_SUCCESS;
+}
+
+kern_return_t IOObjectRelease(io_object_t object)
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    if (!State().objects.erase(object)) return KERN_INVALID_ARGUMENT;
+    State().interests.erase(object);
+    return KERN_SUCCESS;
+}
+
+io_connect_t IORegisterForSystemPower(void* refcon, IONotificationPortRef* thePortRef,
+                                      IOServiceInterestCallback callback, io_object_t* notifier)
+{
+    IONotificationPortRef port = IONotificationPortCreate(kIOMasterPortDefault);
+    std::lock_guard<std::mutex> g(State().lock);
+    *thePortRef = port;
+    *notifier = State().NewObject();
+    State().interests[*notifier] = {0, port, callback, refcon};
+    io_connect_t root = State().NewObject();
+    State().roots.insert(root);
+    return root;
+}
+
+IOReturn IODeregisterForSystemPower(io_object_t* notifier)
+{
+    return IOObjectRelease(*notifier);
+}
+
+kern_return_t IOServiceClose(io_connect_t connect)
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    if (!State().roots.erase(connect)) return KERN_INVALID_ARGUMENT;
+    State().objects.erase(connect);
+    return KERN_SUCCESS;
+}
+
+IOReturn IOPMAssertionRelease(IOPMAssertionID assertionID)
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().assertions.erase(assertionID) ? kIOReturnSuccess : KERN_INVALID_ARGUMENT;
+}
+
+io_service_t IOKitTestingAddService()
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().NewObject();
+}
+
+void IOKitTestingPostMessage(io_service_t service, natural_t message)
+{
+    std::vector<io_object_t> targets;
+    {
+        std::lock_guard<std::mutex> g(State().lock);
+        for (auto& [id, interest] : State().interests)
+            if (interest.service == service) targets.push_back(id);
+    }
+    for (io_object_t id : targets) {
+        // A notification released or a port taken out of the run loop before delivery hears nothing.
+        PlatformMainQueueAsync([id, message] {
+            Interest interest;
+            {
+                std::lock_guard<std::mutex> g(State().lock);
+                auto it = State().interests.find(id);
+                if (it == State().interests.end() || !State().ports.count(it->second.port) ||
+                    !it->second.port->inRunLoop)
+                    return;
+                interest = it->second;
+            }
+            interest.callback(interest.refcon, interest.service, message, nullptr);
+        });
+    }
+}
+
+IOPMAssertionID IOKitTestingCreateAssertion()
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    IOPMAssertionID id = State().next++;
+    State().assertions.insert(id);
+    return id;
+}
+
+IOKitTestingCounts IOKitTestingLive()
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    int inRunLoop = 0;
+    for (IONotificationPortRef p : State().ports) inRunLoop += p->inRunLoop;
+    return {(int)State().objects.size(), (int)State().ports.size(), inRunLoop, (int)State().roots.size(),
+            (int)State().assertions.size()};
+}
+
+void IOKitTestingReset()
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    for (IONotificationPortRef p : State().ports) delete p;
+    State().ports.clear();
+    State().objects.clear();
+    State().interests.clear();
+    State().roots.clear();
+    State().assertions.clear();
+}

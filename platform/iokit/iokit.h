@@ -1,0 +1,49 @@
+#pragma once
+// The IOKit calls of the shell, with the names, types and constant values it uses. Objects are
+// numbered handles; a notification port delivers its callbacks on the main thread while its
+// run-loop source is in the main run loop.
+#include <cstdint>
+
+typedef uint32_t io_object_t;
+typedef io_object_t io_service_t;
+typedef io_object_t io_iterator_t;
+typedef io_object_t io_connect_t;
+typedef int kern_return_t;
+typedef int IOReturn;
+typedef uint32_t natural_t;
+typedef uint32_t mach_port_t;
+typedef uint32_t IOPMAssertionID;
+typedef struct IONotificationPort* IONotificationPortRef;
+typedef struct __CFRunLoop* CFRunLoopRef;
+typedef struct __CFRunLoopSource* CFRunLoopSourceRef;
+typedef const char* CFRunLoopMode;
+typedef void (*IOServiceInterestCallback)(void* refcon, io_service_t service, natural_t messageType,
+                                          void* messageArgument);
+
+constexpr kern_return_t KERN_SUCCESS = 0;
+constexpr kern_return_t KERN_INVALID_ARGUMENT = 4;
+constexpr IOReturn kIOReturnSuccess = 0;
+constexpr mach_port_t kIOMasterPortDefault = 0;
+constexpr natural_t kIOMessageServiceIsTerminated = 0xe0000010;
+constexpr const char* kIOGeneralInterest = "IOGeneralInterest";
+constexpr CFRunLoopMode kCFRunLoopDefaultMode = "kCFRunLoopDefaultMode";
+
+IONotificationPortRef IONotificationPortCreate(mach_port_t masterPort);
+void IONotificationPortDestroy(IONotificationPortRef notify);
+CFRunLoopSourceRef IONotificationPortGetRunLoopSource(IONotificationPortRef notify);
+CFRunLoopRef CFRunLoopGetMain();
+void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode);
+void CFRunLoopRemoveSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode);
+
+kern_return_t IOServiceAddInterestNotification(IONotificationPortRef notifyPort, io_service_t service,
+                                               const char* interestType, IOServiceInterestCallback callback,
+                                               void* refCon, io_object_t* notification);
+kern_return_t IOObjectRelease(io_object_t object);
+
+// The root power domain: its connection, or 0 on failure; the port and the notifier come back
+// through the pointers.
+io_connect_t IORegisterForSystemPower(void* refcon, IONotificationPortRef* thePortRef,
+                                      IOServiceInterestCallback callback, io_object_t* notifier);
+IOReturn IODeregisterForSystemPower(io_object_t* notifier);
+kern_return_t IOServiceClose(io_connect_t connect);
+IOReturn IOPMAssertionRelease(IOPMAssertionID assertionID);
