@@ -6,6 +6,8 @@ PhoneIosDelegate::~PhoneIosDelegate()
     ReleaseUsbDevices();
     ReleaseSystemPower();
     ReachabilityRemoveObserver(this);
+    // The handler refers to this object: no event may reach it once it is gone.
+    PlatformAppleEventManager()->SetEventHandler(kInternetEventClass, kAEGetURL, nullptr);
     ios_tunes_xml = nullptr;
     ios_tones_xml = nullptr;
     state.defaultTunesData.clear();
