@@ -22,7 +22,7 @@
 #include "test/sdk/common/http/http_fake_socket.h"
 
 // The relay double's socket of a plug-in side as the session's way to it.
-class FakeSocketLink : public ICallLink {
+class FakeSocketLink final : public ICallLink {
 public:
     explicit FakeSocketLink(FakeSocket* socket) : socket(socket) {}
     void Send(const void* frame, size_t len) override { socket->Feed(std::string((const char*)frame, len)); }

@@ -94,10 +94,7 @@ protected:
         server.Deliver(R"({"inf":"StaticVirtualChannel","mt":"hublioDllConnected"})");
         Carry();
         Events want = audioQueries;
-        for (const char* q : {"QueryDevices", "QueryRingtones", "QueryNotificationTones"}) {
-            want.push_back("ringer AddDeviceIoUser");
-            want.push_back(std::string("ringer ") + q + " ctx");
-        }
+        want.insert(want.end(), ringerQueries.begin(), ringerQueries.end());
         EXPECT_EQ(Take(), want);
     }
     void Disconnect() { server.Deliver(R"({"inf":"StaticVirtualChannel","mt":"hublioDllDisconnected"})"); }
@@ -124,9 +121,12 @@ protected:
         EXPECT_EQ(Take(), Events{}) << "sent without the client";
     }
 
-    // What the far side's audio service is asked when the client comes (a real one records
+    // What the far side's services are asked when the client comes (a real one records
     // nothing).
     Events audioQueries = {"audio AddDeviceIoUser", "audio QueryDevices ctx"};
+    Events ringerQueries = {"ringer AddDeviceIoUser", "ringer QueryDevices ctx",
+                            "ringer AddDeviceIoUser", "ringer QueryRingtones ctx",
+                            "ringer AddDeviceIoUser", "ringer QueryNotificationTones ctx"};
     MediaIoSettings settings;
     LocalDeviceEvents events;
     IAudioIo* localAudio = nullptr;
