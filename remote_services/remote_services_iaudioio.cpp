@@ -23,7 +23,10 @@ void RemoteServicesIAudioIoChannel::Close()
 {
     RemoteMessage m("IAudioIoChannel", "Close");
     Send(&m, "RemoteServicesIAudioIoChannel::Close:");
+    // Closed, the channel is its user's alone and may outlive the proxy and its instance (the
+    // connection): it sends nothing more.
     remove();
+    connection = nullptr;
 }
 
 RemoteServicesIAudioIo::RemoteServicesIAudioIo(IoMux* loop, IAudioIo* local, URemoteServicesMedia* owner,
@@ -33,8 +36,14 @@ RemoteServicesIAudioIo::RemoteServicesIAudioIo(IoMux* loop, IAudioIo* local, URe
 {
 }
 
-// The channels belong to their users; they only leave the list.
-RemoteServicesIAudioIo::~RemoteServicesIAudioIo() = default;
+// The channels belong to their users: they leave the list, and send nothing more.
+RemoteServicesIAudioIo::~RemoteServicesIAudioIo()
+{
+    while (RemoteServicesIAudioIoChannel* c = channels.first) {
+        c->connection = nullptr;
+        c->remove();
+    }
+}
 
 void RemoteServicesIAudioIo::Send(RemoteMessage* m, const char* title)
 {

@@ -27,7 +27,8 @@ public:
 
     void Open() override;
     void RtpRecv(const u8*, size_t, u32, int, bool) override {}
-    // Also leaves the proxy's list: only the user deletes the channel.
+    // Also leaves the proxy's list: only the user deletes the channel. A closed channel sends
+    // nothing more.
     void Close() override;
     void Initialize(int, bool, int, unsigned, unsigned, unsigned, unsigned, int) override {}
     bool ReceiveFrame() override { return false; }

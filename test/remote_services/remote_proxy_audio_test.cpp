@@ -177,6 +177,13 @@ TEST_F(RemoteProxyAudioTest, ChannelOfAnInitialisedMediaIsAnnouncedAtOnce)
     EXPECT_EQ(Events(gone.begin(), gone.begin() + 2), Events({"channel Close", "channel deleted"}));
     media->Close();
     Carry();
+    ASSERT_EQ(session.service->localInstance, nullptr) << "the instance has ended";
+    // The channels outlive the proxy with their users and send nothing more.
+    channel->Close();
+    orphan->Open();
+    orphan->Close();
+    Carry();
+    EXPECT_EQ(Take(), Events{});
 }
 
 }  // namespace
