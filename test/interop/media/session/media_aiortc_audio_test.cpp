@@ -34,7 +34,7 @@ TEST_F(MediaAiortcTest, DtlsRoleMatrix)
         c.connectDtlsRole = t.connectDtlsRole;
         c.offerRequest = kAudioOffer;
         c.sendTone = true;
-        ASSERT_TRUE(Run(c, [&] { return user.rtp.size() >= 10 && sent >= 10 && Seen("state", "state", "connected"); }))
+        ASSERT_TRUE(Run(c, [&] { return user.rtp.size() >= 10 && Seen("state", "state", "connected") && ToneHeard(); }))
             << Trace();
         AiortcEvent s = Stats();
         EXPECT_GE(Number(s, "inbound-rtp.packetsReceived"), 5);

@@ -136,6 +136,15 @@ protected:
         return e;
     }
 
+    // Whether aiortc has decoded our tone yet; asks at most every tenth tick, since packets it
+    // received may still wait in its jitter buffer.
+    bool ToneHeard()
+    {
+        if (sent < 10 || sent % 10) return false;
+        AiortcEvent s = Stats();
+        return s.count("energy") && std::stod(s["energy"]) > 1e6;
+    }
+
     bool Seen(const std::string& ev, const std::string& name, const std::string& value)
     {
         peer->Poll();

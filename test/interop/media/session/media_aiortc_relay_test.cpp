@@ -38,7 +38,7 @@ TEST_F(MediaAiortcTest, RelayOnlyCalls)
         c.turnUser = kUser;
         c.turnPassword = kPassword;
         c.turnOnly = true;
-        ASSERT_TRUE(Run(c, [&] { return user.rtp.size() >= 10 && sent >= 10 && Seen("state", "state", "connected"); }))
+        ASSERT_TRUE(Run(c, [&] { return user.rtp.size() >= 10 && Seen("state", "state", "connected") && ToneHeard(); }))
             << Trace();
         AiortcEvent s = Stats();
         EXPECT_GE(Number(s, "inbound-rtp.packetsReceived"), 5);
