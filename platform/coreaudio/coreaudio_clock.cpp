@@ -80,6 +80,8 @@ void SimHardware::RunCycle(UInt32 frames, unsigned ms)
         if (!d) continue;
         UInt32 n = std::min<UInt32>(j.frames, list.mBuffers[0].mDataByteSize / sizeof(float));
         if (d->speaker.size() + n <= speakerKept) d->speaker.insert(d->speaker.end(), u->outputBuffer.begin(), u->outputBuffer.begin() + n);
+        double rate = u->formats[kAudioUnitScope_Input][0].mSampleRate;
+        Record(u->outputBuffer.data(), n, rate > 0 ? rate : d->desc.sampleRate);
     }
     if (jobs.empty()) return;
     std::lock_guard<std::mutex> g(lock);
@@ -96,22 +98,26 @@ void SimHardware::StopPacer()
     pacerStop = false;
 }
 
-void CoreAudioSimSetClockMode(SimClockMode mode)
+void SimHardware::SetClockMode(SimClockMode to)
 {
-    SimHardware& hw = SimHardware::Get();
-    hw.StopPacer();
-    hw.mode = mode;
-    if (mode != SimClockMode::Paced) return;
-    hw.pacer = std::thread([&hw] {
+    StopPacer();
+    mode = to;
+    if (to != SimClockMode::Paced) return;
+    pacer = std::thread([this] {
         RaiseToRealTime();
         auto next = std::chrono::steady_clock::now();
-        while (!hw.pacerStop) {
+        while (!pacerStop) {
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
-            std::lock_guard<std::recursive_mutex> cycle(hw.io);
-            hw.RunCycle(0, 10);
+            std::lock_guard<std::recursive_mutex> cycle(io);
+            RunCycle(0, 10);
         }
     });
+}
+
+void CoreAudioSimSetClockMode(SimClockMode mode)
+{
+    SimHardware::Get().SetClockMode(mode);
 }
 
 void CoreAudioSimPump(unsigned ms)

@@ -5,7 +5,11 @@
 SimHardware& SimHardware::Get()
 {
     // Never destroyed: listeners and units of objects that outlive main's return stay valid.
-    static SimHardware* hardware = new SimHardware;
+    static SimHardware* hardware = [] {
+        SimHardware* made = new SimHardware;
+        SimApplyEnvironment(*made);
+        return made;
+    }();
     return *hardware;
 }
 

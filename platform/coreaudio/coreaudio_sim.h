@@ -35,7 +35,11 @@ struct SimFailure {
     int times;
 };
 
+class SimHardware;
 class SimUnitState;
+
+// Takes the test controls of the environment (once, at the first use of the hardware).
+void SimApplyEnvironment(SimHardware& hw);
 
 // Frees a converter's memory (it knows the type).
 void SimDeleteConverter(AudioConverterRef converter);
@@ -50,6 +54,11 @@ public:
     void Notify(AudioObjectPropertySelector selector);  // lock not held
     void RunCycle(UInt32 frames, unsigned ms);  // io held
     void StopPacer();
+    void SetClockMode(SimClockMode to);
+    // The environment's microphone loop: its next sample for a unit at rate (0 without one). lock held
+    float MicrophoneLoop(double rate);
+    // Appends what a unit at rate played to the environment's speaker file. lock held
+    void Record(const float* samples, size_t count, double rate);
 
     std::recursive_mutex io;
     std::mutex listenerLock;
@@ -69,6 +78,16 @@ public:
     unsigned long long cycles = 0;
     double cycleSeconds = 0;
     double worstCycleSeconds = 0;
+
+    // From the environment: HUBLIO_AUDIO_MICROPHONE's samples, which every microphone plays in a
+    // loop once the test's own are used up, and HUBLIO_AUDIO_SPEAKER's file.
+    // Both files hold 48 kHz; units at other rates read and write them through linear
+    // interpolation.
+    std::vector<float> microphoneLoop;
+    double microphoneAt = 0;
+    int speakerFile = -1;
+    double speakerPhase = 0;
+    float speakerLast = 0;
 
     std::atomic<SimClockMode> mode{SimClockMode::Manual};
     std::thread pacer;

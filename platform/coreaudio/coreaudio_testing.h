@@ -7,6 +7,12 @@
 // At process start the table holds a USB headset (input and output, the default for neither), a
 // built-in microphone (the default input) and built-in speakers (the default output), so that a
 // program started without tests finds devices. CoreAudioSimReset empties it.
+//
+// A program under test is controlled from outside through its environment at the first use:
+// HUBLIO_AUDIO_MICROPHONE names a file of raw 16-bit little-endian mono samples at 48 kHz that
+// every microphone plays in a loop once the samples fed here are used up; HUBLIO_AUDIO_SPEAKER
+// names a file that gets what the units play to any speaker, in the same form. Either makes the
+// clock paced from the start.
 #include <string>
 #include <vector>
 

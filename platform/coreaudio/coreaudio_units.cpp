@@ -254,6 +254,9 @@ OSStatus AudioUnitRender(AudioUnit inUnit, AudioUnitRenderActionFlags* ioActionF
         if (d && !d->microphone.empty()) {
             s = d->microphone.front();
             d->microphone.pop_front();
+        } else if (d) {
+            double rate = u->formats[kAudioUnitScope_Output][1].mSampleRate;
+            s = hw.MicrophoneLoop(rate > 0 ? rate : d->desc.sampleRate);
         }
         for (UInt32 b = 0; b < ioData->mNumberBuffers; b++) ((float*)ioData->mBuffers[b].mData)[i] = s;
     }

@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <netinet/in.h>
 
 #include "platform/interfaces/interfaces_testing.h"
@@ -18,10 +20,31 @@ struct State {
     std::vector<PlatformInterface> simulated;
 };
 
+// HUBLIO_LOCAL_ADDRESSES ("en0=127.0.0.2,en1=::1"): the machine's interfaces as a test or a
+// user of the program wants them seen, in place of the real ones; entries without a name and an
+// address are left out.
+State* FromEnvironment()
+{
+    State* s = new State;
+    const char* text = getenv("HUBLIO_LOCAL_ADDRESSES");
+    if (!text) return s;
+    s->mode = Mode::simulated;
+    std::istringstream entries(text);
+    for (std::string entry; std::getline(entries, entry, ',');) {
+        size_t eq = entry.find('=');
+        if (eq == 0 || eq == std::string::npos || eq + 1 == entry.size()) continue;
+        PlatformInterface i;
+        i.name = entry.substr(0, eq);
+        i.address = entry.substr(eq + 1);
+        s->simulated.push_back(i);
+    }
+    return s;
+}
+
 State& TheState()
 {
-    static State s;
-    return s;
+    static State* s = FromEnvironment();  // never destroyed: threads may still ask at exit
+    return *s;
 }
 
 // One record with its addresses and name in one allocation; the record comes first.

@@ -9,28 +9,11 @@
 
 #include "platform/app_bridge/app_delegate_testing.h"
 #include "platform/app_bridge/ios_bridge.h"
-#include "platform/interfaces/interfaces.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "platform/main_queue/main_queue.h"
+#include "test/platform/interface_addresses.h"
 
 namespace {
-
-std::vector<std::string> Addresses()
-{
-    std::vector<std::string> out;
-    ifaddrs* list = nullptr;
-    if (PlatformGetInterfaces(&list) != 0) return {"failed"};
-    for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr) continue;
-        char text[64] = "";
-        if (i->ifa_addr->sa_family == AF_INET) inet_ntop(AF_INET, &((sockaddr_in*)i->ifa_addr)->sin_addr, text, sizeof(text));
-        else if (i->ifa_addr->sa_family == AF_INET6) inet_ntop(AF_INET6, &((sockaddr_in6*)i->ifa_addr)->sin6_addr, text, sizeof(text));
-        else continue;
-        out.push_back(std::string(i->ifa_name) + " " + text);
-    }
-    PlatformFreeInterfaces(list);
-    return out;
-}
 
 TEST(PlatformInterfaces, RealSimulatedAndFailing)
 {

@@ -41,7 +41,7 @@ void CallHarness::Json(const std::string& text)
 
 void CallHarness::Announce()
 {
-    Json(R"({"inf":"StaticVirtualChannel","mt":"hublioServerConnected"})");
+    if (!link->AnnounceSession()) Json(R"({"inf":"StaticVirtualChannel","mt":"hublioServerConnected"})");
 }
 
 void CallHarness::StartCall(int coder, const std::string& exclude)
@@ -80,7 +80,8 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why)
         if (c->coder != coder) delete c;
     }
     std::string offer = MediaConfigToSdp(*local.config, SDP_SETUP_ACTPASS);
-    aiortc->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(offer) + "}");
+    // aiortc checks only once the executor does, which has its credentials from "Connect" then.
+    aiortc->Request(R"({"op": "offered", "hold": true, "sdp": )" + AiortcPeer::Quote(offer) + "}");
     AiortcEvent e;
     if (!aiortc->Wait("sdp", &e)) {
         *why = "aiortc gave no answer";

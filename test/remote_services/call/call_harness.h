@@ -7,25 +7,21 @@
 //   SessionClient link;  link.Connect(socketPath);
 //   CallHarness call(&link);
 //   call.Announce();                                  // the session side is there
-//   call.StartCall(kUlaw, "127.0.0.1");               // media, its initialization, the audio channel
+//   call.StartCall(CODEC_G711U, "127.0.0.1");         // media, its initialization, the audio channel
 //   call.WaitFor("MediaInitializeComplete", ms);
-//   call.Negotiate(&aiortc, kUlaw, &why);             // the offer to aiortc, its answer as "Connect"
+//   call.Negotiate(&aiortc, CODEC_G711U, &why);       // the offer to aiortc, its answer as "Connect"
 //   call.WaitFor("MediaConnectResult", ms);           // connected: Find(R"("state":"connected")")
 //   ... audio both ways (call_tone.h), HeardByAiortc(&aiortc, packets, &why)
 //   call.HangUp();  call.WaitFor("MediaCloseComplete", ms);
 //
 // The call is call id 1 with media and channel id 0; its TURN password is "tp", which no reply
-// may carry (PasswordInReplies).
+// may carry (PasswordInReplies). Coders are the numbers of media/media_names.h.
 #include <string>
 #include <vector>
 
 #include "test/remote_services/call/call_link.h"
 
 class AiortcPeer;  // test/interop/media/session/aiortc_peer.h
-
-// Coder numbers of the audio channel.
-constexpr int kPcmu = 1;
-constexpr int kUlaw = 2;
 
 class CallHarness {
 public:

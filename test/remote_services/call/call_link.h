@@ -10,4 +10,8 @@ class ICallLink : public URemoteServicesConnection {
 public:
     // Appends the bytes that have come since the last call to held; never blocks.
     virtual void Receive(std::string* held) = 0;
+    // The session side's arrival as this link carries it: true when the link sent it itself (the
+    // session's control text to a relay); false where the test stands for the relay, which
+    // tells hublioPlugin in a JSON message (CallHarness::Announce sends it then).
+    virtual bool AnnounceSession() { return false; }
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 std::vector<float> ToneSamples(double rate, size_t count, double amplitude)
 {
@@ -39,10 +38,25 @@ double Power(const std::vector<float>& samples)
     return samples.empty() ? 0 : sum / (double)samples.size();
 }
 
-std::vector<float> ReadPcm16File(const std::string& path)
+void WritePcm16File(const std::string& path, const std::vector<float>& samples)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(path, std::ios::binary);
+    for (float s : samples) {
+        int v = (int)(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
+        out.put((char)(v & 0xFF)).put((char)((v >> 8) & 0xFF));
+    }
+}
+
+std::vector<float> ReadPcm16Tail(const std::string& path, size_t last)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::streamoff size = in.tellg() / 2 * 2;
+    std::streamoff from = std::max<std::streamoff>(0, size - (std::streamoff)(2 * last));
+    in.seekg(from);
+    std::vector<unsigned char> bytes((size_t)(size - from));
+    in.read((char*)bytes.data(), (std::streamsize)bytes.size());
+    bytes.resize((size_t)in.gcount() / 2 * 2);
     std::vector<float> out(bytes.size() / 2);
     for (size_t i = 0; i < out.size(); i++) out[i] = (float)(int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8) / 32768.0f;
     return out;

@@ -3,6 +3,7 @@
 // description from "MediaInitializeComplete", offers its G.711 mu-law part to aiortc, and gives
 // aiortc's answer to the executor as "Connect"; the call connects, the channel's tone reaches
 // aiortc, which decodes it, aiortc's tone reaches the channel, and the hang-up ends the call.
+#include "media/media_names.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/call/call_tone.h"
 #include "test/remote_services/road/remote_road_fixture.h"
@@ -33,11 +34,11 @@ protected:
 TEST_F(RemoteRoadAiortcTest, AiortcAnswersAndHearsTheChannel)
 {
     SocketScript script(mux, 40);
-    StartCall(script, kUlaw, nullptr)
+    StartCall(script, CODEC_G711U, nullptr)
         .When([this] { return call.Find("MediaInitializeComplete") >= 0; },
               [this] {
                   std::string why;
-                  ASSERT_TRUE(call.Negotiate(&aiortc, kUlaw, &why)) << why;
+                  ASSERT_TRUE(call.Negotiate(&aiortc, CODEC_G711U, &why)) << why;
               })
         .When([this] { return call.Find("MediaConnectResult") >= 0; },
               [this] { EXPECT_GE(call.Find(R"("state":"connected")"), 0) << call.messages.back(); })

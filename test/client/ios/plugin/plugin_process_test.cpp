@@ -22,14 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "test/client/ios/plugin/plugin_child.h"
 #include "test/remote_services/remote_test_frames.h"
-#include "test/data_files.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Generous: the program runs under the sanitizers and CI shares its cores.
-constexpr auto patience = std::chrono::seconds(30);
+constexpr auto patience = PluginChild::patience;
 
 Bytes Control(const std::string& mt)
 {
@@ -38,70 +37,27 @@ Bytes Control(const std::string& mt)
 
 class PluginProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char dirTemplate[] = "/tmp/hublio-plugin-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dirTemplate));
-        dir = dirTemplate;
-        home = dir + "/home";
-        ASSERT_TRUE(std::filesystem::create_directory(home));
-        documents = home + "/Library/Containers/org.hublio.plugin/Data/Documents";
-        running = dir + "/running";
-        // A launcher application runs: this test process stands for it.
-        std::filesystem::create_directory(running);
-        std::ofstream(running + "/org.hublio.launcher") << getpid() << "\n";
-        socketPath = documents + "/citrix";
-    }
     void TearDown() override
     {
         if (fd >= 0) close(fd);
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir);
     }
 
     void Start()
     {
-        pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int out = open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open((dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            setenv("HOME", home.c_str(), 1);
-            setenv("HUBLIO_RUNNING_APPS", running.c_str(), 1);
-            unsetenv("HUBLIO_DOCUMENTS");
-            unsetenv("HUBLIO_BUNDLE_ID");
-            execl(HUBLIO_PLUGIN, HUBLIO_PLUGIN, (char*)nullptr);
-            _exit(127);
-        }
+        // A launcher application runs: this test process stands for it.
+        std::ofstream(plugin.running + "/org.hublio.launcher") << getpid() << "\n";
+        ASSERT_TRUE(plugin.Start());
     }
 
     // Connects once the socket file is there.
     bool Connect()
     {
-        auto end = Clock::now() + patience;
-        while (Clock::now() < end) {
-            struct stat st;
-            if (lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-                fd = socket(AF_UNIX, SOCK_STREAM, 0);
-                sockaddr_un a = {};
-                a.sun_family = AF_UNIX;
-                snprintf(a.sun_path, sizeof(a.sun_path), "%s", socketPath.c_str());
-                if (connect(fd, (sockaddr*)&a, sizeof(a)) == 0) return true;
-                close(fd);
-                fd = -1;
-            }
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        if (!plugin.WaitForSocket()) return false;
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a = {};
+        a.sun_family = AF_UNIX;
+        snprintf(a.sun_path, sizeof(a.sun_path), "%s", plugin.socketPath.c_str());
+        return connect(fd, (sockaddr*)&a, sizeof(a)) == 0;
     }
 
     // Exactly n bytes, or fewer when the peer closed or the wait ran out.
@@ -122,25 +78,9 @@ protected:
 
     bool Send(const Bytes& b) { return write(fd, b.data(), b.size()) == (ssize_t)b.size(); }
 
-    // The exit status, -1 when the process did not end by itself.
-    int Wait()
-    {
-        auto end = Clock::now() + patience;
-        int status = 0;
-        while (Clock::now() < end) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
     void RunOnce(bool serverPresent);
 
-    std::string dir, home, documents, socketPath, running;
-    pid_t pid = -1;
+    PluginChild plugin;
     int fd = -1;
 };
 
@@ -158,7 +98,7 @@ TEST_F(PluginProcess, ServesTheRelayAndQuitsCleanlyOnSigterm)
 void PluginProcess::RunOnce(bool serverPresent)
 {
     Start();
-    ASSERT_TRUE(Connect()) << ReadTextFile(dir + "/stderr");
+    ASSERT_TRUE(Connect()) << plugin.Log();
     EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
     ASSERT_TRUE(Send(Control("TimerOnTimeout")));
     EXPECT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the ping is answered";
@@ -168,36 +108,35 @@ void PluginProcess::RunOnce(bool serverPresent)
     }
 
     struct stat st;
-    ASSERT_EQ(lstat(socketPath.c_str(), &st), 0);
+    ASSERT_EQ(lstat(plugin.socketPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::string listed = ReadTextFile(running + "/org.hublio.plugin");
-    EXPECT_EQ(listed, std::to_string(pid) + "\n") << "the workspace lists the running plug-in";
+    std::string listed = ReadTextFile(plugin.running + "/org.hublio.plugin");
+    EXPECT_EQ(listed, std::to_string(plugin.pid) + "\n") << "the workspace lists the running plug-in";
 
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
     // The relay hears the goodbye, then the end of the connection.
     EXPECT_EQ(Receive(Control("hublioDllDisconnected").size()), Control("hublioDllDisconnected"));
     EXPECT_TRUE(Receive(1).empty());
-    EXPECT_EQ(Wait(), 0);
+    EXPECT_EQ(plugin.Wait(), 0);
 
-    std::string out = ReadTextFile(dir + "/stdout");
-    EXPECT_NE(out.find("socket:     " + socketPath), std::string::npos) << out;
-    std::string err = ReadTextFile(dir + "/stderr");
-    size_t at = 0;
-    for (const char* line : {"applicationWillFinishLaunching", "Launcher application is running org.hublio.launcher",
-                             "Distributed notification KillClientLauncher org.hublio.launcher", "didFinishLaunching", "applicationDidBecomeActive",
-                             "Application termination request by signal 15", "applicationShouldTerminate",
-                             "onResetNotify", "Client iOS shutdown done", "applicationWillTerminate",
-                             "Application ended with status 0"}) {
-        size_t found = err.find(std::string("\n") + line, at);
-        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << err;
-        if (found != std::string::npos) at = found + 1;
-    }
+    std::string out = plugin.Out();
+    EXPECT_NE(out.find("socket:     " + plugin.socketPath), std::string::npos) << out;
+    std::string err = plugin.Log();
+    EXPECT_EQ(MissingInOrder(err, {"applicationWillFinishLaunching", "Launcher application is running org.hublio.launcher",
+                                   "Distributed notification KillClientLauncher org.hublio.launcher",
+                                   "didFinishLaunching", "applicationDidBecomeActive",
+                                   "Application termination request by signal 15", "applicationShouldTerminate",
+                                   "onResetNotify", "Client iOS shutdown done", "applicationWillTerminate",
+                                   "Application ended with status 0"}),
+              "")
+        << "missing or out of order\n"
+        << err;
     // What stays is the user's: the folders and the trace file, which holds the shutdown too.
     std::set<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(documents)) left.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(plugin.documents)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"Downloads", "NotificationTones", "Ringtones", "trace.txt"}));
-    EXPECT_NE(ReadTextFile(documents + "/trace.txt").find("applicationShouldTerminate"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(running + "/org.hublio.plugin")) << "no longer listed as running";
+    EXPECT_NE(ReadTextFile(plugin.documents + "/trace.txt").find("applicationShouldTerminate"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(plugin.running + "/org.hublio.plugin")) << "no longer listed as running";
     close(fd);
     fd = -1;
 }

@@ -1,0 +1,22 @@
+// The interface list the environment sets for a whole process (the program under the end-to-end
+// tests sees only loopback addresses): read at the first call, in this program's only test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "test/platform/interface_addresses.h"
+
+namespace {
+
+TEST(PlatformInterfaces, TheEnvironmentSetsTheListAtTheFirstCall)
+{
+    // Entries without a name or an address, and an unreadable address, add nothing usable.
+    setenv("HUBLIO_LOCAL_ADDRESSES", "en0=127.0.0.4,=127.0.0.9,en2=,en3,en1=::1,en4=nonsense", 1);
+    EXPECT_EQ(Addresses(), (std::vector<std::string>{"en0 127.0.0.4", "en1 ::1"}));
+    // Later changes of the environment are not looked at.
+    setenv("HUBLIO_LOCAL_ADDRESSES", "en0=127.0.0.5", 1);
+    EXPECT_EQ(Addresses(), (std::vector<std::string>{"en0 127.0.0.4", "en1 ::1"}));
+    unsetenv("HUBLIO_LOCAL_ADDRESSES");
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "test/remote_services/call/call_run.h"
+
+#include <chrono>
+#include <thread>
+
+#include "media/media_names.h"
+#include "test/interop/media/session/aiortc_peer.h"
+#include "test/remote_services/call/call_harness.h"
+#include "test/remote_services/call/call_tone.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double speakerRate = 48000;
+constexpr int packetsHeard = 50;  // a second of aiortc's 20 ms packets
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The tone in the last second the speaker played, loud enough not to be noise.
+double SpeakerTone(const std::string& file)
+{
+    std::vector<float> last = ReadPcm16Tail(file, (size_t)speakerRate);
+    if (last.size() < (size_t)speakerRate || Power(last) < 1e-3) return 0;
+    return ToneShare(last, speakerRate);
+}
+
+// What aiortc said of its connection, for a call that failed.
+std::string AiortcStates(AiortcPeer* aiortc)
+{
+    aiortc->Poll();
+    std::string states = " (aiortc:";
+    for (const AiortcEvent& e : aiortc->seen)
+        if (e.count("state")) states += " " + e.at("state");
+    return states + ")";
+}
+
+CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
+{
+    CallOutcome out;
+    int ms = plan.patienceMs;
+    call->Announce();
+    // hublioPlugin greets on connecting and again for the session's arrival.
+    if (!call->WaitFor("hublioDllConnected", ms) ||
+        !call->WaitFor("hublioDllConnected", ms, (size_t)call->Find("hublioDllConnected") + 1)) {
+        out.failure = "hublioPlugin did not greet the session";
+        return out;
+    }
+    Clock::time_point started = Clock::now();
+    call->StartCall(CODEC_G711U, plan.exclude);
+    if (!call->WaitFor("MediaInitializeComplete", ms)) {
+        out.failure = "no MediaInitializeComplete";
+        return out;
+    }
+    if (!call->Negotiate(aiortc, CODEC_G711U, &out.failure)) return out;
+    if (!call->WaitFor("MediaConnectResult", ms)) {
+        out.failure = "no MediaConnectResult";
+        return out;
+    }
+    out.setupSeconds = Seconds(started);
+    if (call->Find(R"("state":"connected")") < 0) {
+        out.failure = "not connected: " + call->messages[(size_t)call->Find("MediaConnectResult")];
+        return out;
+    }
+
+    Clock::time_point flowing = Clock::now();
+    bool heard = false;
+    for (;;) {
+        if (!heard) heard = HeardByAiortc(aiortc, packetsHeard, &out.heard);
+        if (!plan.speakerFile.empty()) out.speakerToneShare = SpeakerTone(plan.speakerFile);
+        if (heard && (plan.speakerFile.empty() || out.speakerToneShare > 0.5)) break;
+        if (Seconds(flowing) * 1000 > ms) {
+            out.failure = heard ? "no tone at hublioPlugin's speaker (tone share " +
+                                      std::to_string(out.speakerToneShare) + ")"
+                                : "aiortc heard no tone: " + out.heard;
+            return out;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (plan.established) plan.established();
+
+    call->HangUp();
+    if (!call->WaitFor("MediaCloseComplete", ms)) out.failure = "no MediaCloseComplete after the hang-up";
+    return out;
+}
+
+}  // namespace
+
+CallOutcome RunCall(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
+{
+    CallOutcome out = Call(call, aiortc, plan);
+    if (!out.failure.empty()) out.failure += AiortcStates(aiortc);
+    return out;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A whole audio call against a hublioPlugin that runs on its own (a child process, or the one
+// `scripts/run` started), waiting as it goes: the session's arrival, the call started, the
+// negotiation with aiortc, connected, audio both ways, the hang-up and the media's close.
+#include <functional>
+#include <string>
+
+class AiortcPeer;
+class CallHarness;
+
+struct CallPlan {
+    std::string exclude = "127.0.0.1";  // interfaces the call's media leaves alone
+    // The file of raw 16-bit samples at 48 kHz where hublioPlugin's simulated speaker records
+    // (HUBLIO_AUDIO_SPEAKER); empty: what it plays is not checked.
+    std::string speakerFile;
+    int patienceMs = 60000;  // per step: the first waits for Python to import aiortc
+    // Once the audio flows both ways, before the hang-up (a benchmark measures here).
+    std::function<void()> established;
+};
+
+struct CallOutcome {
+    std::string failure;  // empty when the call did all
+    double setupSeconds = 0;  // from "CreateMedia" to "MediaConnectResult"
+    std::string heard;        // what aiortc reported of the audio it received
+    double speakerToneShare = 0;  // of the last second hublioPlugin's speaker played
+};
+
+// The call carries hublioPlugin's microphone to aiortc and aiortc's tone to the speaker.
+CallOutcome RunCall(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan);
