@@ -9,6 +9,7 @@
 // output. The devices' clock stalls for a while: nothing goes out meanwhile, and the call goes on
 // when it runs again. The hang-up closes the call. Every "UMedia" and "UAudioIo" message the
 // client received comes in order.
+#include "media/media_names.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/road/road_devices_fixture.h"
 
@@ -53,10 +54,10 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
               [this] {
                   ASSERT_GE(call.Find(R"("deviceId":"headset-a\nheadset-a")"), 0);
                   StartDevice(R"(headset-a\nheadset-a)");
-                  call.StartCall(kUlaw, "127.0.0.3,127.0.0.1");
+                  call.StartCall(CODEC_G711U, "127.0.0.3,127.0.0.1");
               })
         .When([this] { return call.Find("MediaInitializeComplete") >= 0; },
-              [&] { ASSERT_TRUE(call.Negotiate(&aiortc, kUlaw, &why)) << why; })
+              [&] { ASSERT_TRUE(call.Negotiate(&aiortc, CODEC_G711U, &why)) << why; })
         .When([this] { return call.Find("MediaConnectResult") >= 0; },
               [this] {
                   ASSERT_GE(call.Find(R"("state":"connected")"), 0) << call.messages.back();
