@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +14,6 @@
 #include "platform/documents/documents_dir.h"
 #include "platform/log/platform_log.h"
 #include "sdk/common/base/build_number.h"
-
-// The sanitizers' runtime, when the program was built with one.
-extern "C" {
-void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
-void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
-}
 
 namespace {
 
@@ -148,17 +143,48 @@ void CopySystemLog()
     nextMessageId = messages.back().id + 1;
 }
 
-// A sanitizer report ends the process before any flush: written into the pipe it would die with
-// it. Reports go straight to the earlier standard error; what the pipe still holds is moved when
-// the runtime is about to end the process.
-void ReportToEarlierStderr(int fd)
-{
-    if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>((uintptr_t)fd));
-}
+// A sanitizer report ends the process before any flush: it would die with the pipe. Each
+// runtime copy in the process (GCC links the address and the undefined-behaviour runtimes as two
+// libraries, each with its own death callback) gets a callback that moves what the pipe holds,
+// the report with it, to the trace file and the earlier standard error. The runtimes keep
+// writing to standard error: given a descriptor of ours, one of them closes it while it starts.
+struct RuntimeCopies {
+    const char* symbol;
+    void* found[8];
+    int count;
+
+    void Add(void* f)
+    {
+        if (!f || count == 8) return;
+        for (int i = 0; i < count; i++)
+            if (found[i] == f) return;
+        found[count++] = f;
+    }
+};
 
 void FlushBeforeDeath()
 {
     if (pipeRead >= 0) trace_capture_flush();
+}
+
+void SetDeathCallbackOfEveryRuntime()
+{
+    const char* symbol = "__sanitizer_set_death_callback";
+    RuntimeCopies copies = {symbol, {}, 0};
+    copies.Add(dlsym(RTLD_DEFAULT, symbol));
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* data) {
+            auto copies = static_cast<RuntimeCopies*>(data);
+            if (!info->dlpi_name || !*info->dlpi_name) return 0;
+            // Only libraries already loaded; a handle searches its own library first.
+            void* lib = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+            if (!lib) return 0;
+            copies->Add(dlsym(lib, copies->symbol));
+            dlclose(lib);
+            return 0;
+        },
+        &copies);
+    for (int i = 0; i < copies.count; i++) reinterpret_cast<void (*)(void (*)())>(copies.found[i])(FlushBeforeDeath);
 }
 
 void RotateWhenFull()
@@ -191,9 +217,8 @@ void trace_capture_start()
     pipeRead = fds[0];
     pipeWrite = fds[1];
     dup2(pipeWrite, STDERR_FILENO);
-    ReportToEarlierStderr(earlierStderr);
     static bool deathCallbackSet = false;
-    if (!deathCallbackSet && __sanitizer_set_death_callback) __sanitizer_set_death_callback(FlushBeforeDeath);
+    if (!deathCallbackSet) SetDeathCallbackOfEveryRuntime();
     deathCallbackSet = true;
 }
 
@@ -216,7 +241,6 @@ void trace_capture_stop()
     CloseTraceFile();
     if (earlierStderr >= 0) {
         dup2(earlierStderr, STDERR_FILENO);
-        ReportToEarlierStderr(STDERR_FILENO);
         CloseFd(earlierStderr);
     }
     CloseFd(pipeRead);

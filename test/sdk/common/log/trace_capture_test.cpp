@@ -278,7 +278,7 @@ __attribute__((noinline)) int SignedOverflow()
 }
 
 // A sanitizer report of a dying process reaches the earlier standard error (the death test's
-// capture here), and the lines that waited in the pipe reach the trace file.
+// capture here) and the trace file, after the lines that waited in the pipe.
 TEST_F(TraceCapture, SanitizerReportOfADyingProcessIsNotLostInThePipe)
 {
     struct Case {
@@ -295,7 +295,9 @@ TEST_F(TraceCapture, SanitizerReportOfADyingProcessIsNotLostInThePipe)
                 c.fault();
             },
             c.report);
-        EXPECT_EQ(docs.Read("trace.txt"), pipeHeader + "before the fault\n");
+        std::string trace = docs.Read("trace.txt");
+        EXPECT_EQ(trace.rfind(pipeHeader + "before the fault\n", 0), 0u) << trace;
+        EXPECT_NE(trace.find(c.report), std::string::npos) << trace;
     }
 }
 #endif
