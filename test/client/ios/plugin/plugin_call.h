@@ -1,32 +1,13 @@
 #pragma once
-// hublioPlugin set up for an audio call with aiortc (the program test, the driver test, the
-// benchmark): only a loopback address as its machine's interface, a microphone that plays the
-// test tone and a speaker that records into its folder; and the call as the tests expect it.
+// The audio call with aiortc through hublioPlugin as the end-to-end tests expect it.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "test/client/ios/plugin/plugin_child.h"
+#include "test/client/ios/plugin/plugin_call_setup.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_run.h"
-#include "test/remote_services/call/call_tone.h"
-
-inline std::string SpeakerFile(const PluginChild& plugin)
-{
-    return plugin.dir + "/speaker.raw";
-}
-
-// The environment of a hublioPlugin whose media sees only address; writes the microphone's file.
-inline PluginChild::Environment CallEnvironment(const PluginChild& plugin, const std::string& address)
-{
-    std::string microphone = plugin.dir + "/microphone.raw";
-    // One second of the tone, a whole number of periods: it loops without a seam.
-    WritePcm16File(microphone, ToneSamples(48000, 48000, 0.25));
-    return {{"HUBLIO_LOCAL_ADDRESSES", "en0=" + address},
-            {"HUBLIO_AUDIO_MICROPHONE", microphone},
-            {"HUBLIO_AUDIO_SPEAKER", SpeakerFile(plugin)}};
-}
 
 // The whole call (RunCall) with aiortc, hublioPlugin's speaker checked; then aiortc closes.
 inline void ExpectAudioCall(CallHarness* call, AiortcPeer* aiortc, const PluginChild& plugin)

@@ -68,6 +68,8 @@ public:
         }
     }
 
+    pid_t Pid() const { return pid; }
+
     bool failed = false;
 
 private:

@@ -42,6 +42,8 @@ public:
     }
 
     void Request(const std::string& json) { process.WriteLine(json); }
+    // The script's process (a benchmark reads its CPU time).
+    pid_t Pid() const { return process.Pid(); }
 
     // The next event that has ev (any event for ""), within ms; events passed over stay in seen.
     // A minute by default: the first answer waits for Python to import aiortc, slow on a loaded machine.

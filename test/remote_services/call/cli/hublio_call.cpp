@@ -1,0 +1,90 @@
+// hublio_call: one audio call against a hublioPlugin that runs already (scripts/run), with aiortc
+// as the far peer: this program plays the in-session client on the plug-in's "citrix" socket,
+// starts aiortc (Debian's python3-aiortc) on a loopback address, and reports the call's set-up
+// time, what aiortc heard of the plug-in's microphone and, when the plug-in's speaker records
+// into a file, whether aiortc's tone was heard there. Exit status 0 when the call did all.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/documents/documents_dir.h"
+#include "test/interop/media/session/aiortc_peer.h"
+#include "test/remote_services/call/call_harness.h"
+#include "test/remote_services/call/call_run.h"
+#include "test/remote_services/call/call_tone.h"
+#include "test/remote_services/call/session_client.h"
+
+namespace {
+
+int Usage(const char* program)
+{
+    fprintf(stderr,
+            "usage: %s [--socket <path>] [--peer <address>] [--speaker <file>] [--seconds <n>]\n"
+            "       %s --write-tone <file>\n"
+            "  --socket      hublioPlugin's socket (default: the Documents folder's \"citrix\", found as\n"
+            "                hublioPlugin finds it: $HUBLIO_DOCUMENTS, else under $HOME)\n"
+            "  --peer        aiortc's loopback address (default 127.0.0.3)\n"
+            "  --speaker     the file hublioPlugin's speaker records into (its HUBLIO_AUDIO_SPEAKER):\n"
+            "                aiortc's tone must be heard there\n"
+            "  --seconds     how long the call stays up once the audio flows (default 2)\n"
+            "  --write-tone  writes one second of the 1 kHz test tone for HUBLIO_AUDIO_MICROPHONE\n",
+            program, program);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string socketPath = DocumentsDirectory() + "/citrix", peer = "127.0.0.3";
+    CallPlan plan;
+    double seconds = 2;
+    for (int i = 1; i < argc; i++) {
+        std::string option = argv[i];
+        if (i + 1 >= argc) return Usage(argv[0]);
+        const char* value = argv[++i];
+        if (option == "--socket") socketPath = value;
+        else if (option == "--peer") peer = value;
+        else if (option == "--speaker") plan.speakerFile = value;
+        else if (option == "--seconds") seconds = atof(value);
+        else if (option == "--write-tone") {
+            WritePcm16File(value, ToneSamples(48000, 48000, 0.25));
+            return 0;
+        }
+        else return Usage(argv[0]);
+    }
+    plan.exclude = "127.0.0.1," + peer;
+    plan.established = [seconds] {
+        printf("audio flows both ways; hanging up in %.1f s\n", seconds);
+        fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+
+    SessionClient link;
+    if (!link.Connect(socketPath)) {
+        fprintf(stderr, "cannot connect to %s: %s (is hublioPlugin running? scripts/run)\n", socketPath.c_str(),
+                strerror(errno));
+        return 1;
+    }
+    printf("connected to %s; starting aiortc on %s\n", socketPath.c_str(), peer.c_str());
+    fflush(stdout);
+    AiortcPeer aiortc(peer);
+    CallHarness call(&link);
+    CallOutcome outcome = RunCall(&call, &aiortc, plan);
+    aiortc.Request(R"({"op": "close"})");
+    AiortcEvent closed;
+    aiortc.Wait("closed", &closed, 10000);
+
+    printf("set-up (CreateMedia to connected): %.3f s\n%s\n", outcome.setupSeconds, outcome.heard.c_str());
+    if (!plan.speakerFile.empty()) printf("hublioPlugin's speaker: tone share %.2f\n", outcome.speakerToneShare);
+    if (!outcome.failure.empty()) {
+        printf("call failed: %s\n", outcome.failure.c_str());
+        return 1;
+    }
+    printf("call done\n");
+    return 0;
+}
