@@ -157,15 +157,17 @@ private:
         std::lock_guard<std::mutex> g(QueueLock());
         Queue().emplace_back(peer, item);
     }
+    // Never destroyed: usrsctp's timer thread may still send (for associations it is closing)
+    // while the process runs its exit handlers.
     static std::mutex& QueueLock()
     {
-        static std::mutex m;
-        return m;
+        static std::mutex* m = new std::mutex;
+        return *m;
     }
     static std::vector<std::pair<void*, Item*>>& Queue()
     {
-        static std::vector<std::pair<void*, Item*>> q;
-        return q;
+        static auto* q = new std::vector<std::pair<void*, Item*>>;
+        return *q;
     }
     // Touched on the loop thread only.
     static std::map<void*, UsrsctpPeer*>& Live()
