@@ -78,7 +78,8 @@ void RemoteServicesURingerIo::Register()
     if (registered) return;
     registered = true;
     ringerIo->AddDeviceIoUser(this);
-    ringerIo->AddRingtoneUser(this);
+    // The ringer answers a notification-tone query only to the user whose context asked.
+    if (URingtoneHelper* h = ringerIo->AddRingtoneUser(this)) h->queryContext = &queryContext;
 }
 
 void RemoteServicesURingerIo::Send(RemoteMessage* m, const char* title)

@@ -40,8 +40,11 @@ protected:
 
 class URingtoneHelper : public vstd::listElement<URingtoneHelper> {
 public:
-    explicit URingtoneHelper(URingtone* user) : user(user) {}
+    explicit URingtoneHelper(URingtone* user) : user(user), queryContext(nullptr) {}
     URingtone* const user;  // not owned
+    // The context this user passes to its own queries: the notification-tone answers carrying it
+    // reach this user too (the unsolicited ones do not).
+    void* queryContext;
 };
 
 class IRingerIo : public IDeviceIo {

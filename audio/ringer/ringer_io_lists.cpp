@@ -305,8 +305,16 @@ void RingerIo::NotificationToneList(void* context)
         }
         if (report && ringtoneUser)
             ringtoneUser->RingerIoNotificationToneAdded(this, context, ident.c_str(), title.c_str(), false);
+        if (!context) continue;
+        for (URingtoneHelper* h = ringtoneUsers.first; h; h = h->next)
+            if (h->queryContext == context)
+                h->user->RingerIoNotificationToneAdded(this, context, ident.c_str(), title.c_str(), false);
     }
     if (context && ringtoneUser) ringtoneUser->RingerIoQueryNotificationTonesResult(this, context);
+    if (context) {
+        for (URingtoneHelper* h = ringtoneUsers.first; h; h = h->next)
+            if (h->queryContext == context) h->user->RingerIoQueryNotificationTonesResult(this, context);
+    }
     for (size_t i = 0; i < tones.size();) {
         if (!tones[i].stale) {
             i++;

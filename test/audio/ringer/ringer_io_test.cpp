@@ -246,6 +246,29 @@ TEST_F(RingerIoTest, NotificationTonesComeAndGo)
     io->RemoveRingtoneUser(&registered);
 }
 
+TEST_F(RingerIoTest, NotificationToneQueryOfARegisteredUserIsAnsweredToItAlone)
+{
+    fake.notes = {"n1"};
+    Create(&fake);
+    Events asking, other;
+    QueryContext askingContext(nullptr, nullptr, nullptr), otherContext(nullptr, nullptr, nullptr);
+    io->AddRingtoneUser(&asking)->queryContext = &askingContext;
+    io->AddRingtoneUser(&other)->queryContext = &otherContext;
+    EXPECT_EQ(io->AddRingtoneUser(&asking)->queryContext, &askingContext);  // a second registration keeps it
+    io->QueryNotificationTones(&askingContext);
+    fake.user->NotificationToneList(&askingContext);
+    EXPECT_EQ(asking.Take(), (std::vector<std::string>{"n+n1", "notes"}));
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"n+n1", "notes"}));  // as before
+    // Changes nobody asked for stay with the ringer's own user.
+    fake.notes = {"n2"};
+    fake.user->NotificationToneList(nullptr);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"n+!n2", "n-n1"}));
+    EXPECT_TRUE(asking.Take().empty());
+    EXPECT_TRUE(other.Take().empty());
+    io->RemoveRingtoneUser(&asking);
+    io->RemoveRingtoneUser(&other);
+}
+
 TEST_F(RingerIoTest, RemoteRingtonesMirrored)
 {
     settings.remoteDevices = 1;

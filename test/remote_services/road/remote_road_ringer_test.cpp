@@ -1,8 +1,8 @@
 // The ringer on the remote-services road: the in-session client asks over the "citrix" socket for
-// the ringer's devices and ringtones, rings on headset A, where the ringtone file is heard at the
-// simulated speaker (and nowhere else), stops it, plays a notification tone there, which is heard
-// once, rings again and leaves: the Mac stops ringing for the gone client. Every "URingerIo"
-// message comes in order.
+// the ringer's devices, ringtones and notification tones, rings on headset A, where the ringtone
+// file is heard at the simulated speaker (and nowhere else), stops it, plays a notification tone
+// there, which is heard once, rings again and leaves: the Mac stops ringing for the gone client.
+// Every "URingerIo" message comes in order.
 #include "platform/tone_playback/tone_playback_testing.h"
 #include "test/remote_services/road/road_devices_fixture.h"
 
@@ -33,8 +33,9 @@ TEST_F(RemoteRoadDevicesTest, RingerAnswersQueriesRingsOnTheChosenDeviceAndStops
     Admit(script, [this] {
         call.Json(R"({"inf":"IRingerIo","mt":"QueryDevices"})");
         call.Json(R"({"inf":"IRingerIo","mt":"QueryRingtones"})");
+        call.Json(R"({"inf":"IRingerIo","mt":"QueryNotificationTones"})");
     })
-        .When([this] { return call.Find("RingerIoQueryRingtonesResult") >= 0; },
+        .When([this] { return call.Find("RingerIoQueryNotificationTonesResult") >= 0; },
               [this] {
                   CoreAudioSimTakeSpeaker(headsetA);
                   CoreAudioSimTakeSpeaker(builtInOutput);
@@ -83,6 +84,8 @@ TEST_F(RemoteRoadDevicesTest, RingerAnswersQueriesRingsOnTheChosenDeviceAndStops
         "URingerIo MediaIoQueryDevicesResult",
         "URingerIo RingerIoRingtoneAdded Bell.wav",
         "URingerIo RingerIoQueryRingtonesResult",
+        "URingerIo RingerIoNotificationToneAdded Ping.wav",
+        "URingerIo RingerIoQueryNotificationTonesResult",
     };
     EXPECT_EQ(Summaries(call.messages, {"URingerIo"}), expected);
 }
