@@ -5,8 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "test/remote_services/call/call_link.h"
 
@@ -16,13 +18,21 @@ public:
     {
         if (fd >= 0) close(fd);
     }
-    bool Connect(const std::string& path)
+    // Connects, trying again until ms have passed: the program may have bound its socket file
+    // and not be listening yet.
+    bool Connect(const std::string& path, int ms = 0)
     {
-        fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a = {};
-        a.sun_family = AF_UNIX;
-        strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
-        return connect(fd, (sockaddr*)&a, sizeof(a)) == 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (fd >= 0) close(fd);
+            fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un a = {};
+            a.sun_family = AF_UNIX;
+            strncpy(a.sun_path, path.c_str(), sizeof(a.sun_path) - 1);
+            if (connect(fd, (sockaddr*)&a, sizeof(a)) == 0) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     void Send(const void* frame, size_t len) override
     {

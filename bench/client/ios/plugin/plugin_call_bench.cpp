@@ -46,7 +46,7 @@ void EstablishedCallCpu(benchmark::State& state)
             return;
         }
         SessionClient link;
-        link.Connect(plugin.socketPath);
+        link.Connect(plugin.socketPath, 30000);
         CallHarness call(&link);
         CallPlan plan;
         plan.speakerFile = SpeakerFile(plugin);

@@ -40,7 +40,7 @@ TEST(PluginCall, AudioBothWaysWithAiortcThenQuitsCleanly)
     ASSERT_TRUE(plugin.Start(CallEnvironment(plugin, "127.0.0.4")));
     ASSERT_TRUE(plugin.WaitForSocket()) << plugin.Log();
     SessionClient link;
-    ASSERT_TRUE(link.Connect(plugin.socketPath));
+    ASSERT_TRUE(link.Connect(plugin.socketPath, 30000));
     CallHarness call(&link);
     ExpectAudioCall(&call, &aiortc, plugin);
     EXPECT_EQ(ChildrenOf(plugin.pid), std::vector<std::string>{}) << "hublioPlugin started no process";

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "test/client/ios/plugin/plugin_child.h"
+#include "test/remote_services/call/session_client.h"
 #include "test/remote_services/remote_test_frames.h"
 
 namespace {
@@ -37,11 +38,6 @@ Bytes Control(const std::string& mt)
 
 class PluginProcess : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        if (fd >= 0) close(fd);
-    }
-
     void Start()
     {
         // A launcher application runs: this test process stands for it.
@@ -49,16 +45,8 @@ protected:
         ASSERT_TRUE(plugin.Start());
     }
 
-    // Connects once the socket file is there.
-    bool Connect()
-    {
-        if (!plugin.WaitForSocket()) return false;
-        fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a = {};
-        a.sun_family = AF_UNIX;
-        snprintf(a.sun_path, sizeof(a.sun_path), "%s", plugin.socketPath.c_str());
-        return connect(fd, (sockaddr*)&a, sizeof(a)) == 0;
-    }
+    // Connects once the program listens on its socket.
+    bool Connect() { return plugin.WaitForSocket() && client.Connect(plugin.socketPath, 30000); }
 
     // Exactly n bytes, or fewer when the peer closed or the wait ran out.
     Bytes Receive(size_t n)
@@ -66,22 +54,22 @@ protected:
         Bytes got;
         auto end = Clock::now() + patience;
         while (got.size() < n && Clock::now() < end) {
-            pollfd p = {fd, POLLIN, 0};
+            pollfd p = {client.fd, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
             byte buf[256];
-            ssize_t r = read(fd, buf, std::min(sizeof(buf), n - got.size()));
+            ssize_t r = read(client.fd, buf, std::min(sizeof(buf), n - got.size()));
             if (r <= 0) break;
             got.insert(got.end(), buf, buf + r);
         }
         return got;
     }
 
-    bool Send(const Bytes& b) { return write(fd, b.data(), b.size()) == (ssize_t)b.size(); }
+    bool Send(const Bytes& b) { return write(client.fd, b.data(), b.size()) == (ssize_t)b.size(); }
 
     void RunOnce(bool serverPresent);
 
     PluginChild plugin;
-    int fd = -1;
+    SessionClient client;
 };
 
 // Quit with the session side announced (the executors have joined the audio service and the
@@ -137,8 +125,8 @@ void PluginProcess::RunOnce(bool serverPresent)
     EXPECT_EQ(left, (std::set<std::string>{"Downloads", "NotificationTones", "Ringtones", "trace.txt"}));
     EXPECT_NE(ReadTextFile(plugin.documents + "/trace.txt").find("applicationShouldTerminate"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(plugin.running + "/org.hublio.plugin")) << "no longer listed as running";
-    close(fd);
-    fd = -1;
+    close(client.fd);
+    client.fd = -1;
 }
 
 }  // namespace
