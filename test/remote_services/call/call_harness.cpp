@@ -151,7 +151,7 @@ bool CallHarness::PasswordInReplies() const
 
 bool HeardByAiortc(AiortcPeer* aiortc, int packets, std::string* why)
 {
-    aiortc->Request(R"({"op": "stats"})");
+    aiortc->Request(R"({"op": "stats", "hz": [1000]})");
     AiortcEvent s;
     if (!aiortc->Wait("stats", &s)) {
         *why = "aiortc gave no statistics";
@@ -159,6 +159,9 @@ bool HeardByAiortc(AiortcPeer* aiortc, int packets, std::string* why)
     }
     long received = atol(s["inbound-rtp.packetsReceived"].c_str());
     double energy = atof(s["energy"].c_str());
-    *why = "aiortc received " + std::to_string(received) + " packets, decoded energy " + s["energy"];
-    return received >= packets && energy > 1e6;
+    // The tones sent have a peak of about 8000; a tone of another pitch has next to none at 1 kHz.
+    double tone = atof(s["recent.amplitude.1000"].c_str());
+    *why = "aiortc received " + std::to_string(received) + " packets, decoded energy " + s["energy"] +
+           ", amplitude at 1 kHz since the last statistics " + s["recent.amplitude.1000"];
+    return received >= packets && energy > 1e6 && tone > 2000;
 }

@@ -57,6 +57,6 @@ private:
     std::string held;
 };
 
-// aiortc's statistics of the call: at least packets received, and decoded audio with energy (a
-// tone, not silence). False with what aiortc reported in why.
+// aiortc's statistics of the call: at least packets received, and decoded audio that carries the
+// 1 kHz test tone since the last statistics. False with what aiortc reported in why.
 bool HeardByAiortc(AiortcPeer* aiortc, int packets, std::string* why);
