@@ -256,7 +256,10 @@ void Ice::recvRequestOther(ISocket* socket, bool rtcp, bool viaTurn, const byte 
                            u16 localPort, const byte localAddrIn[16], byte* packet, int len)
 {
     StunRequest req;
-    int result = StunParseRequest(packet, len, local.usr, remote.usr, local.pwd, true, &req);
+    // A peer may check as soon as it has our description, before we have its own (RFC 8445 7.3):
+    // its part of the user name is taken on trust until then; the integrity still has to match.
+    const char* peerUser = *remote.usr ? remote.usr : nullptr;
+    int result = StunParseRequest(packet, len, local.usr, peerUser, local.pwd, true, &req);
     bool peerControlling = req.peerControlling || req.useCandidate;
     if (refused(result, req, true, socket, viaTurn, remoteAddr, remotePort)) return;
     bool onSelected = state.Is(IceState::Concluded) && !memcmp(selected.localAddr, localAddrIn, 16) &&

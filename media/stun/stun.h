@@ -63,7 +63,8 @@ struct StunRequest {
 // MESSAGE-INTEGRITY, and without tolerant a wrong magic cookie); STUN_ERROR_UNAUTHORIZED wrong
 // USERNAME or integrity; STUN_ERROR_UNKNOWN_ATTRIBUTE an authenticated request with
 // comprehension-required attributes this reader does not know. The expected USERNAME is
-// usr1:usr2; tolerant takes what the older draft's peers send.
+// usr1:usr2, or with a null usr2 usr1 followed by ':' and any text (the peer's part is not known
+// before its description); tolerant takes what the older draft's peers send.
 int StunParseRequest(const byte* packet, int len, const char* usr1, const char* usr2, const char* password,
                      bool tolerant, StunRequest* out);
 // StunParseRequest with the values in separate out parameters, set only when accepted (the

@@ -27,7 +27,10 @@ bool readHeader(ByteReader& r, u16 type, const byte* transaction, StunHeader* h)
 
 bool usernameMatches(const StunAttrReader& a, const char* usr1, const char* usr2, bool tolerant)
 {
-    size_t l1 = strlen(usr1), l2 = strlen(usr2);
+    size_t l1 = strlen(usr1);
+    // The peer's part is not known yet: its checks may come before its description.
+    if (!usr2) return a.length > l1 && memcmp(a.value, usr1, l1) == 0 && a.value[l1] == ':';
+    size_t l2 = strlen(usr2);
     size_t want = l1 + 1 + l2;
     auto same = [&](size_t n) {
         return n == want && memcmp(a.value, usr1, l1) == 0 && a.value[l1] == ':' && memcmp(a.value + l1 + 1, usr2, l2) == 0;
@@ -81,7 +84,7 @@ int parseRequest(const byte* packet, int len, const char* usr1, const char* usr2
     while ((next = a.Next()) > 0) {
         switch (a.type) {
         case STUN_ATTR_USERNAME:
-            if (!usernameMatches(a, str_or_empty(usr1), str_or_empty(usr2), tolerant)) return STUN_ERROR_UNAUTHORIZED;
+            if (!usernameMatches(a, str_or_empty(usr1), usr2, tolerant)) return STUN_ERROR_UNAUTHORIZED;
             userChecked = true;
             break;
         case STUN_ATTR_PRIORITY:

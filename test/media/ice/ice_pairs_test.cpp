@@ -232,6 +232,33 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"LegacyVersion", kPassword, 0x802A, 5, 0x8070, 2, false, 0, false, true}),
     [](const testing::TestParamInfo<RequestCase>& i) { return std::string(i.param.name); });
 
+// A peer that has our description checks before we have its own: the check is answered (RFC
+// 8445 7.3), as long as the user name starts with ours and the integrity holds.
+TEST_F(IcePairs, CheckBeforeThePeersDescription)
+{
+    net->Gather(false);
+    struct Case {
+        const char* ours;
+        u16 answer;
+    } cases[] = {{"ufragA", 0x0101}, {"ufragX", 0x0111}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ours);
+        byte transaction[16];
+        StunNewTransactionId(transaction);
+        int len = 0;
+        byte* req = StunBuildCheckRequest(transaction, "ufragB", c.ours, "passwordOfAgentA12345", 0x6E0000FF,
+                                          !net->a.Controlling(), 1, false, false, &len);
+        net->a.out.clear();
+        net->a.iceStunRecv(&net->a.rtpSocket, IceAddr("127.0.0.3").b, 5000, 4000, net->a.localAddr, req, len, 0);
+        free(req);
+        u16 answer = 0;
+        for (const IceDatagram& d : net->a.out)
+            if (!memcmp(d.data.data() + 4, transaction, 16)) answer = (u16)(d.data[0] << 8 | d.data[1]);
+        EXPECT_EQ(answer, c.answer);
+    }
+    net->RunPosted();
+}
+
 // A remote active TCP candidate signals the discard port 9: a request from its real port finds
 // the pair instead of making a peer-reflexive one.
 TEST_F(IcePairs, DiscardPortOfActiveTcpMatchesAnyPort)

@@ -312,6 +312,29 @@ TEST(StunReadLayout, ReadersLeaveTheirInputAsItCame)
     EXPECT_EQ(response, m);
 }
 
+// Before the peer's description its part of the user name is unknown: only ours is checked,
+// and the integrity still decides.
+TEST(StunReadUser, PeerPartUnknown)
+{
+    struct Case {
+        const char* ours;
+        const char* password;
+        int result;
+    } cases[] = {
+        {"evtj", kPassword, 0},
+        {"evtx", kPassword, STUN_ERROR_UNAUTHORIZED},
+        {"evt", kPassword, STUN_ERROR_UNAUTHORIZED},
+        {"evtj:h6vY", kPassword, STUN_ERROR_UNAUTHORIZED},
+        {"evtj", "wrong", STUN_ERROR_UNAUTHORIZED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ours);
+        Bytes m = checkRequest().Integrity(kPassword).Fingerprint().Done();
+        StunRequest parsed;
+        EXPECT_EQ(c.result, StunParseRequest(m.data(), (int)m.size(), c.ours, nullptr, c.password, true, &parsed));
+    }
+}
+
 // Comprehension-required attributes (below 0x8000) that the reader does not know.
 TEST(StunReadUnknown, RequestsReportTheUnknownTypes)
 {
