@@ -81,7 +81,7 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why)
     }
     std::string offer = MediaConfigToSdp(*local.config, SDP_SETUP_ACTPASS);
     // aiortc checks only once the executor does, which has its credentials from "Connect" then.
-    aiortc->Request(R"({"op": "offered", "hold": true, "sdp": )" + AiortcPeer::Quote(offer) + "}");
+    aiortc->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(offer) + "}");
     AiortcEvent e;
     if (!aiortc->Wait("sdp", &e)) {
         *why = "aiortc gave no answer";

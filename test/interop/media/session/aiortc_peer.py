@@ -9,8 +9,6 @@ Requests on stdin, one JSON object a line ("op"):
   {"op": "offered", "sdp": ..., "hz": 1000}   takes an offer, sends its tone (of hz, 1 kHz by
                                   default) on every audio transceiver, and prints its answer as
                                   {"ev": "sdp", "type": "answer", ...}.
-      "hold": true: its own ICE checks wait until the offerer's first check has come (an agent
-      that answers checks only once it has the answer's credentials would refuse earlier ones).
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
@@ -126,25 +124,6 @@ def pcmu_only(transceiver):
     transceiver.setCodecPreferences([c for c in codecs if c.mimeType == "audio/PCMU"])
 
 
-def hold_checks(ice):
-    """ice's checks start once a check of the far end has arrived."""
-    checked = asyncio.Event()
-    connection = ice._connection
-    received = connection.request_received
-    start = ice.start
-
-    def request_received(*args):
-        checked.set()
-        return received(*args)
-
-    async def held_start(parameters):
-        await checked.wait()
-        await start(parameters)
-
-    connection.request_received = request_received
-    ice.start = held_start
-
-
 class Peer:
     def __init__(self, echo, quiet=False):
         self.pc = RTCPeerConnection()
@@ -215,9 +194,6 @@ class Peer:
 
     async def offered(self, req):
         await self.pc.setRemoteDescription(RTCSessionDescription(sdp=req["sdp"], type="offer"))
-        if req.get("hold"):
-            for t in self.pc.getTransceivers():
-                hold_checks(t.sender.transport.transport)
         for t in self.pc.getTransceivers():
             if t.kind == "audio":
                 t.sender.replaceTrack(Tone(req.get("hz", 1000.0)))
