@@ -43,7 +43,7 @@ public:
 };
 
 // A call's user: the media connection whose channel it is.
-class CallUser : public UMediaIoChannel {
+class CallUser final : public UMediaIoChannel {
 public:
     void MediaIoRtpSend(const u8*, size_t, u32, int, bool) override {}
 };
