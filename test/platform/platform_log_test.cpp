@@ -18,7 +18,10 @@ TEST(PlatformLog, KeepsRecentLinesWithGrowingIdentifiers)
     EXPECT_EQ(lines[1].id, first + 1);
     EXPECT_EQ(lines[1].text, "second");
     EXPECT_GE(lines[0].seconds, before);
-    EXPECT_LE(lines[0].seconds, time(nullptr));
+    // The log reads the precise clock; time() may read a coarse one that lags it by a tick.
+    timespec after;
+    clock_gettime(CLOCK_REALTIME, &after);
+    EXPECT_LE(lines[0].seconds, after.tv_sec);
     EXPECT_LT(lines[0].nanoseconds, 1000000000);
     EXPECT_EQ(PlatformLogRead(first + 1).size(), 1u);
     EXPECT_TRUE(PlatformLogRead(first + 2).empty());
