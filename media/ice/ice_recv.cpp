@@ -341,7 +341,8 @@ void Ice::learnPeerReflexive(ISocket* socket, bool tcp, bool rtcp, bool viaTurn,
         c->rtpPairPriority = IceCheck::PairPriority(priority, peerPriority, controlling);
     }
     if (nominatedByPeer) c->Component(rtcp).nominated = true;
-    if (!c->remoteRtpPort || !(remote.rtcpMux || c->remoteRtcpPort)) return;
+    // An agent without an RTCP component waits for no RTCP check (a data-only session).
+    if (!c->remoteRtpPort || (rtcpComponent && !remote.rtcpMux && !c->remoteRtcpPort)) return;
     c->vstd::listElement<IceCheck>::remove();
     // The keys were free when the requests came; another learned pair may have taken one since.
     IceConnectionKey k = c->RtpKey();

@@ -143,29 +143,37 @@ TEST_F(IceChecks, RoleConflictAnswer487SwitchesTheLoser)
 }
 
 // b gets a record naming an address a does not have: it learns a's real address from a's check
-// as a peer-reflexive pair, checks it with the peer-reflexive priority and concludes on it.
+// as a peer-reflexive pair, checks it with the peer-reflexive priority and concludes on it; also
+// when neither record has rtcp-mux, as agents without an RTCP component (data only) wait for no
+// RTCP check.
 TEST_F(IceChecks, PeerReflexivePairFromAnIncomingCheck)
 {
-    net->Gather(false);
-    IceCandidateRecord ra = IceNet::RecordOf(net->a), rb = IceNet::RecordOf(net->b);
-    ra.candidates[0].addr[15] = 9;  // 127.0.0.9, where nobody listens
-    u32 prflxPriority = 0;
-    net->drop = [&](const IceDouble& from, const IceDatagram& d) {
-        StunRequest req;
-        if (&from == &net->b &&
-            StunParseRequest(d.data.data(), (int)d.data.size(), "ufragA", "ufragB", ra.pwd, false, &req) == 0 &&
-            sameAddr(d.to, net->a.localAddr))
-            prflxPriority = req.priority;
-        return false;
-    };
-    net->a.Connect(&rb, true, false);
-    net->b.Connect(&ra, false, false);
-    ASSERT_TRUE(net->RunUntilConcluded());
-    ASSERT_FALSE(net->b.verdict.Failed());
-    EXPECT_TRUE(sameAddr(net->b.verdict.remote, net->a.localAddr));
-    EXPECT_EQ(net->b.verdict.remoteRtp, 4000);
-    EXPECT_EQ(prflxPriority, 0x6EEA60FFu);
-    EXPECT_TRUE(net->Logged("send request to PRFLX"));
+    for (byte rtcpMux : {1, 0}) {
+        SCOPED_TRACE(rtcpMux);
+        delete net;
+        net = new IceNet(mux);
+        net->Gather(false);
+        IceCandidateRecord ra = IceNet::RecordOf(net->a), rb = IceNet::RecordOf(net->b);
+        ra.rtcpMux = rb.rtcpMux = rtcpMux;
+        ra.candidates[0].addr[15] = 9;  // 127.0.0.9, where nobody listens
+        u32 prflxPriority = 0;
+        net->drop = [&](const IceDouble& from, const IceDatagram& d) {
+            StunRequest req;
+            if (&from == &net->b &&
+                StunParseRequest(d.data.data(), (int)d.data.size(), "ufragA", "ufragB", ra.pwd, false, &req) == 0 &&
+                sameAddr(d.to, net->a.localAddr))
+                prflxPriority = req.priority;
+            return false;
+        };
+        net->a.Connect(&rb, true, false);
+        net->b.Connect(&ra, false, false);
+        ASSERT_TRUE(net->RunUntilConcluded());
+        ASSERT_FALSE(net->b.verdict.Failed());
+        EXPECT_TRUE(sameAddr(net->b.verdict.remote, net->a.localAddr));
+        EXPECT_EQ(net->b.verdict.remoteRtp, 4000);
+        EXPECT_EQ(prflxPriority, 0x6EEA60FFu);
+        EXPECT_TRUE(net->Logged("send request to PRFLX"));
+    }
 }
 
 // A controlled agent whose pair works but is never nominated waits once, 2 s (3.5 s slow), after

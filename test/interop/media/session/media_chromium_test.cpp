@@ -106,11 +106,7 @@ TEST_F(MediaChromiumTest, DataChannelOpenedByChromium)
 // association (their INITs cross, or Chromium's comes before our start) and the page's channel
 // carries our message and its echo. Where the crossing makes our end open a channel too, ours
 // went out on another stream, and the page's stream must still take ours from sequence 0.
-// Disabled: Chromium also checks from the machine's other interfaces (left out of its
-// description) and, as the controlling side, often nominates such a pair; our agent answers it
-// and learns the peer-reflexive address but never completes that nomination, and fails the call
-// ("No network connection between endpoints") about one time in two.
-TEST_F(MediaChromiumTest, DISABLED_DataChannelOfferedByChromium)
+TEST_F(MediaChromiumTest, DataChannelOfferedByChromium)
 {
     AiortcCall c;
     c.type = MEDIA_TYPE_APPSHARING;
