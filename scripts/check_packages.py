@@ -34,7 +34,7 @@ SHELL_BUILTINS = {
     "set", "shift", "test", "then", "true", "false", "while", "do", "done", "case", "esac", "fi",
     "else", "elif", "wait", "trap", "unset", "eval", "source", "type", "command", "kill",
     "getopts", "mapfile", "readarray", "declare", "let", "shopt", "pushd", "popd", "break",
-    "continue", "alias", "ulimit", "umask", "hash", "until", "function", "select",
+    "continue", "alias", "ulimit", "umask", "hash", "until", "function", "select", "times",
 }
 CMAKE_KEYWORDS = {
     "PRIVATE", "PUBLIC", "INTERFACE", "REQUIRED", "QUIET", "IMPORTED_TARGET", "GLOBAL",
