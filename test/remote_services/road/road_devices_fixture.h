@@ -7,6 +7,7 @@
 // The Documents directory has one ringtone and one notification tone, made with sox.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -161,7 +162,10 @@ protected:
     }
 
     // The amplitude of hz (of full scale) in what the device's speaker played since the last take,
-    // from skipMs on.
+    // from skipMs on: the median over its 20 ms blocks that are not all zero, 0 when none is. On a
+    // loaded machine the paced clock runs its late cycles back to back to catch up, and the
+    // cycles of such a burst find nothing decoded yet and play silence: those blocks say nothing
+    // about the level of what did play.
     static double SpeakerAmplitude(AudioObjectID device, int hz, unsigned skipMs = 0, double rate = kDeviceRate)
     {
         std::vector<float> played = CoreAudioSimTakeSpeaker(device);
@@ -169,7 +173,15 @@ protected:
         std::vector<i16> s(played.size());
         for (size_t i = 0; i < played.size(); i++)
             s[i] = (i16)std::lrint(std::fmax(-1.f, std::fmin(1.f, played[i])) * 32767);
-        return from + 480 < s.size() ? ToneAmplitude(s.data(), from, s.size(), hz, rate) / 32768 : 0;
+        const size_t block = (size_t)rate / 50;
+        std::vector<double> levels;
+        for (size_t b = from; b + block <= s.size(); b += block) {
+            bool silent = std::all_of(s.begin() + (long)b, s.begin() + (long)(b + block), [](i16 v) { return v == 0; });
+            if (!silent) levels.push_back(ToneAmplitude(s.data(), b, b + block, hz, rate) / 32768);
+        }
+        if (levels.empty()) return 0;
+        std::nth_element(levels.begin(), levels.begin() + (long)levels.size() / 2, levels.end());
+        return levels[levels.size() / 2];
     }
 
     // A step that waits ms of real time from when the step before it acted.

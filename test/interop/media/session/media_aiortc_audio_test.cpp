@@ -61,17 +61,22 @@ TEST_F(MediaAiortcTest, AudioStatisticsAgreeWithGetStats)
     AiortcEvent s;
     size_t received = 0;
     int quiet = 0;
+    // aiortc takes a round trip only from a report block that names its latest sender report, and
+    // it sends one every 0.5 to 1.5 s against our one every 5 s: a report of ours that crosses a
+    // newer one of aiortc's (or meets it unread on a loaded machine) gives none. So the call goes
+    // on, without our tone, until aiortc has one, asking every half second, for at most 40 s.
+    const int kQuietTicks = 10, kAskEvery = 25, kRoundTripTicks = 40 * 50;
     ASSERT_TRUE(Run(
         c,
         [&] {
             if (sent < 300) return false;
             sendTone = false;  // what is on its way arrives
-            if (++quiet < 10) return false;
+            if (++quiet < kQuietTicks || (quiet - kQuietTicks) % kAskEvery) return false;
             s = Stats();
             received = user.rtp.size();
-            return true;
+            return s.count("remote-inbound-rtp.roundTripTime") || quiet >= kQuietTicks + kRoundTripTicks;
         },
-        25)) << Trace();
+        60)) << Trace();
 
     // What we sent: every packet aiortc did not count as lost arrived, and a tenth was lost.
     long got = Number(s, "inbound-rtp.packetsReceived"), lost = Number(s, "inbound-rtp.packetsLost");
@@ -92,6 +97,8 @@ TEST_F(MediaAiortcTest, AudioStatisticsAgreeWithGetStats)
     EXPECT_GE(ourJitter, 0);
     EXPECT_LE(ourJitter, 160);  // 20 ms at 8 kHz, on loopback
     EXPECT_LE(std::abs(ourJitter - theirJitter), 80) << ourJitter << " vs " << theirJitter;
+    ASSERT_TRUE(s.count("remote-inbound-rtp.roundTripTime"))
+        << "aiortc took no round trip from our report blocks within 40 s";
     double roundTrip = std::stod(s["remote-inbound-rtp.roundTripTime"]);
     EXPECT_GT(roundTrip, 0);
     EXPECT_LT(roundTrip, 0.2);

@@ -3,6 +3,7 @@
 // which repeats every 8 bytes in the clear, appears nowhere). The capture runs dumpcap on the
 // loopback interface; without the right to capture the test is skipped.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,17 +19,36 @@ bool Periodic(const std::string& payload)
     return payload.size() > 16 && payload.compare(0, payload.size() - 8, payload, 8, std::string::npos) == 0;
 }
 
-TEST_F(MediaAiortcTest, CaptureShowsStunDtlsAndNoClearRtp)
+// The call on addresses of its own: other tests send plain RTP between the fixture's usual ones,
+// and the capture would take it for this call's.
+class MediaAiortcCaptureTest : public MediaAiortcTest {
+protected:
+    MediaAiortcCaptureTest()
+    {
+        ourAddress = "127.0.9.2";
+        peerAddress = "127.0.9.3";
+    }
+};
+
+TEST_F(MediaAiortcCaptureTest, CaptureShowsStunDtlsAndNoClearRtp)
 {
     std::string pcap = "/tmp/hublio-aiortc-" + std::to_string(getpid()) + ".pcapng";
     {
-        PeerProcess dumpcap({"/usr/bin/dumpcap", "-q", "-i", "lo", "-f", "udp and host 127.0.0.2 and host 127.0.0.3",
-                             "-w", pcap});
+        PeerProcess dumpcap({"/usr/bin/dumpcap", "-q", "-i", "lo", "-f",
+                             "udp and host " + ourAddress + " and host " + peerAddress, "-w", pcap});
+        // Capturing once the file has its header; dumpcap ends at once without the right to
+        // capture, and may take long to start on a loaded machine.
         struct stat st = {};
-        for (int i = 0; i < 100 && (stat(pcap.c_str(), &st) || st.st_size == 0); i++) usleep(50000);
+        bool ended = false;
+        for (int i = 0; i < 1200 && !ended && (stat(pcap.c_str(), &st) || st.st_size == 0); i++) {
+            usleep(50000);
+            siginfo_t exit = {};
+            ended = waitid(P_PID, (id_t)dumpcap.Pid(), &exit, WEXITED | WNOHANG | WNOWAIT) == 0 && exit.si_pid != 0;
+        }
         if (st.st_size == 0) {
             remove(pcap.c_str());
-            GTEST_SKIP() << "dumpcap cannot capture on lo here";
+            if (ended) GTEST_SKIP() << "dumpcap cannot capture on lo here (it ended without a capture)";
+            FAIL() << "dumpcap started no capture within 60 s";
         }
         usleep(200000);  // the filter is in place once the file has its header; some slack
         AiortcCall c;

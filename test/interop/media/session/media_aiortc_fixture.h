@@ -1,5 +1,5 @@
 #pragma once
-// Our media session on 127.0.0.2 against an aiortc RTCPeerConnection on 127.0.0.3, signalled
+// Our media session on 127.0.0.2 against an aiortc RTCPeerConnection on 127.0.0.3 (by default), signalled
 // through the SDP translation of the tests. Either side offers; a tick of the loop every 20 ms
 // sends our PCMU tone (when asked), reads aiortc's events and checks whether the call has done
 // what the test wants, then our session closes and the test reads what both sides saw.
@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         LoopTest::SetUp();
-        PlatformSetInterfaces({{"en0", "127.0.0.2"}});
+        PlatformSetInterfaces({{"en0", ourAddress}});
         provider.reset(CreateMediaProvider());
         context->SetDTLS(true);
         tick.reset(new ITimer(mux, this));
@@ -124,8 +124,8 @@ protected:
         sent = 0;
     }
 
-    // The far end: aiortc on 127.0.0.3 echoing data channel messages; null when it did not start.
-    virtual AiortcPeer* NewPeer() { return new AiortcPeer("127.0.0.3", true); }
+    // The far end: aiortc on peerAddress echoing data channel messages; null when it did not start.
+    virtual AiortcPeer* NewPeer() { return new AiortcPeer(peerAddress, true); }
 
     // aiortc's getStats now.
     AiortcEvent Stats()
@@ -247,6 +247,8 @@ protected:
     std::unique_ptr<IMediaProvider> provider;
     std::unique_ptr<ITimer> tick;
     std::unique_ptr<AiortcPeer> peer;
+    // Our host candidate's address and aiortc's (a test of its own sets others before SetUp).
+    std::string ourAddress = "127.0.0.2", peerAddress = "127.0.0.3";
     StatsMediaUser user;
     IMedia* media = nullptr;
     AiortcCall call;

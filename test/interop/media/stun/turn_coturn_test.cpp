@@ -2,28 +2,28 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/stun/stun.h"
 #include "media/stun/turn_message.h"
 #include "sdk/common/crypto/random.h"
+#include "test/interop/media/turn/coturn_server.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-const char* kRealm = "hublio.test";
-const char* kUser = "hublio";
+using coturn_test::kRealm;
+using coturn_test::kUser;
 
 class Udp {
 public:
@@ -69,49 +69,10 @@ protected:
         random_string(pw, 15, false);
         pw[15] = 0;
         password = pw;
-        serverPort = (uint16_t)(30000 + (getpid() % 100) * 250);
-        char dir[] = "/tmp/hublio_coturn_XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        work = dir;
-        std::string script = std::string(HUBLIO_SOURCE_DIR) + "/scripts/coturn";
-        std::string cred = std::string(kUser) + ":" + password;
-        std::string port = std::to_string(serverPort);
-        pid = fork();
-        if (pid == 0) {
-            execl(script.c_str(), script.c_str(), port.c_str(), work.c_str(), cred.c_str(), kRealm, (char*)nullptr);
-            _exit(127);
-        }
-        ASSERT_GT(pid, 0);
-        // Ready once it answers a Binding request.
-        Udp probe;
-        for (int i = 0; i < 100; i++) {
-            byte t[16];
-            StunNewTransactionId(t);
-            int len;
-            byte* req = StunBuildBindingRequest(t, &len);
-            probe.Send(req, (size_t)len, serverPort);
-            free(req);
-            // Answers to earlier probes may still be queued: read until this one's or a pause.
-            for (Bytes b = probe.Recv(100); !b.empty(); b = probe.Recv(100)) {
-                byte addr[16];
-                u16 p;
-                if (IceStun::readResponse(b.data(), (int)b.size(), nullptr, t, addr, &p, false)) {
-                    EXPECT_EQ(probe.port, p);
-                    return;
-                }
-            }
-            int status;
-            ASSERT_EQ(0, waitpid(pid, &status, WNOHANG)) << "turnserver ended; see " << work << "/turn.log";
-        }
-        FAIL() << "turnserver did not answer; see " << work << "/turn.log";
-    }
-    void TearDown() override
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!HasFailure()) system(("rm -rf " + work).c_str());
+        server = std::make_unique<coturn_test::Coturn>(password, std::vector<std::string>{});
+        ASSERT_TRUE(server->ready) << "turnserver did not answer a Binding request; see " << server->work
+                                   << "/turn.log";
+        serverPort = server->port;
     }
 
     // Sends the request until an answer of its transaction arrives (UDP on loopback rarely
@@ -147,9 +108,9 @@ protected:
                                         a.alt, &a.altPort);
     }
 
-    std::string password, work;
+    std::string password;
+    std::unique_ptr<coturn_test::Coturn> server;
     uint16_t serverPort = 0;
-    pid_t pid = -1;
     char* realm = nullptr;
     char* nonce = nullptr;
 

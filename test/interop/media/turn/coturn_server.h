@@ -3,9 +3,11 @@
 // long-term credentials (user kUser, realm kRealm) and ended with the test; the clients sit on
 // 127.0.0.2.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -47,8 +49,7 @@ inline sockaddr_in Address(const uint8_t ip[4], uint16_t port)
 
 const uint8_t kServerIp[4] = {127, 0, 0, 1};
 
-// A port free for UDP and TCP on 127.0.0.1 now, with the next 201 free for UDP as far as a
-// quick look tells (the relay range).
+// A port free for UDP and TCP on 127.0.0.1 now.
 inline uint16_t FreePort()
 {
     for (int attempt = 0; attempt < 50; attempt++) {
@@ -67,6 +68,40 @@ inline uint16_t FreePort()
         if (ok) return port;
     }
     return 0;
+}
+
+inline bool PortFree(uint16_t port, int type)
+{
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in a = Address(kServerIp, port);
+    bool free = bind(fd, (sockaddr*)&a, sizeof(a)) == 0;
+    close(fd);
+    return free;
+}
+
+// A turnserver's listening port and its relay ports (port + 2 .. port + 201) in a block of 256
+// below the ephemeral range, where no client socket lands, held through a lock file until the
+// returned descriptor is closed; -1 when every block is taken. turnserver binds with
+// SO_REUSEPORT: a second server on a port that one already has splits the clients' flows between
+// them, and a client reaching the other server meets its nonces and password (a 401). The locks
+// keep the servers of all test processes on this machine apart; the bind check leaves a port
+// that another program holds.
+inline int LockPortBlock(uint16_t* port)
+{
+    const int kFirst = 20480, kBlocks = (32768 - kFirst) / 256;
+    for (int i = 0; i < kBlocks; i++) {
+        int block = (int)((getpid() + i) % kBlocks);
+        std::string path = "/tmp/hublio-coturn-" + std::to_string(block) + ".lock";
+        int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        uint16_t p = (uint16_t)(kFirst + block * 256);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && PortFree(p, SOCK_DGRAM) && PortFree(p, SOCK_STREAM)) {
+            *port = p;
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
 }
 
 inline int UdpSocket(const uint8_t ip[4], uint16_t* port)
@@ -117,7 +152,11 @@ class Coturn {
 public:
     Coturn(const std::string& password, const std::vector<std::string>& options)
     {
-        port = FreePort();
+        lock = LockPortBlock(&port);
+        if (lock < 0) {
+            ADD_FAILURE() << "no port block free for turnserver: every /tmp/hublio-coturn-*.lock is held";
+            return;
+        }
         char dir[] = "/tmp/hublio_turn_XXXXXX";
         work = mkdtemp(dir) ? dir : "";
         std::vector<std::string> argv = {std::string(HUBLIO_SOURCE_DIR) + "/scripts/coturn", std::to_string(port), work,
@@ -148,10 +187,12 @@ public:
     ~Coturn()
     {
         process.reset();
+        if (lock >= 0) close(lock);
         if (ready && !::testing::Test::HasFailure()) system(("rm -rf " + work).c_str());
     }
 
     uint16_t port = 0;
+    int lock = -1;
     std::string work;
     bool ready = false;
     std::unique_ptr<Process> process;

@@ -202,13 +202,18 @@ protected:
         remote->Destroy();
         delete remote;
         ASSERT_TRUE(ws->Deliver(request));
-        // A handshake that has not come through by then will not: the test ends, skipped.
-        giveUp = std::make_unique<FnTimer>(mux, [this](FnTimer*) {
+        // Generous for a loaded machine: our DTLS alone retransmits for about 20 s.
+        GiveUpAfter(45, "no ConnectChannelResult within 45 s of aiortc's answer: ICE or DTLS with aiortc did not complete");
+    }
+    // Ends the test as failed with why, unless it has connected by then.
+    void GiveUpAfter(unsigned seconds, const std::string& why)
+    {
+        giveUp = std::make_unique<FnTimer>(mux, [this, why](FnTimer*) {
             if (connected || failed) return;
-            failure = "DTLS failed: no ConnectChannelResult within 15 s";
+            failure = why;
             failed = true;
         });
-        giveUp->Start(15000);
+        giveUp->Start(seconds * 1000);
     }
     void Frame()
     {
@@ -253,16 +258,14 @@ TEST_F(MediaServiceAiortcTest, ToneBothWaysWithAiortc)
     ASSERT_TRUE(ws->Deliver(R"({"mt":"AllocChannel","channel":"c1","type":"RemoteRtp"})"));
     tick = std::make_unique<ITimer>(mux, this);
     tick->Start(5);
+    // Python's import of aiortc alone may take a quarter of a minute on a loaded machine.
+    GiveUpAfter(60, "aiortc's answer did not arrive within 60 s");
     {
-        Watchdog watchdog(mux, 40);
+        Watchdog watchdog(mux, 150);
         mux->Run();
     }
     EXPECT_TRUE(record.closed);
     EXPECT_EQ(service->AudioIo(), nullptr);
-    // On a loaded machine aiortc's DTLS handshake may not reach our media session in time (the
-    // transport then reports a media error and no connect result): the transport's and the
-    // peer's timing, not this service's.
-    if (failed && failure.find("DTLS failed") != std::string::npos) GTEST_SKIP() << failure;
     ASSERT_FALSE(failed) << failure;
     ASSERT_EQ(frames, kFrames);
     // aiortc's 1 kHz tone over the last half second, and our RTP at aiortc.

@@ -6,13 +6,22 @@
 #include <cstring>
 #include <ctime>
 
+// Read against the precise wall clock: time() may read a coarse one that lags it by a tick at a
+// second's turn.
+static u64 WallMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return (u64)t.tv_sec * 1000 + (u64)t.tv_nsec / 1000000;
+}
+
 TEST(MsClock, FollowsTheWallClock)
 {
-    u64 before = (u64)time(nullptr) * 1000;
+    u64 before = WallMs();
     u64 now = MsClock();
-    u64 after = (u64)time(nullptr) * 1000 + 1000;
+    u64 after = WallMs();
     EXPECT_GE(now, before);
-    EXPECT_LT(now, after);
+    EXPECT_LE(now, after);
 }
 
 TEST(MsFromLocalTime, ConvertsWithoutChangingTheArgument)
