@@ -67,9 +67,11 @@ void RemoteServicesUAudioIo::Message(const char* mt, json_io* msg, u16 base)
     }
     else if (!strcmp(mt, "StopDualTones")) {
         audioIo->StopDualTones();
+        tonesStarted = false;
     }
     else if (!strcmp(mt, "LoopTest")) {
-        audioIo->LoopTest(msg->get_bool(base, "on"));
+        loopTestOn = msg->get_bool(base, "on");
+        audioIo->LoopTest(loopTestOn);
     }
     else if (callIdPresent) {
         ChannelMessage(mt, msg, base, callId);
@@ -94,6 +96,7 @@ void RemoteServicesUAudioIo::StartDualTones(json_io* msg, u16 base)
         tones.push_back(t);
     }
     audioIo->StartDualTones(msg->get_unsigned(base, "toneFlags"), (unsigned)tones.size(), tones.data());
+    if (!tones.empty()) tonesStarted = true;
 }
 
 RemoteServicesUAudioIo::ChannelRecord* RemoteServicesUAudioIo::FindChannel(int callId) const
@@ -172,6 +175,15 @@ void RemoteServicesUAudioIo::RemoteServerDisconnected()
         int callId = r->callId;
         delete r;
         owner->CloseMediaIoChannel(channel, 0, callId);
+    }
+    // Tones and the loop test of a client that is gone would play into the next link.
+    if (tonesStarted) {
+        tonesStarted = false;
+        audioIo->StopDualTones();
+    }
+    if (loopTestOn) {
+        loopTestOn = false;
+        audioIo->LoopTest(false);
     }
     if (startedDevice) {
         audioIo->StopDevice(nullptr, startedDevice);

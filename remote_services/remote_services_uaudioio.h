@@ -47,6 +47,9 @@ private:
     // A device user of the audio service since the first message or the session side's arrival,
     // until the relay goes.
     bool registered;
+    // What the client started and has not stopped; stopped when the relay goes.
+    bool tonesStarted = false;
+    bool loopTestOn = false;
     vstd::list<ChannelRecord> channels;
     // The context of the executor's own queries: the service reads it as a session's query
     // context, so it is one (of no session and no application).

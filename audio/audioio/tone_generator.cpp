@@ -85,23 +85,24 @@ void ToneGenerator::Discard()
 
 bool ToneGenerator::Start(unsigned newFlags, unsigned n, const DualTone* tones)
 {
-    const bool playing = InProgress();
-    if (playing) {
-        if ((newFlags & TONE_LOOP) || newFlags != flags || state.index >= count) {
-            Discard();
-        } else {
-            // Keep the records not yet played at the front; the new ones follow them.
-            memmove(records, records + state.index, (count - state.index) * sizeof(DualTone));
-            count -= state.index;
-            state.index = 0;
-        }
+    const bool wasPlaying = InProgress();
+    // A sequence that plays is replaced by one with other flags or a loop; records of sequences
+    // that have ended are not played again. Either way the new records start at the front.
+    const bool append = wasPlaying && !(newFlags & TONE_LOOP) && newFlags == flags && state.index < count;
+    if (append) {
+        // Keep the records not yet played at the front; the new ones follow them.
+        memmove(records, records + state.index, (count - state.index) * sizeof(DualTone));
+        count -= state.index;
+        state.index = 0;
+    } else {
+        Discard();
     }
     if (n > kMaxRecords - count) n = kMaxRecords - count;
     if (count + n > capacity) {
         unsigned grown = capacity;
         while (grown < count + n) grown *= 2;
         DualTone* larger = new (std::nothrow) DualTone[grown];
-        if (!larger) return false;
+        if (!larger) return InProgress() != wasPlaying;
         memcpy(larger, records, count * sizeof(DualTone));
         delete[] records;
         records = larger;
@@ -110,10 +111,8 @@ bool ToneGenerator::Start(unsigned newFlags, unsigned n, const DualTone* tones)
     flags = newFlags;
     if (n) memcpy(records + count, tones, n * sizeof(DualTone));
     count += n;
-    if (playing || count == 0) return false;
-    state.index = 0;
-    Load(state);
-    return InProgress();
+    if (!append && count != 0) Load(state);
+    return InProgress() != wasPlaying;
 }
 
 bool ToneGenerator::Stop(bool deviceStarted)

@@ -37,8 +37,9 @@ public:
     ToneGenerator(const ToneGenerator&) = delete;
     ToneGenerator& operator=(const ToneGenerator&) = delete;
 
-    // Adds a request: a new sequence, or with the same flags, no loop and a sequence still
-    // playing, the records appended after the ones not yet played. True when this started a tone.
+    // Adds a request: a new sequence (replacing one that plays), or with the same flags, no loop
+    // and a sequence still playing, the records appended after the ones not yet played. True
+    // when this started or ended a tone (the device may start or stop).
     bool Start(unsigned flags, unsigned count, const DualTone* tones);
     // Ends the sequence; with a started device a burst is finished at its zero crossing. True
     // when the tone ended at once (the device may stop).

@@ -115,4 +115,22 @@ TEST_F(RemoteUAudioIoTest, LostRelayStopsTheDeviceAndClosesTheChannels)
     EXPECT_EQ(Take(), Events({"audio RemoveHookDeviceUser", "audio RemoveDeviceIoUser"}));
 }
 
+TEST_F(RemoteUAudioIoTest, LostRelayStopsTheTonesAndTheLoopTestItStarted)
+{
+    Recv(R"({"inf":"IAudioIo","mt":"StartDualTones","toneFlags":0,"tones":[{"onTimeMs":60000,"frequency0":425}]})");
+    Recv(R"({"inf":"IAudioIo","mt":"LoopTest","on":true})");
+    Take();
+    Recv(R"({"inf":"StaticVirtualChannel","mt":"hublioServerDisconnected"})");
+    EXPECT_EQ(Take(), Events({"audio StopDualTones", "audio LoopTest 0", "audio RemoveHookDeviceUser",
+                              "audio RemoveDeviceIoUser", "ringer RemoveDeviceIoUser", "ringer RemoveRingtoneUser"}));
+    // What the client stopped itself is not stopped again.
+    Recv(R"({"inf":"IAudioIo","mt":"StartDualTones","toneFlags":0,"tones":[{"onTimeMs":60000,"frequency0":425}]})");
+    Recv(R"({"inf":"IAudioIo","mt":"StopDualTones"})");
+    Recv(R"({"inf":"IAudioIo","mt":"LoopTest","on":true})");
+    Recv(R"({"inf":"IAudioIo","mt":"LoopTest","on":false})");
+    Take();
+    Recv(R"({"inf":"StaticVirtualChannel","mt":"hublioServerDisconnected"})");
+    EXPECT_EQ(Take(), Events({"audio RemoveHookDeviceUser", "audio RemoveDeviceIoUser"}));
+}
+
 }  // namespace

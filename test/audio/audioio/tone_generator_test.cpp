@@ -2,6 +2,7 @@
 // appended requests and the cap on a sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -85,6 +86,56 @@ TEST(ToneGenerator, RequestsWithTheSameFlagsAppendOthersReplace)
     EXPECT_EQ(g.Count(), 3u);  // the one still playing and the two new ones
     EXPECT_FALSE(g.Start(TONE_PEER, 1, a));
     EXPECT_EQ(g.Count(), 1u);
+}
+
+TEST(ToneGenerator, ANewRequestPlaysOnlyItsOwnRecords)
+{
+    // Earlier sequences that have ended are not played again, and however many requests come,
+    // each one still plays.
+    ToneGenerator g;
+    const DualTone low = {20, 0, 400, 0, 0, kToneLevelOff};
+    const DualTone high = {20, 0, 2000, 0, 0, kToneLevelOff};
+    ASSERT_TRUE(g.Start(0, 1, &low));
+    std::vector<i16> s(16 * 40, 0);
+    g.Run(g.state, s.data(), s.size(), 1, false);
+    ASSERT_FALSE(g.InProgress());
+    for (unsigned i = 0; i < ToneGenerator::kMaxRecords + 10; i++) {
+        ASSERT_TRUE(g.Start(0, 1, &high)) << i;
+        std::fill(s.begin(), s.end(), 0);
+        g.Run(g.state, s.data(), s.size(), 1, false);
+        ASSERT_FALSE(g.InProgress()) << i;
+        // 2 kHz crosses zero every 4 samples, 400 Hz every 20: count the sign changes of 20 ms.
+        int crossings = 0;
+        for (size_t k = 1; k < 320; k++) crossings += (s[k - 1] < 0) != (s[k] < 0);
+        ASSERT_GT(crossings, 60) << "request " << i << " played an earlier tone";
+    }
+}
+
+TEST(ToneGenerator, OtherFlagsReplaceAPlayingToneAndTheNewOnePlays)
+{
+    ToneGenerator g;
+    const DualTone first = {200, 0, 400, 0, 0, kToneLevelOff};
+    ASSERT_TRUE(g.Start(0, 1, &first));
+    std::vector<i16> s(16 * 50, 0);
+    g.Run(g.state, s.data(), s.size(), 1, false);
+    ASSERT_TRUE(g.InProgress());
+    const DualTone second = {100, 0, 1000, 0, 0, kToneLevelOff};
+    g.Start(TONE_BOTH, 1, &second);
+    ASSERT_TRUE(g.InProgress());
+    EXPECT_EQ(g.Flags(), unsigned{TONE_BOTH});
+    std::fill(s.begin(), s.end(), 0);
+    g.Run(g.state, s.data(), s.size(), 1, false);
+    int peak = 0, crossings = 0;
+    for (size_t k = 1; k < s.size(); k++) {
+        peak = std::max(peak, std::abs(static_cast<int>(s[k])));
+        crossings += (s[k - 1] < 0) != (s[k] < 0);
+    }
+    EXPECT_GT(peak, 10000);
+    EXPECT_NEAR(crossings, 100, 4);  // 1 kHz for 50 ms
+    // A replacement with records of no length ends the tone.
+    const DualTone empty = {0, 0, 0, kToneLevelOff, 0, kToneLevelOff};
+    EXPECT_TRUE(g.Start(TONE_PEER, 1, &empty));
+    EXPECT_FALSE(g.InProgress());
 }
 
 TEST(ToneGenerator, ASequenceIsCapped)
