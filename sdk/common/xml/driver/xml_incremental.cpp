@@ -11,6 +11,8 @@ namespace {
 
 // A table this full pauses the reader, so that the caller can carry the parse over.
 constexpr u16 kPauseNodes = 4084;
+// The longest unfinished construct a pause keeps: a node's text is at most this long.
+constexpr size_t kMaxPending = 0xFFFF;
 
 bool IsSpace(char c)
 {
@@ -56,8 +58,12 @@ private:
 
     void Pause(char* at)
     {
+        // Each read looks at an unfinished construct again from its start: one longer than a
+        // node may hold would only cost more with every piece, so it is refused now.
+        size_t pending = strnlen(at, kMaxPending + 1);
+        if (pending > kMaxPending) return Error(at);
         x.readStatus = xml_io::READ_PAUSED;
-        scanned = at + strlen(at);
+        scanned = at + pending;
     }
     void Error(char* at)
     {

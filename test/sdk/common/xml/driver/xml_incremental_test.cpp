@@ -124,6 +124,46 @@ TEST(XmlIncremental, PausesErrorsAndEdges)
     }
 }
 
+// An unfinished construct is read again from its start with every piece; past 65,535 bytes it
+// could never become a node, so the reader refuses it with the first piece that exceeds that.
+TEST(XmlIncremental, PendingTextPastItsLimitIsRefusedAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::string head;
+        char fill;
+    } cases[] = {
+        {"content", "<r>", 'x'},
+        {"a tag name", "<r><", 'n'},
+        {"an attribute value", "<r a='", 'v'},
+        {"a comment", "<r><!--", '-' + 1},
+        {"leading white space", "", ' '},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constexpr size_t kPiece = 97;
+        std::vector<char> buffer(200000);
+        auto x = std::make_unique<xml_io>(buffer.data());
+        memcpy(buffer.data(), c.head.data(), c.head.size());
+        size_t done = c.head.size();
+        buffer[done] = 0;
+        ASSERT_EQ(x->read(), xml_io::READ_PAUSED);
+        u8 status = xml_io::READ_PAUSED;
+        size_t pending = 0;
+        while (status == xml_io::READ_PAUSED && done + kPiece < buffer.size()) {
+            const size_t construct = x->resume - buffer.data();
+            memset(buffer.data() + done, c.fill, kPiece);
+            done += kPiece;
+            buffer[done] = 0;
+            status = x->read();
+            pending = done - construct;
+            if (status == xml_io::READ_PAUSED) ASSERT_LE(done - (x->resume - buffer.data()), 0xFFFFu);
+        }
+        ASSERT_EQ(status, xml_io::READ_SYNTAX) << "nothing refused within " << done << " bytes";
+        EXPECT_GT(pending, 0xFFFFu) << "refused only for its length";
+    }
+}
+
 TEST(XmlIncremental, AByteOrderMarkReadsLikeNone)
 {
     std::string doc = "<root a='1'><e/>text</root>";
