@@ -4,6 +4,7 @@
 
 #include "sdk/common/http/http_chunk_size.h"
 #include "sdk/common/http/http_client_impl.h"
+#include "sdk/common/http/url.h"
 
 void HTTPClient::StartReadChunk()
 {
@@ -31,7 +32,7 @@ void HTTPClient::StartReadChunk()
         return;
     }
     InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::StartReadChunk(): failed to read chunk size %s %s",
-                      resourceName.c_str(), chunkLine);
+                      UrlForLog(resourceName.c_str()).c_str(), chunkLine);
     Broken(nullptr);
 }
 
@@ -41,7 +42,7 @@ void HTTPClient::ChunkLineFound(size_t from, size_t cr, size_t consumed)
     u64 size = 0;
     if (!HTTPChunkSize(chunkLine + from, cr - from, &size)) {
         InstanceLogPrintf(log, HTTP_CLIENT_LOG_FLAG, "HTTPClient::StartReadChunk(): failed to read chunk size %s %s",
-                          resourceName.c_str(), chunkLine);
+                          UrlForLog(resourceName.c_str()).c_str(), chunkLine);
         Broken(nullptr);
         return;
     }

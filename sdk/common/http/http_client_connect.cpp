@@ -2,6 +2,7 @@
 // another address, the socket's end, shutdown and reconnect.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "sdk/common/http/http_client_impl.h"
 #include "sdk/common/http/httplib_parser.h"
@@ -55,7 +56,11 @@ void HTTPClient::Connect(const char* url, const char* u, const char* pwd, int me
     userName = u && *u ? u : "";
     password = pwd && *pwd ? pwd : "";
     authMethods = methods;
-    if (!parsed || (!parts.addressHost.present() && !parts.nameHost.length())) {
+    // Only http and https: another scheme ("htp", "ftp") is no plain HTTP.
+    bool http = !parts.scheme.present() ||
+                (parts.scheme.length() == 4 && !strncasecmp(parts.scheme.begin, "http", 4)) ||
+                (parts.scheme.length() == 5 && !strncasecmp(parts.scheme.begin, "https", 5));
+    if (!parsed || !http || (!parts.addressHost.present() && !parts.nameHost.length())) {
         reason = HTTP_ADDRESS_INVALID;
         Shutdown();
         return;

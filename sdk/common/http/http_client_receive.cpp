@@ -2,9 +2,11 @@
 // delivery of bodies into the user's buffers.
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "sdk/common/http/http_client_impl.h"
 #include "sdk/common/http/httplib_parser.h"
+#include "sdk/common/http/url.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/loop/iomux.h"
@@ -500,10 +502,12 @@ void HTTPClient::LogResponseHeader()
             Log("    %s:", f->name);
             continue;
         }
+        // A URL's query values are masked as in every log line.
+        bool url = !strcasecmp(f->name, "Location") || !strcasecmp(f->name, "Content-Location");
         std::string joined;
         for (size_t i = 0; i < f->count; i++) {
             if (i) joined += ", ";
-            joined += f->values[i];
+            joined += url ? UrlForLog(f->values[i]) : std::string(f->values[i]);
         }
         Log("    %s: %s", f->name, joined.c_str());
     }

@@ -8,6 +8,7 @@
 #include "sdk/common/http/http_client_impl.h"
 #include "sdk/common/http/httplib_builder.h"
 #include "sdk/common/http/httplib_method.h"
+#include "sdk/common/http/url.h"
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/loop/iomux.h"
 
@@ -53,6 +54,9 @@ bool HTTPClientSecretField(const char* name, size_t len)
 
 bool HTTPClientHeadHasCredentials(const char* head, size_t len)
 {
+    // A query in the request line may carry a token as well.
+    const char* eol = (const char*)memchr(head, '\n', len);
+    if (memchr(head, '?', eol ? (size_t)(eol - head) : len)) return true;
     for (size_t at = 0; at < len;) {
         const char* eol = (const char*)memchr(head + at, '\n', len - at);
         size_t lineLen = eol ? (size_t)(eol - (head + at)) + 1 : len - at;
@@ -64,7 +68,8 @@ bool HTTPClientHeadHasCredentials(const char* head, size_t len)
 
 void HTTPClient::SetRequestType(int reqType, const char* name, size_t contentLength, const char* type)
 {
-    Log("SetRequestType reqType:%i resourceName:%s contentLength:%u", reqType, name ? name : "", (unsigned)contentLength);
+    Log("SetRequestType reqType:%i resourceName:%s contentLength:%u", reqType, UrlForLog(name ? name : "").c_str(),
+        (unsigned)contentLength);
     resourceName = name ? name : "";
     contentType = type ? type : "";
     free(parkedBody);
@@ -262,6 +267,18 @@ void HTTPClient::LogRequestHeader()
         size_t lineLen = eol ? (size_t)(eol - (head + at)) : len - at;
         size_t textLen = lineLen && head[at + lineLen - 1] == '\r' ? lineLen - 1 : lineLen;
         if (!textLen) break;
+        if (at == 0) {
+            // The request line: its target as a URL is logged.
+            std::string line(head, textLen);
+            size_t target = line.find(' ');
+            size_t version = line.rfind(' ');
+            if (target != std::string::npos && version > target)
+                line = line.substr(0, target + 1) + UrlForLog(line.substr(target + 1, version - target - 1).c_str()) +
+                       line.substr(version);
+            Log("    %s", line.c_str());
+            at += lineLen + 1;
+            continue;
+        }
         if (IsCredentialLine(head + at, textLen)) {
             const char* colon = (const char*)memchr(head + at, ':', textLen);
             textLen = (size_t)(colon - (head + at)) + 1;

@@ -197,6 +197,31 @@ bool UrlParse(UrlParts* parts, const char* url)
     return true;
 }
 
+namespace {
+
+// Every value of the query becomes "****" (a bare item is a value); names stay.
+void MaskQuery(std::string& text)
+{
+    size_t at = text.find('?');
+    if (at == std::string::npos) return;
+    size_t end = text.find('#', at);
+    if (end == std::string::npos) end = text.size();
+    for (size_t item = at + 1; item < end;) {
+        size_t stop = text.find_first_of("&;#", item);
+        if (stop == std::string::npos || stop > end) stop = end;
+        size_t eq = text.find('=', item);
+        size_t value = eq != std::string::npos && eq < stop ? eq + 1 : item;
+        if (stop > value) {
+            text.replace(value, stop - value, "****");
+            end += value + 4 - stop;
+            stop = value + 4;
+        }
+        item = stop + 1;
+    }
+}
+
+}  // namespace
+
 std::string UrlForLog(const char* url)
 {
     if (!url) return "(null)";
@@ -210,6 +235,8 @@ std::string UrlForLog(const char* url)
     size_t stop = text.find_first_of("/?#", start);
     if (stop == std::string::npos) stop = text.size();
     size_t at = text.rfind('@', stop == 0 ? 0 : stop - 1);
-    if (at == std::string::npos || at < start || at >= stop) return text;
-    return text.replace(start, at - start, "****");
+    if (at != std::string::npos && at >= start && at < stop) text.replace(start, at - start, "****");
+    // Query values carry tokens and signatures as often as the authority carries passwords.
+    MaskQuery(text);
+    return text;
 }

@@ -36,6 +36,6 @@ struct UrlParts {
 // False for a null or empty text and for a text whose scheme colon is its last character.
 bool UrlParse(UrlParts* parts, const char* url);
 
-// The text for a log line: the user information of the authority (user name and password)
-// becomes "****", also where the text does not parse.
+// The text for a log line: the user information of the authority (user name and password) and
+// every value of the query become "****", also where the text does not parse.
 std::string UrlForLog(const char* url);

@@ -40,6 +40,29 @@ std::vector<byte> Decode(const std::string& text)
     return out;
 }
 
+// Log lines: all as text, the bytes of the hex dumps, and the other lines.
+void SplitLog(const std::vector<std::string>& lines, std::string& text, std::string& dumped, std::string& ownLines)
+{
+    for (const std::string& line : lines) {
+        text += line + "\n";
+        // Hex dump lines: "      AAAAAAAA - hh hh ...", at most 16 bytes each.
+        size_t dash = line.find(" - ");
+        if (line.rfind("      ", 0) != 0 || dash == std::string::npos) {
+            ownLines += line + "\n";
+            continue;
+        }
+        int bytes = 0;
+        for (size_t at = dash + 3; at + 1 < line.size() && bytes < 16; at++) {
+            if (isxdigit((unsigned char)line[at]) && isxdigit((unsigned char)line[at + 1]) &&
+                (at + 2 == line.size() || line[at + 2] == ' ')) {
+                dumped += (char)std::stoi(line.substr(at, 2), nullptr, 16);
+                bytes++;
+                at++;
+            }
+        }
+    }
+}
+
 // A 401 with a 5000-byte body is drained through the client; the Basic request that follows
 // carries the full body, and a buffer handed over meanwhile gets the next body only.
 TEST_F(HttpClientFixture, BasicAfterDrainedChallengeBody)
@@ -218,24 +241,7 @@ TEST_F(HttpClientFixture, CredentialsStayOutOfLogs)
     Run("http://user:s3cr3t@127.0.0.1:" + std::to_string(server.port) + "/");
     EXPECT_EQ(user.shutdownReason, HTTP_SHUTDOWN_NORMAL);
     std::string text, dumped, ownLines;
-    for (const std::string& line : lines.Take()) {
-        text += line + "\n";
-        // Hex dump lines: "      AAAAAAAA - hh hh ...", at most 16 bytes each.
-        size_t dash = line.find(" - ");
-        if (line.rfind("      ", 0) != 0 || dash == std::string::npos) {
-            ownLines += line + "\n";
-            continue;
-        }
-        int bytes = 0;
-        for (size_t at = dash + 3; at + 1 < line.size() && bytes < 16; at++) {
-            if (isxdigit((unsigned char)line[at]) && isxdigit((unsigned char)line[at + 1]) &&
-                (at + 2 == line.size() || line[at + 2] == ' ')) {
-                dumped += (char)std::stoi(line.substr(at, 2), nullptr, 16);
-                bytes++;
-                at++;
-            }
-        }
-    }
+    SplitLog(lines.Take(), text, dumped, ownLines);
     EXPECT_NE(dumped.find("HTTP/1.1 401 No"), std::string::npos) << "the sockets dump their traffic";
     EXPECT_NE(text.find("Authorization"), std::string::npos);
     EXPECT_NE(text.find("Set-Cookie:"), std::string::npos);
@@ -247,6 +253,36 @@ TEST_F(HttpClientFixture, CredentialsStayOutOfLogs)
     // shows what the server sent.
     EXPECT_NE(ownLines.find("    Set-Cookie:"), std::string::npos);
     EXPECT_EQ(ownLines.find("answer-c00kie"), std::string::npos);
+}
+
+// A token in the query of a redirect's Location stays out of the client's lines and out of the
+// dump of the request that follows it; only the raw dump of received bytes shows it.
+TEST_F(HttpClientFixture, QueryValuesStayOutOfLogs)
+{
+    ScriptedServer server([&](ServerConn& conn, int) {
+        conn.ReadHead();
+        conn.Write("HTTP/1.1 302 Found\r\nLocation: /next?token=T0ken-value&x\r\nContent-Length: 0\r\n\r\n");
+        conn.ReadHead();
+        conn.Write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+        conn.WaitClosed();
+        return false;
+    });
+    log.logFlags = ~(u64)0;
+    LoggedLines lines;
+    GetAndRead(8, false, "/first?key=F1rst-value");
+    Run(Url(server.port, "/?sig=C0nnect-value"));
+    EXPECT_EQ(user.shutdownReason, HTTP_SHUTDOWN_NORMAL);
+    std::string text, dumped, ownLines;
+    SplitLog(lines.Take(), text, dumped, ownLines);
+    EXPECT_NE(ownLines.find("/next?token=****&****"), std::string::npos) << ownLines;
+    EXPECT_NE(ownLines.find("/first?key=****"), std::string::npos) << ownLines;
+    for (const char* secret : {"T0ken-value", "F1rst-value", "C0nnect-value"}) {
+        EXPECT_EQ(ownLines.find(secret), std::string::npos) << secret << "\n" << ownLines;
+    }
+    EXPECT_EQ(dumped.find("F1rst-value"), std::string::npos);
+    size_t received = dumped.find("T0ken-value");
+    EXPECT_NE(received, std::string::npos) << "the sockets dump what they received";
+    EXPECT_EQ(dumped.find("T0ken-value", received + 1), std::string::npos) << "the request again is not dumped";
 }
 
 }  // namespace

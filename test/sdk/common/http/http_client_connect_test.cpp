@@ -40,7 +40,7 @@ public:
     std::vector<std::unique_ptr<Call>> answerCalls;
 };
 
-// URLs that cannot be connected end before Connect returns, and the client is offline again;
+// URLs that cannot be connected (also those of another scheme) end before Connect returns, and the client is offline again;
 // a host with blanks or control characters, which would end up in the Host field, is not
 // looked up.
 TEST_F(HttpClientFixture, RefusedUrls)
@@ -56,6 +56,11 @@ TEST_F(HttpClientFixture, RefusedUrls)
         "http://user:pw@server\x7f/",
         "http://user:S3cret@",
         "http://user:S3cret@/x",
+        // Schemes other than http and https are not taken for plain HTTP.
+        "htp://127.0.0.1/",
+        "ftp://127.0.0.1/",
+        "httpss://127.0.0.1/",
+        "ws://127.0.0.1/",
     };
     FakeDns dns;
     LoggedLines lines;

@@ -87,13 +87,16 @@ TEST(UrlParseTest, LogTextHidesUserInformationParsedOrNot)
         const char* logged;
     } cases[] = {
         {"http://user:S3cret@", "http://****@"},
-        {"http://user:S3cret@host:8080/a@b?c@d#e@f", "http://****@host:8080/a@b?c@d#e@f"},
+        {"http://user:S3cret@host:8080/a@b?c@d#e@f", "http://****@host:8080/a@b?****#e@f"},
         {"https://u:p@ss@h/", "https://****@h/"},
         {"http://us;er:S3cret@host/", "http://****@host/"},
         {"sip:alice@example.com;transport=tcp", "sip:****@example.com;transport=tcp"},
         {"user:S3cret@", "user:****@"},
         {"//u:S3cret@h", "//****@h"},
-        {"http://host/path?q=1", "http://host/path?q=1"},
+        // Query values are masked as user information is; names and the fragment stay.
+        {"http://host/path?q=1", "http://host/path?q=****"},
+        {"/next?token=abc&x&y=&z=2;w=3#f=g", "/next?token=****&****&y=&z=****;w=****#f=g"},
+        {"http://host/?", "http://host/?"},
         {"http://[::1]:80/", "http://[::1]:80/"},
         {"index.html", "index.html"},
         {"", ""},
