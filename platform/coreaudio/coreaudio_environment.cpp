@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -31,13 +33,20 @@ void SimApplyEnvironment(SimHardware& hw)
 {
     const char* microphone = getenv("HUBLIO_AUDIO_MICROPHONE");
     const char* speaker = getenv("HUBLIO_AUDIO_SPEAKER");
+    // A setting that cannot be used is named with its reason: the microphone would stay silent,
+    // or nothing would be recorded.
     if (microphone) {
+        errno = 0;
         hw.microphoneLoop = ReadPcm16(microphone);
-        if (hw.microphoneLoop.empty()) fprintf(stderr, "HUBLIO_AUDIO_MICROPHONE: no samples in %s\n", microphone);
+        if (hw.microphoneLoop.empty())
+            fprintf(stderr, "HUBLIO_AUDIO_MICROPHONE: no samples in %s (%s): raw 16-bit mono at 48 kHz expected\n",
+                    microphone, errno ? strerror(errno) : "empty");
     }
     if (speaker) {
         hw.speakerFile = open(speaker, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (hw.speakerFile < 0) perror(speaker);
+        if (hw.speakerFile < 0)
+            fprintf(stderr, "HUBLIO_AUDIO_SPEAKER: cannot write %s (%s): a file that can be made there expected\n",
+                    speaker, strerror(errno));
     }
     // Devices whose sound comes and goes from outside run in real time, as real ones do.
     if (microphone || speaker) hw.SetClockMode(SimClockMode::Paced);

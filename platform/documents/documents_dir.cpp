@@ -1,9 +1,13 @@
 #include "platform/documents/documents_dir.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +64,41 @@ bool DocumentsDirectoryIsPrivate()
     struct stat st;
     return lstat(DocumentsDirectory().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
            (st.st_mode & 077) == 0;
+}
+
+std::string PrepareDocumentsDirectory()
+{
+    errno = 0;
+    CreateDocumentsDirectory();
+    const int made = errno;
+    struct stat st;
+    const std::string path = DocumentsDirectory();
+    char mode[8];
+    if (lstat(path.c_str(), &st) != 0)
+        return std::string("cannot be made (") + strerror(made ? made : errno) +
+               "); a folder this user may create is expected";
+    if (S_ISLNK(st.st_mode)) return "is a symbolic link; a folder itself is expected";
+    if (!S_ISDIR(st.st_mode)) return "is no folder; a folder (mode 0700) is expected";
+    if (st.st_uid != geteuid()) return "belongs to another user; a folder of this user is expected";
+    snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (st.st_mode & 077)
+        return std::string("is open to others (mode ") + mode + "); a private folder is expected (chmod 700 " +
+               path + ")";
+    if (access(path.c_str(), W_OK | X_OK) != 0)
+        return std::string("is not writable (mode ") + mode + "); a folder this user may write into is expected";
+    return std::string();
+}
+
+bool HoldDocumentsDirectory()
+{
+    // Kept open for the life of the process: the lock goes with it.
+    int fd = open(DocumentsDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    return true;
 }
 
 std::string BundleResourcesDirectory()

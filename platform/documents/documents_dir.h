@@ -22,6 +22,14 @@ bool CreateDocumentsDirectory();
 // another user may have made it first.
 bool DocumentsDirectoryIsPrivate();
 
+// Makes the directory (as CreateDocumentsDirectory) and checks that this process can use it: a
+// private directory of this user that it may write into. Empty when it can; else, for the user,
+// what is wrong with it and what is expected.
+std::string PrepareDocumentsDirectory();
+// Holds the directory for the rest of the process (an advisory lock on the directory itself), so
+// that a second program on the same folder can tell. False when another process holds it.
+bool HoldDocumentsDirectory();
+
 // The application bundle's resources folder: the environment variable HUBLIO_BUNDLE_RESOURCES,
 // else the "Resources" folder beside the running program's folder (<prefix>/bin/program ->
 // <prefix>/Resources). Without a trailing slash; empty when neither can be found.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -20,9 +21,11 @@ struct State {
     std::vector<PlatformInterface> simulated;
 };
 
+bool Parse(const std::string& text, unsigned scopeId, sockaddr_storage* sa);
+
 // HUBLIO_LOCAL_ADDRESSES ("en0=127.0.0.2,en1=::1"): the machine's interfaces as a test or a
-// user of the program wants them seen, in place of the real ones; entries without a name and an
-// address are left out.
+// user of the program wants them seen, in place of the real ones. Entries without a name and a
+// numeric address are left out, each named on standard error: the user set this on purpose.
 State* FromEnvironment()
 {
     State* s = new State;
@@ -32,12 +35,21 @@ State* FromEnvironment()
     std::istringstream entries(text);
     for (std::string entry; std::getline(entries, entry, ',');) {
         size_t eq = entry.find('=');
-        if (eq == 0 || eq == std::string::npos || eq + 1 == entry.size()) continue;
+        sockaddr_storage sa;
+        if (eq == 0 || eq == std::string::npos || !Parse(entry.substr(eq + 1), 0, &sa)) {
+            fprintf(stderr,
+                    "HUBLIO_LOCAL_ADDRESSES: entry \"%s\" left out: name=address expected, with a numeric IPv4 or "
+                    "IPv6 address\n",
+                    entry.c_str());
+            continue;
+        }
         PlatformInterface i;
         i.name = entry.substr(0, eq);
         i.address = entry.substr(eq + 1);
         s->simulated.push_back(i);
     }
+    if (s->simulated.empty())
+        fprintf(stderr, "HUBLIO_LOCAL_ADDRESSES: no usable entry in \"%s\": the media sees no interface\n", text);
     return s;
 }
 

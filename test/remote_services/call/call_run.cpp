@@ -42,6 +42,10 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
 {
     CallOutcome out;
     int ms = plan.patienceMs;
+    auto step = [&plan](const std::string& what) {
+        if (plan.progress) plan.progress(what);
+    };
+    step("announcing the session; waiting for hublioPlugin's greeting");
     call->Announce();
     // hublioPlugin greets on connecting and again for the session's arrival.
     if (!call->WaitFor("hublioDllConnected", ms) ||
@@ -49,13 +53,16 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
         out.failure = "hublioPlugin did not greet the session";
         return out;
     }
+    step("greeted; starting the call (CreateMedia); waiting for MediaInitializeComplete");
     Clock::time_point started = Clock::now();
     call->StartCall(CODEC_G711U, plan.exclude);
     if (!call->WaitFor("MediaInitializeComplete", ms)) {
         out.failure = "no MediaInitializeComplete";
         return out;
     }
+    step("media initialized; negotiating with aiortc");
     if (!call->Negotiate(aiortc, CODEC_G711U, &out.failure)) return out;
+    step("aiortc answered; waiting for MediaConnectResult");
     if (!call->WaitFor("MediaConnectResult", ms)) {
         out.failure = "no MediaConnectResult";
         return out;
@@ -66,6 +73,7 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
         return out;
     }
 
+    step("connected; waiting for audio both ways");
     Clock::time_point flowing = Clock::now();
     bool heard = false;
     for (;;) {
@@ -80,10 +88,13 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    step("audio flows both ways");
     if (plan.established) plan.established();
 
+    step("hanging up; waiting for MediaCloseComplete");
     call->HangUp();
     if (!call->WaitFor("MediaCloseComplete", ms)) out.failure = "no MediaCloseComplete after the hang-up";
+    else step("closed");
     return out;
 }
 

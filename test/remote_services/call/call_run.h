@@ -16,6 +16,8 @@ struct CallPlan {
     int patienceMs = 60000;  // per step: the first waits for Python to import aiortc
     // Once the audio flows both ways, before the hang-up (a benchmark measures here).
     std::function<void()> established;
+    // Each step as it passes, and the step the call waits for next ("waiting for ...").
+    std::function<void(const std::string&)> progress;
 };
 
 struct CallOutcome {

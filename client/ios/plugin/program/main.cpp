@@ -9,6 +9,7 @@
 #include "client/ios/plugin/plugin_services_factory.h"
 #include "platform/application/application.h"
 #include "platform/documents/documents_dir.h"
+#include "platform/interfaces/interfaces.h"
 #include "services/app_plugin_main.h"
 
 namespace {
@@ -20,14 +21,15 @@ int RunHost(IoMux* mux, UAppClientMain* ui)
     return AppPluginMain::Run(mux, ui, theFactory);
 }
 
-int Usage(const char* program)
+void PrintUsage(FILE* to, const char* program)
 {
-    fprintf(stderr,
+    fprintf(to,
             "usage: %s [--documents <folder>]\n"
             "  --documents  the Documents folder (default: $HUBLIO_DOCUMENTS, else\n"
-            "               $HOME/Library/Containers/<bundle id>/Data/Documents)\n",
+            "               $HOME/Library/Containers/<bundle id>/Data/Documents, with /tmp for\n"
+            "               an unset HOME); made with mode 0700 when missing\n"
+            "  --help       this text\n",
             program);
-    return 2;
 }
 
 }  // namespace
@@ -38,10 +40,34 @@ int main(int argc, char** argv)
     // Before any thread starts: they all inherit the blocked termination signals.
     app->TakeTerminationSignals();
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--documents") && i + 1 < argc) SetDocumentsDirectory(argv[++i]);
-        else return Usage(argv[0]);
+        if (!strcmp(argv[i], "--documents") && i + 1 < argc) {
+            SetDocumentsDirectory(argv[++i]);
+        } else if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
+            PrintUsage(stdout, argv[0]);
+            return 0;
+        } else {
+            PrintUsage(stderr, argv[0]);
+            return 2;
+        }
     }
     std::string documents = DocumentsDirectory();
+    // Without a usable folder there would be no socket and no trace: say so and stop.
+    std::string problem = PrepareDocumentsDirectory();
+    if (!problem.empty()) {
+        fprintf(stderr, "hublioPlugin: the Documents folder %s %s\n", documents.c_str(), problem.c_str());
+        return 1;
+    }
+    // HUBLIO_LOCAL_ADDRESSES is read now, so that a wrong entry is named at the start and not
+    // only at the first call.
+    ifaddrs* interfaces = nullptr;
+    if (PlatformGetInterfaces(&interfaces) == 0) PlatformFreeInterfaces(interfaces);
+    if (!HoldDocumentsDirectory()) {
+        fprintf(stderr,
+                "hublioPlugin: another hublioPlugin serves the Documents folder %s; quit it first, or give "
+                "this one another folder (--documents)\n",
+                documents.c_str());
+        return 1;
+    }
     printf("hublioPlugin\n  Documents:  %s\n  socket:     %s/citrix\n  trace file: %s/trace.txt\n", documents.c_str(),
            documents.c_str(), documents.c_str());
     fflush(stdout);

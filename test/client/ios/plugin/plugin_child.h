@@ -46,8 +46,8 @@ public:
         if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    // Starts the program with env added to its environment.
-    bool Start(const Environment& env = {})
+    // Starts the program with env added to its environment and these arguments.
+    bool Start(const Environment& env = {}, const std::vector<std::string>& args = {})
     {
         pid = fork();
         if (pid != 0) return pid > 0;
@@ -60,7 +60,10 @@ public:
         unsetenv("HUBLIO_DOCUMENTS");
         unsetenv("HUBLIO_BUNDLE_ID");
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        execl(HUBLIO_PLUGIN, HUBLIO_PLUGIN, (char*)nullptr);
+        std::vector<char*> argv = {const_cast<char*>(HUBLIO_PLUGIN)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(HUBLIO_PLUGIN, argv.data());
         _exit(127);
     }
 

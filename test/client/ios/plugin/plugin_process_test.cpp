@@ -129,4 +129,96 @@ void PluginProcess::RunOnce(bool serverPresent)
     client.fd = -1;
 }
 
+// A Documents folder the program cannot use is named on standard error with what is wrong and
+// what is expected, and the program ends at once with a failure; it never starts silent.
+TEST(PluginProgram, RefusesADocumentsFolderItCannotUse)
+{
+    struct Case {
+        const char* what;
+        const char* make;  // shell commands run with $D set to the folder
+        const char* reason;
+        bool rootWrites;   // root may write anywhere: no case for root
+    } cases[] = {
+        {"open to others, as after mkdir", "mkdir -m 0755 \"$D\"", "is open to others (mode 0755)", false},
+        {"a file", "echo x > \"$D\"", "is no folder", false},
+        {"a link to a private folder", "mkdir -m 0700 \"$D.real\" && ln -s \"$D.real\" \"$D\"", "is a symbolic link", false},
+        {"not writable", "mkdir -m 0500 \"$D\"", "is not writable (mode 0500)", true},
+        {"below a file", "echo x > \"$D.file\"", "cannot be made (Not a directory)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootWrites && geteuid() == 0) continue;
+        PluginChild plugin;
+        std::string docs = plugin.dir + "/docs";
+        ASSERT_EQ(system(("D=" + docs + "; " + c.make).c_str()), 0);
+        if (std::string(c.what) == "below a file") docs = docs + ".file/docs";
+        ASSERT_TRUE(plugin.Start({{"HUBLIO_DOCUMENTS", docs}}));
+        EXPECT_EQ(plugin.Wait(), 1);
+        const std::string err = plugin.Log();
+        EXPECT_NE(err.find("hublioPlugin: the Documents folder " + docs + " " + c.reason), std::string::npos) << err;
+        EXPECT_EQ(err.find("applicationWillFinishLaunching"), std::string::npos) << "nothing started";
+        EXPECT_TRUE(std::filesystem::is_empty(plugin.running)) << "not listed as running";
+    }
+}
+
+// A second program on the Documents folder of one that serves refuses to start, and leaves the
+// first one's socket and its entry among the running applications alone.
+TEST(PluginProgram, ASecondProgramOnTheSameFolderRefusesToStart)
+{
+    PluginChild first;
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(first.WaitForSocket()) << first.Log();
+    PluginChild second;
+    ASSERT_TRUE(second.Start({{"HUBLIO_DOCUMENTS", first.documents}, {"HUBLIO_RUNNING_APPS", first.running}}));
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_NE(second.Log().find("hublioPlugin: another hublioPlugin serves the Documents folder " + first.documents),
+              std::string::npos)
+        << second.Log();
+    struct stat st;
+    EXPECT_EQ(lstat(first.socketPath.c_str(), &st), 0);
+    EXPECT_EQ(ReadTextFile(first.running + "/org.hublio.plugin"), std::to_string(first.pid) + "\n");
+    ASSERT_EQ(kill(first.pid, SIGTERM), 0);
+    EXPECT_EQ(first.Wait(), 0);
+    // Once the first is gone the folder is free again.
+    PluginChild third;
+    third.socketPath = first.socketPath;
+    ASSERT_TRUE(third.Start({{"HUBLIO_DOCUMENTS", first.documents}}));
+    EXPECT_TRUE(third.WaitForSocket()) << third.Log();
+    ASSERT_EQ(kill(third.pid, SIGTERM), 0);
+    EXPECT_EQ(third.Wait(), 0);
+}
+
+// Test controls that cannot be used are named with the setting and the reason at the start.
+TEST(PluginProgram, NamesTheSettingsItCannotUseAtTheStart)
+{
+    PluginChild plugin;
+    ASSERT_TRUE(plugin.Start({{"HUBLIO_LOCAL_ADDRESSES", "en0=127.0.0.4,en1=127.0.0.300"},
+                              {"HUBLIO_AUDIO_SPEAKER", plugin.dir + "/missing/speaker.raw"},
+                              {"HUBLIO_AUDIO_MICROPHONE", plugin.dir + "/none.raw"}}));
+    ASSERT_TRUE(plugin.WaitForSocket()) << plugin.Log();
+    // Standard error reaches the file through the trace, which the quit flushes.
+    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
+    EXPECT_EQ(plugin.Wait(), 0);
+    const std::string err = plugin.Log();
+    for (const std::string& said :
+         {std::string("HUBLIO_LOCAL_ADDRESSES: entry \"en1=127.0.0.300\" left out"),
+          "HUBLIO_AUDIO_SPEAKER: cannot write " + plugin.dir + "/missing/speaker.raw (No such file or directory)",
+          "HUBLIO_AUDIO_MICROPHONE: no samples in " + plugin.dir + "/none.raw (No such file or directory)"}) {
+        EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+    }
+}
+
+TEST(PluginProgram, HelpPrintsTheUsage)
+{
+    PluginChild plugin;
+    ASSERT_TRUE(plugin.Start({}, {"--help"}));
+    EXPECT_EQ(plugin.Wait(), 0);
+    EXPECT_EQ(plugin.Out().rfind("usage: ", 0), 0u) << plugin.Out();
+    EXPECT_NE(plugin.Out().find("--documents"), std::string::npos);
+    PluginChild wrong;
+    ASSERT_TRUE(wrong.Start({}, {"--no-such-option"}));
+    EXPECT_EQ(wrong.Wait(), 2);
+    EXPECT_EQ(wrong.Log().rfind("usage: ", 0), 0u) << wrong.Log();
+}
+
 }  // namespace

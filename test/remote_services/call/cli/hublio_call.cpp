@@ -20,9 +20,9 @@
 
 namespace {
 
-int Usage(const char* program)
+int Usage(const char* program, FILE* to = stderr, int status = 2)
 {
-    fprintf(stderr,
+    fprintf(to,
             "usage: %s [--socket <path>] [--peer <address>] [--speaker <file>] [--seconds <n>]\n"
             "       %s --write-tone <file>\n"
             "  --socket      hublioPlugin's socket (default: the Documents folder's \"citrix\", found as\n"
@@ -33,7 +33,7 @@ int Usage(const char* program)
             "  --seconds     how long the call stays up once the audio flows (default 2)\n"
             "  --write-tone  writes one second of the 1 kHz test tone for HUBLIO_AUDIO_MICROPHONE\n",
             program, program);
-    return 2;
+    return status;
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     double seconds = 2;
     for (int i = 1; i < argc; i++) {
         std::string option = argv[i];
+        if (option == "--help") return Usage(argv[0], stdout, 0);
         if (i + 1 >= argc) return Usage(argv[0]);
         const char* value = argv[++i];
         if (option == "--socket") socketPath = value;
@@ -59,9 +60,16 @@ int main(int argc, char** argv)
     }
     plan.exclude = "127.0.0.1," + peer;
     plan.established = [seconds] {
-        printf("audio flows both ways; hanging up in %.1f s\n", seconds);
+        printf("staying in the call for %.1f s\n", seconds);
         fflush(stdout);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    // Every step as it passes: a call that stalls shows where.
+    const auto begin = std::chrono::steady_clock::now();
+    plan.progress = [begin](const std::string& what) {
+        printf("%7.3f s  %s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
+               what.c_str());
+        fflush(stdout);
     };
 
     SessionClient link;
