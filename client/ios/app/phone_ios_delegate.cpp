@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/ios/app/entitlements.h"
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
 #include "platform/app_bridge/ios_bridge.h"
@@ -33,6 +34,7 @@ void PhoneIosDelegate::init_system()
     ios_event = std::make_unique<IosEvent>(iosEventTable, iosEventCount);
     forms = std::make_unique<IOSForms>(0, ios_event.get());
     forms->formsDelegate = this;
+    forms->pushDevelopment = EntitlementsPushDevelopment();
     dialer_claim = 3;
     state = DelegateState{};
     remoteLocalNotifications.clear();

@@ -19,6 +19,7 @@
 #include "client/ios/ios_async/ios_fatal.h"
 #include "client/ios/ios_async/signal_pipe.h"
 #include "platform/app_bridge/ios_bridge.h"
+#include "platform/pthread_qos/pthread_qos.h"
 #include "sdk/common/loop/iomux.h"
 
 namespace {
@@ -106,6 +107,9 @@ void MainThreadStart()
     size_t stack = 0;
     pthread_attr_getstacksize(&attr, &stack);
     if (stack < minStack) pthread_attr_setstacksize(&attr, minStack);
+    // The core serves the user's calls: scheduled as work the user waits for.
+    int qos = pthread_attr_set_qos_class_np(&attr, QOS_CLASS_USER_INITIATED, 0);
+    if (qos != 0) ios_printf("Set QOS class failed: %s", strerror(qos));
     int rc = pthread_create(&coreThread, &attr, MainThreadRun, nullptr);
     if (rc != 0) ios_printf("Main thread create failed: %s", strerror(rc));
     else started = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/app_bridge/app_delegate_testing.h"
 #include "platform/log/platform_log.h"
 #include "platform/main_queue/main_queue.h"
+#include "platform/pthread_qos/pthread_qos_testing.h"
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/loop/iomux.h"
 
@@ -164,6 +166,35 @@ TEST_F(CoreThread, QuitThroughTheShutdownCommandEndsWithTheStopHandShake)
     // ios_main greeted the forms with the three form texts and "create".
     ASSERT_GE(forms.seen.size(), 3u);
     EXPECT_EQ(forms.seen[0], "Phone account not enabled ! Click here to repair !");
+}
+
+// The core thread is asked for as user-initiated work; where the class is refused, that is
+// logged and the core starts all the same.
+TEST_F(CoreThread, StartsAsUserInitiatedWorkOrSaysWhyNot)
+{
+    for (int refusal : {0, EPERM}) {
+        SCOPED_TRACE(refusal);
+        HostDouble::host.mode = HostMode::StopsAtOnce;
+        const int before = PthreadQosTestingLast().requests;
+        PthreadQosTestingFail(refusal);
+        const uint64_t from = PlatformLogNextId();
+        MainThreadStart();
+        PthreadQosTestingFail(0);
+        WaitUntilLoopRuns();
+        if (refusal) {
+            EXPECT_TRUE(LogHas(from, "Set QOS class failed: Operation not permitted"));
+        } else {
+            PthreadQosRequest r = PthreadQosTestingLast();
+            EXPECT_EQ(r.requests, before + 1);
+            EXPECT_EQ(r.qos, QOS_CLASS_USER_INITIATED);
+            EXPECT_EQ(r.relativePriority, 0);
+            EXPECT_FALSE(LogHas(from, "Set QOS class failed"));
+        }
+        ASSERT_TRUE(events.Enqueue(1, {IosArg::Text("CPU/SHUTDOWN"), IosArg::Text("")}));
+        RunMainQueueUntilReset();
+        MainThreadStop();
+        EXPECT_TRUE(MainThreadLastStop().joined);
+    }
 }
 
 TEST_F(CoreThread, AHandlerThatStopsLateIsToldWhenTheGraceTimeEnds)
