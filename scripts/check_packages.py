@@ -8,18 +8,26 @@ What the tree needs is collected from the tree and from this machine:
     also in folders the build did not configure (benchmarks);
   - every header included with <...> that lies in the compiler's system folders;
   - every program a test, a fuzz target, a benchmark or a script starts, and the interpreters
-    of the scripts.
+    of the scripts;
+  - every module a Python script imports, in .py files and in the Python that tests write out
+    or hand to python3 from C++, found as this machine's python3 finds it.
 Each is traced with dpkg's file lists to the Debian package that installed it. That package
 must be listed, needed by a listed package, or part of every Debian system (essential or
 required). Whatever no Debian package installed is named but not held against the lists.
 
-  check_packages.py [--root DIR] [--build DIR] [--verbose]
+With --run only what building and running the programs needs is checked against run.txt alone
+(scripts/run installs only that list): the tree less its tests, fuzz targets and benchmarks,
+but with the call by hand (hublio_call, its harness and its aiortc peer) and scripts/run.
+
+  check_packages.py [--root DIR] [--build DIR] [--run] [--verbose]
 Exits 0 when the lists cover everything, 1 with one line per gap, 77 when this is no Debian
 system (no dpkg database).
 """
 
 import argparse
+import ast
 import glob
+import json
 import os
 import re
 import shutil
@@ -121,9 +129,34 @@ class Dpkg:
         return None
 
 
-def read_lists(root):
+RUN_LIST = "run.txt"
+# What the run build takes from the test tree: the call by hand and the files it includes or starts.
+RUN_TEST_PARTS = ("test/interop/media/sdp/", "test/remote_services/call/", "test/interop/media/session/aiortc_peer.",
+                  "test/interop/media/session/ulaw_tone.h", "test/interop/media/ice/peer_process.h")
+RUN_SCRIPTS = ("scripts/run", "scripts/setup")
+
+
+def in_run_build(rel):
+    top = rel.split("/")[0]
+    if top in ("test", "bench", "fuzz"):
+        return rel.startswith(RUN_TEST_PARTS)
+    if top in ("scripts", ".ci"):
+        return rel in RUN_SCRIPTS
+    return True
+
+
+def first_line(path):
+    with open(path, "rb") as f:
+        return f.readline(200).decode("utf-8", "replace")
+
+
+def is_script(path):
+    return first_line(path).startswith("#!")
+
+
+def read_lists(root, run_only=False):
     listed = {}
-    for path in sorted(glob.glob(os.path.join(root, "scripts", "packages.d", "*.txt"))):
+    for path in sorted(glob.glob(os.path.join(root, "scripts", "packages.d", RUN_LIST if run_only else "*.txt"))):
         with open(path, encoding="utf-8") as f:
             for line in f:
                 for name in line.split("#")[0].split():
@@ -167,9 +200,18 @@ def find_program(name):
     return shutil.which(name)
 
 
-def cmake_text(path):
+# CMake functions that only the tests, fuzz targets and benchmarks call.
+TEST_FUNCTIONS = ("hublio_tests", "hublio_fuzzers", "hublio_benches")
+
+
+def cmake_text(path, run_only=False):
     with open(path, encoding="utf-8") as f:
-        return re.sub(r"#[^\n]*", "", f.read())
+        text = re.sub(r"#[^\n]*", "", f.read())
+    if run_only:
+        # Blank the bodies of the test functions, keeping the line numbers.
+        text = re.sub(r"function\((?:%s)\b.*?endfunction\(\)" % "|".join(TEST_FUNCTIONS),
+                      lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    return text
 
 
 def library_dirs():
@@ -179,14 +221,14 @@ def library_dirs():
     return dirs + ["/usr/lib", "/lib"]
 
 
-def scan_cmake(needs, cmake_files, cache):
+def scan_cmake(needs, cmake_files, cache, run_only=False):
     targets = set()
     for path in cmake_files:
         for m in re.finditer(r"\b(?:hublio_library|add_library|add_executable)\(\s*([\w.-]+)", cmake_text(path)):
             targets.add(m.group(1))
     libdirs = library_dirs()
     for path in cmake_files:
-        text = cmake_text(path)
+        text = cmake_text(path, run_only)
         for m in re.finditer(r"\bpkg_(?:check_modules|search_module)\(\s*\w+([^)]*)\)", text):
             for mod in m.group(1).split():
                 if mod in CMAKE_KEYWORDS:
@@ -327,6 +369,99 @@ def scan_scripts(needs, scripts):
                 needs.add(f"program {name}", f"{os.path.relpath(path, needs.root)}:{number}", find_program(name))
 
 
+def python_modules_of_script(text):
+    """The top-level modules a Python script imports (absolute imports only)."""
+    try:
+        tree = ast.parse(text)
+    except SyntaxError:
+        return []
+    found = []
+    for node in ast.walk(tree):
+        if isinstance(node, ast.Import):
+            found += [(a.name.split(".")[0], node.lineno) for a in node.names]
+        elif isinstance(node, ast.ImportFrom) and node.level == 0 and node.module:
+            found.append((node.module.split(".")[0], node.lineno))
+    return found
+
+
+def python_modules_of_embedded(text):
+    """The modules imported by Python lines inside C++ strings: "import a, b.c as d" or
+    "from a.b import c" at the start of a line or of a string."""
+    found = []
+    for number, line in enumerate(text.splitlines(), 1):
+        line = re.sub(r'^\s*(?:R"\w*\(|")?', "", line)
+        m = re.match(r"import\s+([A-Za-z_][\w.]*(?:\s+as\s+\w+)?(?:\s*,\s*[A-Za-z_][\w.]*(?:\s+as\s+\w+)?)*)", line)
+        if m:
+            found += [(item.split()[0].split(".")[0], number) for item in m.group(1).split(",")]
+            continue
+        m = re.match(r"from\s+([A-Za-z_][\w.]*)\s+import\s", line)
+        if m:
+            found.append((m.group(1).split(".")[0], number))
+    return found
+
+
+# Run by Debian's python3, which the tests start: where it finds each top-level module.
+FIND_MODULES = r"""
+import importlib.util, json, sys
+out = {}
+for name in sys.argv[1:]:
+    if name in sys.builtin_module_names:
+        out[name] = ""
+        continue
+    try:
+        spec = importlib.util.find_spec(name)
+    except (ImportError, ValueError):
+        spec = None
+    if spec is None:
+        out[name] = None
+    elif spec.origin in (None, "built-in", "frozen", "namespace"):
+        out[name] = (list(spec.submodule_search_locations or []) or [""])[0]
+    else:
+        out[name] = spec.origin
+print(json.dumps(out))
+"""
+
+
+def python_module_files(names):
+    """For each top-level module: the file python3 would load, "" for one built into the
+    interpreter, None when it finds none (or there is no python3)."""
+    python = find_program("python3")
+    if not python or not names:
+        return {n: None for n in names}
+    done = subprocess.run([python, "-I", "-c", FIND_MODULES, *sorted(names)], capture_output=True, text=True,
+                          cwd="/")
+    try:
+        return json.loads(done.stdout)
+    except ValueError:
+        return {n: None for n in names}
+
+
+def scan_python(needs, scripts, sources):
+    """Modules imported by the tree's Python: those of the tree itself need nothing."""
+    imports = []  # (name, where)
+    def add(path, found):
+        local = os.path.dirname(path)
+        for name, number in found:
+            if os.path.exists(os.path.join(local, name + ".py")) or os.path.isdir(os.path.join(local, name)):
+                continue
+            imports.append((name, f"{os.path.relpath(path, needs.root)}:{number}"))
+
+    for path in scripts:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            add(path, python_modules_of_script(f.read()))
+    for path in sources:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        if "python" in text:
+            add(path, python_modules_of_embedded(text))
+    files = python_module_files({name for name, _ in imports})
+    for name, where in imports:
+        module = files.get(name)
+        if module == "" or (module and module.startswith(needs.root + "/")):
+            continue
+        needs.add(f"python module {name}", where, module)
+
+
 def read_cache(build):
     cache, types = {}, {}
     path = os.path.join(build, "CMakeCache.txt")
@@ -342,6 +477,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--build", help="a configured build folder whose CMakeCache.txt is read too")
+    parser.add_argument("--run", action="store_true", help="only the run build, against run.txt alone")
     parser.add_argument("--verbose", "-v", action="store_true", help="print every need and its package")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
@@ -350,7 +486,7 @@ def main():
         return 77
 
     dpkg = Dpkg()
-    listed = read_lists(root)
+    listed = read_lists(root, args.run)
     problems = []
     for name, where in listed.items():
         if not dpkg.resolve(name):
@@ -360,14 +496,18 @@ def main():
     needs = Needs(root)
     cache, types = read_cache(args.build) if args.build else ({}, {})
     files = list(tree_files(root))
+    if args.run:
+        files = [p for p in files if in_run_build(os.path.relpath(p, root))]
     cmake_files = [p for p in files if os.path.basename(p) == "CMakeLists.txt" or p.endswith(".cmake")]
-    scan_cmake(needs, cmake_files, cache)
+    scan_cmake(needs, cmake_files, cache, args.run)
     if args.build:
         scan_cache(needs, os.path.abspath(args.build), cache, types)
     compiler = shutil.which(cache.get("CMAKE_CXX_COMPILER", "c++")) or "c++"
     scan_sources(needs, [p for p in files if p.endswith(SOURCE_EXT)], compiler_include_dirs(compiler))
-    scan_scripts(needs, [p for p in files if os.path.relpath(p, root).split(os.sep)[0] in ("scripts", ".ci")
-                         and os.access(p, os.X_OK)])
+    # Scripts anywhere in the tree: the ones tests start live beside them.
+    scan_scripts(needs, [p for p in files if os.access(p, os.X_OK) and is_script(p)])
+    scan_python(needs, [p for p in files if p.endswith(".py") or (is_script(p) and "python" in first_line(p))],
+                [p for p in files if p.endswith(SOURCE_EXT)])
 
     outside = set()
     uncovered = {}   # package -> what needs it
@@ -388,7 +528,8 @@ def main():
             uncovered.setdefault(pkg, []).append(f"{what} at {where} ({path})")
     for pkg, uses in sorted(uncovered.items()):
         more = f"; and {len(uses) - 3} more" if len(uses) > 3 else ""
-        problems.append(f"{pkg}: no list in scripts/packages.d brings in this Debian package, yet the tree "
+        lists = f"scripts/packages.d/{RUN_LIST} does not bring" if args.run else "no list in scripts/packages.d brings"
+        problems.append(f"{pkg}: {lists} in this Debian package, yet the {'run build' if args.run else 'tree'} "
                         f"needs it: {'; '.join(uses[:3])}{more}")
     for note in sorted(outside):
         print(f"note: no Debian package installed {note}; not checked")
