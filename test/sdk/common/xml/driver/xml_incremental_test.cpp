@@ -157,7 +157,9 @@ TEST(XmlIncremental, PendingTextPastItsLimitIsRefusedAtOnce)
             buffer[done] = 0;
             status = x->read();
             pending = done - construct;
-            if (status == xml_io::READ_PAUSED) ASSERT_LE(done - (x->resume - buffer.data()), 0xFFFFu);
+            if (status == xml_io::READ_PAUSED) {
+                ASSERT_LE(done - (x->resume - buffer.data()), 0xFFFFu);
+            }
         }
         ASSERT_EQ(status, xml_io::READ_SYNTAX) << "nothing refused within " << done << " bytes";
         EXPECT_GT(pending, 0xFFFFu) << "refused only for its length";
