@@ -101,6 +101,10 @@ TEST(JitterBuffer, G711Schedule)
                             Out({G711(wrap), G711(0), G711(160), kGap})}},
         // Behind playout: dropped. Slot 0 was played; a packet for it (or earlier) is late.
         {"late", {In(0), In(160), Out(Gaps(6)), Out({G711(0)}), In(0), In(0u - 320), Out({G711(160), kGap})}},
+        // A packet for the very unit that plays next (position 0) is in time. The packet at 480
+        // keeps the buffer from running dry before it comes.
+        {"next unit", {In(0), In(320), Out(Gaps(6)), In(480), Out({G711(0)}), In(160),
+                       Out({G711(160), G711(320), G711(480), kGap})}},
         // More than 3040 samples ahead: synchronised anew, 120 ms behind that packet.
         // What was stored before stays where it was.
         {"too early", {In(0), Out(Gaps(6)), In(3201), Out({G711(0)}), Out(Gaps(5)), Out({{160, 3201 & 0xFF}})}},

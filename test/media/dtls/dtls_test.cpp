@@ -63,13 +63,41 @@ TEST(Dtls, HandshakeGivesBothEndsTheSameKeysAndCarriesData)
     p.Exchange();
     EXPECT_EQ(p.server.user.received, std::vector<Datagram>{hello});
     EXPECT_EQ(p.client.user.received, std::vector<Datagram>{hello});
-    // After the cookie exchange the server takes nothing from another port.
-    Datagram record = p.client.user.sent.empty() ? Datagram(40, 23) : p.client.user.sent[0];
-    EXPECT_FALSE(p.server.dtls.dtlsRecv(record.data(), record.size(), p.client.address.data(), 4001));
     // A close_notify from one end closes the other with error 0.
     p.client.dtls.Close();
     p.loop->RunExecs();
     EXPECT_EQ(p.client.user.closed, std::vector<int>{0});
+}
+
+// After the handshake only the peer's address and port are heard: a well-formed plaintext
+// close_notify from anywhere else would end the association.
+TEST(Dtls, AfterTheHandshakeOnlyThePeerIsHeard)
+{
+    Pair p;
+    p.Start();
+    p.Exchange();
+    ASSERT_EQ(p.server.dtls.State(), DtlsState::Connected);
+    const Datagram closeNotify = {21, 0xFE, 0xFD, 0, 0, 0, 0, 0, 0, 0, 9, 0, 2, 1, 0};
+    struct Case {
+        const char* name;
+        std::vector<byte> address;
+        u16 port;
+    };
+    const Case strangers[] = {
+        {"another port", p.client.address, u16(p.client.port + 1)},
+        {"another address", MappedAddress(3), p.client.port},
+    };
+    for (const Case& k : strangers) {
+        Datagram d = closeNotify;
+        EXPECT_FALSE(p.server.dtls.dtlsRecv(d.data(), d.size(), k.address.data(), k.port)) << k.name;
+        p.loop->RunExecs();
+        EXPECT_TRUE(p.server.user.closed.empty()) << k.name;
+        EXPECT_EQ(p.server.dtls.State(), DtlsState::Connected) << k.name;
+    }
+    // The same record from the peer is taken.
+    p.server.Receive(closeNotify, p.client.address, p.client.port);
+    p.loop->RunExecs();
+    EXPECT_EQ(p.server.user.closed, std::vector<int>{DTLS_CLOSED});
 }
 
 TEST(Dtls, WrongFingerprintFailsWithoutKeys)
