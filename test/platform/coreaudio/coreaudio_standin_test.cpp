@@ -92,6 +92,60 @@ TEST_F(CoreAudioStandIn, DeviceTablePropertiesAndListenersFromAnotherThread)
     EXPECT_EQ(changes.load(), 4);
 }
 
+// Counts the notifications of each default-device selector.
+struct DefaultChanges {
+    std::atomic<int> input{0}, output{0};
+};
+
+OSStatus CountDefaultChanges(AudioObjectID, UInt32 n, const AudioObjectPropertyAddress* addresses, void* data)
+{
+    DefaultChanges* c = (DefaultChanges*)data;
+    for (UInt32 i = 0; i < n; i++) {
+        if (addresses[i].mSelector == kAudioHardwarePropertyDefaultInputDevice) ++c->input;
+        if (addresses[i].mSelector == kAudioHardwarePropertyDefaultOutputDevice) ++c->output;
+    }
+    return 0;
+}
+
+// A new default is told to the listeners of its selector, a repeated one is not; a removed
+// default moves to the next device that can take its role, whatever stands before it.
+TEST_F(CoreAudioStandIn, DefaultDeviceChangesNotifyAndMoveWithinTheRole)
+{
+    DefaultChanges changes;
+    AudioObjectPropertyAddress in = {kAudioHardwarePropertyDefaultInputDevice, kAudioObjectPropertyScopeGlobal,
+                                     kAudioObjectPropertyElementMain};
+    AudioObjectPropertyAddress out = in;
+    out.mSelector = kAudioHardwarePropertyDefaultOutputDevice;
+    ASSERT_EQ(AudioObjectAddPropertyListener(kAudioObjectSystemObject, &in, CountDefaultChanges, &changes), 0);
+    ASSERT_EQ(AudioObjectAddPropertyListener(kAudioObjectSystemObject, &out, CountDefaultChanges, &changes), 0);
+    AudioObjectID speakers = CoreAudioSimAddDevice({"Speakers", "spk", "", kAudioDeviceTransportTypeBuiltIn, 0, 2, 48000});
+    AudioObjectID mic = CoreAudioSimAddDevice({"Mic", "mic", "", kAudioDeviceTransportTypeBuiltIn, 1, 0, 48000});
+    AudioObjectID headset = CoreAudioSimAddDevice({"Headset", "hs", "", kAudioDeviceTransportTypeUSB, 1, 2, 48000});
+
+    CoreAudioSimSetDefaultInput(headset);
+    EXPECT_EQ(changes.input.load(), 1);
+    EXPECT_EQ(changes.output.load(), 0);
+    CoreAudioSimSetDefaultOutput(speakers);
+    EXPECT_EQ(changes.output.load(), 1);
+    CoreAudioSimSetDefaultInput(headset);
+    EXPECT_EQ(changes.input.load(), 1);
+    // Speakers cannot take the input: refused, nothing told.
+    EXPECT_EQ(AudioHardwareSetProperty(kAudioHardwarePropertyDefaultInputDevice, sizeof(speakers), &speakers),
+              kAudioHardwareBadDeviceError);
+    EXPECT_EQ(changes.input.load(), 1);
+
+    CoreAudioSimRemoveDevice(headset);
+    EXPECT_EQ(CoreAudioSimDefaultInput(), mic);
+    EXPECT_EQ(changes.input.load(), 2);
+    EXPECT_EQ(CoreAudioSimDefaultOutput(), speakers);
+    EXPECT_EQ(changes.output.load(), 1);
+    CoreAudioSimRemoveDevice(mic);
+    EXPECT_EQ(CoreAudioSimDefaultInput(), 0u);
+    EXPECT_EQ(changes.input.load(), 3);
+    EXPECT_EQ(AudioObjectRemovePropertyListener(kAudioObjectSystemObject, &in, CountDefaultChanges, &changes), 0);
+    EXPECT_EQ(AudioObjectRemovePropertyListener(kAudioObjectSystemObject, &out, CountDefaultChanges, &changes), 0);
+}
+
 TEST_F(CoreAudioStandIn, ForcedStatusesHitTheChosenCalls)
 {
     AudioObjectID mic = CoreAudioSimAddDevice({"Mic", "mic", "", kAudioDeviceTransportTypeBuiltIn, 1, 0, 16000});
