@@ -163,6 +163,26 @@ TEST_F(RingerIoTest, RemovalsAreReportedOnlyWithoutContext)
     EXPECT_EQ(events.Take(), (std::vector<std::string>{"+!y*", "-x", "-y", "+!y*"}));
 }
 
+// A new selection unmarks the one before: the earlier device leaving is no loss of the choice,
+// so nothing is re-announced and the client's next selection counts.
+TEST_F(RingerIoTest, EarlierChoiceLeavingKeepsTheNewerOne)
+{
+    fake.ids = {"x", "y"};
+    Create(&fake);
+    io->GetDeviceIo("a");
+    Query("a");
+    io->SelectDevice("a", "x");
+    io->SelectDevice("a", "y");
+    fake.ids = {"y"};
+    fake.user->RingerDeviceList(nullptr);
+    EXPECT_EQ(events.Take(), (std::vector<std::string>{"+!y*", "-x"}));
+    fake.ids = {"x", "y"};
+    fake.user->RingerDeviceList(nullptr);
+    events.Take();
+    io->SelectDevice("a", "x");
+    EXPECT_EQ(Query("a"), (std::vector<std::string>{"+x*", "+y", "end"}));
+}
+
 TEST_F(RingerIoTest, RingtonesAndTheirSelection)
 {
     fake.tunes = {"a.caf", "b.caf"};
