@@ -152,6 +152,36 @@ TEST_F(RemoteProxyAudioTest, ChannelIsTiedToTheCallsMediaOnTheFarSide)
     Carry();
 }
 
+// A channel made before the remote client went speaks again once it is back.
+TEST_F(RemoteProxyAudioTest, ChannelSendsAgainAfterTheClientReconnects)
+{
+    Connect();
+    AudioCall call;
+    IMedia* media = StartCall(&call);
+    Initialize(media);
+    Carry();
+    Take();
+    std::unique_ptr<IAudioIoChannel> channel(audio->CreateChannel(&call));
+    Carry();
+    EXPECT_EQ(Take(), Events({"audio CreateChannel", "channel created"}));
+
+    Disconnect();
+    Carry();
+    Take();
+    channel->Open();
+    Carry();
+    EXPECT_EQ(Take(), Events{}) << "sent without the client";
+    Connect();
+    channel->Open();
+    Carry();
+    EXPECT_EQ(Take(), Events({"channel Open"}));
+    channel->Close();
+    Carry();
+    EXPECT_EQ(Take(), Events({"channel Close", "channel deleted"}));
+    media->Close();
+    Carry();
+}
+
 TEST_F(RemoteProxyAudioTest, ChannelOfAnInitialisedMediaIsAnnouncedAtOnce)
 {
     Connect();
