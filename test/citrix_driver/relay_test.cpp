@@ -263,6 +263,28 @@ TEST_F(RelayTest, SilentSessionIsPingedAfter30sAndReportedAfter60s)
     ASSERT_EQ(CloseDriver(), 0);
 }
 
+// An idle session that answers each ping stays connected however many periods pass.
+TEST_F(RelayTest, IdleSessionAnsweringPingsStaysConnected)
+{
+    StartPeer();
+    ASSERT_EQ(OpenDriver(), 0);
+    Announce();
+    host.SetClock(&clock);
+    RoundTrip(Frame(0, Pattern(10, 0)), {});
+    ASSERT_TRUE(host.FeedDrained());
+    for (int period = 0; period < 3; period++) {
+        SCOPED_TRACE(period);
+        clock.now += 30000;
+        host.Wake();
+        ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"TimerOnTimeout\""));
+        host.Feed(Control("TimerOnTimeout"));
+        ASSERT_TRUE(host.FeedDrained());
+    }
+    EXPECT_FALSE(PeerSaid("CONTROL hublioServerDisconnected", 1, 200));
+    host.SetClock(nullptr);
+    ASSERT_EQ(CloseDriver(), 0);
+}
+
 TEST_F(RelayTest, DriverInfoNeeds52Bytes)
 {
     StartPeer();
