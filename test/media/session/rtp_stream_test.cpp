@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "media/rtp/rtcp_read.h"
 #include "media/srtp/srtp.h"
 #include "rtp_stream_pair.h"
@@ -121,6 +124,48 @@ TEST(RtpStream, ReportCarriesTheReceiveStatistics)
     p.Advance(5000);
     EXPECT_EQ(p.hostB.sent.size(), 2u);
     EXPECT_EQ(p.hostB.stats.size(), 1u);
+}
+
+// The sender report that left on side's RTCP component, checked and unprotected as SRTCP with
+// the sender's key.
+RtcpSenderReport SentReport(const ScriptedHost& side, const byte* key)
+{
+    RtcpSenderReport sr = {};
+    EXPECT_EQ(side.sent.size(), 1u);
+    if (side.sent.empty()) return sr;
+    EXPECT_EQ(side.sent[0].component, RtpComponent::Rtcp);
+    Bytes wire = side.sent[0].data;
+    std::unique_ptr<ISrtpSession> rx(srtp(key));
+    int n = rx->UnprotectRtcp(wire.data(), (int)wire.size());
+    EXPECT_GT(n, 0) << "not SRTCP";
+    RtcpWalker walk(wire.data(), (size_t)std::max(n, 0));
+    RtcpItem item;
+    EXPECT_EQ(walk.Next(&item), 1);
+    EXPECT_TRUE(RtcpReadSenderReport(item, &sr));
+    return sr;
+}
+
+// With RTCP multiplexing the peer's sender report comes in on the RTP pair's session and ours
+// leaves as SRTCP on the RTCP component; its DLSR is the time from the arrival of the peer's
+// report to the sending of ours, in 1/65536 s (RFC 3550, 6.4.1).
+TEST(RtpStream, MultiplexedReportEchoesThePeersReportWithItsDelay)
+{
+    RtpStreamPair p;
+    protect(p, true);
+    p.a.StartMedia();
+    p.Advance(1250);
+    p.b.StartMedia();
+    p.Advance(5000); // a reports at 5 s, b at 6.25 s after the pair was made
+    RtcpSenderReport fromA = SentReport(p.hostA, kKeyA);
+    RtcpSenderReport fromB = SentReport(p.hostB, kKeyB);
+    EXPECT_EQ(fromA.ntpMiddle, 5u * 0x10000);
+    ASSERT_TRUE(fromB.hasBlock);
+    EXPECT_EQ(fromB.block.lsr, fromA.ntpMiddle);
+    EXPECT_EQ(fromB.block.dlsr, 0x14000u); // 1.25 s
+    // a's round trip: the test's network takes no time.
+    ASSERT_EQ(p.hostA.stats.size(), 1u);
+    EXPECT_EQ(p.hostA.stats[0].xmit, 1);
+    EXPECT_EQ(p.hostA.stats[0].roundTrip, 0u);
 }
 
 TEST(RtpStream, TenAuthenticationFailuresRaiseOneError)
