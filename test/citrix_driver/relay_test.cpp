@@ -158,6 +158,18 @@ protected:
         ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"hublioDllConnected\""));
         ASSERT_TRUE(PeerSaid("CONTROL hublioServerConnected"));
     }
+    // An announced link whose ping timer runs on the test's clock.
+    void StartOnTheTestClock()
+    {
+        StartPeer();
+        ASSERT_EQ(OpenDriver(), 0);
+        Announce();
+        host.SetClock(&clock);
+        // The ping timer was started on the system clock; one more arrival starts it on ours (the
+        // start follows the post of the arrival's data, so the echo may come back first).
+        RoundTrip(Frame(0, Pattern(10, 0)), {});
+        ASSERT_TRUE(host.FeedDrained());
+    }
     // Sends a frame in pieces cut at the given offsets; the double echoes it back whole.
     void RoundTrip(const std::vector<byte>& frame, const std::vector<size_t>& cuts)
     {
@@ -244,14 +256,7 @@ TEST_F(RelayTest, DriverFirstBindsStartsThePluginAndSurvivesItsRestart)
 
 TEST_F(RelayTest, SilentSessionIsPingedAfter30sAndReportedAfter60s)
 {
-    StartPeer();
-    ASSERT_EQ(OpenDriver(), 0);
-    Announce();
-    host.SetClock(&clock);
-    // The ping timer was started on the system clock; one more arrival starts it on ours (the
-    // start follows the post of the arrival's data, so the echo may come back first).
-    RoundTrip(Frame(0, Pattern(10, 0)), {});
-    ASSERT_TRUE(host.FeedDrained());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheTestClock());
     clock.now += 30000;
     host.Wake();
     ASSERT_TRUE(host.WaitFrameWith("\"mt\":\"TimerOnTimeout\""));
@@ -266,12 +271,7 @@ TEST_F(RelayTest, SilentSessionIsPingedAfter30sAndReportedAfter60s)
 // An idle session that answers each ping stays connected however many periods pass.
 TEST_F(RelayTest, IdleSessionAnsweringPingsStaysConnected)
 {
-    StartPeer();
-    ASSERT_EQ(OpenDriver(), 0);
-    Announce();
-    host.SetClock(&clock);
-    RoundTrip(Frame(0, Pattern(10, 0)), {});
-    ASSERT_TRUE(host.FeedDrained());
+    ASSERT_NO_FATAL_FAILURE(StartOnTheTestClock());
     for (int period = 0; period < 3; period++) {
         SCOPED_TRACE(period);
         clock.now += 30000;

@@ -28,6 +28,20 @@ protected:
         EXPECT_EQ(Take(), Events({"media" + std::to_string(mediaProvider.made.size()) + " created type=0"}));
         return media;
     }
+    // With the client there, a call whose media is initialised and whose channel, made after
+    // that, is announced at once.
+    std::unique_ptr<IAudioIoChannel> AnnouncedChannel(AudioCall* call, IMedia** media)
+    {
+        Connect();
+        *media = StartCall(call);
+        Initialize(*media);
+        Carry();
+        Take();
+        std::unique_ptr<IAudioIoChannel> channel(audio->CreateChannel(call));
+        Carry();
+        EXPECT_EQ(Take(), Events({"audio CreateChannel", "channel created"}));
+        return channel;
+    }
     static void Initialize(IMedia* media)
     {
         media->Initialize(nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, false, false, false,
@@ -155,15 +169,9 @@ TEST_F(RemoteProxyAudioTest, ChannelIsTiedToTheCallsMediaOnTheFarSide)
 // A channel made before the remote client went speaks again once it is back.
 TEST_F(RemoteProxyAudioTest, ChannelSendsAgainAfterTheClientReconnects)
 {
-    Connect();
     AudioCall call;
-    IMedia* media = StartCall(&call);
-    Initialize(media);
-    Carry();
-    Take();
-    std::unique_ptr<IAudioIoChannel> channel(audio->CreateChannel(&call));
-    Carry();
-    EXPECT_EQ(Take(), Events({"audio CreateChannel", "channel created"}));
+    IMedia* media = nullptr;
+    std::unique_ptr<IAudioIoChannel> channel = AnnouncedChannel(&call, &media);
 
     Disconnect();
     Carry();
@@ -184,15 +192,9 @@ TEST_F(RemoteProxyAudioTest, ChannelSendsAgainAfterTheClientReconnects)
 
 TEST_F(RemoteProxyAudioTest, ChannelOfAnInitialisedMediaIsAnnouncedAtOnce)
 {
-    Connect();
     AudioCall call;
-    IMedia* media = StartCall(&call);
-    Initialize(media);
-    Carry();
-    Take();
-    std::unique_ptr<IAudioIoChannel> channel(audio->CreateChannel(&call));
-    Carry();
-    EXPECT_EQ(Take(), Events({"audio CreateChannel", "channel created"}));
+    IMedia* media = nullptr;
+    std::unique_ptr<IAudioIoChannel> channel = AnnouncedChannel(&call, &media);
     // A user without a call gets a channel that the far side never hears of.
     AudioCall lone;
     std::unique_ptr<IAudioIoChannel> orphan(audio->CreateChannel(&lone));
