@@ -8,6 +8,7 @@
 
 class ICallLink : public URemoteServicesConnection {
 public:
+    virtual ~ICallLink() = default;
     // Appends the bytes that have come since the last call to held; never blocks.
     virtual void Receive(std::string* held) = 0;
     // The session side's arrival as this link carries it: true when the link sent it itself (the

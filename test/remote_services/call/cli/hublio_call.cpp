@@ -2,16 +2,20 @@
 // as the far peer: this program plays the in-session client on the plug-in's "citrix" socket,
 // starts aiortc (Debian's python3-aiortc) on a loopback address, and reports the call's set-up
 // time, what aiortc heard of the plug-in's microphone and, when the plug-in's speaker records
-// into a file, whether aiortc's tone was heard there. Exit status 0 when the call did all.
+// into a file, whether aiortc's tone was heard there. With --driver the frames go through the
+// relay driver, loaded as the remote-desktop client loads it. Exit status 0 when the call did all.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/documents/documents_dir.h"
+#include "test/citrix_driver/driver_link.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_run.h"
@@ -23,10 +27,13 @@ namespace {
 int Usage(const char* program, FILE* to = stderr, int status = 2)
 {
     fprintf(to,
-            "usage: %s [--socket <path>] [--peer <address>] [--speaker <file>] [--seconds <n>]\n"
+            "usage: %s [--socket <path> | --driver] [--peer <address>] [--speaker <file>] [--seconds <n>]\n"
             "       %s --write-tone <file>\n"
             "  --socket      hublioPlugin's socket (default: the Documents folder's \"citrix\", found as\n"
             "                hublioPlugin finds it: $HUBLIO_DOCUMENTS, else under $HOME)\n"
+            "  --driver      through the relay driver hublioHdxDriver, loaded as the remote-desktop\n"
+            "                client loads it; it finds hublioPlugin as hublioPlugin finds its folder\n"
+            "                and among the running applications (HUBLIO_RUNNING_APPS)\n"
             "  --peer        aiortc's loopback address (default 127.0.0.3)\n"
             "  --speaker     the file hublioPlugin's speaker records into (its HUBLIO_AUDIO_SPEAKER):\n"
             "                aiortc's tone must be heard there\n"
@@ -43,9 +50,14 @@ int main(int argc, char** argv)
     std::string socketPath = DocumentsDirectory() + "/citrix", peer = "127.0.0.3";
     CallPlan plan;
     double seconds = 2;
+    bool viaDriver = false;
     for (int i = 1; i < argc; i++) {
         std::string option = argv[i];
         if (option == "--help") return Usage(argv[0], stdout, 0);
+        if (option == "--driver") {
+            viaDriver = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage(argv[0]);
         const char* value = argv[++i];
         if (option == "--socket") socketPath = value;
@@ -72,21 +84,36 @@ int main(int argc, char** argv)
         fflush(stdout);
     };
 
-    SessionClient link;
-    if (!link.Connect(socketPath)) {
-        fprintf(stderr, "cannot connect to %s: %s (is hublioPlugin running? scripts/run)\n", socketPath.c_str(),
-                strerror(errno));
-        return 1;
+    SessionClient socketLink;
+    std::unique_ptr<FakeClientHost> host;
+    std::optional<DriverLink> driverLink;
+    ICallLink* link = &socketLink;
+    if (viaDriver) {
+        host = std::make_unique<FakeClientHost>();
+        if (!host->Loaded() || host->Open() != 0) {
+            fprintf(stderr, "cannot load and open the relay driver %s\n", HUBLIO_DRIVER_SO);
+            return 1;
+        }
+        driverLink.emplace(host.get());
+        link = &*driverLink;
+        printf("relay driver %s open; starting aiortc on %s\n", HUBLIO_DRIVER_SO, peer.c_str());
+    } else {
+        if (!socketLink.Connect(socketPath)) {
+            fprintf(stderr, "cannot connect to %s: %s (is hublioPlugin running? scripts/run)\n", socketPath.c_str(),
+                    strerror(errno));
+            return 1;
+        }
+        printf("connected to %s; starting aiortc on %s\n", socketPath.c_str(), peer.c_str());
     }
-    printf("connected to %s; starting aiortc on %s\n", socketPath.c_str(), peer.c_str());
     fflush(stdout);
     AiortcPeer aiortc(peer);
-    CallHarness call(&link);
+    CallHarness call(link);
     CallOutcome outcome = RunCall(&call, &aiortc, plan);
     aiortc.Request(R"({"op": "close"})");
     AiortcEvent closed;
     aiortc.Wait("closed", &closed, 10000);
 
+    if (host) host->Close();
     printf("set-up (CreateMedia to connected): %.3f s\n%s\n", outcome.setupSeconds, outcome.heard.c_str());
     if (!plan.speakerFile.empty()) printf("hublioPlugin's speaker: tone share %.2f\n", outcome.speakerToneShare);
     if (!outcome.failure.empty()) {
