@@ -6,16 +6,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "appsharing/png_sink.h"
+
 namespace {
 
 constexpr double screenGamma = 0.45455;
-
-void PaletteWrite(png_structp png, png_bytep data, png_size_t length)
-{
-    MemorySink* sink = (MemorySink*)png_get_io_ptr(png);
-    // A PNG that outgrows the picture buffer fails instead of writing past it.
-    if (!sink->Append(data, length)) png_error(png, "picture buffer full");
-}
 
 void PaletteError(png_structp png, png_const_charp message)
 {
@@ -104,7 +99,7 @@ bool PngQuantizer::WritePng(u32 width, u32 height, MemorySink* sink)
     png_set_compression_mem_level(png, 8);
     png_set_compression_strategy(png, 0);
     png_set_compression_buffer_size(png, 524288);
-    png_set_write_fn(png, sink, PaletteWrite, nullptr);
+    png_set_write_fn(png, sink, PngSinkWrite, nullptr);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_VALUE_NONE);
     png_set_gAMA(png, info, outputGamma);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);

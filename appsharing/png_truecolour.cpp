@@ -4,17 +4,12 @@
 #include "appsharing/block_encoder.h"
 #include "appsharing/block_grid.h"
 #include "appsharing/memory_sink.h"
+#include "appsharing/png_sink.h"
 #include "sdk/common/log/instance_log.h"
 
 namespace {
 
 constexpr u64 logFlag = 1;
-
-void TruecolourWrite(png_structp png, png_bytep data, png_size_t length)
-{
-    MemorySink* sink = (MemorySink*)png_get_io_ptr(png);
-    if (!sink->Append(data, length)) png_error(png, "picture buffer full");
-}
 
 void TruecolourError(png_structp png, png_const_charp message)
 {
@@ -76,7 +71,7 @@ size_t PngWriteTruecolour(IInstanceLog* log, const u32* pixels, u32 stride, u32 
     }
     png_bytep rowPointers[blockSizeMax];
     for (u32 y = 0; y < height; y++) rowPointers[y] = rows + y * rowBytes;
-    png_set_write_fn(png, &sink, TruecolourWrite, nullptr);
+    png_set_write_fn(png, &sink, PngSinkWrite, nullptr);
     png_set_rows(png, info, rowPointers);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_free(png, rows);
