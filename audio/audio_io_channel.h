@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "audio/jitter_buffer.h"
-#include "audio/media_io_channel.h"
+#include "media_io/media_io_channel.h"
 #include "media/codecs/g711_plc.h"
 #include "media/codecs/g722.h"
 #include "media/codecs/g729.h"

@@ -2,7 +2,7 @@
 // The device-list events of a local service as the audio and ringer executors report them under
 // their own interface ("UAudioIo", "URingerIo") while the relay is connected: the context and
 // the selection flag stay local.
-#include "audio/device_io.h"
+#include "media_io/device_io.h"
 #include "sdk/common/base/types.h"
 
 class IInstanceLog;

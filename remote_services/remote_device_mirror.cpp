@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "audio/device_io.h"
+#include "media_io/device_io.h"
 #include "remote_services/remote_services_if.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/instance_log.h"

@@ -5,7 +5,7 @@
 // "UAudioIo" messages while the relay is connected. Each channel it creates is handed to the
 // media executor of the same call, which owns it from then on.
 #include "audio/audioio/audio_io.h"
-#include "audio/device_io.h"
+#include "media_io/device_io.h"
 #include "remote_services/remote_device_events.h"
 #include "remote_services/remote_services_if.h"
 

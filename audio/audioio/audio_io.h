@@ -7,7 +7,7 @@
 #include "audio/audio_io_channel.h"
 #include "audio/audioio/dual_tone.h"
 #include "audio/coreaudio/audio_phone.h"
-#include "audio/device_io.h"
+#include "media_io/device_io.h"
 
 class IoMux;
 class IAudioIo;

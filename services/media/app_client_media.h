@@ -14,7 +14,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/loop/vstd_list.h"
-#include "services/media/media_device_services.h"
+#include "services/media/app_client_media_parts.h"
 #include "services/websocket/webserver_plugin.h"
 
 class AppClientMediaSession;

@@ -1,7 +1,7 @@
 #include "audio/audioio/audio_io.h"
 #include "audio/coreaudio/audio_phone.h"
 #include "media/session/media_provider.h"
-#include "services/media/media_device_services.h"
+#include "services/media/app_client_media_parts.h"
 
 IAudioPhone* AppClientMediaParts::CreateAudioPhone(IoMux* mux, IInstanceLog* log, int frameSamples8k,
                                                    ISocketProvider* tcp)

@@ -1,6 +1,6 @@
 #pragma once
 // One web client's ringer session: queries with their contexts, selections and ringing requests.
-#include "audio/device_io.h"
+#include "media_io/device_io.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "services/websocket/app_websocket.h"
 

@@ -14,7 +14,7 @@
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_dup.h"
-#include "services/media/media_device_services.h"
+#include "services/media/app_client_media_parts.h"
 #include "services/websocket/webserver_plugin.h"
 #include "test/audio/audioio/fake_audio_phone.h"
 

@@ -1,4 +1,4 @@
-#include "audio/device_io.h"
+#include "media_io/device_io.h"
 
 #include <cstdlib>
 

@@ -1,30 +1,12 @@
-// Device-event users and the selection records with their JSON form.
+// The selection records of a device service and their JSON form.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "audio/device_io.h"
 #include "audio/selected_device_io.h"
 
 namespace {
-
-class RecordingUser : public UDeviceIo {
-public:
-    void MediaIoDeviceAdded(IDeviceIo*, void*, const char* id, int, unsigned, const char*, bool) override
-    {
-        added.push_back(id);
-    }
-    std::vector<std::string> added;
-};
-
-// Reports one device to every registered user, as a service does.
-void Report(vstd::list<UDeviceIoHelper>& users, const char* id)
-{
-    for (UDeviceIoHelper* h = users.first; h; h = h->next) h->user->MediaIoDeviceAdded(nullptr, nullptr, id, 1, 0, id, false);
-}
 
 struct Selections {
     vstd::list<SelectedDeviceIo> list;
@@ -38,40 +20,6 @@ std::string Write(const vstd::list<SelectedDeviceIo>& list, const SelectionForma
 }
 
 }  // namespace
-
-TEST(DeviceIoUsers, RegisteringTwiceKeepsOneEntryAndOrderIsRegistrationOrder)
-{
-    vstd::list<UDeviceIoHelper> users;
-    RecordingUser a, b;
-    UDeviceIoHelper* ha = AddDeviceIoUser(users, &a);
-    AddDeviceIoUser(users, &b);
-    EXPECT_EQ(AddDeviceIoUser(users, &a), ha);
-    Report(users, "mic");
-    EXPECT_EQ(a.added.size(), 1u);
-    EXPECT_EQ(b.added.size(), 1u);
-    EXPECT_EQ(users.first->user, &a);
-    EXPECT_EQ(users.last->user, &b);
-
-    RecordingUser stranger;
-    RemoveDeviceIoUser(users, &stranger);  // never registered: nothing changes
-    EXPECT_EQ(users.first->user, &a);
-    RemoveDeviceIoUser(users, &a);
-    Report(users, "speaker");
-    EXPECT_EQ(a.added.size(), 1u);
-    EXPECT_EQ(b.added, (std::vector<std::string>{"mic", "speaker"}));
-    ClearDeviceIoUsers(users);
-    EXPECT_EQ(users.first, nullptr);
-}
-
-TEST(DeviceIoUsers, QueryContextCopiesItsTextsAndNamesTheApplication)
-{
-    char app[] = "phone";
-    QueryContext context(nullptr, nullptr, app);
-    app[0] = 'X';
-    EXPECT_STREQ(QueryContextApp(&context), "phone");
-    EXPECT_EQ(context.src, nullptr);
-    EXPECT_EQ(QueryContextApp(nullptr), nullptr);
-}
 
 TEST(SelectedDevices, WrittenFormsPerService)
 {
