@@ -7,7 +7,7 @@
 #include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_dup.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 AudioChannelSlot* AudioIo::SlotOf(IAudioIoChannel* channel)
 {

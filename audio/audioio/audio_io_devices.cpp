@@ -6,7 +6,7 @@
 #include "sdk/common/base/settings.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/text/str_dup.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "audio/ringer/ringer_io_impl.h"
 #include "sdk/common/base/settings.h"
 #include "sdk/common/log/instance_log.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 namespace {
 

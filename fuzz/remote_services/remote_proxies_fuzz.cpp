@@ -23,7 +23,7 @@
 #include "sdk/common/json/json.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/wire/byte_order.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "services/app_platform/app_service_args.h"
 #include "services/media/app_client_media_session.h"
 #include "services/media/media_connection.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "services/tones/language_table.h"
 
 AppClientMedia::AppClientMedia(IoMux* mux, IWebserverPluginProvider* provider,

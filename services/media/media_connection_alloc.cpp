@@ -11,7 +11,7 @@
 #include "services/media/app_client_media_session.h"
 #include "services/media/media_connection.h"
 #include "services/media/media_message.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "sdk/common/loop/iomux.h"
 #include "services/app_platform/app_service_args.h"
 #include "services/ringer/app_client_ringer_session.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 namespace {
 

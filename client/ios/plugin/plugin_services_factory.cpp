@@ -9,7 +9,7 @@
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "services/media/app_client_media.h"
 #include "services/ringer/app_client_ringer.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 namespace {
 

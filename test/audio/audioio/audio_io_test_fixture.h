@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/audioio/audio_io.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "test/audio/audioio/fake_audio_phone.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 

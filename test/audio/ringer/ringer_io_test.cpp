@@ -3,7 +3,7 @@
 
 #include "audio/ringer/ios_ringer.h"
 #include "audio/ringer/ringer_io.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "test/audio/ringer/ringer_fixture.h"
 
 namespace {

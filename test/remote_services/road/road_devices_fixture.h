@@ -25,7 +25,7 @@
 #include "platform/main_queue/main_queue.h"
 #include "platform/tone_playback/tone_playback.h"
 #include "sdk/common/log/instance_log.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "test/audio/audioio/tone_measure.h"
 #include "test/audio/coreaudio/ios_dsp_fixture.h"
 #include "test/remote_services/road/remote_road_host.h"

@@ -15,7 +15,7 @@
 #include "sdk/common/socket/udpsocket_provider.h"
 #include "services/app_platform/app_service_args.h"
 #include "services/media/app_client_media.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "test/audio/audioio/tone_measure.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "sdk/common/loop/timer.h"

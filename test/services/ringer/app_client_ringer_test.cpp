@@ -4,7 +4,7 @@
 #include "services/app_platform/app_service_args.h"
 #include "services/ringer/app_client_ringer.h"
 #include "services/ringer/app_client_ringer_session.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "test/audio/ringer/ringer_fixture.h"
 #include "test/sdk/common/logged_lines.h"
 #include "test/services/websocket/test_session.h"

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "audio/audioio/audio_io.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "test/audio/audioio/tone_measure.h"
 #include "test/audio/coreaudio/ios_dsp_fixture.h"
 #include "test/interop/ffmpeg_tool.h"

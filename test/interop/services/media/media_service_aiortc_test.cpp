@@ -17,7 +17,7 @@
 #include "services/app_platform/app_service_args.h"
 #include "services/media/app_client_media.h"
 #include "services/media/media_message.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "test/audio/audioio/tone_measure.h"
 #include "test/interop/media/sdp/sdp_media_config.h"
 #include "test/interop/media/session/aiortc_peer.h"

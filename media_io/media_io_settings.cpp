@@ -1,4 +1,4 @@
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 #include <cstring>
 

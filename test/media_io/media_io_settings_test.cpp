@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 
 namespace {
 
