@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "audio/jitter_buffer.h"
-#include "media_io/media_io_channel.h"
 #include "media/codecs/g711_plc.h"
 #include "media/codecs/g722.h"
 #include "media/codecs/g729.h"
 #include "media/codecs/resampler.h"
+#include "media_io/media_io_channel.h"
 
 struct OpusDecoder;
 struct OpusEncoder;

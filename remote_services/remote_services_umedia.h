@@ -8,8 +8,8 @@
 // A further "CreateMedia" starts a new media while the previous ones may still be closing; it
 // deletes itself once the call is deleted (or the relay is gone) and no media or channel of it
 // is left.
-#include "media_io/media_io_channel.h"
 #include "media/media.h"
+#include "media_io/media_io_channel.h"
 #include "remote_services/remote_services_if.h"
 
 class ISocketContext;

@@ -4,9 +4,9 @@
 // notification-tone queries, and reports the ringer's device and tone events back as
 // "URingerIo" messages while the relay is connected. A ringtone the client started is stopped
 // when the relay goes, so the Mac does not keep ringing for a gone client.
+#include "audio/ringer/ringer_io.h"
 #include "media_io/device_io.h"
 #include "remote_services/remote_device_events.h"
-#include "audio/ringer/ringer_io.h"
 #include "remote_services/remote_services_if.h"
 
 class RemoteMessage;

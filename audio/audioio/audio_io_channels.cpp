@@ -4,10 +4,10 @@
 #include <new>
 
 #include "audio/audioio/audio_io_service.h"
+#include "media_io/media_io_settings.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_dup.h"
-#include "media_io/media_io_settings.h"
 
 AudioChannelSlot* AudioIo::SlotOf(IAudioIoChannel* channel)
 {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "audio/audioio/audio_io_service.h"
+#include "media_io/media_io_settings.h"
 #include "sdk/common/base/settings.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/text/str_dup.h"
-#include "media_io/media_io_settings.h"
 
 namespace {
 

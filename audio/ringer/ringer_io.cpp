@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "audio/ringer/ringer_io_impl.h"
+#include "media_io/media_io_settings.h"
 #include "sdk/common/base/settings.h"
 #include "sdk/common/log/instance_log.h"
-#include "media_io/media_io_settings.h"
 
 namespace {
 

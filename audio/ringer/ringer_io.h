@@ -4,9 +4,9 @@
 // lists with the selection marked, and the playback requests passed to the platform ringer.
 // Without a platform ringer (devices remote) it works on the lists mirrored from the
 // remote-services link. Core thread only.
-#include "media_io/device_io.h"
 #include "audio/ringer/ringer.h"
 #include "audio/selected_device_io.h"
+#include "media_io/device_io.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/vstd_list.h"
 

@@ -16,6 +16,7 @@
 #include "audio/audioio/audio_io.h"
 #include "audio/ringer/ringer_io.h"
 #include "fuzz/remote_services/fuzz_script.h"
+#include "media_io/media_io_settings.h"
 #include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_envelope.h"
 #include "remote_services/remote_services_iaudioio.h"
@@ -23,7 +24,6 @@
 #include "sdk/common/json/json.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/wire/byte_order.h"
-#include "media_io/media_io_settings.h"
 
 namespace {
 

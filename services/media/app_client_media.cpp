@@ -5,6 +5,7 @@
 
 #include "audio/coreaudio/audio_phone.h"
 #include "media/media.h"
+#include "media_io/media_io_settings.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/socket/socket.h"
@@ -12,7 +13,6 @@
 #include "services/app_platform/app_service_args.h"
 #include "services/media/app_client_media_session.h"
 #include "services/media/media_connection.h"
-#include "media_io/media_io_settings.h"
 #include "services/tones/language_table.h"
 
 AppClientMedia::AppClientMedia(IoMux* mux, IWebserverPluginProvider* provider,

@@ -3,8 +3,8 @@
 // (IMedia) and a media I/O channel of the session's device service, joined. It answers the
 // channel requests "AllocChannel", "ConnectChannel" and "ReleaseChannel", reports the
 // transport's events as messages, and passes media between the two sides.
-#include "media_io/media_io_channel.h"
 #include "media/media.h"
+#include "media_io/media_io_channel.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "services/media/app_client_media.h"
 

@@ -10,8 +10,8 @@
 
 #include "audio/audioio/audio_io.h"
 #include "audio/ringer/ringer_io.h"
-#include "remote_services/remote_services_executors.h"
 #include "media_io/media_io_settings.h"
+#include "remote_services/remote_services_executors.h"
 #include "test/remote_services/remote_executor_fixture.h"
 #include "test/remote_services/remote_in_session_doubles.h"
 

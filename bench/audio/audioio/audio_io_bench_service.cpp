@@ -2,8 +2,8 @@
 
 #include "audio/audioio/audio_io.h"
 #include "bench/audio/audioio/audio_io_bench.h"
-#include "sdk/common/loop/iomux.h"
 #include "media_io/media_io_settings.h"
+#include "sdk/common/loop/iomux.h"
 #include "test/audio/audioio/fake_audio_phone.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cstdlib>
 
 #include "media/session/media_provider.h"
+#include "media_io/media_io_settings.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_executors.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "services/media/app_client_media.h"
 #include "services/ringer/app_client_ringer.h"
-#include "media_io/media_io_settings.h"
 
 namespace {
 

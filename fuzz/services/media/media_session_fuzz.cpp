@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "media_io/media_io_settings.h"
 #include "services/app_platform/app_service_args.h"
 #include "services/media/app_client_media.h"
 #include "services/media/app_client_media_session.h"
-#include "media_io/media_io_settings.h"
 #include "test/services/media/media_doubles.h"
 #include "test/services/websocket/test_session.h"
 

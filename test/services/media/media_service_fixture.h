@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "media_io/media_io_settings.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "services/app_platform/app_service_args.h"
 #include "services/media/app_client_media.h"
 #include "services/media/app_client_media_session.h"
-#include "media_io/media_io_settings.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "test/services/media/media_doubles.h"
 #include "test/services/websocket/test_session.h"

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "media_io/media_io_settings.h"
 #include "services/app_platform/app_service_args.h"
 #include "services/ringer/app_client_ringer.h"
 #include "services/ringer/app_client_ringer_session.h"
-#include "media_io/media_io_settings.h"
 #include "test/audio/ringer/ringer_fixture.h"
 #include "test/sdk/common/logged_lines.h"
 #include "test/services/websocket/test_session.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/media_names.h"
+#include "media_io/media_io_settings.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
@@ -17,7 +18,6 @@
 #include "services/app_platform/app_service_args.h"
 #include "services/media/app_client_media.h"
 #include "services/media/media_message.h"
-#include "media_io/media_io_settings.h"
 #include "test/audio/audioio/tone_measure.h"
 #include "test/interop/media/sdp/sdp_media_config.h"
 #include "test/interop/media/session/aiortc_peer.h"
