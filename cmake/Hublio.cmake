@@ -104,11 +104,9 @@ function(hublio_tests)
     get_filename_component(base ${src} NAME_WE)
     set(exe test_${prefix}_${base})
     add_executable(${exe} ${src})
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main pthread)
-    target_compile_definitions(${exe} PRIVATE
-      HUBLIO_SHARED_DATA="${HUBLIO_SHARED_DATA}"
-      HUBLIO_SOURCE_DIR="${HUBLIO_ROOT}"
-      HUBLIO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # No folder on the command line (test_paths has them), so that the compiler cache serves
+    # a clone of the tree in another folder.
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} test_paths GTest::gtest GTest::gmock GTest::gtest_main pthread)
     add_test(NAME ${rel}/${base} COMMAND ${exe})
     hublio_note_target(${exe} program)
     # Programs with real peers take seconds to minutes, unit tests a fraction of a second: a

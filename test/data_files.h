@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "test/test_paths.h"
+
 // The path of a file below the shared data folder (for example "codecs/vectors/g722/inpsp.bin").
 inline std::string SharedDataPath(const std::string& name)
 {
-    return std::string(HUBLIO_SHARED_DATA) + "/" + name;
+    return std::string(HublioSharedData()) + "/" + name;
 }
 
 inline std::vector<uint8_t> ReadTestFile(const std::string& path)

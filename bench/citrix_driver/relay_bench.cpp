@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "test/citrix_driver/fake_client_host.h"
+#include "test/test_paths.h"
 
 extern char** environ;
 
@@ -38,7 +39,7 @@ struct Peer {
         char tmpl[] = "/tmp/hublio-relay-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         socketPath = dir + "/citrix";
-        std::string script = std::string(HUBLIO_SOURCE_DIR) + "/test/citrix_driver/plugin_peer.py";
+        std::string script = std::string(HublioSourceDir()) + "/test/citrix_driver/plugin_peer.py";
         std::string pidFile = dir + "/" + name, log = dir + "/peer.log";
         char* argv[] = {(char*)"/usr/bin/python3", (char*)script.c_str(), (char*)socketPath.c_str(),
                         (char*)pidFile.c_str(), (char*)log.c_str(), nullptr};

@@ -12,12 +12,13 @@
 #include <unistd.h>
 
 #include "test/citrix_driver/fake_client_host.h"
+#include "test/test_paths.h"
 
 extern char** environ;
 
 namespace {
 
-const std::string scripts = HUBLIO_SOURCE_DIR "/test/citrix_driver/";
+const std::string scripts = std::string(HublioSourceDir()) + "/test/citrix_driver/";
 
 std::vector<byte> Frame(u8 type, const std::vector<byte>& body)
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sdk/common/base/types.h"
+#include "test/test_paths.h"
 
 // Steps of a plan (see the script's help), written as JSON.
 namespace peer {
@@ -68,7 +69,7 @@ public:
         for (size_t i = 0; i < steps.size(); i++) f << (i ? ",\n" : "") << steps[i];
         f << "]\n";
         f.close();
-        std::string script = std::string(HUBLIO_SOURCE_DIR) + "/scripts/remote_peer.py";
+        std::string script = std::string(HublioSourceDir()) + "/scripts/remote_peer.py";
         std::string user = std::to_string(asUser);
         pid = fork();
         if (pid == 0) {

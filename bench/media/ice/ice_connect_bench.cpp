@@ -14,6 +14,7 @@
 #include "sdk/common/loop/timer.h"
 #include "test/interop/media/ice/loop_ice.h"
 #include "test/interop/media/ice/peer_process.h"
+#include "test/test_paths.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ BENCHMARK(Ours)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void AioiceToAioice(benchmark::State& state)
 {
-    PeerProcess peer({"/usr/bin/python3", HUBLIO_SOURCE_DIR "/bench/media/ice/aioice_connect.py"});
+    PeerProcess peer({"/usr/bin/python3", std::string(HublioSourceDir()) + "/bench/media/ice/aioice_connect.py"});
     for (auto _ : state) {
         peer.WriteLine("go");
         std::string line;

@@ -17,6 +17,7 @@
 #include "appsharing/block_decoder.h"
 #include "appsharing/block_encoder.h"
 #include "test/appsharing/test_pictures.h"
+#include "test/test_paths.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ public:
     // PIL's RGB of every block, in order; fails the test when PIL did not read one.
     std::vector<std::vector<byte>> Decode(const std::vector<Block>& blocks)
     {
-        std::string command = "/usr/bin/python3 " + std::string(HUBLIO_SOURCE_DIR) + "/scripts/pil_decode.py";
+        std::string command = "/usr/bin/python3 " + std::string(HublioSourceDir()) + "/scripts/pil_decode.py";
         for (const Block& b : blocks) {
             std::string path = dir + "/" + b.name;
             std::ofstream(path, std::ios::binary).write((const char*)b.data.data(), (std::streamsize)b.data.size());

@@ -10,10 +10,11 @@
 #include "media/ice/ice.h"
 #include "test/interop/media/ice/peer_process.h"
 #include "test/media/ice/ice_double.h"
+#include "test/test_paths.h"
 
 inline std::vector<std::string> AioiceCommand(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {"/usr/bin/python3", HUBLIO_SOURCE_DIR "/test/interop/media/ice/aioice_peer.py"};
+    std::vector<std::string> argv = {"/usr/bin/python3", std::string(HublioSourceDir()) + "/test/interop/media/ice/aioice_peer.py"};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }

@@ -8,6 +8,7 @@
 
 #include "sdk/common/json/json.h"
 #include "test/interop/media/ice/peer_process.h"
+#include "test/test_paths.h"
 
 using AiortcEvent = std::map<std::string, std::string>;
 
@@ -26,7 +27,7 @@ public:
 
     static std::vector<std::string> Command(const std::string& addr, bool echo)
     {
-        std::vector<std::string> argv = {"/usr/bin/python3", HUBLIO_SOURCE_DIR "/test/interop/media/session/aiortc_peer.py",
+        std::vector<std::string> argv = {"/usr/bin/python3", std::string(HublioSourceDir()) + "/test/interop/media/session/aiortc_peer.py",
                                          "--addr", addr};
         if (echo) argv.push_back("--echo");
         return argv;

@@ -6,6 +6,7 @@
 #include "test/interop/media/session/media_aiortc_fixture.h"
 #include "test/interop/media/turn/coturn_server.h"
 #include "test/interop/python_lines.h"
+#include "test/test_paths.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ protected:
     AiortcPeer* NewPeer() override
     {
         std::unique_ptr<AiortcPeer> p(new AiortcPeer(std::vector<std::string>{
-            "/usr/bin/python3", HUBLIO_SOURCE_DIR "/test/interop/media/session/chromium_peer.py", "--echo"}));
+            "/usr/bin/python3", std::string(HublioSourceDir()) + "/test/interop/media/session/chromium_peer.py", "--echo"}));
         AiortcEvent e;
         if (!p->Wait("", &e, 90000) || e["ev"] != "ready") {
             ADD_FAILURE() << "chromium did not start: " << e["what"];

@@ -14,6 +14,7 @@
 
 #include "platform/proxy/proxy_settings_testing.h"
 #include "test/interop/media/turn/coturn_server.h"
+#include "test/test_paths.h"
 
 namespace coturn_test {
 
@@ -24,7 +25,7 @@ public:
         port = FreePort();
         char dir[] = "/tmp/hublio_proxy_XXXXXX";
         work = mkdtemp(dir) ? dir : "";
-        std::string script = std::string(HUBLIO_SOURCE_DIR) + "/scripts/tinyproxy";
+        std::string script = std::string(HublioSourceDir()) + "/scripts/tinyproxy";
         process.reset(new Process({"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$2/log\" 2>&1", script, std::to_string(port),
                                    work, user + ":" + password, std::to_string(connectPort)}));
         for (int i = 0; i < 100 && !up && process->Running(); i++) {

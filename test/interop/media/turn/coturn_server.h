@@ -24,6 +24,7 @@
 #include "media/stun/stun.h"
 #include "media/stun/stun_wire.h"
 #include "sdk/common/crypto/random.h"
+#include "test/test_paths.h"
 
 namespace coturn_test {
 
@@ -159,7 +160,7 @@ public:
         }
         char dir[] = "/tmp/hublio_turn_XXXXXX";
         work = mkdtemp(dir) ? dir : "";
-        std::vector<std::string> argv = {std::string(HUBLIO_SOURCE_DIR) + "/scripts/coturn", std::to_string(port), work,
+        std::vector<std::string> argv = {std::string(HublioSourceDir()) + "/scripts/coturn", std::to_string(port), work,
                                          std::string(kUser) + ":" + password, kRealm};
         argv.insert(argv.end(), options.begin(), options.end());
         process.reset(new Process(argv));

@@ -12,6 +12,7 @@
 #include "test/interop/sdk/common/service/openssl_shared/peer_process.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "test/services/app_platform/recording_app_service.h"
+#include "test/test_paths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
     {
         std::string path = dir + "/" + scenario;
         PeerProcess peer("/usr/bin/python3",
-                         {std::string(HUBLIO_SOURCE_DIR) + "/scripts/app_platform_peer.py", path, scenario},
+                         {std::string(HublioSourceDir()) + "/scripts/app_platform_peer.py", path, scenario},
                          dir + "/" + scenario + ".txt", false);
         EXPECT_TRUE(peer.WaitFor("listening"));
         UDSocketProvider provider;

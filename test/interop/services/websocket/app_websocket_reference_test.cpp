@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "test/services/websocket/test_session.h"
+#include "test/test_paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string Output(const std::string& command)
 
 std::string Reference(const std::vector<std::string>& args)
 {
-    std::string command = std::string("/usr/bin/python3 ") + HUBLIO_SOURCE_DIR + "/scripts/app_login_reference.py";
+    std::string command = std::string("/usr/bin/python3 ") + HublioSourceDir() + "/scripts/app_login_reference.py";
     for (const std::string& a : args) command += " " + Quote(a);
     return Output(command);
 }

@@ -12,6 +12,7 @@
 #include "sdk/common/crypto/cipher.h"
 #include "sdk/common/crypto/rc2_block.h"
 #include "test/sdk/common/hex_util.h"
+#include "test/test_paths.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ TEST(CipherModes, CtsIsCbcCs3)
 
 TEST(CipherModes, GcmWycheproof)
 {
-    std::string path = std::string(HUBLIO_SHARED_DATA) + "/crypto/wycheproof/aes_gcm_test.json";
+    std::string path = std::string(HublioSharedData()) + "/crypto/wycheproof/aes_gcm_test.json";
     std::ifstream in(path);
     ASSERT_TRUE(in) << "cannot read " << path;
     nlohmann::json tests = nlohmann::json::parse(in);

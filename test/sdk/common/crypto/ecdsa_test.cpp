@@ -19,6 +19,7 @@
 #include "sdk/common/crypto/ecdsa.h"
 #include "sdk/common/crypto/hash.h"
 #include "test/sdk/common/hex_util.h"
+#include "test/test_paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using Json = nlohmann::json;
 
 Json Wycheproof(const std::string& name)
 {
-    std::string path = std::string(HUBLIO_SHARED_DATA) + "/crypto/wycheproof/" + name;
+    std::string path = std::string(HublioSharedData()) + "/crypto/wycheproof/" + name;
     std::ifstream in(path);
     if (!in) ADD_FAILURE() << "cannot read " << path;
     return in ? Json::parse(in) : Json::object();

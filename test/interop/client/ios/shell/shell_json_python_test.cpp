@@ -15,6 +15,7 @@
 
 #include "client/ios/shell/json_io.h"
 #include "test/interop/python_lines.h"
+#include "test/test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -120,7 +121,7 @@ std::vector<std::string> Documents()
         R"({"a\qb":"\u00zz"})",
         "true", " \r\n", "[1,]", "{\"a\":1} x", "1.5",
     };
-    for (const auto& entry : fs::directory_iterator(fs::path(HUBLIO_SOURCE_DIR) / "fuzz/corpus/json")) {
+    for (const auto& entry : fs::directory_iterator(fs::path(HublioSourceDir()) / "fuzz/corpus/json")) {
         std::ifstream f(entry.path(), std::ios::binary);
         docs.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }

@@ -19,6 +19,7 @@
 
 #include "sdk/common/base/types.h"
 #include "test/interop/sdk/common/service/openssl_shared/peer_process.h"
+#include "test/test_paths.h"
 
 // A temporary folder, removed with everything in it.
 class PeerFolder {
@@ -83,7 +84,7 @@ public:
     explicit HttpPeer(const std::string& user = "user", const std::string& password = "password")
     {
         port = FreePort(SOCK_STREAM);
-        process.reset(new PeerProcess(std::string(HUBLIO_SOURCE_DIR) + "/scripts/http_peer.py",
+        process.reset(new PeerProcess(std::string(HublioSourceDir()) + "/scripts/http_peer.py",
                                       {"--port", std::to_string(port), "--record", folder.Path("records"), "--user", user,
                                        "--password", password},
                                       folder.Path("output"), false));
@@ -142,7 +143,7 @@ public:
     TinyProxy(u16 connectPort, const std::string& user, const std::string& password)
     {
         port = FreePort(SOCK_STREAM);
-        process.reset(new PeerProcess(std::string(HUBLIO_SOURCE_DIR) + "/scripts/tinyproxy",
+        process.reset(new PeerProcess(std::string(HublioSourceDir()) + "/scripts/tinyproxy",
                                       {std::to_string(port), folder.dir, user + ":" + password, std::to_string(connectPort)},
                                       folder.Path("output"), false));
         up = WaitListening(port);
