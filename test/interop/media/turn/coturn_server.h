@@ -166,7 +166,8 @@ public:
         process.reset(new Process(argv));
         uint16_t probePort;
         int probe = UdpSocket(kClientIp, &probePort);
-        for (int i = 0; i < 100 && !ready && process->Running(); i++) {
+        // Generous: turnserver may take many seconds to start on a loaded machine.
+        for (int i = 0; i < 600 && !ready && process->Running(); i++) {
             byte t[16];
             StunNewTransactionId(t);
             int len = 0;
