@@ -6,7 +6,6 @@
 
 #include "media/media.h"
 #include "media/rtp/media_demux.h"
-#include "media/rtp/rtcp_read.h"
 #include "media/session/media_channel.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_ip.h"
@@ -57,7 +56,8 @@ void MediaChannel::mediaRecvEvent(ISocket* socket, byte* p, size_t len, const by
 {
     LOG("MediaChannel(%p,%p)::mediaRecvEvent recv=%d ch0=0x%x", (void*)this, (void*)socket, (int)len, p[0]);
     u16 channel = unwrapChannelData(*turnRtp, &p, &len, &addr, &port);
-    if (p[0] < 128) {
+    MediaDatagramKind kind = ClassifyMediaDatagram(p, len, rtcpMuxInUse);
+    if (kind == MediaDatagramKind::Control) {
         if (turnRtp->isTurnResponse(p, (int)len)) {
             if (alternatePending() && !memcmp(addr, turnRtp->alternateServerAddress, 16) &&
                 port == turnRtp->alternateServerPort) {
@@ -74,10 +74,10 @@ void MediaChannel::mediaRecvEvent(ISocket* socket, byte* p, size_t len, const by
         if (iceStunRecv(socket, addr, port, relayed ? turnRtp->relayedPort : localRtpPort,
                         relayed ? turnRtp->relayedAddress : localAddr, p, (int)len, channel))
             return;
-        if (dtlsRtp && dtlsRtp->dtlsRecv(p, len, addr, port)) return;
-        if (p[0] < 128) return;
+        if (dtlsRtp) dtlsRtp->dtlsRecv(p, len, addr, port);
+        return;
     }
-    if (rtcpMuxInUse && len >= 2 && p[1] >= RTCP_SR && p[1] <= RTCP_PSFB) {
+    if (kind == MediaDatagramKind::Rtcp) {
         if (!rtcp) return;
         bool fromRemote = !memcmp(addr, remoteAddr, 16) && port == remoteRtpPort;
         if (fromRemote) stream.ReceiveRtcp(p, len);
@@ -116,7 +116,7 @@ void MediaChannel::mediaRtcpRecvEvent(ISocket* socket, byte* p, size_t len, cons
     LOG("MediaChannel(%p,%p,%d,%d)::mediaRtcpRecvEvent recv=%d", (void*)this, (void*)socket, remoteRtpPort,
         remoteRtcpPort, (int)len);
     u16 channel = unwrapChannelData(*turnRtcp, &p, &len, &addr, &port);
-    if (p[0] < 128) {
+    if (ClassifyMediaDatagram(p, len, false) == MediaDatagramKind::Control) {
         if (turnRtcp->iceTurnRecv(rtcp, addr, port, localRtcpPort, localAddr, p, (int)len)) return;
         bool relayed = channel != 0;
         if (iceStunRecv(rtcp, addr, port, relayed ? turnRtcp->relayedPort : localRtcpPort,

@@ -218,6 +218,8 @@ TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
         };
         Run();
         ExpectExchanged(a.get(), b.get());
+        // Multiplexed, the indication comes in on the RTP socket among the audio packets.
+        EXPECT_EQ(a->pli, 1) << "the picture loss indication did not reach RTCP handling";
         for (ChannelOwner* o : {a.get(), b.get()}) {
             EXPECT_EQ(o->errors, std::vector<std::string>{});
             EXPECT_NE(o->local.ice->fingerprint, nullptr);
