@@ -166,8 +166,9 @@ void Ice::recvRequest(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const 
     }
     bool peerControlling = req.peerControlling || req.useCandidate;
     if (refused(result, req, false, socket, viaTurn, remoteAddr, remotePort)) return;
-    if ((req.hasRole || req.useCandidate) &&
-        roleConflict(socket, viaTurn, remoteAddr, remotePort, req.transaction, peerControlling, req.tieBreaker))
+    bool switched = false;
+    if ((req.hasRole || req.useCandidate) && roleConflict(socket, viaTurn, remoteAddr, remotePort, req.transaction,
+                                                          peerControlling, req.tieBreaker, &switched))
         return;
     IceCheck* check = findCheck(tcp, rtcp, localAddrIn, localPort, remoteAddr, remotePort);
     if (!check) {
@@ -192,7 +193,10 @@ void Ice::recvRequest(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const 
         }
         return;
     }
-    if (!nominated && (in(check->rtp, IceCheckState::Valid) || in(check->rtcpState, IceCheckState::Valid)))
+    // A nomination that just made us controlled is answered (RFC 8445 7.3.1.1) and taken: the
+    // switch restarted every check, so none is valid yet; it concludes when our check succeeds.
+    if (!nominated &&
+        (switched || in(check->rtp, IceCheckState::Valid) || in(check->rtcpState, IceCheckState::Valid)))
         nominated = check;
     if (nominated == check) {
         answerSuccess(socket, viaTurn, req.transaction, remoteAddr, remotePort);
@@ -234,7 +238,7 @@ void Ice::triggeredChecks(IceCheck* check, bool viaTurn)
 }
 
 bool Ice::roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
-                       const byte transaction[16], bool peerControlling, u64 peerTieBreaker)
+                       const byte transaction[16], bool peerControlling, u64 peerTieBreaker, bool* switched)
 {
     if (peerControlling != controlling) return false;
     bool keep = controlling ? tieBreaker >= peerTieBreaker : tieBreaker < peerTieBreaker;
@@ -248,6 +252,7 @@ bool Ice::roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16],
         LOG("ICE(%p)::iceStunRecv Role conflict detected, try switch to %s", this,
             controlling ? "controlled" : "controlling");
         iceSwitchRole();
+        *switched = true;
     }
     return false;
 }

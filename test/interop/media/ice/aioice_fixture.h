@@ -30,6 +30,9 @@ protected:
         unsigned seconds = 30;
         void (*spoil)(IceCandidateRecord&) = nullptr;       // the peer's offer, before we use it
         void (*spoilOffer)(IceCandidateRecord&) = nullptr;  // ours, before the peer gets it
+        // The peer gets our offer as soon as we gathered; we connect right after answering its
+        // first check with 487, before the peer's next check is read.
+        bool offerBeforeConnect = false;
     };
     void Run(const std::vector<std::string>& args, bool controlling) { Run(args, controlling, Options()); }
     void Run(const std::vector<std::string>& args, bool controlling, const Options& o)
@@ -42,13 +45,25 @@ protected:
         if (o.spoil) o.spoil(remote);
         agent = new LoopIce(mux, address.c_str(), "hublioUfrag", "hublioPasswordOfTheIceTests");
         SocketScript script(mux, o.seconds);
+        auto offer = [&] {
+            IceCandidateRecord local = agent->Local();
+            if (o.spoilOffer) o.spoilOffer(local);
+            WriteOffer(peer, local);
+        };
+        if (o.offerBeforeConnect)
+            agent->afterRecv = [&] {
+                if (agent->conflictsSent && agent->State() == IceState::Gathered)
+                    agent->Connect(&remote, controlling, false);
+            };
         script.When([&] { return agent->bound; }, [&] { agent->Gather(); })
             .When([&] { return agent->initialized; },
                   [&] {
+                      if (o.offerBeforeConnect) {
+                          offer();
+                          return;
+                      }
                       agent->Connect(&remote, controlling, false);
-                      IceCandidateRecord offer = agent->Local();
-                      if (o.spoilOffer) o.spoilOffer(offer);
-                      WriteOffer(peer, offer);
+                      offer();
                   })
             .When(
                 [&] {
@@ -64,6 +79,7 @@ protected:
         conflictsSent = agent->conflictsSent;
         conflictsReceived = agent->conflictsReceived;
         requestsAfterConclusion = agent->requestsAfterConclusion;
+        unansweredChecks = agent->unansweredChecks;
         delete agent;
         agent = nullptr;
         ASSERT_TRUE(done) << "no outcome on both sides";
@@ -75,7 +91,7 @@ protected:
     }
 
     LoopIce* agent = nullptr;
-    int conflictsSent = 0, conflictsReceived = 0, requestsAfterConclusion = 0;
+    int conflictsSent = 0, conflictsReceived = 0, requestsAfterConclusion = 0, unansweredChecks = 0;
     std::vector<std::string> results;
     std::vector<std::string> lines;
     size_t expectedLines = 1;

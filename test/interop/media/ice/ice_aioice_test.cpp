@@ -74,6 +74,25 @@ INSTANTIATE_TEST_SUITE_P(Ice, IceAioiceConflict,
                                          ConflictCase{"WeWin", "0", true}),
                          [](const testing::TestParamInfo<ConflictCase>& i) { return std::string(i.param.name); });
 
+// The order of a call whose answerer checks early: aioice, controlled, checks before our Connect
+// and gets 487 (both controlled then); it switches to controlling and checks again with
+// USE-CANDIDATE, which reaches us controlling after our Connect. With aioice's tie-breaker the
+// largest we switch to controlled, and that request must still get an answer (success, its
+// nomination taken), not silence until aioice sends it again.
+TEST_F(IceAioice, ANominationThatSwitchesOurRoleIsAnswered)
+{
+    Options o;
+    o.offerBeforeConnect = true;
+    Run({"--addr", "127.0.0.3", "--role", "controlled", "--tie-breaker", "18446744073709551615"}, true, o);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(Connected(results[0], "controlling")) << results[0];
+    ASSERT_FALSE(verdict.Failed());
+    EXPECT_FALSE(verdict.controlling);
+    EXPECT_GE(conflictsSent, 1);
+    ASSERT_TRUE(Has(lines, "Role conflict detected, try switch to controlled"));
+    EXPECT_EQ(unansweredChecks, 0);
+}
+
 // aioice's offer names an address where nobody listens: our controlled agent learns aioice's
 // real address from aioice's check and concludes on that peer-reflexive pair.
 TEST_F(IceAioice, PeerReflexivePairLearnedFromAnIncomingCheck)

@@ -69,10 +69,12 @@ public:
     IceVerdict verdict = {};
     int requests = 0, requestsAfterConclusion = 0;
     int conflictsSent = 0, conflictsReceived = 0;
+    // Requests that came while checking and left the agent without an answer of any kind.
+    int unansweredChecks = 0;
     bool claim = true;
     // Called on the loop right after the bind, after gathering and after the verdict; when the
-    // verdict came.
-    std::function<void()> onBound, onInitialized, onConcluded;
+    // verdict came. afterRecv: after each received packet has been handled, before the next.
+    std::function<void()> onBound, onInitialized, onConcluded, afterRecv;
     std::chrono::steady_clock::time_point concludedAt;
 
 protected:
@@ -111,6 +113,7 @@ protected:
     void iceSendto(ISocket* s, const byte* data, int len, const byte addr[16], u16 toPort, bool) override
     {
         conflictsSent += roleConflict(data, (size_t)len);
+        answers += len > 1 && data[0] == 0x01 && (data[1] == 0x01 || data[1] == 0x11);
         if (s && !closed) s->SendTo(data, (size_t)len, addr, toPort);
     }
     bool iceClaimNomination() override { return claim; }
@@ -126,16 +129,22 @@ protected:
     void SocketRecvFromResult(ISocket* s, void* buf, size_t len, const byte* addr, u16 fromPort) override
     {
         conflictsReceived += roleConflict((const byte*)buf, len);
-        if (len > 1 && ((byte*)buf)[0] == 0 && ((byte*)buf)[1] == 1) {
+        bool request = len > 1 && ((byte*)buf)[0] == 0 && ((byte*)buf)[1] == 1;
+        if (request) {
             requests++;
             requestsAfterConclusion += concluded;
         }
+        bool checking = State() == IceState::Checking;
+        int answered = answers;
         iceStunRecv(s, addr, fromPort, port, localAddr, (byte*)buf, (int)len, 0);
+        unansweredChecks += request && checking && answers == answered;
+        if (afterRecv) afterRecv();
         if (!closed) socket->Recv(buffer, sizeof(buffer), false);
     }
     void SocketRecvCanceled(ISocket*, void*) override {}
     void SocketShutdown(ISocket*, shutdownReason) override { closed = true; }
 
+    int answers = 0;
     ITimer timer;
     UDPSocketProvider udpProvider;
     ISocket* socket = nullptr;
