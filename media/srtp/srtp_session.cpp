@@ -176,11 +176,14 @@ int SrtpSession::UnprotectRtp(byte* packet, int len)
 
     u16 seq = GetBe16(packet + 2);
     u32 est = received ? EstimateRoc(seq) : 0;
+    u64 index = (u64)est << 16 | seq;
+    if (!rtpReplay.Fresh(index)) return 0;
     byte rocBytes[4], tag[20];
     PutBe32(rocBytes, est);
     rtp.Tag(packet, body, rocBytes, tag);
     if (CRYPTO_memcmp(tag, packet + body, (size_t)tagLen) != 0) return 0;
 
+    rtpReplay.Accept(index);
     received = true;
     lastSeq = seq;
     roc = est;
@@ -221,12 +224,14 @@ int SrtpSession::UnprotectRtcp(byte* packet, int len)
     int tagLen = rtcp.profile.tagLen;
     if (!packet || len < 8 + 4 + tagLen) return 0;
     int body = len - tagLen;
+    int plain = body - 4;
+    u32 word = GetBe32(packet + plain);
+    if (!rtcpReplay.Fresh(word & 0x7FFFFFFF)) return 0;
     byte tag[20];
     rtcp.Tag(packet, body, nullptr, tag);
     if (CRYPTO_memcmp(tag, packet + body, (size_t)tagLen) != 0) return 0;
 
-    int plain = body - 4;
-    u32 word = GetBe32(packet + plain);
+    rtcpReplay.Accept(word & 0x7FFFFFFF);
     if (word & 0x80000000u) {
         RtcpIv(packet, word & 0x7FFFFFFF);
         rtcp.Crypt(packet + 8, plain - 8);

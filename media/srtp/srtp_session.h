@@ -1,6 +1,8 @@
 #pragma once
-// The SRTP session of ISrtpSession: RFC 3711 with key derivation rate 0, no replay list.
+// The SRTP session of ISrtpSession: RFC 3711 with key derivation rate 0 and a replay list of
+// 128 packets for SRTP and for SRTCP.
 #include "media/srtp/srtp.h"
+#include "media/srtp/srtp_replay.h"
 #include "sdk/common/crypto/cipher.h"
 #include "sdk/common/crypto/hash.h"
 
@@ -54,6 +56,8 @@ public:
     bool received;
     bool encryptRtcp;
     u32 srtcpIndex;
+    SrtpReplayWindow rtpReplay;
+    SrtpReplayWindow rtcpReplay;
 
 private:
     u32 EstimateRoc(u16 seq) const;

@@ -73,10 +73,16 @@ std::vector<std::vector<unsigned char>> protectedPackets(size_t total)
 void OursUnprotect(benchmark::State& state)
 {
     std::vector<std::vector<unsigned char>> packets = protectedPackets((size_t)state.range(0));
+    // Our replay list refuses the second round too: the session is recreated then, as libsrtp2's.
     std::unique_ptr<ISrtpSession> rx(ISrtpSession::Create(kKey, kSalt, nullptr));
     std::vector<unsigned char> work;
     size_t i = 0;
     for (auto _ : state) {
+        if (i && i % packets.size() == 0) {
+            state.PauseTiming();
+            rx.reset(ISrtpSession::Create(kKey, kSalt, nullptr));
+            state.ResumeTiming();
+        }
         work = packets[i++ % packets.size()];
         int n = rx->UnprotectRtp(work.data(), (int)work.size());
         if (!n) state.SkipWithError("unprotect failed");
@@ -89,13 +95,13 @@ void LibsrtpUnprotect(benchmark::State& state)
 {
     std::vector<std::vector<unsigned char>> packets = protectedPackets((size_t)state.range(0));
     // Replay protection would refuse the second round of packets; this peer is recreated then.
-    std::unique_ptr<LibSrtpPeer> rx(new LibSrtpPeer(kKey, kSalt, false, false));
+    std::unique_ptr<LibSrtpPeer> rx(new LibSrtpPeer(kKey, kSalt, false, false, 128));
     std::vector<unsigned char> work;
     size_t i = 0;
     for (auto _ : state) {
         if (i && i % packets.size() == 0) {
             state.PauseTiming();
-            rx.reset(new LibSrtpPeer(kKey, kSalt, false, false));
+            rx.reset(new LibSrtpPeer(kKey, kSalt, false, false, 128));
             state.ResumeTiming();
         }
         work = packets[i++ % packets.size()];

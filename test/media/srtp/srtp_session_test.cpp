@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -348,7 +349,9 @@ TEST(SrtpSession, RtcpIndexAndEncryptFlag)
     EXPECT_EQ(1u, tx->srtcpIndex);
     EXPECT_EQ(protectRtcp(session(nullptr).get(), rtcp), wrapped);
 
-    // Without the E flag the packet authenticates and comes back as it was.
+    // Without the E flag the packet authenticates and comes back as it was (a fresh receiver:
+    // index 9 lies far below the last one this one took).
+    rx = session(nullptr);
     Bytes plain = rtcp;
     plain.insert(plain.end(), {0, 0, 0, 9});
     byte tag[20];
@@ -359,3 +362,53 @@ TEST(SrtpSession, RtcpIndexAndEncryptFlag)
 }
 
 } // namespace
+
+// Each packet's index once, reordered within the 128 below the highest; again, or older: refused.
+TEST(SrtpSession, ReplayedAndTooOldPacketsAreRefused)
+{
+    std::unique_ptr<SrtpSession> tx = session(nullptr), rx = session(nullptr);
+    std::map<uint16_t, Bytes> sent;
+    for (uint16_t seq : {10, 11, 12, 13, 140}) sent[seq] = protect(tx.get(), rtpHeader(seq), payload(20));
+    struct Step {
+        uint16_t seq;
+        bool accepted;
+    } steps[] = {{10, true}, {12, true}, {12, false}, {11, true}, {10, false}, {140, true},
+                 {13, true},  {13, false}, {11, false}, {140, false}};
+    for (const Step& st : steps) {
+        Bytes p = sent[st.seq], before = p;
+        int len = rx->UnprotectRtp(p.data(), (int)p.size());
+        EXPECT_EQ(st.accepted ? 32 : 0, len) << st.seq;
+        if (!st.accepted) EXPECT_EQ(before, p) << st.seq;
+    }
+
+    std::vector<Bytes> rtcp;
+    for (int i = 0; i < 3; i++) rtcp.push_back(protectRtcp(tx.get(), payload(24)));
+    // A forged packet with the next index does not take the index from the real one.
+    Bytes forged = rtcp[2];
+    forged[10] ^= 1;
+    EXPECT_EQ(0, rx->UnprotectRtcp(forged.data(), (int)forged.size()));
+    struct RtcpStep {
+        size_t index;
+        bool accepted;
+    } rtcpSteps[] = {{0, true}, {2, true}, {0, false}, {1, true}, {2, false}};
+    for (const RtcpStep& st : rtcpSteps) {
+        Bytes q = rtcp[st.index];
+        EXPECT_EQ(st.accepted ? 24 : 0, rx->UnprotectRtcp(q.data(), (int)q.size())) << "rtcp " << st.index;
+    }
+}
+
+// The window's edges: shifts by less than, exactly and more than a word, and past the window.
+TEST(SrtpReplay, WindowEdges)
+{
+    struct Step {
+        u64 index;
+        bool fresh;
+    } steps[] = {{1000, true}, {1000, false}, {873, true},  {872, false}, {1064, true}, {1000, false},
+                 {937, true},  {937, false},  {936, false}, {1065, true}, {938, true},  {1192, true},
+                 {1065, false}, {1066, true}, {1064, false}, {1400, true}, {1273, true}, {1272, false}};
+    SrtpReplayWindow w;
+    for (const Step& st : steps) {
+        EXPECT_EQ(st.fresh, w.Fresh(st.index)) << st.index;
+        if (w.Fresh(st.index)) w.Accept(st.index);
+    }
+}

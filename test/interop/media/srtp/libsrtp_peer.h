@@ -8,8 +8,10 @@
 class LibSrtpPeer {
 public:
     // key 16 bytes, salt 14 bytes; tag32 selects AES_CM_128_HMAC_SHA1_32 for RTP (SRTCP keeps
-    // the 80-bit tag, as RFC 5764 asks).
-    LibSrtpPeer(const unsigned char* key, const unsigned char* salt, bool tag32, bool outbound)
+    // the 80-bit tag, as RFC 5764 asks). window: the SRTP replay window (libsrtp2's default is
+    // 128; its SRTCP window is always 128).
+    LibSrtpPeer(const unsigned char* key, const unsigned char* salt, bool tag32, bool outbound,
+                unsigned long window = 1024)
     {
         static bool initialised = srtp_init() == srtp_err_status_ok;
         ok = initialised;
@@ -23,7 +25,7 @@ public:
         srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
         policy.ssrc.type = outbound ? ssrc_any_outbound : ssrc_any_inbound;
         policy.key = master;
-        policy.window_size = 1024;
+        policy.window_size = window;
         policy.allow_repeat_tx = 1;
         ok = ok && srtp_create(&session, &policy) == srtp_err_status_ok;
     }

@@ -1,8 +1,10 @@
 // Our SRTP session against libsrtp2: each protects, the other unprotects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "media/srtp/srtp.h"
@@ -183,6 +185,64 @@ TEST(SrtpInterop, TamperedPacketsFailOnBothSides)
             m[i] ^= 0x10;
             EXPECT_EQ(0, ourRx->UnprotectRtcp(m.data(), (int)m.size())) << prof.name << " rtcp byte " << i;
         }
+    }
+}
+
+// Packets delivered as a bad network and an attacker would: in order, late, twice, long after;
+// our receiver accepts exactly those that libsrtp2's (its default window of 128) accepts, SRTP
+// across the sequence wrap and SRTCP, and refuses every copy of a packet already taken.
+TEST(SrtpInterop, ReplaysAndLatePacketsAsLibsrtpJudgesThem)
+{
+    // The order of delivery of packets 0..count-1: mostly the next, at times a gap, at times one
+    // from up to 170 back.
+    auto order = [](int count) {
+        std::mt19937 random(44);
+        std::vector<int> out;
+        int next = 0;
+        while (next < count) {
+            unsigned r = random() % 10;
+            if (r < 6) out.push_back(next++);
+            else if (r < 7) next += 1 + (int)(random() % 3);
+            else if (next) out.push_back(std::max(0, next - 1 - (int)(random() % 170)));
+        }
+        return out;
+    };
+    for (auto& prof : kProfiles) {
+        LibSrtpPeer tx(kKey, kSalt, prof.tag32, true);
+        ASSERT_TRUE(tx.ok);
+        const int count = 600;
+        std::vector<Bytes> rtp, rtcp;
+        for (int i = 0; i < count; i++) {
+            Bytes p = {0x80, 0x60, 0, 0, 0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+            uint16_t seq = (uint16_t)(0xFF00 + i);
+            p[2] = (unsigned char)(seq >> 8);
+            p[3] = (unsigned char)seq;
+            p.resize(12 + 20, (unsigned char)i);
+            ASSERT_TRUE(tx.Protect(p));
+            rtp.push_back(p);
+            Bytes r = rtcpPacket(i);
+            ASSERT_TRUE(tx.Protect(r, true));
+            rtcp.push_back(r);
+        }
+        LibSrtpPeer theirs(kKey, kSalt, prof.tag32, false, 128);
+        ASSERT_TRUE(theirs.ok);
+        std::unique_ptr<ISrtpSession> rx(ISrtpSession::Create(kKey, kSalt, prof.name));
+        int refused = 0;
+        std::vector<bool> taken(count);
+        for (bool isRtcp : {false, true}) {
+            std::fill(taken.begin(), taken.end(), false);
+            for (int i : order(count)) {
+                Bytes a = (isRtcp ? rtcp : rtp)[(size_t)i], b = a;
+                bool ourVerdict = (isRtcp ? rx->UnprotectRtcp(a.data(), (int)a.size())
+                                          : rx->UnprotectRtp(a.data(), (int)a.size())) > 0;
+                bool libVerdict = theirs.Unprotect(b, isRtcp);
+                EXPECT_EQ(libVerdict, ourVerdict) << prof.name << (isRtcp ? " rtcp " : " rtp ") << i;
+                if (taken[(size_t)i]) EXPECT_FALSE(ourVerdict) << prof.name << " replayed " << i;
+                taken[(size_t)i] = taken[(size_t)i] || ourVerdict;
+                refused += !ourVerdict;
+            }
+        }
+        EXPECT_GT(refused, 100) << "the order replays too little to judge";
     }
 }
 
