@@ -4,15 +4,6 @@
 #include "audio/audioio/audio_io_service.h"
 #include "sdk/common/log/debug.h"
 
-namespace {
-
-i16 Saturate(i32 v)
-{
-    return static_cast<i16>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
-}
-
-}  // namespace
-
 void AudioIo::AudioExec(IAudioExec*)
 {
     if (!phone) return;
@@ -49,31 +40,28 @@ void AudioIo::AudioExec(IAudioExec*)
     if (micMute) memset(outgoing, 0, inCount * sizeof(i16));
 
     // Each channel sends the local signal and every other party (N-1).
+    if (activeCount > 1) {
+        mix.Start(outgoing, inCount);
+        for (unsigned j = 0; j < slotsUsed; j++)
+            if (slots[j].channel && slots[j].active) mix.Add(slots[j].channel->GetReceiveSamplesCodecRate());
+    }
     for (unsigned i = 0; i < slotsUsed; i++) {
         if (!slots[i].channel || !slots[i].active) continue;
         if (activeCount == 1) {
             slots[i].channel->SendFrame(outgoing);
             continue;
         }
-        for (unsigned n = 0; n < inCount; n++) {
-            i32 sum = outgoing[n];
-            for (unsigned j = 0; j < slotsUsed; j++)
-                if (j != i && slots[j].channel && slots[j].active)
-                    sum += slots[j].channel->GetReceiveSamplesCodecRate()[n];
-            mixed[n] = Saturate(sum);
-        }
+        mix.Without(slots[i].channel->GetReceiveSamplesCodecRate(), mixed);
         slots[i].channel->SendFrame(mixed);
     }
 
     // Towards the loudspeaker: every party.
     memset(out, 0, outCount * sizeof(i16));
     if (activeCount) {
-        for (unsigned n = 0; n < outCount; n++) {
-            i32 sum = 0;
-            for (unsigned j = 0; j < slotsUsed; j++)
-                if (slots[j].channel && slots[j].active) sum += slots[j].channel->GetReceiveSamples()[n];
-            out[n] = Saturate(sum);
-        }
+        mix.Start(nullptr, outCount);
+        for (unsigned j = 0; j < slotsUsed; j++)
+            if (slots[j].channel && slots[j].active) mix.Add(slots[j].channel->GetReceiveSamples());
+        mix.Result(out);
     }
 
     if (loopApplied) {

@@ -3,6 +3,7 @@
 // channels and the device start and stop in audio_io_channels.cpp, the frame work and the tones
 // in audio_io_frame.cpp.
 #include "audio/audioio/audio_io.h"
+#include "audio/audioio/conference_mix.h"
 #include "audio/audioio/tone_generator.h"
 #include "audio/selected_device_io.h"
 #include "sdk/common/loop/io_exec.h"
@@ -158,4 +159,5 @@ private:
     i16 loopBuffer[kLoopSamples];
     i16 outgoing[AudioIoChannel::kReceiveCapacity];
     i16 mixed[AudioIoChannel::kReceiveCapacity];
+    ConferenceMix mix;
 };

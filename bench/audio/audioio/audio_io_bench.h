@@ -1,23 +1,22 @@
 #pragma once
-// The two sides of the conference benchmark: eight G.722 parties at 16 kHz, each sending one
-// 20 ms packet per frame; every frame decodes all of them, mixes what each party hears (the
-// microphone and the other seven) and the loudspeaker, and encodes one packet per party.
+// The two sides of the conference benchmark: G.722 parties at 16 kHz, each sending one 20 ms
+// packet per frame; every frame decodes all of them, mixes what each party hears (the
+// microphone and the others) and the loudspeaker, and encodes one packet per party.
 #include <memory>
 #include <vector>
 
 #include "sdk/common/base/types.h"
 
-constexpr int kParties = 8;
 constexpr int kPacketFrames = 50;  // one second of packets per party, cycled
 
 // The parties' packets (160 octets each) and the microphone, one second of each.
 struct ConferenceInput {
-    ConferenceInput();
-    std::vector<u8> packets[kParties];  // kPacketFrames x 160 octets
-    std::vector<i16> microphone;        // kPacketFrames x 320 samples
+    explicit ConferenceInput(int parties);
+    std::vector<std::vector<u8>> packets;  // per party: kPacketFrames x 160 octets
+    std::vector<i16> microphone;           // kPacketFrames x 320 samples
 };
 
-// The audio service over a platform device stand-in with eight open channels.
+// The audio service over a platform device stand-in with one open channel per party.
 class ServiceConference {
 public:
     explicit ServiceConference(const ConferenceInput& input);

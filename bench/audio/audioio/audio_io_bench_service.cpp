@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "audio/audioio/audio_io.h"
 #include "bench/audio/audioio/audio_io_bench.h"
@@ -24,7 +25,7 @@ struct ServiceConference::Impl {
     FakeAudioPhone phone;
     Discard sink;
     IAudioIo* io = nullptr;
-    IAudioIoChannel* channels[kParties] = {};
+    std::vector<IAudioIoChannel*> channels;
     int frame = 0;
     u32 timestamp = 0;
 };
@@ -33,6 +34,7 @@ ServiceConference::ServiceConference(const ConferenceInput& input) : impl(new Im
 {
     Impl& m = *impl;
     m.io = IAudioIo::Create(m.mux, &m.phone, 160, &m.settings);
+    m.channels.resize(input.packets.size());
     for (IAudioIoChannel*& ch : m.channels) {
         ch = m.io->CreateChannel(&m.sink);
         m.io->InitializeChannel(ch, 22, false, 20);
@@ -55,7 +57,7 @@ ServiceConference::~ServiceConference()
 void ServiceConference::Frame()
 {
     Impl& m = *impl;
-    for (int p = 0; p < kParties; p++)
+    for (size_t p = 0; p < m.channels.size(); p++)
         m.channels[p]->RtpRecv(m.input.packets[p].data() + m.frame * 160, 160, m.timestamp, 0, false);
     memcpy(m.phone.input, m.input.microphone.data() + m.frame * 320, 320 * sizeof(i16));
     m.phone.Frame();
