@@ -1,11 +1,9 @@
 // Our media sessions against aiortc's baseline (python3-aiortc, through the peer script of the
-// interop tests, two RTCPeerConnections in one Python process):
-//   - AiortcConnect: the time from createOffer to both connected (ICE and DTLS-SRTP), the
-//     counterpart of InitializeToConnected in media_connect_bench.cpp;
-//   - StreamCpu/ours and StreamCpu/aiortc: the CPU that one 50-packet/s PCMU stream costs,
-//     sender and receiver together in one process (SRTP both ways, RTCP reports, ICE consent),
-//     as CPU seconds per second of stream above the same connected pair idle. aiortc also
-//     encodes and decodes the audio; our sessions carry payloads coded elsewhere.
+// interop tests, two RTCPeerConnections in one Python process): StreamCpu/ours and
+// StreamCpu/aiortc, the CPU that one 50-packet/s PCMU stream costs, sender and receiver
+// together in one process (SRTP both ways, RTCP reports, ICE consent), as CPU seconds per second of stream above the same connected pair idle. aiortc also encodes and
+// decodes the audio; our sessions carry payloads coded elsewhere. The set-up times of both are
+// in media_connect_bench.cpp.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/media/session/aiortc_bench_script.h"
 #include "media/session/media_provider.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "sdk/common/log/debug.h"
@@ -24,7 +23,6 @@
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/socket/udpsocket_provider.h"
-#include "test/interop/media/session/aiortc_peer.h"
 #include "test/media/session/media_config_copy.h"
 #include "test/media/session/media_user.h"
 
@@ -43,34 +41,6 @@ double WallSeconds()
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
-
-// The script's one result line in bench mode.
-AiortcEvent AiortcBench(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = AiortcPeer::Command("127.0.0.4", false);
-    argv.insert(argv.end(), args.begin(), args.end());
-    PeerProcess script(argv);
-    std::string line;
-    AiortcEvent e;
-    while (script.ReadLine(&line, 60000)) {
-        e = AiortcPeer::Flatten(line);
-        if (!e.empty()) break;
-    }
-    return e;
-}
-
-void AiortcConnect(benchmark::State& state)
-{
-    for (auto _ : state) {
-        AiortcEvent e = AiortcBench({"--bench", "connect", "--rounds", "1"});
-        if (!e.count("connect_seconds")) {
-            state.SkipWithError("aiortc did not connect");
-            break;
-        }
-        state.SetIterationTime(atof(e["connect_seconds"].c_str()));
-    }
-}
-BENCHMARK(AiortcConnect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Two of our audio sessions on 127.0.0.2 and 127.0.0.3 on one loop run; a tick every 20 ms
 // sends one PCMU frame from the first to the second while streaming is on, and moves through

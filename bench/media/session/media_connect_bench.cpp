@@ -7,11 +7,16 @@
 // both sessions after it.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "bench/media/session/aiortc_bench_script.h"
 #include "media/session/media_provider.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "sdk/common/log/debug.h"
@@ -81,40 +86,127 @@ double Connect(IMediaProvider* provider, ISSLSocketContext* contexts[2])
     return failed ? -1 : elapsed;
 }
 
+std::string Certificate()
+{
+    size_t len = 0;
+    byte* p = GetSSLProvider()->CreateCertificate(nullptr, &len, 0);
+    std::string pem((const char*)p, len);
+    free(p);
+    return pem;
+}
+
+// One call set-up with fresh contexts, made outside the timed part as the service host makes
+// its own at its start: with the certificate pem, or bare (each session then makes one inside
+// Initialize).
+double ConnectWith(IMediaProvider* provider, const std::string& pem)
+{
+    ISSLSocketContext* contexts[2];
+    for (ISSLSocketContext*& c : contexts) {
+        c = GetSSLProvider()->CreateSSLSocketContext(nullptr);
+        c->SetDTLS(true);
+        if (!pem.empty()) {
+            c->SetServerCertificate((const byte*)pem.data(), pem.size(), nullptr);
+            c->SetClientCertificate((const byte*)pem.data(), pem.size(), nullptr);
+        }
+    }
+    double seconds = Connect(provider, contexts);
+    for (ISSLSocketContext* c : contexts) delete c;
+    return seconds;
+}
+
+struct Interfaces {
+    Interfaces() { PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}}); }
+    ~Interfaces() { PlatformUseRealInterfaces(); }
+};
+
 void InitializeToConnected(benchmark::State& state)
 {
     Debug::Instance()->SetLogging(false);
-    PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}});
+    Interfaces interfaces;
     std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
-    std::string pem;
-    size_t len = 0;
-    byte* p = GetSSLProvider()->CreateCertificate(nullptr, &len, 0);
-    pem.assign((const char*)p, len);
-    free(p);
+    std::string pem = state.range(0) ? Certificate() : "";
     for (auto _ : state) {
-        // Made outside the timed part; bare ones get their certificate inside Initialize.
-        state.PauseTiming();
-        ISSLSocketContext* contexts[2];
-        for (ISSLSocketContext*& c : contexts) {
-            c = GetSSLProvider()->CreateSSLSocketContext(nullptr);
-            c->SetDTLS(true);
-            if (state.range(0)) {
-                c->SetServerCertificate((const byte*)pem.data(), pem.size(), nullptr);
-                c->SetClientCertificate((const byte*)pem.data(), pem.size(), nullptr);
-            }
-        }
-        state.ResumeTiming();
-        double seconds = Connect(provider.get(), contexts);
-        for (ISSLSocketContext* c : contexts) delete c;
+        double seconds = ConnectWith(provider.get(), pem);
         if (seconds < 0) {
             state.SkipWithError("the sessions did not connect");
             break;
         }
         state.SetIterationTime(seconds);
     }
-    PlatformUseRealInterfaces();
 }
 // Argument 1: the contexts carry a certificate; 0: each session makes one.
 BENCHMARK(InitializeToConnected)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// This program started again for one cold set-up: the process's first call (the contexts with
+// their certificate made first, as the service host makes them at its start); prints the seconds.
+int ColdConnect()
+{
+    Debug::Instance()->SetLogging(false);
+    Interfaces interfaces;
+    std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
+    double seconds = ConnectWith(provider.get(), Certificate());
+    printf("%.6f\n", seconds);
+    return seconds < 0;
+}
+
+std::string self;
+
+// Our set-up against aiortc's, both cold and both warm, alternating in one run: each iteration
+// runs one cold call of ours (this program started again), aiortc's script for four rounds (its
+// first is cold: a fresh Python process, imports done; the other three warm) and one warm call of
+// ours in this process. Both time from the start of the set-up (our Initialize, aiortc's
+// createOffer) to both sides connected, two endpoints in one process. aiortc makes a certificate
+// per connection; our contexts carry theirs from the start. The time column is our warm set-up.
+void SetUpAgainstAiortc(benchmark::State& state)
+{
+    Debug::Instance()->SetLogging(false);
+    Interfaces interfaces;
+    std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
+    std::string pem = Certificate();
+    if (ConnectWith(provider.get(), pem) < 0) {  // warms this process up
+        state.SkipWithError("the sessions did not connect");
+        return;
+    }
+    double oursCold = 0, oursWarm = 0, aiortcCold = 0, aiortcWarm = 0;
+    for (auto _ : state) {
+        PeerProcess child({self, "--cold-connect"});
+        std::string line;
+        double cold = child.ReadLine(&line, 60000) ? atof(line.c_str()) : -1;
+        AiortcEvent e = AiortcBench({"--bench", "connect", "--rounds", "4"});
+        double warm = ConnectWith(provider.get(), pem);
+        if (cold <= 0 || warm < 0 || !e.count("first_seconds")) {
+            state.SkipWithError(cold <= 0 ? "our cold call did not connect"
+                                : warm < 0 ? "our warm call did not connect"
+                                           : "aiortc did not connect");
+            return;
+        }
+        oursCold += cold;
+        oursWarm += warm;
+        aiortcCold += atof(e["first_seconds"].c_str());
+        aiortcWarm += atof(e["later_seconds"].c_str());
+        state.SetIterationTime(warm);
+    }
+    double n = (double)state.iterations();
+    state.counters["ours_cold_ms"] = 1000 * oursCold / n;
+    state.counters["aiortc_cold_ms"] = 1000 * aiortcCold / n;
+    state.counters["ours_warm_ms"] = 1000 * oursWarm / n;
+    state.counters["aiortc_warm_ms"] = 1000 * aiortcWarm / n;
+    state.counters["cold_ratio"] = aiortcCold / oursCold;
+    state.counters["warm_ratio"] = aiortcWarm / oursWarm;
+}
+BENCHMARK(SetUpAgainstAiortc)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && !strcmp(argv[1], "--cold-connect")) return ColdConnect();
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    self.assign(path, n > 0 ? (size_t)n : 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

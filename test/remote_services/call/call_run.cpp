@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "media/media_names.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_tone.h"
@@ -53,15 +52,23 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
         out.failure = "hublioPlugin did not greet the session";
         return out;
     }
-    step("greeted; starting the call (CreateMedia); waiting for MediaInitializeComplete");
+    // aiortc's Python start-up is no part of the set-up: it answers once before "CreateMedia".
+    step("greeted; waiting for aiortc to start");
+    aiortc->Request(R"({"op": "ready"})");
+    AiortcEvent ready;
+    if (!aiortc->Wait("ready", &ready, ms)) {
+        out.failure = "aiortc did not start";
+        return out;
+    }
+    step("aiortc started; starting the call (CreateMedia); waiting for MediaInitializeComplete");
     Clock::time_point started = Clock::now();
-    call->StartCall(CODEC_G711U, plan.exclude);
+    call->StartCall(plan.coder, plan.exclude);
     if (!call->WaitFor("MediaInitializeComplete", ms)) {
         out.failure = "no MediaInitializeComplete";
         return out;
     }
     step("media initialized; negotiating with aiortc");
-    if (!call->Negotiate(aiortc, CODEC_G711U, &out.failure)) return out;
+    if (!call->Negotiate(aiortc, plan.coder, &out.failure)) return out;
     step("aiortc answered; waiting for MediaConnectResult");
     if (!call->WaitFor("MediaConnectResult", ms)) {
         out.failure = "no MediaConnectResult";

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "media/media_names.h"
+
 class AiortcPeer;
 class CallHarness;
 
@@ -14,6 +16,7 @@ struct CallPlan {
     // (HUBLIO_AUDIO_SPEAKER); empty: what it plays is not checked.
     std::string speakerFile;
     int patienceMs = 60000;  // per step: the first waits for Python to import aiortc
+    int coder = CODEC_G711U;  // the call's codec
     // Once the audio flows both ways, before the hang-up (a benchmark measures here).
     std::function<void()> established;
     // Each step as it passes, and the step the call waits for next ("waiting for ...").
@@ -22,7 +25,7 @@ struct CallPlan {
 
 struct CallOutcome {
     std::string failure;  // empty when the call did all
-    double setupSeconds = 0;  // from "CreateMedia" to "MediaConnectResult"
+    double setupSeconds = 0;  // from "CreateMedia" (aiortc started and answering) to "MediaConnectResult"
     std::string heard;        // what aiortc reported of the audio it received
     double speakerToneShare = 0;  // of the last second hublioPlugin's speaker played
 };

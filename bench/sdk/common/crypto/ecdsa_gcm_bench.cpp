@@ -1,7 +1,11 @@
 // P-256 ECDSA signing and verification, and AES-128-GCM over 1200-byte packets, against OpenSSL
-// in the same program. OpenSSL's P-256 is taken twice: its named curve (assembly on x86-64) and
-// the same curve from explicit parameters, which runs its portable code. Run it once more with
-// OPENSSL_ia32cap=~0x200000200000000 for OpenSSL's GCM without AES and carry-less multiply.
+// in the same program. OpenSSL's P-256 is taken twice: its named curve (assembly on x86-64), as a
+// user of OpenSSL runs it, and the same curve from explicit parameters, which runs its portable
+// code. OpenSSL's GCM runs as a user runs it (AES-NI and carry-less multiply when the processor
+// has them); run the program once more with OPENSSL_ia32cap=~0x200000200000000 for its portable
+// GCM. Each OpenSSL row's label says which path it took. The goals are set against the portable
+// paths (within 2x for the curve, at least as fast for GCM); the other rows show how far a user
+// of OpenSSL's fast paths is ahead.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -9,6 +13,7 @@
 #include <openssl/evp.h>
 #include <openssl/obj_mac.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -72,8 +77,14 @@ EC_KEY* OpenSslKey(bool portable)
     return key;
 }
 
+const char* CurvePath(benchmark::State& state)
+{
+    return state.range(0) ? "portable (explicit parameters)" : "as a user runs it (named curve)";
+}
+
 void SignOpenSsl(benchmark::State& state)
 {
+    state.SetLabel(CurvePath(state));
     EC_KEY* key = OpenSslKey(state.range(0));
     for (auto _ : state) {
         ECDSA_SIG* sig = ECDSA_do_sign(kHash, sizeof(kHash), key);
@@ -85,6 +96,7 @@ void SignOpenSsl(benchmark::State& state)
 
 void VerifyOpenSsl(benchmark::State& state)
 {
+    state.SetLabel(CurvePath(state));
     EC_KEY* key = OpenSslKey(state.range(0));
     ECDSA_SIG* sig = ECDSA_do_sign(kHash, sizeof(kHash), key);
     for (auto _ : state) {
@@ -113,6 +125,8 @@ void GcmOurs(benchmark::State& state)
 
 void GcmOpenSsl(benchmark::State& state)
 {
+    state.SetLabel(getenv("OPENSSL_ia32cap") ? "OPENSSL_ia32cap set (portable when it masks AES-NI and PCLMULQDQ)"
+                                             : "as a user runs it (AES-NI)");
     std::vector<byte> in((size_t)state.range(0), 0x5a), out(in.size() + 16);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     EVP_EncryptInit_ex(ctx, EVP_aes_128_gcm(), nullptr, kKey, kIv);

@@ -14,6 +14,7 @@ Requests on stdin, one JSON object a line ("op"):
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
                                   with "recent": the frames decoded since the last stats, their
                                   mean energy and "amplitude": {"500": ...} for each frequency asked.
+  {"op": "ready"}                 prints {"ev": "ready"} (the script has started and reads).
   {"op": "close"}                 closes and prints {"ev": "closed"}; the script then ends.
 Events on stdout: {"ev": "state", "state": ...} (connection state), {"ev": "open", "label": ...,
 "id": ..., "ordered": ...} (a channel of either side is open), {"ev": "message", "label": ...,
@@ -24,7 +25,9 @@ drops those packets after decryption).
 Host candidates are only the address given (--addr), never the machine's own.
 
 With --bench connect --rounds N: two connections in this process on --addr, N times; the mean
-seconds from createOffer to both connected, one JSON line. With --bench stream S: one PCMU stream from one
+seconds from createOffer to both connected, the first round's (cold: the process's first
+connection, its lazy work included; Python's start-up and imports excluded) and the mean of the
+later rounds' (warm), one JSON line. With --bench stream S: one PCMU stream from one
 connection to the other for S seconds; prints the process CPU seconds per second of stream
 (after subtracting the same connections idle) and the packets received.
 """
@@ -169,6 +172,9 @@ class Peer:
                         continue
                     data = bytes(frame.planes[0])
                     values = struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
+                    # The first channel at RATE (Opus decodes to 48 kHz stereo): what the
+                    # amplitudes are measured on.
+                    values = values[:: len(frame.layout.channels) * max(1, frame.sample_rate // RATE)]
                     self.energy += sum(v * v for v in values) / max(1, len(values))
                     self.recent_frames += 1
                     self.recent.extend(values)
@@ -232,6 +238,8 @@ class Peer:
             self.channels[req["label"]].send(m)
         elif op == "stats":
             await self.stats(req)
+        elif op == "ready":
+            say({"ev": "ready"})
         elif op == "close":
             await self.pc.close()
             say({"ev": "closed"})
@@ -288,7 +296,9 @@ async def bench_connect(rounds):
         times.append(time.perf_counter() - start)
         await a.pc.close()
         await b.pc.close()
-    say({"connect_seconds": sum(times) / len(times), "rounds": len(times)})
+    later = times[1:] or times
+    say({"connect_seconds": sum(times) / len(times), "rounds": len(times), "first_seconds": times[0],
+         "later_seconds": sum(later) / len(later)})
 
 
 async def bench_stream(seconds):

@@ -28,6 +28,7 @@ int Usage(const char* program, FILE* to = stderr, int status = 2)
 {
     fprintf(to,
             "usage: %s [--socket <path> | --driver] [--peer <address>] [--speaker <file>] [--seconds <n>]\n"
+            "          [--codec <name>]\n"
             "       %s --write-tone <file>\n"
             "  --socket      hublioPlugin's socket (default: the Documents folder's \"citrix\", found as\n"
             "                hublioPlugin finds it: $HUBLIO_DOCUMENTS, else under $HOME)\n"
@@ -38,9 +39,24 @@ int Usage(const char* program, FILE* to = stderr, int status = 2)
             "  --speaker     the file hublioPlugin's speaker records into (its HUBLIO_AUDIO_SPEAKER):\n"
             "                aiortc's tone must be heard there\n"
             "  --seconds     how long the call stays up once the audio flows (default 2)\n"
+            "  --codec       the call's codec, one aiortc has: pcmu (G.711 mu-law, the default), pcma\n"
+            "                (G.711 A-law), opus (Opus at 16 kHz)\n"
             "  --write-tone  writes one second of the 1 kHz test tone for HUBLIO_AUDIO_MICROPHONE\n",
             program, program);
     return status;
+}
+
+// The codec number of a name given to --codec; 0 for a name this program cannot call with.
+int CodecNumber(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        int coder;
+    } codecs[] = {{"pcmu", CODEC_G711U}, {"g711u", CODEC_G711U}, {"pcma", CODEC_G711A},
+                  {"g711a", CODEC_G711A}, {"opus", CODEC_OPUS_WB}};
+    for (const auto& c : codecs)
+        if (name == c.name) return c.coder;
+    return 0;
 }
 
 }  // namespace
@@ -64,6 +80,14 @@ int main(int argc, char** argv)
         else if (option == "--peer") peer = value;
         else if (option == "--speaker") plan.speakerFile = value;
         else if (option == "--seconds") seconds = atof(value);
+        else if (option == "--codec") {
+            plan.coder = CodecNumber(value);
+            if (!plan.coder) {
+                fprintf(stderr, "%s: no call with codec \"%s\": the far peer is aiortc, which has pcmu, pcma and opus only\n",
+                        argv[0], value);
+                return 2;
+            }
+        }
         else if (option == "--write-tone") {
             WritePcm16File(value, ToneSamples(48000, 48000, 0.25));
             return 0;
