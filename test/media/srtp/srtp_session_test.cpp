@@ -378,7 +378,9 @@ TEST(SrtpSession, ReplayedAndTooOldPacketsAreRefused)
         Bytes p = sent[st.seq], before = p;
         int len = rx->UnprotectRtp(p.data(), (int)p.size());
         EXPECT_EQ(st.accepted ? 32 : 0, len) << st.seq;
-        if (!st.accepted) EXPECT_EQ(before, p) << st.seq;
+        if (!st.accepted) {
+            EXPECT_EQ(before, p) << st.seq;
+        }
     }
 
     std::vector<Bytes> rtcp;

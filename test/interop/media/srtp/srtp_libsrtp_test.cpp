@@ -237,7 +237,9 @@ TEST(SrtpInterop, ReplaysAndLatePacketsAsLibsrtpJudgesThem)
                                           : rx->UnprotectRtp(a.data(), (int)a.size())) > 0;
                 bool libVerdict = theirs.Unprotect(b, isRtcp);
                 EXPECT_EQ(libVerdict, ourVerdict) << prof.name << (isRtcp ? " rtcp " : " rtp ") << i;
-                if (taken[(size_t)i]) EXPECT_FALSE(ourVerdict) << prof.name << " replayed " << i;
+                if (taken[(size_t)i]) {
+                    EXPECT_FALSE(ourVerdict) << prof.name << " replayed " << i;
+                }
                 taken[(size_t)i] = taken[(size_t)i] || ourVerdict;
                 refused += !ourVerdict;
             }
