@@ -1,0 +1,117 @@
+// Reference counting, numbers, booleans, dictionaries, time and the sessions' output thread.
+#include "platform/video_toolbox/vt_objects.h"
+
+namespace {
+CFBooleanObject trueObject(true);
+CFBooleanObject falseObject(false);
+CFBooleanObject defaultAllocator(true);
+CFBooleanObject nullAllocator(false);
+} // namespace
+
+const CFAllocatorRef kCFAllocatorDefault = nullptr;
+const CFAllocatorRef kCFAllocatorNull = &nullAllocator;
+const CFBooleanRef kCFBooleanTrue = &trueObject;
+const CFBooleanRef kCFBooleanFalse = &falseObject;
+const CMTime kCMTimeInvalid = {0, 0, 0, 0};
+
+CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* value)
+{
+    auto* n = new CFNumberObject;
+    n->value = type == kCFNumberSInt64Type ? *(const int64_t*)value : *(const int32_t*)value;
+    return n;
+}
+
+int64_t CFNumberValue(CFTypeRef number)
+{
+    auto* n = dynamic_cast<const CFNumberObject*>(static_cast<const CFObject*>(number));
+    return n ? n->value : 0;
+}
+
+bool CFBooleanValue(CFTypeRef boolean)
+{
+    auto* b = dynamic_cast<const CFBooleanObject*>(static_cast<const CFObject*>(boolean));
+    return b && b->value;
+}
+
+CFTypeRef CFRetain(CFTypeRef ref)
+{
+    if (auto* object = static_cast<const CFObject*>(ref)) object->refs.fetch_add(1, std::memory_order_relaxed);
+    return ref;
+}
+
+void CFRelease(CFTypeRef ref)
+{
+    auto* object = static_cast<const CFObject*>(ref);
+    if (!object || object->constant) return;
+    if (object->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete object;
+}
+
+Boolean CFEqual(CFTypeRef a, CFTypeRef b)
+{
+    return a == b;
+}
+
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values, CFIndex n, const void*,
+                                   const void*)
+{
+    auto* d = new CFDictionaryObject;
+    for (CFIndex i = 0; i < n; i++) d->values[(const char*)keys[i]] = values[i];
+    return d;
+}
+
+const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key)
+{
+    auto* d = dynamic_cast<const CFDictionaryObject*>(dict);
+    if (!d || !key) return nullptr;  // keys are the constant strings
+    auto it = d->values.find((const char*)key);
+    return it == d->values.end() ? nullptr : it->second;
+}
+
+CMTime CMTimeMake(int64_t value, int32_t timescale)
+{
+    return {value, timescale, kCMTimeFlags_Valid, 0};
+}
+
+SessionThread::SessionThread() : thread([this] { Run(); }) {}
+
+SessionThread::~SessionThread()
+{
+    {
+        std::lock_guard<std::mutex> l(lock);
+        ending = true;
+    }
+    changed.notify_all();
+    thread.join();
+}
+
+void SessionThread::Async(std::function<void()> job)
+{
+    {
+        std::lock_guard<std::mutex> l(lock);
+        jobs.push_back(std::move(job));
+    }
+    changed.notify_all();
+}
+
+void SessionThread::WaitIdle()
+{
+    std::unique_lock<std::mutex> l(lock);
+    changed.wait(l, [this] { return jobs.empty() && !busy; });
+}
+
+void SessionThread::Run()
+{
+    std::unique_lock<std::mutex> l(lock);
+    for (;;) {
+        changed.wait(l, [this] { return ending || !jobs.empty(); });
+        if (jobs.empty()) return;
+        std::function<void()> job = std::move(jobs.front());
+        jobs.pop_front();
+        busy = true;
+        l.unlock();
+        job();
+        l.lock();
+        busy = false;
+        changed.notify_all();
+    }
+}

@@ -1,0 +1,20 @@
+#include "video/media_coder.h"
+
+#include "video/video_decoder.h"
+#include "video/video_encoder_h264.h"
+#include "video/video_encoder_vpx.h"
+#include "video/video_format.h"
+
+IMediaEncoder* IMediaEncoder::Create(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, int coder)
+{
+    if (coder == VIDEO_CODER_VP9) return new VideoEncoderVPX(mux, user, log, true);
+    if (coder == VIDEO_CODER_VP8) return new VideoEncoderVPX(mux, user, log, false);
+    return new VideoEncoderH264(mux, user, log);
+}
+
+IMediaDecoder* IMediaDecoder::Create(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder)
+{
+    if (coder == VIDEO_CODER_VP9) return new VideoDecoderVPX(mux, user, log, true);
+    if (coder == VIDEO_CODER_VP8) return new VideoDecoderVPX(mux, user, log, false);
+    return new VideoDecoderH264(mux, user, log);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The coder objects of the video stack and their users. Every object with Close finishes
+// asynchronously: its close result tells the user that it may now be deleted, and no callback
+// follows. Core thread.
+#include "sdk/common/base/types.h"
+
+class IoMux;
+class IInstanceLog;
+struct VideoFormat;
+class IMediaEncoder;
+class IMediaDecoder;
+class IMediaTranscoder;
+
+class UMediaEncoder {
+public:
+    // One coded frame, valid during the call.
+    virtual void EncodeResult(IMediaEncoder* encoder, const void* data, int len, u32 timestamp, u32 duration) = 0;
+    virtual void MediaEncoderCloseResult(IMediaEncoder* encoder) = 0;
+
+protected:
+    ~UMediaEncoder() = default;
+};
+
+class IMediaEncoder {
+public:
+    // 130: VP9-named VP8, 129: VP8, anything else: H.264.
+    static IMediaEncoder* Create(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, int coder);
+    virtual ~IMediaEncoder() = default;
+    virtual bool Initialize(const VideoFormat* format) = 0;
+    virtual void EncodeSample(const void* data, int len, u32 timestamp, u32 duration, const VideoFormat* format) = 0;
+    virtual void PacketLostIndication() = 0;
+    virtual bool FullIntraRequest() = 0;
+    // One RTCP generic-NACK item: u16 PID and u16 BLP, big-endian.
+    virtual void RtpNackMessage(const void* nackItem) = 0;
+    // 8 bytes, big-endian: u32 length, u16 last and u16 first sequence number of the last key frame.
+    virtual void KeyFrameSequences(const void* record) = 0;
+    virtual int GetCoder() = 0;
+    virtual void Close() = 0;
+};
+
+class UMediaDecoder {
+public:
+    // One decoded I420 picture; data and format are valid during the call.
+    virtual void DecodeResult(IMediaDecoder* decoder, const void* data, int len, u32 timestamp, u32 duration,
+                              const VideoFormat* format) = 0;
+    virtual void MediaDecoderCloseResult(IMediaDecoder* decoder) = 0;
+
+protected:
+    ~UMediaDecoder() = default;
+};
+
+class IMediaDecoder {
+public:
+    // 130: VP9-named VP8, 129: VP8, anything else: H.264.
+    static IMediaDecoder* Create(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder);
+    virtual ~IMediaDecoder() = default;
+    virtual void DecodeFrame(const void* data, int len, u32 timestamp) = 0;
+    // One RTP payload without its header; seqDiff is 0 when it directly follows the previous one.
+    virtual void Recv(const void* payload, int len, u32 timestamp, i16 seqDiff, bool marker) = 0;
+    virtual int GetCoder() = 0;
+    virtual void Close() = 0;
+};
+
+class UMediaTranscoder {
+public:
+    virtual void TranscodeResult(IMediaTranscoder* transcoder, const void* data, int len, u32 timestamp,
+                                 u32 duration, i16 seqDiff, int width, int height, int stride, u32 flags) = 0;
+    virtual void TranscoderCloseResult(IMediaTranscoder* transcoder) = 0;
+
+protected:
+    ~UMediaTranscoder() = default;
+};
+
+class IMediaTranscoder {
+public:
+    // fromCoder and toCoder are codec numbers, 0 for raw I420.
+    static IMediaTranscoder* Create(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder,
+                                    int toCoder);
+    virtual ~IMediaTranscoder() = default;
+    virtual void Transcode(const void* data, int len, u32 timestamp, u32 duration, i16 seqDiff, int width,
+                           int height, int stride, u32 flags) = 0;
+    virtual void Close() = 0;
+};

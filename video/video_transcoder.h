@@ -1,0 +1,52 @@
+#pragma once
+// Binds each transcoder to one of eight process-wide transcoding slots: frames go with their slot
+// number to the main-thread side, results come back through VideoTranscoderResult. Core thread.
+#include "sdk/common/loop/io_exec.h"
+#include "video/media_coder.h"
+
+// Where transcode requests go (the UI bridge). A request with null data and all numbers 0 ends
+// the slot's session. from and to are the platform codes: 2 H.264, 1 VP8, 0 anything else.
+class UVideoTranscodeRequests {
+public:
+    virtual void VideoTranscode(int slot, u32 timestamp, u32 duration, int seqDiff, const void* data, u32 len,
+                                u32 width, u32 height, u32 stride, u32 flags, int from, int to) = 0;
+
+protected:
+    ~UVideoTranscodeRequests() = default;
+};
+
+// Set once by the client before the first transcoder runs; null drops every request.
+void VideoTranscoderSetRequests(UVideoTranscodeRequests* requests);
+// A result of slot's session (null data: the session has ended). data is valid during the call.
+void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u32 len, const void* data, u32 width,
+                           u32 height, u32 stride, u32 flags);
+
+struct VideoTranscoderClose;
+
+class VideoTranscoder : public IMediaTranscoder, public UIoExecSubclass<VideoTranscoderClose> {
+public:
+    static constexpr int slots = 8;
+    static constexpr int noSlot = -1;
+    static constexpr int tableFull = 8;
+
+    VideoTranscoder(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder, int toCoder);
+    ~VideoTranscoder() override;
+    void Transcode(const void* data, int len, u32 timestamp, u32 duration, i16 seqDiff, int width, int height,
+                   int stride, u32 flags) override;
+    void Close() override;
+    int Slot() const { return slot; }
+
+    static int PlatformCode(int coder);
+
+private:
+    friend void VideoTranscoderResult(int, u32, u32, i16, u32, const void*, u32, u32, u32, u32);
+    using UIoExecSubclass<VideoTranscoderClose>::IoExec;
+    void IoExec(VideoTranscoderClose*, void*) override;
+
+    IoMux* const mux;
+    UMediaTranscoder* const user;
+    IInstanceLog* const log;
+    const int fromCoder;
+    const int toCoder;
+    int slot = noSlot;
+};
