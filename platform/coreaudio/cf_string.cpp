@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core_foundation/cf_object.h"
 #include "platform/coreaudio/core_foundation.h"
 
-struct __CFString {
-    std::atomic<int> references{1};
+struct __CFString : CFObject {
     std::string text;
     CFIndex utf16Length = 0;
 };
@@ -58,16 +58,4 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex size, CFStr
     if ((CFIndex)string->text.size() + 1 > size) return 0;
     memcpy(buffer, string->text.c_str(), string->text.size() + 1);
     return 1;
-}
-
-CFTypeRef CFRetain(CFTypeRef object)
-{
-    if (object) ((__CFString*)object)->references++;
-    return object;
-}
-
-void CFRelease(CFTypeRef object)
-{
-    __CFString* s = (__CFString*)object;
-    if (s && --s->references == 0) delete s;
 }

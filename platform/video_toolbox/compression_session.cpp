@@ -91,6 +91,7 @@ private:
         p->rc.i_vbv_max_bitrate = p->rc.i_bitrate;
         p->rc.i_vbv_buffer_size = p->rc.i_bitrate;
         p->i_scenecut_threshold = 0;  // key frames only when asked for or when the interval ends
+        p->i_log_level = X264_LOG_ERROR;
         p->b_repeat_headers = 1;
         p->b_annexb = 0;  // four-byte lengths, as the platform's samples carry them
         p->b_vfr_input = 0;

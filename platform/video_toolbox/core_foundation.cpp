@@ -33,19 +33,6 @@ bool CFBooleanValue(CFTypeRef boolean)
     return b && b->value;
 }
 
-CFTypeRef CFRetain(CFTypeRef ref)
-{
-    if (auto* object = static_cast<const CFObject*>(ref)) object->refs.fetch_add(1, std::memory_order_relaxed);
-    return ref;
-}
-
-void CFRelease(CFTypeRef ref)
-{
-    auto* object = static_cast<const CFObject*>(ref);
-    if (!object || object->constant) return;
-    if (object->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete object;
-}
-
 Boolean CFEqual(CFTypeRef a, CFTypeRef b)
 {
     return a == b;

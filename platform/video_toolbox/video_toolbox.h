@@ -42,7 +42,7 @@ extern const CFBooleanRef kCFBooleanTrue;
 extern const CFBooleanRef kCFBooleanFalse;
 enum CFNumberType { kCFNumberSInt32Type = 3, kCFNumberSInt64Type = 4 };
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const void* value);
-CFTypeRef CFRetain(CFTypeRef object);
+CFTypeRef CFRetain(CFTypeRef object);  // platform/core_foundation
 void CFRelease(CFTypeRef object);
 // A dictionary of string keys.
 CFDictionaryRef CFDictionaryCreate(CFAllocatorRef allocator, const void** keys, const void** values, CFIndex n,

@@ -10,16 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core_foundation/cf_object.h"
 #include "platform/video_toolbox/video_toolbox.h"
-
-struct CFObject {
-    CFObject() = default;
-    CFObject(const CFObject&) = delete;
-    CFObject& operator=(const CFObject&) = delete;
-    virtual ~CFObject() = default;
-    mutable std::atomic<int> refs{1};
-    bool constant = false;  // kCFBooleanTrue and the like are never freed
-};
 
 struct CFNumberObject : CFObject {
     int64_t value = 0;

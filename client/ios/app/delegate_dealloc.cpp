@@ -5,6 +5,7 @@ PhoneIosDelegate::~PhoneIosDelegate()
 {
     ReleaseUsbDevices();
     ReleaseSystemPower();
+    StopTranscoding();
     ReachabilityRemoveObserver(this);
     // The handler refers to this object: no event may reach it once it is gone.
     PlatformAppleEventManager()->SetEventHandler(kInternetEventClass, kAEGetURL, nullptr);

@@ -28,6 +28,7 @@
 #include "platform/user_notifications/user_notifications.h"
 
 struct IosPhone;
+class TranscodingSession;
 
 class PhoneIosDelegate final : public UApplicationDelegate,
                          public IOSFormsDelegate,
@@ -60,6 +61,8 @@ public:
     // IOSFormsDelegate
     void formsSetLanguage() override;
     void formsSetFormsProperty(const char* key, const char* value) override;
+    void formsVideoTranscode(int context, int timestamp, int duration, short sequenceDiff, byte* frame, u32 length,
+                             int width, int height, int stride, int flags, int from, int to) override;
 
     void init_system();
     void start_system();
@@ -88,6 +91,8 @@ public:
     IosPhone* ios_phone = nullptr;
     // Camera and transcoding work.
     std::unique_ptr<PlatformSerialQueue> videoDispatchQueue;
+    // One per transcoder slot of the core, made on the slot's first frame.
+    std::vector<std::shared_ptr<TranscodingSession>> transcodingSessions;
     USBDevicesContext* usbDevicesContext = nullptr;
     SystemPowerContext* systemPowerContext = nullptr;
     std::unique_ptr<IReachability> internetReachability;
@@ -126,6 +131,7 @@ private:
     bool VideoAuthorised();
     void ReleaseUsbDevices();
     void ReleaseSystemPower();
+    void StopTranscoding();
 
     IApplication* app;
     uint64_t shutdownRunnable = 0;

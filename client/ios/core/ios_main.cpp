@@ -26,10 +26,13 @@ ios_main::ios_main(IoMux* mux) : mux(mux), shutdownTimer(mux, this)
     }
     PostFormTexts(IosAsyncOp::forms_add_localized_text, localizedEnglish);
     Post(IosAsyncOp::forms_create, {});
+    // The video transcoders' frames go to the UI like every other operation.
+    VideoTranscoderSetRequests(this);
 }
 
 ios_main::~ios_main()
 {
+    VideoTranscoderSetRequests(nullptr);
     // The UI closes the pipe once the core has finished; the core only stops reading it, so
     // that a wake the UI writes meanwhile never reaches a closed or reused descriptor.
     if (registered) mux->FDUnregister(this);

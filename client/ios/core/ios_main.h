@@ -11,6 +11,7 @@
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/loop/timer.h"
 #include "services/app_plugin_main.h"
+#include "video/video_transcoder.h"
 
 class IoMux;
 class ios_main_shutdown_timer : public ITimer {
@@ -22,7 +23,8 @@ class ios_main : public UIoContext,
                  public IIoMainLoopExtension,
                  public UAppClientMain,
                  public UTimerSubclass<ios_main_shutdown_timer>,
-                 public UMainRequests {
+                 public UMainRequests,
+                 public UVideoTranscodeRequests {
 public:
     explicit ios_main(IoMux* mux);
     ~ios_main() override;

@@ -7,6 +7,7 @@
 #include "client/ios/core/ios_video_events.h"
 #include "client/ios/ios_async/ios_memory.h"
 #include "sdk/common/log/debug.h"
+#include "video/video_transcoder.h"
 
 namespace {
 
@@ -140,15 +141,13 @@ void OnVideoTranscoded(EventQueue* q)
     u32 height = static_cast<u32>(EventQueueGetInt(q));
     u32 stride = static_cast<u32>(EventQueueGetInt(q));
     u32 flags = static_cast<u32>(EventQueueGetInt(q));
-    UIosVideoEvents* user = IosVideoEvents();
-    if (!user) return;
     const byte* frame = Part(bytes, len, offset, length);
     if (bytes && !frame) {
         theDebug->Printf("Transcoded frame of %u bytes at %u outside its %u bytes dropped", length, offset, len);
         return;
     }
-    user->TranscodeResultEvent(session, timestamp, duration, seqDiff, frame ? length : 0, frame, width, height, stride,
-                               flags);
+    VideoTranscoderResult(session, timestamp, duration, seqDiff, frame ? length : 0, frame, width, height, stride,
+                          flags);
 }
 
 void OnReserved35(EventQueue* q)

@@ -1,6 +1,6 @@
 #pragma once
-// Where the core sends the UI's camera and transcoding events (the webcam providers and the
-// video transcoder, once the video side exists). Core thread. Texts and bytes are valid only
+// Where the core sends the UI's camera events (the webcam providers, once the video side exists;
+// transcoding results go to the video transcoder's slots). Core thread. Texts and bytes are valid only
 // during the call; contexts arrive as the hexadecimal text the UI was given.
 #include "sdk/common/base/types.h"
 
@@ -13,9 +13,6 @@ public:
     virtual void NotifyWebcamFailed(const char* id, const char* context) = 0;
     virtual void NotifyWebcamSample(const char* id, u32 timestamp, u32 size, const byte* data, int width, int height,
                                     int planeHeight, int format) = 0;
-    // Without data: the session has ended.
-    virtual void TranscodeResultEvent(int session, u32 timestamp, u32 duration, i16 seqDiff, u32 len,
-                                      const byte* data, u32 width, u32 height, u32 stride, u32 flags) = 0;
 
 protected:
     ~UIosVideoEvents() = default;

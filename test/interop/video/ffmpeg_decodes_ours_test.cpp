@@ -91,7 +91,8 @@ TEST_P(FfmpegDecodesOursTest, PicturesKeyFramesAndBitrate)
         for (const auto& r : encoded.results) bytes.insert(bytes.end(), r.data.begin(), r.data.end());
     std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
 
-    ASSERT_TRUE(ffmpeg.Run({"-i", file, "-f", "rawvideo", "-pix_fmt", "yuv420p", ffmpeg.Path("got.yuv")}))
+    // Planes as decoded, without a range conversion (the H.264 stream says full range).
+    ASSERT_TRUE(ffmpeg.Run({"-i", file, "-f", "rawvideo", ffmpeg.Path("got.yuv")}))
         << "ffmpeg could not decode our stream";
     std::ifstream in(ffmpeg.Path("got.yuv"), std::ios::binary);
     std::vector<byte> got((std::istreambuf_iterator<char>(in)), {});
@@ -111,7 +112,9 @@ TEST_P(FfmpegDecodesOursTest, PicturesKeyFramesAndBitrate)
     }
     // The same number of inter frames (14) on each side, at a quarter of the rate before. The H.264
     // session runs at its one fixed rate.
-    if (to == TRANSCODING_VP8) EXPECT_GT(second, first * 2) << "the bitrate change did not show: " << first << " -> " << second;
+    if (to == TRANSCODING_VP8) {
+        EXPECT_GT(second, first * 2) << "the bitrate change did not show: " << first << " -> " << second;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Coders, FfmpegDecodesOursTest, ::testing::Values((int)TRANSCODING_VP8, (int)TRANSCODING_H264),

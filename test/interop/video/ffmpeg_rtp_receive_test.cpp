@@ -95,9 +95,9 @@ TEST_F(FfmpegRtpReceiveTest, Vp8InOrderWithLossAndWithSwap)
         for (const Delivered& p : Deliver(packets, c.drop, c.swap))
             d.Recv(p.packet->payload.data(), (int)p.packet->payload.size(), p.packet->timestamp, p.seqDiff,
                    p.packet->marker);
-        ASSERT_TRUE(rx.results.WaitFor((size_t)rx.frames) || !c.drop.empty() || !c.swap.empty());
+        // Every result is on the main queue once the video queue has run dry.
         queue.Sync([] {});
-        rx.results.WaitFor((size_t)rx.frames);
+        PlatformMainQueueDrain();
         rx.session->stop();
         queue.Sync([] {});
         const auto& got = rx.results.results;
@@ -176,7 +176,7 @@ TEST_F(FfmpegRtpReceiveTest, H264FuAAndStapAInOrderAndWithLoss)
         }
         std::ofstream(ffmpeg.Path("got.h264"), std::ios::binary)
             .write((const char*)rx.stream.data(), (std::streamsize)rx.stream.size());
-        ASSERT_TRUE(ffmpeg.Run({"-f", "h264", "-i", ffmpeg.Path("got.h264"), "-f", "rawvideo", "-pix_fmt", "yuv420p",
+        ASSERT_TRUE(ffmpeg.Run({"-f", "h264", "-i", ffmpeg.Path("got.h264"), "-f", "rawvideo",
                                 ffmpeg.Path("got.yuv")}))
             << "ffmpeg could not decode the rebuilt stream";
         std::ifstream f(ffmpeg.Path("got.yuv"), std::ios::binary);

@@ -105,6 +105,7 @@ TEST_F(H264DepacketizerTest, FragmentedUnitPastTheBufferIsDropped)
     frag[1] = 0x45;
     Recv(frag, 100, 0, true);
     Flush(200);
+    Flush(300);
     ASSERT_EQ(sink.frames.size(), 1u);
     EXPECT_EQ(sink.frames[0].timestamp, 200u);
 }

@@ -1,6 +1,6 @@
-// The UI's camera and transcoding events, through the event ring to the video hook: arguments in
-// order, frames cut out of their memory only where offset and size lie inside it, and every
-// camera frame released once, with or without a hook.
+// The UI's camera and transcoding events, through the event ring to the video hook and the
+// transcoder slots: arguments in order, frames cut out of their memory only where offset and size
+// lie inside it, and every camera frame released once, with or without a hook.
 #include "client/ios/core/ios_video_events.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
 #include "test/client/ios/ios_async/ring_test_support.h"
+#include "video/video_format.h"
+#include "video/video_transcoder.h"
 
 namespace {
 
@@ -19,7 +21,10 @@ std::string T(const char* t)
     return t ? t : "null";
 }
 
-class VideoRecorder : public UIosVideoEvents, public UMainRequests {
+class VideoRecorder : public UIosVideoEvents,
+                      public UMainRequests,
+                      public UMediaTranscoder,
+                      public UVideoTranscodeRequests {
 public:
     void NotifyWebcamAdded(const char* id, bool facingFront, int orientation, const char* context,
                            const char* description) override
@@ -40,15 +45,16 @@ public:
                        std::string(reinterpret_cast<const char*>(data), size) + " " + std::to_string(width) + "x" +
                        std::to_string(height) + " " + std::to_string(planeHeight) + " " + std::to_string(format));
     }
-    void TranscodeResultEvent(int session, u32 timestamp, u32 duration, i16 seqDiff, u32 len, const byte* data,
-                              u32 width, u32 height, u32 stride, u32 flags) override
+    void TranscodeResult(IMediaTranscoder*, const void* data, int len, u32 timestamp, u32 duration, i16 seqDiff,
+                         int width, int height, int stride, u32 flags) override
     {
-        seen.push_back("transcoded " + std::to_string(session) + " " + std::to_string(timestamp) + " " +
-                       std::to_string(duration) + " " + std::to_string(seqDiff) + " " +
-                       (data ? std::string(reinterpret_cast<const char*>(data), len) : "null") + " " +
+        seen.push_back("transcoded " + std::to_string(timestamp) + " " + std::to_string(duration) + " " +
+                       std::to_string(seqDiff) + " " + std::string(static_cast<const char*>(data), (size_t)len) + " " +
                        std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(stride) + " " +
                        std::to_string(flags));
     }
+    void TranscoderCloseResult(IMediaTranscoder*) override { seen.push_back("transcoder closed"); }
+    void VideoTranscode(int, u32, u32, int, const void*, u32, u32, u32, u32, u32, int, int) override {}
     void MainNetworkReset() override {}
     void MainAudioSessionChange() override {}
 
@@ -57,8 +63,19 @@ public:
 
 class VideoEvents : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(EventQueueInit(&theEventQueue, iosEventTable, iosEventCount)); }
-    void TearDown() override { IosSetVideoEvents(nullptr); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(EventQueueInit(&theEventQueue, iosEventTable, iosEventCount));
+        // A transcoder that holds slot 0, where the transcoding results go.
+        VideoTranscoderSetRequests(&recorder);
+        byte one = 1;
+        transcoder.Transcode(&one, 1, 0, 0, 0, 0, 0, 0, 0);
+    }
+    void TearDown() override
+    {
+        IosSetVideoEvents(nullptr);
+        VideoTranscoderSetRequests(nullptr);
+    }
     void Post(u32 event, std::initializer_list<IosArg> args)
     {
         ASSERT_TRUE(events.Enqueue(event, args));
@@ -71,13 +88,14 @@ protected:
     }
     void Transcoded(const char* data, int offset, int length)
     {
-        Post(12, {IosArg::Int(5), IosArg::Int(3000), IosArg::Int(40), IosArg::Int(-1), IosArg::Int(offset),
+        Post(12, {IosArg::Int(0), IosArg::Int(3000), IosArg::Int(40), IosArg::Int(-1), IosArg::Int(offset),
                   IosArg::Int(length), IosArg::Bytes(data, data ? static_cast<u32>(strlen(data)) : 0), IosArg::Int(640),
                   IosArg::Int(480), IosArg::Int(656), IosArg::Int(1)});
     }
 
     IosEvent events{iosEventTable, iosEventCount};
     VideoRecorder recorder;
+    VideoTranscoder transcoder{nullptr, &recorder, nullptr, VIDEO_CODER_VP8, VIDEO_CODER_RAW};
 };
 
 TEST_F(VideoEvents, ReachTheHookWithTheirArgumentsInOrder)
@@ -95,8 +113,8 @@ TEST_F(VideoEvents, ReachTheHookWithTheirArgumentsInOrder)
                                  "added cam 1 90 1f null",
                                  "query 2a",
                                  "sample cam 90000 YUV 4x2 3 875704422",
-                                 "transcoded 5 3000 40 -1 abc 640x480 656 1",
-                                 "transcoded 5 3000 40 -1 null 640x480 656 1",
+                                 "transcoded 3000 40 -1 abc 640x480 656 1",
+                                 "transcoder closed",
                                  "failed cam 3b",
                                  "removed cam",
                              }));
