@@ -62,7 +62,9 @@ TEST_F(TranscodingSessionVp8Test, RoundTripKeepsThePicture)
         EXPECT_EQ(r.timestamp, (u32)i * 3000);
         EXPECT_EQ(r.width, (u32)W);
         EXPECT_EQ(r.stride, (u32)W);
-        if (i > 0) EXPECT_EQ(r.flags, 0u);
+        if (i > 0) {
+            EXPECT_EQ(r.flags, 0u);
+        }
         bytes += r.data.size();
         Decode(r, 0);
     }
