@@ -64,7 +64,7 @@ public:
         return noErr;
     }
 
-    void Complete() { thread->WaitIdle(); }
+    void Complete() { thread->Sync([] {}); }
 
     void Invalidate() override
     {
@@ -171,7 +171,8 @@ private:
     x264_t* encoder = nullptr;
     int64_t frameIndex = 0;
     std::atomic<bool> invalid{false};
-    std::unique_ptr<SessionThread> thread = std::make_unique<SessionThread>();
+    // Outputs run here, as on the platform's own threads.
+    std::unique_ptr<PlatformSerialQueue> thread = std::make_unique<PlatformSerialQueue>("VTSession");
 };
 
 CompressionSession* AsCompression(VTSessionRef s)

@@ -1,4 +1,4 @@
-// Reference counting, numbers, booleans, dictionaries, time and the sessions' output thread.
+// Numbers, booleans, dictionaries and time.
 #include "platform/video_toolbox/vt_objects.h"
 
 namespace {
@@ -57,48 +57,4 @@ const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key)
 CMTime CMTimeMake(int64_t value, int32_t timescale)
 {
     return {value, timescale, kCMTimeFlags_Valid, 0};
-}
-
-SessionThread::SessionThread() : thread([this] { Run(); }) {}
-
-SessionThread::~SessionThread()
-{
-    {
-        std::lock_guard<std::mutex> l(lock);
-        ending = true;
-    }
-    changed.notify_all();
-    thread.join();
-}
-
-void SessionThread::Async(std::function<void()> job)
-{
-    {
-        std::lock_guard<std::mutex> l(lock);
-        jobs.push_back(std::move(job));
-    }
-    changed.notify_all();
-}
-
-void SessionThread::WaitIdle()
-{
-    std::unique_lock<std::mutex> l(lock);
-    changed.wait(l, [this] { return jobs.empty() && !busy; });
-}
-
-void SessionThread::Run()
-{
-    std::unique_lock<std::mutex> l(lock);
-    for (;;) {
-        changed.wait(l, [this] { return ending || !jobs.empty(); });
-        if (jobs.empty()) return;
-        std::function<void()> job = std::move(jobs.front());
-        jobs.pop_front();
-        busy = true;
-        l.unlock();
-        job();
-        l.lock();
-        busy = false;
-        changed.notify_all();
-    }
 }

@@ -61,7 +61,7 @@ public:
         return noErr;
     }
 
-    void Wait() { thread->WaitIdle(); }
+    void Wait() { thread->Sync([] {}); }
 
     void Invalidate() override
     {
@@ -167,7 +167,8 @@ private:
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     std::atomic<bool> invalid{false};
-    std::unique_ptr<SessionThread> thread = std::make_unique<SessionThread>();
+    // Outputs run here, as on the platform's own threads.
+    std::unique_ptr<PlatformSerialQueue> thread = std::make_unique<PlatformSerialQueue>("VTSession");
 };
 
 DecompressionSession* AsDecompression(VTSessionRef s)

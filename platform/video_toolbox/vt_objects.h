@@ -1,16 +1,12 @@
 #pragma once
-// The objects behind the stand-in's references, and the thread each session outputs on.
+// The objects behind the stand-in's references.
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core_foundation/cf_object.h"
+#include "platform/serial_queue/serial_queue.h"
 #include "platform/video_toolbox/video_toolbox.h"
 
 struct CFNumberObject : CFObject {
@@ -64,25 +60,6 @@ struct CMSampleBufferObject : CFObject {
     size_t size = 0;
     bool notSync = false;
     bool displayImmediately = false;
-};
-
-// Runs jobs one at a time on a thread of its own.
-class SessionThread {
-public:
-    SessionThread();
-    ~SessionThread();
-    void Async(std::function<void()> job);
-    // Returns once every job given so far has run.
-    void WaitIdle();
-
-private:
-    void Run();
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<std::function<void()>> jobs;
-    bool busy = false;
-    bool ending = false;
-    std::thread thread;
 };
 
 struct VTSession : CFObject {
