@@ -101,7 +101,9 @@ TEST_F(FfmpegRtpReceiveTest, Vp8InOrderWithLossAndWithSwap)
         rx.session->stop();
         queue.Sync([] {});
         const auto& got = rx.results.results;
-        if (c.drop.empty() && c.swap.empty()) EXPECT_EQ(got.size(), (size_t)Frames - 1) << c.name;  // the last waits
+        if (c.drop.empty() && c.swap.empty()) {
+            EXPECT_EQ(got.size(), (size_t)Frames - 1) << c.name;  // the last waits
+        }
         else {
             EXPECT_LT(got.size(), (size_t)Frames - 1) << c.name;
             EXPECT_GE(got.size(), (size_t)Frames - 1 - 2 * Gop) << c.name;
@@ -169,7 +171,9 @@ TEST_F(FfmpegRtpReceiveTest, H264FuAAndStapAInOrderAndWithLoss)
         for (const Delivered& p : Deliver(packets, drop, {}))
             d.Recv(p.packet->payload.data(), (int)p.packet->payload.size(), p.packet->timestamp, p.seqDiff,
                    p.packet->marker);
-        if (!lose) ASSERT_EQ(rx.timestamps.size(), (size_t)Frames - 1);
+        if (!lose) {
+            ASSERT_EQ(rx.timestamps.size(), (size_t)Frames - 1);
+        }
         else {
             ASSERT_LT(rx.timestamps.size(), (size_t)Frames - 1);
             ASSERT_GE(rx.timestamps.size(), (size_t)Frames - 1 - 2 * Gop);

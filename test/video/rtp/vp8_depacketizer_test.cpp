@@ -42,7 +42,9 @@ TEST(Vp8Descriptor, Lengths)
     for (const Case& c : cases) {
         u32 id = 99;
         EXPECT_EQ(Vp8Depacketizer::DescriptorLength(c.p.data(), (int)c.p.size(), &id), c.len);
-        if (c.len) EXPECT_EQ(id, c.id);
+        if (c.len) {
+            EXPECT_EQ(id, c.id);
+        }
     }
 }
 

@@ -22,7 +22,9 @@ void RunSteps(const std::vector<Step>& steps)
     for (const Step& s : steps) {
         i16 result = 77;
         EXPECT_EQ(gap.Admit(s.len, s.requestDiff, s.key, &result), s.decoded) << "step " << i;
-        if (s.decoded) EXPECT_EQ(result, s.resultDiff) << "step " << i;
+        if (s.decoded) {
+            EXPECT_EQ(result, s.resultDiff) << "step " << i;
+        }
         EXPECT_EQ(gap.Value(), s.after) << "step " << i;
         i++;
     }
