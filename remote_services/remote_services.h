@@ -132,7 +132,7 @@ public:
     void IoExec(void* data) override;
     void UMediaDeleted() override;
     UMediaIoChannel* GetUMediaIoChannel(int mediaType, int callId) override;
-    void SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) override;
+    bool SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) override;
     void CloseMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) override;
     void MediaIoChannelInitialized(IMediaIoChannel* channel, int mediaType, int callId) override;
     // One frame from the relay, from either reader.
@@ -190,6 +190,7 @@ private:
     void StaticVirtualChannelOfClient(const char* mt, json_io* json, u16 root);
     RemoteServicesSignalingCallHelper* FindCall(const void* user) const;
     IRemoteServicesUMedia* FindMedia(int mediaType, int callId) const;
+    IRemoteServicesUMedia* FindChannelHolder(const IMediaIoChannel* channel, int mediaType, int callId) const;
 
     RemoteServicesService* remoteService;
     bool citrix;

@@ -8,6 +8,16 @@ IRemoteServicesUMedia* RemoteServices::FindMedia(int mediaType, int callId) cons
     return nullptr;
 }
 
+// The executor that holds channel, whatever its media type has become since; else the one of
+// mediaType and callId.
+IRemoteServicesUMedia* RemoteServices::FindChannelHolder(const IMediaIoChannel* channel, int mediaType,
+                                                        int callId) const
+{
+    for (IRemoteServicesUMedia* m = media.first; m; m = m->next)
+        if (m->HoldsChannel(channel)) return m;
+    return FindMedia(mediaType, callId);
+}
+
 UMediaIoChannel* RemoteServices::GetUMediaIoChannel(int mediaType, int callId)
 {
     IRemoteServicesUMedia* m = FindMedia(mediaType, callId);
@@ -18,19 +28,22 @@ UMediaIoChannel* RemoteServices::GetUMediaIoChannel(int mediaType, int callId)
     return nullptr;
 }
 
-void RemoteServices::SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId)
+bool RemoteServices::SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId)
 {
     IRemoteServicesUMedia* m = FindMedia(mediaType, callId);
-    if (m) m->SetMediaIoChannel(channel);
-    else
-        InstanceLogPrintf(this, remoteServicesLogFlag,
-                          "RemoteServices(%p)::SetMediaIoChannel failed, media not found mediaType=%d callId=%d",
-                          (void*)this, mediaType, callId);
+    if (m) {
+        m->SetMediaIoChannel(channel, mediaType);
+        return true;
+    }
+    InstanceLogPrintf(this, remoteServicesLogFlag,
+                      "RemoteServices(%p)::SetMediaIoChannel failed, media not found mediaType=%d callId=%d",
+                      (void*)this, mediaType, callId);
+    return false;
 }
 
 void RemoteServices::CloseMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId)
 {
-    IRemoteServicesUMedia* m = FindMedia(mediaType, callId);
+    IRemoteServicesUMedia* m = FindChannelHolder(channel, mediaType, callId);
     if (m) m->CloseMediaIoChannel(channel);
     else
         InstanceLogPrintf(this, remoteServicesLogFlag,
@@ -40,7 +53,7 @@ void RemoteServices::CloseMediaIoChannel(IMediaIoChannel* channel, int mediaType
 
 void RemoteServices::MediaIoChannelInitialized(IMediaIoChannel* channel, int mediaType, int callId)
 {
-    IRemoteServicesUMedia* m = FindMedia(mediaType, callId);
+    IRemoteServicesUMedia* m = FindChannelHolder(channel, mediaType, callId);
     if (m) m->MediaIoChannelInitialized(channel);
     else
         InstanceLogPrintf(

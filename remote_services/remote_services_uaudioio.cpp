@@ -109,6 +109,14 @@ RemoteServicesUAudioIo::ChannelRecord* RemoteServicesUAudioIo::FindChannel(int c
 void RemoteServicesUAudioIo::ChannelMessage(const char* mt, json_io* msg, u16 base, int callId)
 {
     if (!strcmp(mt, "CreateChannel")) {
+        // A call has one channel: an earlier one is closed first, so that no record is left
+        // pointing at a channel its media executor has let go. That close may end the media
+        // executor, so its channel user is asked for only afterwards.
+        if (ChannelRecord* old = FindChannel(callId)) {
+            IAudioIoChannel* oldChannel = old->channel;
+            delete old;
+            owner->CloseMediaIoChannel(oldChannel, 0, callId);
+        }
         UMediaIoChannel* user = owner->GetUMediaIoChannel(0, callId);
         if (!user) {
             InstanceLogPrintf(log, remoteServicesLogFlag,
@@ -116,17 +124,14 @@ void RemoteServicesUAudioIo::ChannelMessage(const char* mt, json_io* msg, u16 ba
                               callId);
             return;
         }
-        // A call has one channel: an earlier one is closed first, so that no record is left
-        // pointing at a channel its media executor has let go.
-        if (ChannelRecord* old = FindChannel(callId)) {
-            IAudioIoChannel* oldChannel = old->channel;
-            delete old;
-            owner->CloseMediaIoChannel(oldChannel, 0, callId);
-        }
         IAudioIoChannel* channel = audioIo->CreateChannel(user);
         if (!channel) return;
+        if (!owner->SetMediaIoChannel(channel, 0, callId)) {
+            channel->Close();
+            delete channel;
+            return;
+        }
         channels.push_back(new ChannelRecord(channel, callId));
-        owner->SetMediaIoChannel(channel, 0, callId);
         return;
     }
     bool initialize = !strcmp(mt, "InitializeChannel"), open = !strcmp(mt, "Open"), close = !strcmp(mt, "Close");

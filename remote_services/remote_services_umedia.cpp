@@ -51,7 +51,7 @@ RemoteServicesUMedia::RemoteServicesUMedia(const RemoteMediaResources& resources
                                            URemoteServicesConnection* connection, int id, int callId, int mediaType,
                                            IInstanceLog* log)
     : resources(resources), owner(owner), connection(connection), log(log), media(nullptr), channel(nullptr),
-      closingChannel(nullptr), channelInitialized(false), deleted(false), id(id), callId(callId),
+      closingChannel(nullptr), channelType(0), channelInitialized(false), deleted(false), id(id), callId(callId),
       mediaType(mediaType)
 {
     RemoteCodecAssignmentsFill();
@@ -284,11 +284,23 @@ void RemoteServicesUMedia::MediaIoFullIntraRequest()
     if (media) media->RequestKeyFrame();
 }
 
-void RemoteServicesUMedia::SetMediaIoChannel(IMediaIoChannel* c)
+void RemoteServicesUMedia::SetMediaIoChannel(IMediaIoChannel* c, int type)
 {
-    // A channel handed over while one is set would be lost: the older one closes first.
-    if (channel && channel != c) CloseMediaIoChannel(channel);
+    // A channel handed over while one is set would be lost: the older one closes, but only once
+    // the new one is held, since closing the last thing open may delete this executor.
+    IMediaIoChannel* old = channel;
+    int oldType = channelType;
     channel = c;
+    channelType = type;
+    channelInitialized = false;
+    if (!old || old == c) return;
+    old->Close();
+    if (oldType == 0) {
+        delete old;
+        return;
+    }
+    // A video channel reports its close later.
+    closingChannel = old;
 }
 
 void RemoteServicesUMedia::MediaIoChannelInitialized(IMediaIoChannel* c)
@@ -304,7 +316,8 @@ void RemoteServicesUMedia::CloseMediaIoChannel(IMediaIoChannel* c)
                       (void*)this, (void*)c, (void*)channel, (void*)closingChannel, mediaType);
     channelInitialized = false;
     c->Close();
-    if (mediaType == 0) {
+    // The channel's own kind decides, not the media type an "Initialize" may have changed.
+    if (channelType == 0) {
         MediaIoCloseComplete(c);
         return;
     }

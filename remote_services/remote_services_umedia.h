@@ -39,7 +39,8 @@ public:
     void Delete() override;
     void MediaIoRtpSend(const byte* data, size_t len, u32 timestamp, bool flag, bool marker) override;
     UMediaIoChannel* ChannelUser() override { return this; }
-    void SetMediaIoChannel(IMediaIoChannel* channel) override;
+    void SetMediaIoChannel(IMediaIoChannel* channel, int channelType) override;
+    bool HoldsChannel(const IMediaIoChannel* c) const override { return c && c == channel; }
     void CloseMediaIoChannel(IMediaIoChannel* channel) override;
     void MediaIoChannelInitialized(IMediaIoChannel* channel) override;
     void Message(const char* mt, json_io* msg, u16 base) override;
@@ -100,6 +101,7 @@ private:
     vstd::list<ClosingMedia> closingMedia;
     IMediaIoChannel* channel;
     IMediaIoChannel* closingChannel;
+    int channelType;
     bool channelInitialized;
     bool deleted;
     const int id;

@@ -58,7 +58,7 @@ public:
     void IMediaDeleted() override {}
     void UMediaDeleted() override {}
     UMediaIoChannel* GetUMediaIoChannel(int, int) override { return nullptr; }
-    void SetMediaIoChannel(IMediaIoChannel*, int, int) override {}
+    bool SetMediaIoChannel(IMediaIoChannel*, int, int) override { return false; }
     void CloseMediaIoChannel(IMediaIoChannel*, int, int) override {}
     void MediaIoChannelInitialized(IMediaIoChannel*, int, int) override {}
 

@@ -407,6 +407,7 @@ private:
     byte* tcpBuffer = nullptr;
     byte mcAddr[16] = {};
     u16 mcPort = 0;
+    bool mcBound = false;  // the MC socket's bind has succeeded
     // Replaced RTP-over-TCP connections until their shutdown.
     std::vector<ISocket*> retired;
 

@@ -66,6 +66,23 @@ void MediaChannel::SocketShutdown(ISocket* socket, shutdownReason why)
     LOG("MediaChannel(%p,%p,%d,%d)::SocketShutdown %d (%p,%p,%p)", (void*)this, (void*)socket, closing, mediaType,
         why, (void*)rtp, (void*)rtcp, (void*)mc);
     bool wasTurnTcp = socket == turnTcp, wasTurnTcpAlt = socket == turnTcpAlt, wasTurnTcpRtcp = socket == turnTcpRtcp;
+    // A socket that could not even be opened (no descriptor left) would fail at every port
+    // alike: the search ends as if the range were exhausted, and gathering reports once.
+    if (!closing && why == SOCKET_SHUTDOWN_OPEN_FAILED &&
+        ((socket == rtp && rtpBindPending) || (socket == rtcp && rtcpBindPending))) {
+        if (socket == rtp) {
+            bindFailed = true;
+            rtpBindPending = false;
+        }
+        // A socket object stands in, unbound, as after a search that found no free port.
+        ISocket*& slot = socket == rtp ? rtp : rtcp;
+        slot = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
+        delete socket;
+        rtcpBindPending = false;
+        portsExhausted = gatheringFinished = true;
+        tryInitialized();
+        return;
+    }
     if (!closing && socket == rtp && rtpBindPending && rtcpBindPending) {
         delete rtp;
         rtp = udp->CreateSocket(loop, this, logger, ipv6, nullptr);

@@ -131,8 +131,22 @@ void MediaChannel::Connect(MediaConfig* remote, u8 iceRole, int role)
 
     if (remote->mcAddr && remote->mcPort) {
         LOG("MediaChannel(%p)::Connect codec mc=(%s:%d)", (void*)this, remote->mcAddr, remote->mcPort);
-        if (!mc) mc = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
-        parse(remote->mcAddr, mcAddr);
+        byte group[16];
+        parse(remote->mcAddr, group);
+        if (mc && mcPort == remote->mcPort && !memcmp(group, mcAddr, sizeof group)) {
+            // The same group again: the socket stays bound (a socket binds once); a bind still
+            // under way reports for both Connects.
+            if (mcBound) postResult(MEDIA_CONNECT_OK);
+            return;
+        }
+        if (mc) {
+            // Another group: the old socket goes, a fresh one binds.
+            retired.push_back(mc);
+            mc->Shutdown();
+        }
+        mc = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
+        mcBound = false;
+        memcpy(mcAddr, group, sizeof group);
         mcPort = remote->mcPort;
         mc->Bind(remote->mcAddr, remote->mcPort);
         return;

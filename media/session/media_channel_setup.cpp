@@ -151,6 +151,7 @@ void MediaChannel::SocketBindResult(ISocket* socket, const char* addr, u16 port)
     if (closing) return;
     if (socket == mc) {
         verdict = true;
+        mcBound = port != 0;
         if (port) mc->Recv(rtpBuffer, bufferSize, true);
         report(port ? MEDIA_CONNECT_OK : MEDIA_CONNECT_NOT_REACHABLE);
         return;

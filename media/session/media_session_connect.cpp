@@ -32,7 +32,14 @@ bool AddressLiteral(const char* name)
 
 void Media::Connect(MediaConfig* config, u8 iceRole, int dtlsRole)
 {
-    if (closed) return;
+    // The caller has handed the record over in any case: a closing session frees it.
+    if (closed) {
+        if (config && config != remote) {
+            config->Destroy();
+            delete config;
+        }
+        return;
+    }
     if (remote != config && remote) {
         remote->Destroy();
         delete remote;

@@ -12,3 +12,6 @@ TonePlaying TonePlaybackNow();
 unsigned TonePlaybackAlertSounds();
 // One play of the current system sound has finished (what the service reports on its thread).
 void TonePlaybackSystemSoundFinished();
+// Waits at most ms until no tone file is being decoded (a tone started just before then plays,
+// or has failed); false when one still is.
+bool TonePlaybackSettle(unsigned ms = 5000);

@@ -1,11 +1,14 @@
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/coreaudio/audio_toolbox.h"
@@ -43,11 +46,26 @@ struct IosPhone {
 
 namespace {
 
+// A tone file larger than this is refused: a ringtone is seconds long, and a huge file would
+// hold its decoder and its memory for long.
+constexpr off_t maxToneFileBytes = 32 * 1024 * 1024;
+
+// A tone waiting for its file to be decoded; it plays only while its generation is current.
+struct ToneRequest {
+    unsigned generation = 0;
+    std::string path;
+    std::string uid;
+    bool loop = false;
+};
+
 std::mutex soundLock;  // the ringer's calls and the system-sound completion come from other threads
 IosPhone phone;
 SystemSound systemSound;
 UInt32 lastSystemSoundId = 0;
 unsigned alertSounds = 0;
+unsigned generation = 0;  // moves on with every stop: a decode in flight then plays nothing
+std::unique_ptr<ToneRequest> pending;
+std::condition_variable pendingChanged;
 
 OSStatus Render(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
                 AudioBufferList* data)
@@ -139,6 +157,9 @@ bool StartUnit(ToneSound* s, AudioDeviceID device, double rate)
 
 void StopLocked()
 {
+    generation++;
+    pending.reset();
+    pendingChanged.notify_all();
     if (systemSound.id) {
         PlatformLog("Stopping ringtone");
         systemSound = SystemSound{};
@@ -164,17 +185,26 @@ std::string Resolve(const char* folder, const char* name)
     return std::string();
 }
 
-// A sound object on the device's output unit; stays unset when the file or the device fails.
-void PlaySound(const std::string& path, const std::string& uid, bool loop)
+// Only a regular file of bounded size is read: a FIFO or a device would block its reader, a
+// huge file would take long.
+bool AcceptableToneFile(const std::string& path)
 {
-    auto s = std::make_unique<ToneSound>();
-    s->path = path;
-    s->loop = loop;
-    double rate = 0;
-    if (!DecodeToneFile(path, &s->samples, &rate)) {
-        PlatformLog("Tone file %s cannot be decoded", path.c_str());
-        return;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        PlatformLog("Tone file %s is not a regular file", path.c_str());
+        return false;
     }
+    if (st.st_size > maxToneFileBytes) {
+        PlatformLog("Tone file %s is too large (%lld bytes)", path.c_str(), (long long)st.st_size);
+        return false;
+    }
+    return true;
+}
+
+// A sound object on the device's output unit from decoded samples; stays unset when the device
+// fails.
+void PlaySound(std::unique_ptr<ToneSound> s, double rate, const std::string& uid)
+{
     AudioDeviceID device = DeviceForUid(uid.c_str());
     double deviceRate = device ? DeviceRate(device) : 0;
     if (deviceRate <= 0) {
@@ -186,6 +216,62 @@ void PlaySound(const std::string& path, const std::string& uid, bool loop)
     phone.ringtoneSound = std::move(s);
     if (!StartUnit(sound, device, deviceRate)) StopLocked();
 }
+
+// Decodes the pending tone's file off the caller's thread (the ringer calls from the core
+// thread, which must keep serving), then plays it unless it was stopped or replaced meanwhile.
+class ToneDecoder {
+public:
+    ~ToneDecoder()
+    {
+        {
+            std::lock_guard<std::mutex> g(soundLock);
+            ending = true;
+            pendingChanged.notify_all();
+        }
+        if (worker.joinable()) worker.join();
+    }
+    // Lock held.
+    void Wake()
+    {
+        if (!worker.joinable()) worker = std::thread([this] { Run(); });
+        pendingChanged.notify_all();
+    }
+    // Lock held: whether a decode runs.
+    bool Busy() const { return decoding; }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> g(soundLock);
+        for (;;) {
+            pendingChanged.wait(g, [this] { return ending || pending; });
+            if (ending) return;
+            ToneRequest r = *pending;
+            decoding = true;
+            g.unlock();
+            auto s = std::make_unique<ToneSound>();
+            s->path = r.path;
+            s->loop = r.loop;
+            double rate = 0;
+            bool decoded = DecodeToneFile(r.path, &s->samples, &rate);
+            g.lock();
+            decoding = false;
+            if (r.generation == generation) {
+                pending.reset();
+                if (decoded) PlaySound(std::move(s), rate, r.uid);
+                else PlatformLog("Tone file %s cannot be decoded", r.path.c_str());
+            }
+            pendingChanged.notify_all();
+        }
+    }
+
+    std::thread worker;
+    bool ending = false;
+    bool decoding = false;
+};
+
+// After the state it uses, so that it ends first.
+ToneDecoder decoder;
 
 int Play(const char* outputDeviceUid, const char* name, int alert, bool notification)
 {
@@ -201,8 +287,10 @@ int Play(const char* outputDeviceUid, const char* name, int alert, bool notifica
                 path.c_str());
     // A device the caller names is played on even when the system has no alert device.
     std::string uid = outputDeviceUid && *outputDeviceUid ? outputDeviceUid : AlertDeviceUid();
+    if (!AcceptableToneFile(path)) return 0;
     if (!uid.empty()) {
-        PlaySound(path, uid, !notification);
+        pending = std::make_unique<ToneRequest>(ToneRequest{generation, path, uid, !notification});
+        decoder.Wake();
         return 0;
     }
     systemSound.id = ++lastSystemSoundId;
@@ -257,7 +345,12 @@ TonePlaying TonePlaybackNow()
 {
     std::lock_guard<std::mutex> g(soundLock);
     TonePlaying now;
-    if (phone.ringtoneSound) {
+    if (pending) {
+        now.playing = true;
+        now.path = pending->path;
+        now.loop = pending->loop;
+    }
+    else if (phone.ringtoneSound) {
         now.playing = true;
         now.path = phone.ringtoneSound->path;
         now.loop = phone.ringtoneSound->loop;
@@ -274,4 +367,10 @@ unsigned TonePlaybackAlertSounds()
 {
     std::lock_guard<std::mutex> g(soundLock);
     return alertSounds;
+}
+
+bool TonePlaybackSettle(unsigned ms)
+{
+    std::unique_lock<std::mutex> g(soundLock);
+    return pendingChanged.wait_for(g, std::chrono::milliseconds(ms), [] { return !pending && !decoder.Busy(); });
 }

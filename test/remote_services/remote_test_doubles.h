@@ -78,7 +78,8 @@ public:
         r->Add(e);
     }
     UMediaIoChannel* ChannelUser() override { return nullptr; }
-    void SetMediaIoChannel(IMediaIoChannel*) override {}
+    void SetMediaIoChannel(IMediaIoChannel*, int) override {}
+    bool HoldsChannel(const IMediaIoChannel*) const override { return false; }
     void CloseMediaIoChannel(IMediaIoChannel*) override {}
     void MediaIoChannelInitialized(IMediaIoChannel*) override {}
 

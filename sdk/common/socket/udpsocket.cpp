@@ -43,7 +43,7 @@ void UDPSocket::OpenSocket(bool useIPv6)
     this->useIPv6 = useIPv6;
     if (!OpenDescriptor()) {
         reason = SOCKET_SHUTDOWN_OPEN_FAILED;
-        Shutdown();
+        posts.Note();
         return;
     }
     state.Move(SocketState::Opened);
@@ -170,7 +170,9 @@ void UDPSocket::GetLocalAddress(char* buf, unsigned size, u16* port)
 void UDPSocket::Shutdown()
 {
     InstanceLogPrintf(log, logFlag, "UDPSocket::Shutdown(%08x,%08x)", SocketLogId(this), SocketLogId(user));
-    if (state.Is(SocketState::Closed)) posts.Note();
+    // A socket whose open failed reports that when its user closes it, as a start would; one
+    // that never tried to open has nothing to report.
+    if (state.Is(SocketState::Closed) && reason != SOCKET_SHUTDOWN_OPEN_FAILED) posts.Note();
     else posts.Request();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/coreaudio/coreaudio_testing.h"
 #include "platform/documents/documents_dir.h"
 #include "platform/tone_playback/tone_playback.h"
+#include "platform/tone_playback/tone_playback_testing.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 
@@ -97,6 +98,8 @@ protected:
     static constexpr double rate = 48000;
     static std::vector<float> Play(AudioObjectID device, unsigned ms)
     {
+        // The tone's file is decoded on the player's own thread.
+        TonePlaybackSettle();
         CoreAudioSimTakeSpeaker(device);
         for (unsigned t = 0; t < ms; t += 10) CoreAudioSimPump(10);
         return CoreAudioSimTakeSpeaker(device);

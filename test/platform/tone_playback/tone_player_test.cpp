@@ -3,9 +3,15 @@
 // time, the system sound used without any output device, and the lists the ringer reads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "platform/coreaudio/coreaudio_testing.h"
@@ -120,6 +126,7 @@ TEST_F(TonePlayer, ARingtoneLoopsANotificationToneDoesNotAndOnlyOnePlays)
     TonePlaying now = TonePlaybackNow();
     EXPECT_EQ(now.path, (documents / "NotificationTones" / "ping.wav").string());
     EXPECT_FALSE(now.loop);
+    ASSERT_TRUE(TonePlaybackSettle()) << "the notification tone was not decoded";
     EXPECT_EQ(CoreAudioSimUnits().size(), 1u) << "the ringtone's unit is gone";
     ringtone_stop();
     EXPECT_FALSE(TonePlaybackNow().playing);
@@ -145,6 +152,39 @@ TEST_F(TonePlayer, WithoutAnyOutputDeviceTheToneIsASystemSound)
     ringtone_play_ringtone(nullptr, "bell", 1);
     ringtone_stop();
     EXPECT_FALSE(TonePlaybackNow().playing);
+}
+
+// A named file that is no regular file (a FIFO would block its reader until a writer comes), or
+// one far larger than any tone: the call returns at once and nothing plays; a stop while a file
+// is still being decoded keeps it from playing.
+TEST_F(TonePlayer, OnlyABoundedRegularFileIsDecodedAndNeverOnTheCallersThread)
+{
+    fs::path fifo = root / "tone.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::path huge = root / "huge.wav";
+    WriteWav(huge);
+    fs::resize_file(huge, 300u * 1024 * 1024);  // sparse
+    for (const fs::path& p : {fifo, huge}) {
+        SCOPED_TRACE(p.string());
+        std::string url = "file://" + p.string();
+        auto call = std::async(std::launch::async, [&url] { return ringtone_play_ringtone("", url.c_str(), 1); });
+        bool returned = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!returned) {
+            // Lets the blocked reader go, so the test ends.
+            int w = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) close(w);
+        }
+        ASSERT_TRUE(returned) << "the player blocked its caller";
+        EXPECT_TRUE(TonePlaybackSettle());
+        EXPECT_FALSE(TonePlaybackNow().playing);
+        EXPECT_TRUE(CoreAudioSimUnits().empty());
+    }
+    WriteWav(documents / "Ringtones" / "bell.wav");
+    ringtone_play_ringtone(nullptr, "bell", 1);
+    ringtone_stop();
+    EXPECT_TRUE(TonePlaybackSettle());
+    EXPECT_FALSE(TonePlaybackNow().playing);
+    EXPECT_TRUE(CoreAudioSimUnits().empty()) << "a stopped tone started playing once decoded";
 }
 
 }  // namespace

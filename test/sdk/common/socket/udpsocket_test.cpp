@@ -358,6 +358,27 @@ TEST_F(UdpSocketTest, OpenFailureReportedOnFirstBind)
     EXPECT_EQ(user.events[0].reason, SOCKET_SHUTDOWN_OPEN_FAILED);
 }
 
+// Its user may close it without ever starting it (a media channel whose other socket failed):
+// the close is reported, with the failure.
+TEST_F(UdpSocketTest, OpenFailureReportedOnShutdown)
+{
+    RecordingUser user;
+    Clear();
+    rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = 3;
+    setrlimit(RLIMIT_NOFILE, &low);
+    ISocket* s = Create(&user);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    SocketScript script(mux);
+    script.Then([&] { s->Shutdown(); });
+    script.When([&] { return user.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
+    EXPECT_EQ(user.events[0].reason, SOCKET_SHUTDOWN_OPEN_FAILED);
+}
+
 TEST(UdpSocketDeathTest, ProgrammingErrorsAssert)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
