@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/remote_services/fuzz_script.h"
+#include "fuzz/remote_services/rig_replies.h"
 #include "media/media_config.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/loop/iomux.h"
@@ -71,18 +72,6 @@ void Answer(RemoteExecutorRig* rig, char what, const std::string& rest)
     if (what == 't' && rig->audioIo.lastChannel)
         rig->audioIo.lastChannel->user->MediaIoRtpSend((const u8*)rest.data(), rest.size(), 0, 0, false);
     rig->Run();
-}
-
-void CheckReplies(RemoteExecutorRig* rig)
-{
-    bool cut = false;
-    for (std::string& text : rig->Replies(&cut)) {
-        auto json = std::make_unique<json_io>(&text[0]);
-        if (!json->decode()) __builtin_trap();
-        const char* inf = json->get_string(0, "inf");
-        if (!inf || (inf[0] != 'U' && strcmp(inf, "StaticVirtualChannel"))) __builtin_trap();
-    }
-    if (cut) __builtin_trap();
 }
 
 }  // namespace

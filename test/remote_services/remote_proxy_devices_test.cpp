@@ -181,6 +181,7 @@ TEST_F(RemoteProxyRingerDevicesTest, SessionRingsOnAMacDevice)
 
     ringer->RingtoneStart("headset-a", 0, "Bell.wav");
     Carry();
+    ASSERT_TRUE(TonePlaybackSettle()) << "the ringtone's file was not decoded";
     std::vector<float> heard = Play(headset, 1000);
     EXPECT_GT(Amplitude(heard, kRingtone, 48000), 0.4) << "the ringtone was not heard at the headset";
     ringer->RingtoneStop("headset-a");

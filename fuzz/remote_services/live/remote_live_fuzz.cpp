@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "fuzz/remote_services/fuzz_script.h"
 #include "fuzz/remote_services/live/private_network.h"
-#include "sdk/common/json/json.h"
+#include "fuzz/remote_services/rig_replies.h"
 #include "sdk/common/loop/iomux.h"
 #include "test/remote_services/live/remote_live_rig.h"
 
@@ -37,18 +36,6 @@ void Isolate()
     }
 }
 
-void CheckReplies(RemoteLiveRig* rig)
-{
-    bool cut = false;
-    for (std::string& text : rig->Replies(&cut)) {
-        auto json = std::make_unique<json_io>(&text[0]);
-        if (!json->decode()) __builtin_trap();
-        const char* inf = json->get_string(0, "inf");
-        if (!inf || (inf[0] != 'U' && strcmp(inf, "StaticVirtualChannel"))) __builtin_trap();
-    }
-    if (cut) __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -66,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RemoteLiveRig rig;
         rig.StartLive(mux);
         if (!rig.relay) __builtin_trap();
-        SocketScript script(mux, 5);
+        SocketScript script(mux, 60);
         unsigned lines = 0;
         RunFuzzScript(
             data, size,

@@ -65,6 +65,8 @@ public:
     }
 
     // Steps of a script (the loop runs once per script, as a loop that shut down stays down).
+    // The script's limit counts its 1 ms ticks, which a fast loop may run in far less real time:
+    // a script for this rig takes a limit of a minute, which only a hang reaches.
     // One message of the client, then ms of loop passes.
     SocketScript& Send(SocketScript& script, const std::string& json, unsigned ms = 20)
     {

@@ -66,7 +66,7 @@ protected:
     // not come.
     bool Replay(const std::vector<std::string>& messages, unsigned ms = 50)
     {
-        SocketScript script(mux, 10);
+        SocketScript script(mux, 60);
         for (const std::string& m : messages) rig.Send(script, m, ms);
         rig.Stopping(script);
         return script.Run();
@@ -83,7 +83,7 @@ TEST_F(RemoteLiveTest, SecondMulticastConnectKeepsTheBoundSocket)
     // Another group replaces the socket.
     std::string other = connect;
     other.replace(other.find("127.0.0.2"), 9, "127.0.0.3");
-    SocketScript script(mux, 10);
+    SocketScript script(mux, 60);
     rig.Send(script, kCreate);
     rig.Send(script, kInitialize);
     rig.AwaitSent(script, "MediaInitializeComplete", 1);
@@ -117,7 +117,7 @@ TEST_F(RemoteLiveTest, NewChannelAfterALeftOneDoesNotOutliveItsExecutor)
 
 TEST_F(RemoteLiveTest, ConnectToAClosingMediaLeaksNothing)
 {
-    SocketScript script(mux, 10);
+    SocketScript script(mux, 60);
     rig.Send(script, kCreate);
     rig.Send(script, kInitialize);
     rig.AwaitSent(script, "MediaInitializeComplete", 1);
@@ -166,7 +166,7 @@ TEST_F(RemoteLiveTest, MediaWithoutDescriptorsReportsOnce)
     };
     bool reported = false;
     std::chrono::steady_clock::time_point exhausted;
-    SocketScript script(mux, 10);
+    SocketScript script(mux, 60);
     rig.Send(script, kCreate);
     rig.Send(script, kInitialize);
     rig.AwaitSent(script, "MediaInitializeComplete", 1);

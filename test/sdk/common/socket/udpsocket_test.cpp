@@ -338,8 +338,13 @@ TEST_F(UdpSocketTest, MulticastBindJoinsGroup)
     if (user.events[0].port == 0) GTEST_SKIP() << "this host has no multicast route: the join failed";
 }
 
-TEST_F(UdpSocketTest, OpenFailureReportedOnFirstBind)
+// A socket whose open failed reports that on its first Bind, and also when its user closes it
+// without ever starting it (a media channel whose other socket failed).
+class UdpOpenFailureTest : public UdpSocketTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(UdpOpenFailureTest, ReportedOnFirstBindOrShutdown)
 {
+    bool bind = GetParam();
     RecordingUser user;
     // UBSan's first check of a call on this fixture opens a pipe: not under the low limit.
     Clear();
@@ -351,33 +356,17 @@ TEST_F(UdpSocketTest, OpenFailureReportedOnFirstBind)
     ISocket* s = Create(&user);
     setrlimit(RLIMIT_NOFILE, &saved);
     SocketScript script(mux);
-    script.Then([&] { s->Bind(nullptr, 0); });
+    script.Then([&] {
+        if (bind) s->Bind(nullptr, 0);
+        else s->Shutdown();
+    });
     script.When([&] { return user.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
     EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
     EXPECT_EQ(user.events[0].reason, SOCKET_SHUTDOWN_OPEN_FAILED);
 }
 
-// Its user may close it without ever starting it (a media channel whose other socket failed):
-// the close is reported, with the failure.
-TEST_F(UdpSocketTest, OpenFailureReportedOnShutdown)
-{
-    RecordingUser user;
-    Clear();
-    rlimit saved;
-    getrlimit(RLIMIT_NOFILE, &saved);
-    rlimit low = saved;
-    low.rlim_cur = 3;
-    setrlimit(RLIMIT_NOFILE, &low);
-    ISocket* s = Create(&user);
-    setrlimit(RLIMIT_NOFILE, &saved);
-    SocketScript script(mux);
-    script.Then([&] { s->Shutdown(); });
-    script.When([&] { return user.Count("shutdown"); }, [] {});
-    ASSERT_TRUE(script.Run());
-    EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
-    EXPECT_EQ(user.events[0].reason, SOCKET_SHUTDOWN_OPEN_FAILED);
-}
+INSTANTIATE_TEST_SUITE_P(BindOrShutdown, UdpOpenFailureTest, testing::Bool());
 
 TEST(UdpSocketDeathTest, ProgrammingErrorsAssert)
 {
