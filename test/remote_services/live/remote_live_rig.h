@@ -21,7 +21,7 @@
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
-#include "services/settings/media_io_settings.h"
+#include "media_io/media_io_settings.h"
 #include "test/audio/coreaudio/ios_dsp_fixture.h"
 #include "test/remote_services/remote_executor_rig.h"
 #include "test/sdk/common/socket/socket_test_util.h"
