@@ -98,9 +98,7 @@ TEST_F(MediaSessionTest, AfterCloseInitializeAndConnectAreIgnored)
     media->Close();
     RunToClose();
     EXPECT_EQ(user.events, std::vector<std::string>{"close"});
-    // The record was not taken.
-    remote->Destroy();
-    delete remote;
+    // The record was handed over: the closed session freed it (LeakSanitizer sees a leak otherwise).
     delete media;
 }
 
