@@ -23,7 +23,7 @@
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/state/state_machine.h"
-#include "services/app_platform/app_instance.h"
+#include "sdk/common/app_platform/app_instance.h"
 
 class IoMux;
 class LocalDllConnection;

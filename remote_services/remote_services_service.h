@@ -2,7 +2,7 @@
 // The remote-services service of the service host: makes its two instances, the local one
 // ("windows") and the Citrix one ("citrix"), each on its socket path, and ends an instance that
 // has stopped (AppService::AppStopped).
-#include "services/app_platform/app_service.h"
+#include "sdk/common/app_platform/app_service.h"
 
 class IRemoteServicesExecutors;
 class RemoteServices;

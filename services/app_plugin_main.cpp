@@ -12,7 +12,7 @@
 #include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/service/openssl_shared/tlssocket_provider.h"
-#include "services/app_platform/app_service.h"
+#include "sdk/common/app_platform/app_service.h"
 
 UAppClientMain* theAppClientMain = nullptr;
 ISocketProvider* theUDPSocketProvider = nullptr;

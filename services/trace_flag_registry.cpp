@@ -7,7 +7,7 @@
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/text/str_dup.h"
-#include "services/app_platform/app_service.h"
+#include "sdk/common/app_platform/app_service.h"
 
 namespace {
 

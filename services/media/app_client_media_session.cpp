@@ -7,7 +7,7 @@
 #include "media/app_sharing_container.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/text/str_dup.h"
-#include "services/app_platform/app_log.h"
+#include "sdk/common/app_platform/app_log.h"
 #include "services/media/media_connection.h"
 
 namespace {

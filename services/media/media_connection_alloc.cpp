@@ -8,7 +8,7 @@
 #include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "sdk/common/json/json.h"
-#include "services/app_platform/app_log.h"
+#include "sdk/common/app_platform/app_log.h"
 #include "services/media/app_client_media_session.h"
 #include "services/media/media_connection.h"
 #include "services/media/media_message.h"

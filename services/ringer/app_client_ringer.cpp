@@ -8,7 +8,7 @@
 #include "media_io/media_io_settings.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/loop/iomux.h"
-#include "services/app_platform/app_service_args.h"
+#include "sdk/common/app_platform/app_service_args.h"
 #include "services/ringer/app_client_ringer_session.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sdk/common/json/json.h"
-#include "services/app_platform/app_log.h"
+#include "sdk/common/app_platform/app_log.h"
 #include "services/websocket/app_websocket.h"
 
 #define ID ((unsigned)(uintptr_t)this)

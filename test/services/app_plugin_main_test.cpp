@@ -6,7 +6,7 @@
 #include "sdk/common/json/json.h"
 #include "services/app_plugin_main.h"
 #include "test/sdk/common/loop/loop_fixture.h"
-#include "test/services/app_platform/recording_app_service.h"
+#include "test/sdk/common/app_platform/recording_app_service.h"
 
 struct MediaIoSettings {
     int value;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "media_io/media_io_settings.h"
-#include "services/app_platform/app_service_args.h"
+#include "sdk/common/app_platform/app_service_args.h"
 #include "services/media/app_client_media.h"
 #include "services/media/app_client_media_session.h"
 #include "test/services/media/media_doubles.h"

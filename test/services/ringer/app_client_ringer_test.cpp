@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "media_io/media_io_settings.h"
-#include "services/app_platform/app_service_args.h"
+#include "sdk/common/app_platform/app_service_args.h"
 #include "services/ringer/app_client_ringer.h"
 #include "services/ringer/app_client_ringer_session.h"
 #include "test/audio/ringer/ringer_fixture.h"

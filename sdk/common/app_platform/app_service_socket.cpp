@@ -1,4 +1,4 @@
-#include "services/app_platform/app_service_socket.h"
+#include "sdk/common/app_platform/app_service_socket.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "sdk/common/json/json.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_dup.h"
-#include "services/app_platform/app_log.h"
+#include "sdk/common/app_platform/app_log.h"
 
 namespace {
 

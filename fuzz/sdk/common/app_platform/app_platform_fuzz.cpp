@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "sdk/common/loop/iomux.h"
-#include "test/services/app_platform/recording_app_service.h"
+#include "test/sdk/common/app_platform/recording_app_service.h"
 
 namespace {
 

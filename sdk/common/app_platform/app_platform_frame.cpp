@@ -1,4 +1,4 @@
-#include "services/app_platform/app_platform_frame.h"
+#include "sdk/common/app_platform/app_platform_frame.h"
 
 #include "sdk/common/wire/byte_reader.h"
 #include "sdk/common/wire/byte_writer.h"

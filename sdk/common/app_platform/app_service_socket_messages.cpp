@@ -3,8 +3,8 @@
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
-#include "services/app_platform/app_log.h"
-#include "services/app_platform/app_service_socket.h"
+#include "sdk/common/app_platform/app_log.h"
+#include "sdk/common/app_platform/app_service_socket.h"
 
 #include <cstring>
 #include <memory>

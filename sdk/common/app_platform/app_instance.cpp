@@ -1,10 +1,10 @@
-#include "services/app_platform/app_instance.h"
+#include "sdk/common/app_platform/app_instance.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "sdk/common/text/str_dup.h"
-#include "services/app_platform/app_service.h"
+#include "sdk/common/app_platform/app_service.h"
 
 AppInstance::AppInstance(AppService* service, AppStartArgs* args)
     : key(MakeKey(args->appName, args->appDomain)), appName(str_dup(args->appName ? args->appName : "")),

@@ -6,7 +6,7 @@
 
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/iomux.h"
-#include "services/app_platform/app_service.h"
+#include "sdk/common/app_platform/app_service.h"
 
 class RecordingInstance : public AppInstance, private UIoExec {
 public:

@@ -1,4 +1,4 @@
-#include "services/app_platform/app_service.h"
+#include "sdk/common/app_platform/app_service.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/text/str_dup.h"
-#include "services/app_platform/app_log.h"
+#include "sdk/common/app_platform/app_log.h"
 
 namespace {
 

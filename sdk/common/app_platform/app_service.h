@@ -7,9 +7,9 @@
 // Service:  Running -> Stopping (instances asked to stop) -> Stopped (none left)
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/state/state_machine.h"
-#include "services/app_platform/app_instance.h"
-#include "services/app_platform/app_service_args.h"
-#include "services/app_platform/app_service_socket.h"
+#include "sdk/common/app_platform/app_instance.h"
+#include "sdk/common/app_platform/app_service_args.h"
+#include "sdk/common/app_platform/app_service_socket.h"
 
 class IoMux;
 class ISocketProvider;

@@ -6,7 +6,7 @@
 #include "sdk/common/base/types.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/btree.h"
-#include "services/app_platform/app_service_args.h"
+#include "sdk/common/app_platform/app_service_args.h"
 
 class AppService;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "test/sdk/common/loop/loop_fixture.h"
-#include "test/services/app_platform/recording_app_service.h"
+#include "test/sdk/common/app_platform/recording_app_service.h"
 
 namespace {
 
