@@ -4,21 +4,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/ios/client_tcp_socket_provider.h"
-#include "client/ios/client_ud_socket_provider.h"
-#include "client/ios/client_udp_socket_provider.h"
 #include "platform/documents/documents_dir.h"
+#include "sdk/common/app_platform/app_service.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/service/openssl_shared/tlssocket_provider.h"
-#include "sdk/common/app_platform/app_service.h"
+#include "sdk/common/socket/client/client_socket_providers.h"
+#include "sdk/common/socket/client/client_tcp_socket_provider.h"
+#include "sdk/common/socket/client/client_ud_socket_provider.h"
+#include "sdk/common/socket/client/client_udp_socket_provider.h"
 
 UAppClientMain* theAppClientMain = nullptr;
-ISocketProvider* theUDPSocketProvider = nullptr;
-ISocketProvider* theTCPSocketProvider = nullptr;
-ISocketProvider* theTLSSocketProvider = nullptr;
-ISocketProvider* theUDSocketProvider = nullptr;
 AppPluginMain* theAppPluginMain = nullptr;
 
 namespace {
@@ -51,15 +48,8 @@ AppPluginMain::AppPluginMain(IoMux* mux, UAppClientMain* ui, IAppServiceFactory*
     : mux(mux), factory(factory)
 {
     theAppClientMain = ui;
-    udpProvider = new ClientUDPSocketProvider();
-    tcpProvider = new ClientTCPSocketProvider();
-    tlsProvider = new TLSSocketProvider(tcpProvider);
-    udsProvider = new ClientUDSocketProvider();
-    theUDPSocketProvider = udpProvider;
-    theTCPSocketProvider = tcpProvider;
-    theTLSSocketProvider = tlsProvider;
-    theUDSocketProvider = udsProvider;
-    AppSocketProviders providers = {udpProvider, tcpProvider, tlsProvider, udsProvider};
+    sockets = factory->CreateSocketProviders();
+    AppSocketProviders providers = {sockets->udp, sockets->tcp, sockets->tls, sockets->uds};
 
     registry = new TraceFlagRegistry();
     registry->SetFlags(nullptr, nullptr, 0, 0, this);
@@ -118,11 +108,7 @@ AppPluginMain::~AppPluginMain()
     delete media;
     registry->RemoveObserver(this);
     delete registry;
-    theUDSocketProvider = theTLSSocketProvider = theTCPSocketProvider = theUDPSocketProvider = nullptr;
-    delete udsProvider;
-    delete tlsProvider;
-    delete tcpProvider;
-    delete udpProvider;
+    delete sockets;
     factory->DeleteSettings(settings);
     theAppClientMain = nullptr;
     Log("deleting services complete");
@@ -159,14 +145,10 @@ void AppPluginMain::Message(const char* type, json_io* msg, u16 base)
 
 void AppPluginMain::NetworkDown()
 {
-    if (!theAppPluginMain) return;
-    theAppPluginMain->udpProvider->ShutdownSockets();
-    theAppPluginMain->tcpProvider->ShutdownSockets();
+    if (theAppPluginMain) theAppPluginMain->sockets->NetworkDown();
 }
 
 void AppPluginMain::NetworkUp()
 {
-    if (!theAppPluginMain) return;
-    theAppPluginMain->udpProvider->RebindSockets();
-    theAppPluginMain->tcpProvider->RebindSockets();
+    if (theAppPluginMain) theAppPluginMain->sockets->NetworkUp();
 }

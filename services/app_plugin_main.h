@@ -1,6 +1,6 @@
 #pragma once
-// The first object of the core thread: it creates and owns the socket providers, the trace-flag
-// registry, the media settings record and the services, starts the two remote-services
+// The first object of the core thread: it owns the socket providers and the media settings record
+// its factory makes, the trace-flag registry and the services, starts the two remote-services
 // instances ("remoteServices", "remoteCitrixServices"), and links the services to the UI: log
 // flag changes and shutdown requests go to the UI through it.
 #include "sdk/common/base/types.h"
@@ -9,11 +9,8 @@
 #include "services/app_services_factory.h"
 #include "services/trace_flag_registry.h"
 
-class ClientTCPSocketProvider;
-class ClientUDPSocketProvider;
-class ClientUDSocketProvider;
+class ClientSocketProviders;
 class IoMux;
-class TLSSocketProvider;
 class json_io;
 
 class AppPluginMain : public UDebugLogFlags, public ULauncherApi, public URemoteServices {
@@ -41,21 +38,14 @@ private:
 
     IoMux* mux;
     IAppServiceFactory* factory;
-    TLSSocketProvider* tlsProvider;
-    ClientUDSocketProvider* udsProvider;
+    ClientSocketProviders* sockets;
     TraceFlagRegistry* registry;
     IAppHostedService* media;
     IAppHostedService* ringer;
     AppService* remoteServices;
     MediaIoSettings* settings;
-    ClientUDPSocketProvider* udpProvider;
-    ClientTCPSocketProvider* tcpProvider;
 };
 
 // Kept by the host while it lives; null otherwise.
 extern UAppClientMain* theAppClientMain;
-extern ISocketProvider* theUDPSocketProvider;
-extern ISocketProvider* theTCPSocketProvider;
-extern ISocketProvider* theTLSSocketProvider;
-extern ISocketProvider* theUDSocketProvider;
 extern AppPluginMain* theAppPluginMain;

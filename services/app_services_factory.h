@@ -1,11 +1,12 @@
 #pragma once
-// What the service host creates beside its own parts: the media settings record, the media
-// service "medialib", the ringer service "ringer" and the remote-services service. The
-// application's factory makes the real ones; tests hand the host doubles.
+// What the service host creates beside its own parts: the socket providers, the media settings
+// record, the media service "medialib", the ringer service "ringer" and the remote-services
+// service. The application's factory makes the real ones; tests hand the host doubles.
 #include "sdk/common/log/instance_log.h"
 
 class AppInstance;
 class AppService;
+class ClientSocketProviders;
 class IoMux;
 class URemoteServices;
 class ISocketProvider;
@@ -44,6 +45,8 @@ struct AppSocketProviders {
 class IAppServiceFactory {
 public:
     virtual ~IAppServiceFactory() {}
+    // The socket providers the host hands its services; the host deletes them after the services.
+    virtual ClientSocketProviders* CreateSocketProviders() = 0;
     // The record with its defaults; the host deletes it last, through DeleteSettings.
     virtual MediaIoSettings* CreateSettings() = 0;
     virtual void DeleteSettings(MediaIoSettings* settings) = 0;

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "sdk/common/json/json.h"
+#include "sdk/common/service/openssl_shared/tlssocket_provider.h"
+#include "sdk/common/socket/client/client_socket_providers.h"
+#include "sdk/common/socket/client/client_tcp_socket_provider.h"
+#include "sdk/common/socket/client/client_ud_socket_provider.h"
+#include "sdk/common/socket/client/client_udp_socket_provider.h"
 #include "services/app_plugin_main.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/app_platform/recording_app_service.h"
@@ -49,6 +54,11 @@ public:
 
 class Factory : public IAppServiceFactory {
 public:
+    ClientSocketProviders* CreateSocketProviders() override
+    {
+        events.push_back("sockets");
+        return sockets = new ClientSocketProviders();
+    }
     MediaIoSettings* CreateSettings() override
     {
         events.push_back("settings");
@@ -62,8 +72,10 @@ public:
     IAppHostedService* CreateMediaService(IoMux* mux, const AppSocketProviders& p, AppStartArgs* start,
                                           MediaIoSettings* settings) override
     {
-        EXPECT_TRUE(p.udp && p.tcp && p.tls && p.uds);
-        EXPECT_EQ(p.udp, theUDPSocketProvider);
+        EXPECT_EQ(p.udp, sockets->udp);
+        EXPECT_EQ(p.tcp, sockets->tcp);
+        EXPECT_EQ(p.tls, sockets->tls);
+        EXPECT_EQ(p.uds, sockets->uds);
         events.push_back(std::string("media ") + start->appName + " " + std::to_string(settings->value));
         return media = new HostedService("medialib", &events);
     }
@@ -88,6 +100,7 @@ public:
     IRemoteServices* RemoteServicesOf(AppInstance* instance) override { return static_cast<RemoteInstance*>(instance); }
 
     Events events;
+    ClientSocketProviders* sockets = nullptr;  // owned by the host
     HostedService* media = nullptr;
     HostedService* ringer = nullptr;
     RemoteService* remote = nullptr;
@@ -127,7 +140,7 @@ TEST_F(AppPluginMainTest, CreatesTheServicesAndStartsBothRemoteInstances)
 {
     AppPluginMain host(mux, &ui, &factory);
     EXPECT_EQ(theAppClientMain, &ui);
-    EXPECT_EQ(factory.events, (Events{"settings", "media medialib 160", "ringer ringer", "remote remoteServices",
+    EXPECT_EQ(factory.events, (Events{"sockets", "settings", "media medialib 160", "ringer ringer", "remote remoteServices",
                                       "start remoteServices@", "cert remoteServices@ none", "StartService remoteServices",
                                       "SetRemoteServicesUser remoteServices", "start remoteCitrixServices@",
                                       "cert remoteCitrixServices@ none", "StartService remoteCitrixServices",
@@ -200,7 +213,6 @@ TEST_F(AppPluginMainTest, RunEndsWithTheLoopAndDeletesInOrder)
     EXPECT_EQ(AppPluginMain::Run(mux, &ui, &factory), 0);
     EXPECT_TRUE(stop.sawHost);
     EXPECT_EQ(theAppPluginMain, nullptr);
-    EXPECT_EQ(theUDPSocketProvider, nullptr);
     Events tail(factory.events.end() - 6, factory.events.end());
     EXPECT_EQ(tail, (Events{"stop remoteCitrixServices@ flags 0", "stop remoteServices@ flags 0", "delete remoteServices",
                             "delete ringer", "delete medialib", "delete settings 160"}));

@@ -8,6 +8,7 @@
 #include "remote_services/remote_services_executors.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
+#include "sdk/common/socket/client/client_socket_providers.h"
 #include "services/media/app_client_media.h"
 #include "services/ringer/app_client_ringer.h"
 
@@ -43,6 +44,11 @@ public:
 PluginServicesFactory::PluginServicesFactory() = default;
 
 PluginServicesFactory::~PluginServicesFactory() = default;
+
+ClientSocketProviders* PluginServicesFactory::CreateSocketProviders()
+{
+    return new ClientSocketProviders();
+}
 
 MediaIoSettings* PluginServicesFactory::CreateSettings()
 {

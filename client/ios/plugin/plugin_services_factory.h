@@ -19,6 +19,7 @@ public:
     PluginServicesFactory();
     ~PluginServicesFactory() override;
 
+    ClientSocketProviders* CreateSocketProviders() override;
     MediaIoSettings* CreateSettings() override;
     void DeleteSettings(MediaIoSettings* settings) override;
     IAppHostedService* CreateMediaService(IoMux* mux, const AppSocketProviders& providers, AppStartArgs* start,

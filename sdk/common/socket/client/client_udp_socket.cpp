@@ -1,10 +1,10 @@
-#include "client/ios/client_udp_socket.h"
+#include "sdk/common/socket/client/client_udp_socket.h"
 
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 
-#include "client/ios/client_sockets.h"
+#include "sdk/common/socket/client/client_sockets.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/socket_address.h"

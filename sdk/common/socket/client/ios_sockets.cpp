@@ -1,4 +1,4 @@
-#include "client/ios/ios_sockets.h"
+#include "sdk/common/socket/client/ios_sockets.h"
 
 #include "platform/app_bridge/ios_bridge.h"
 #include "sdk/common/log/debug.h"

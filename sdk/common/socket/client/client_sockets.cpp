@@ -1,6 +1,6 @@
-#include "client/ios/client_sockets.h"
+#include "sdk/common/socket/client/client_sockets.h"
 
-#include "client/ios/ios_sockets.h"
+#include "sdk/common/socket/client/ios_sockets.h"
 
 ClientSockets theClientSockets;
 

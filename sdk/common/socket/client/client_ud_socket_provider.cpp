@@ -1,6 +1,6 @@
-#include "client/ios/client_ud_socket_provider.h"
+#include "sdk/common/socket/client/client_ud_socket_provider.h"
 
-#include "client/ios/client_ud_socket.h"
+#include "sdk/common/socket/client/client_ud_socket.h"
 
 UDSocket* ClientUDSocketProvider::NewSocket(IoMux* iomux, USocket* user, IInstanceLog* log)
 {

@@ -1,8 +1,8 @@
-#include "client/ios/client_tcp_socket_provider.h"
+#include "sdk/common/socket/client/client_tcp_socket_provider.h"
 
 #include <sys/socket.h>
 
-#include "client/ios/client_sockets.h"
+#include "sdk/common/socket/client/client_sockets.h"
 #include "platform/interfaces/interfaces.h"
 
 ClientTCPSocketProvider::ClientTCPSocketProvider()

@@ -2,7 +2,7 @@
 // The platform's socket-activity reporter: logs whether sockets are active, tells the
 // application delegate when communication starts and ends, and runs the activity timer on the
 // loop.
-#include "client/ios/client_sockets.h"
+#include "sdk/common/socket/client/client_sockets.h"
 #include "sdk/common/loop/timer.h"
 
 class ios_sockets_user_timer : public ITimer {

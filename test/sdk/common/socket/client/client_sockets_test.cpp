@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "client/ios/client_sockets.h"
+#include "sdk/common/socket/client/client_sockets.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // the host's interfaces have.
 #include <ifaddrs.h>
 
-#include "client/ios/client_tcp_socket.h"
+#include "sdk/common/socket/client/client_tcp_socket.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <fcntl.h>
 
-#include "client/ios/client_sockets.h"
-#include "client/ios/client_tcp_socket.h"
-#include "client/ios/client_tcp_socket_provider.h"
-#include "client/ios/client_ud_socket_provider.h"
-#include "client/ios/client_udp_socket.h"
-#include "client/ios/client_udp_socket_provider.h"
+#include "sdk/common/socket/client/client_socket_providers.h"
+#include "sdk/common/socket/client/client_sockets.h"
+#include "sdk/common/socket/client/client_tcp_socket.h"
+#include "sdk/common/socket/client/client_tcp_socket_provider.h"
+#include "sdk/common/socket/client/client_ud_socket_provider.h"
+#include "sdk/common/socket/client/client_udp_socket.h"
+#include "sdk/common/socket/client/client_udp_socket_provider.h"
 #include "platform/app_bridge/app_delegate_testing.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "platform/main_queue/main_queue.h"
@@ -206,6 +207,41 @@ TEST_F(ClientProvidersTest, NetworkDownAndUpKeepsAddressesAndPorts)
     DeleteSockets();
     delete udpProvider;
     delete tcpProvider;
+    DelegateCalls();
+}
+
+// The program's set: network down and up reach the UDP and the TCP provider's sockets, which
+// come back on their ports.
+TEST_F(ClientProvidersTest, ProgramProvidersFollowNetworkChanges)
+{
+    auto* set = new ClientSocketProviders();
+    RecordingUser udpUser, listenUser;
+    ISocket* udp = Create(set->udp, &udpUser);
+    ISocket* listener = Create(set->tcp, &listenUser);
+    SocketScript script(mux);
+    script.Then([&] {
+        udp->Bind("127.0.0.1", 0);
+        listener->Bind("127.0.0.1", 0);
+        listener->Listen();
+    });
+    script.When([&] { return udpUser.Count("bind") && listenUser.Count("listen"); }, [&] {
+        set->NetworkDown();
+        EXPECT_EQ(static_cast<UDPSocket*>(udp)->fd, -1);
+        EXPECT_EQ(static_cast<TCPSocket*>(listener)->fd, -1);
+        set->NetworkUp();
+        EXPECT_NE(static_cast<UDPSocket*>(udp)->fd, -1);
+        EXPECT_NE(static_cast<TCPSocket*>(listener)->fd, -1);
+        char address[64];
+        u16 port = 0;
+        udp->GetLocalAddress(address, sizeof(address), &port);
+        EXPECT_EQ(port, udpUser.events[0].port);
+        udp->Shutdown();
+        listener->Shutdown();
+    });
+    script.When([&] { return udpUser.Count("shutdown") && listenUser.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    DeleteSockets();
+    delete set;
     DelegateCalls();
 }
 

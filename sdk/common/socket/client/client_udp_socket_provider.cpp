@@ -1,6 +1,6 @@
-#include "client/ios/client_udp_socket_provider.h"
+#include "sdk/common/socket/client/client_udp_socket_provider.h"
 
-#include "client/ios/client_sockets.h"
+#include "sdk/common/socket/client/client_sockets.h"
 
 ClientUDPSocketProvider::~ClientUDPSocketProvider()
 {

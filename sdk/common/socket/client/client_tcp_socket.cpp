@@ -1,12 +1,12 @@
-#include "client/ios/client_tcp_socket.h"
+#include "sdk/common/socket/client/client_tcp_socket.h"
 
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "client/ios/client_sockets.h"
-#include "client/ios/client_tcp_socket_provider.h"
+#include "sdk/common/socket/client/client_sockets.h"
+#include "sdk/common/socket/client/client_tcp_socket_provider.h"
 #include "platform/interfaces/interfaces.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"

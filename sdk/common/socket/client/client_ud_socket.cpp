@@ -1,4 +1,4 @@
-#include "client/ios/client_ud_socket.h"
+#include "sdk/common/socket/client/client_ud_socket.h"
 
 #include "sdk/common/loop/iomux.h"
 
