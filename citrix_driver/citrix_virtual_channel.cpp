@@ -11,7 +11,6 @@
 #include "remote_services/frame/remote_frame.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/udsocket_provider.h"
-#include "sdk/common/wire/byte_reader.h"
 #include "sdk/common/wire/byte_writer.h"
 
 namespace {
@@ -35,8 +34,8 @@ bool ControlTextAt(const byte* data, size_t len, const char* text)
 }  // namespace
 
 CitrixVirtualChannel::CitrixVirtualChannel(u16 channel, const char* path)
-    : channel(channel), socketPath(path), sessionBuffer(nullptr), sessionCapacity(relayReceiveSize), rawReceived(0),
-      rawTotal(0), mainBuffer(nullptr), iomux(nullptr), provider(nullptr), mainSocket(nullptr), mainStarted(false), helperSocket(nullptr),
+    : channel(channel), socketPath(path), sessionBuffer(nullptr), sessionCapacity(relayReceiveSize),
+      mainBuffer(nullptr), iomux(nullptr), provider(nullptr), mainSocket(nullptr), mainStarted(false), helperSocket(nullptr),
       helper(nullptr), connected(false), bound(false), pingTimer(nullptr), bindTimer(nullptr), connectTimer(nullptr),
       pingSent(false), bindInterval(relayRetryStartMs), connectInterval(relayRetryStartMs), serverAnnounced(false),
       closing(false), posted(0), closeDone(false), tearingDown(false), mtu(0)
@@ -147,23 +146,16 @@ void CitrixVirtualChannel::SendMtu(u16 maxDataSize)
 void CitrixVirtualChannel::ArrivalFromSession(const byte* data, size_t len)
 {
     if (len > 7) DriverTrace("ICADataArrival bytes %02x %02x %02x\n", data[5], data[6], data[7]);
-    if ((len > 4 && data[4] != REMOTE_FRAME_JSON) || rawTotal) {
-        if (!rawTotal) {
-            RemoteFrameHeader h;
-            ByteReader r(data, len);
-            if (!RemoteFrameReadHeader(&r, &h) || h.length > remoteFrameMaxBody) {
-                // No length to follow the pieces by: the data cannot be forwarded as a frame.
-                DriverTrace("ICADataArrival raw message with a bad header dropped dataLength=%zu\n", len);
-                pingTimer->StartLocked(relayPingMs);
-                return;
-            }
-            rawTotal = (u64)h.length + remoteFrameHeaderSize;
+    if ((len > 4 && data[4] != REMOTE_FRAME_JSON) || rawFrame.Following()) {
+        if (!rawFrame.Following() && !rawFrame.Start(data, len)) {
+            // No length to follow the pieces by: the data cannot be forwarded as a frame.
+            DriverTrace("ICADataArrival raw message with a bad header dropped dataLength=%zu\n", len);
+            pingTimer->StartLocked(relayPingMs);
+            return;
         }
-        rawReceived += len;
+        rawFrame.Piece(len);
         DriverTrace("ICADataArrival data received raw message totalLength=%llu rawOffset=%llu dataLength=%zu\n",
-                    (unsigned long long)rawTotal, (unsigned long long)rawReceived, len);
-        // A piece that runs past the frame's end still ends it.
-        if (rawReceived >= rawTotal) rawReceived = rawTotal = 0;
+                    (unsigned long long)rawFrame.Total(), (unsigned long long)rawFrame.Received(), len);
         PostSessionData(MSG_RAW_PIECE, data, len);
     }
     else if (ControlTextAt(data, len, serverConnected) || ControlTextAt(data, len, serverDisconnected)) {

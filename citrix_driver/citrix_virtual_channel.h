@@ -13,6 +13,7 @@
 #include <string>
 
 #include "citrix_driver/remote_services_message.h"
+#include "remote_services/frame/remote_frame_reader.h"
 #include "remote_services/frame/remote_service_dll.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/log/instance_log.h"
@@ -136,8 +137,7 @@ private:
     // Client's thread: the session receive buffer and the binary frame being forwarded.
     byte* sessionBuffer;
     size_t sessionCapacity;
-    u64 rawReceived;
-    u64 rawTotal;
+    RemoteFramePieces rawFrame;
 
     byte* mainBuffer;
     IoMux* iomux;

@@ -6,7 +6,7 @@
 // posted call, never inside its own socket callback.
 //
 //   Open --Close/SocketShutdown--> Closing --(posted)--> deleted by RemoteServices::LocalDllDisconnected
-#include "remote_services/remote_frame_reader.h"
+#include "remote_services/frame/remote_frame_reader.h"
 #include "remote_services/remote_services_if.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/vstd_list.h"

@@ -12,18 +12,18 @@
 //
 // Main socket: None -> Connecting -> Connected, or None -> Binding -> Listening; any of them ->
 // ShuttingDown -> None (then the bind timer runs, unless the instance is closing).
-#include "remote_services/remote_frame_reader.h"
+#include "remote_services/frame/remote_frame_reader.h"
 #include "remote_services/frame/remote_service_dll.h"
 #include "remote_services/remote_server.h"
 #include "remote_services/remote_services_if.h"
 #include "remote_services/remote_services_imedia.h"
 #include "remote_services/remote_services_proxy_if.h"
+#include "sdk/common/app_platform/app_instance.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/state/state_machine.h"
-#include "sdk/common/app_platform/app_instance.h"
 
 class IoMux;
 class LocalDllConnection;

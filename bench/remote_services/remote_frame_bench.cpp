@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_frame_reader.h"
+#include "remote_services/frame/remote_frame_reader.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/app_platform/app_service_args.h"
-#include "test/remote_services/remote_test_doubles.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/udsocket_provider.h"
+#include "test/remote_services/remote_test_doubles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_frame_reader.h"
+#include "remote_services/frame/remote_frame_reader.h"
 
 namespace {
 

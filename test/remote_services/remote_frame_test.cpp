@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "remote_services/remote_envelope.h"
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_frame_reader.h"
+#include "remote_services/frame/remote_frame_reader.h"
+#include "remote_services/remote_envelope.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_order.h"
 #include "test/remote_services/remote_test_frames.h"
@@ -112,6 +112,43 @@ TEST(RemoteFrameReaderTest, LengthBeyondLimitEndsTheLink)
         EXPECT_EQ(out.frames.size(), 1u) << "the frame before it still counts";
         EXPECT_EQ(reader.TooLong(), c.refused ? c.length : 0u);
         EXPECT_EQ(reader.Held(), c.refused ? 0u : 5u);
+    }
+}
+
+// A frame passed on piece by piece: the first piece's header gives the size, the pieces end it
+// at that size (or past it), and a first piece without a usable header starts nothing.
+TEST(RemoteFramePiecesTest, FollowsAFrameToItsEnd)
+{
+    Bytes bin = Binary(1, 0, 7, 1000);  // 1017 bytes
+    Bytes atLimit = {0x01, 0x00, 0x00, 0x00, 1};
+    Bytes beyondLimit = {0x01, 0x00, 0x00, 0x01, 1};
+    struct Case {
+        const char* name;
+        Bytes first;
+        u64 total;                    // 0: the first piece starts nothing
+        std::vector<size_t> pieces;   // the first piece's length first
+        std::vector<bool> following;  // after each piece
+    } cases[] = {
+        {"whole frame at once", bin, 1017, {1017}, {false}},
+        {"three pieces", bin, 1017, {5, 1000, 12}, {true, true, false}},
+        {"a piece past the end still ends it", bin, 1017, {1000, 100}, {true, false}},
+        {"body at the limit", atLimit, remoteFrameMaxBody + 5u, {5}, {true}},
+        {"header cut short", Bytes(bin.begin(), bin.begin() + 4), 0, {}, {}},
+        {"body beyond the limit", beyondLimit, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteFramePieces pieces;
+        EXPECT_EQ(pieces.Start(c.first.data(), c.first.size()), c.total != 0);
+        EXPECT_EQ(pieces.Total(), c.total);
+        u64 received = 0;
+        for (size_t i = 0; i < c.pieces.size(); i++) {
+            pieces.Piece(c.pieces[i]);
+            received += c.pieces[i];
+            EXPECT_EQ(pieces.Received(), received);
+            EXPECT_EQ(pieces.Following(), c.following[i]) << "after piece " << i;
+        }
+        if (c.pieces.empty()) EXPECT_FALSE(pieces.Following());
     }
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_frame_reader.h"
+#include "remote_services/frame/remote_frame_reader.h"
 #include "remote_services/remote_server.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"

@@ -1,4 +1,4 @@
-#include "remote_services/remote_frame_reader.h"
+#include "remote_services/frame/remote_frame_reader.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -60,5 +60,15 @@ bool RemoteFrameReader::Received(size_t n, URemoteFrameReader* user)
         held = 0;
         return false;
     }
+    return true;
+}
+
+bool RemoteFramePieces::Start(const byte* data, size_t len)
+{
+    total = received = 0;
+    ByteReader r(data, len);
+    RemoteFrameHeader header;
+    if (!RemoteFrameReadHeader(&r, &header) || header.length > remoteFrameMaxBody) return false;
+    total = (u64)header.length + remoteFrameHeaderSize;
     return true;
 }

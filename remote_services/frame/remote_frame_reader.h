@@ -1,5 +1,8 @@
 #pragma once
-// Cuts frames out of a receive stream. The owner arms its socket's partial receive for the free
+// Reads the link's frames from a receive stream: RemoteFrameReader gathers whole frames;
+// RemoteFramePieces follows a frame that is passed on piece by piece without being gathered.
+//
+// RemoteFrameReader cuts frames out of a receive stream. The owner arms its socket's partial receive for the free
 // part of the buffer and reports each receive; every frame completed by it is handed on at once,
 // in order, from the buffer itself (no copy), and the bytes of an incomplete frame move to the
 // start of the buffer. The buffer starts at 8192 bytes and grows to hold the incomplete frame;
@@ -50,4 +53,27 @@ private:
     size_t capacity;
     size_t held;
     u32 tooLong;
+};
+
+// Follows one frame whose pieces are passed on as they arrive (the relay driver's binary frames
+// from the session): the first piece's header gives the frame's size, and the frame ends when
+// the pieces reach it (a piece that runs past the end still ends it). The same header check and
+// body limit as RemoteFrameReader apply.
+class RemoteFramePieces {
+public:
+    // Within a frame: the pieces so far have not reached its size.
+    bool Following() const { return received < total; }
+    // Starts a frame at its first piece; false when the piece holds no complete header or the
+    // header announces a body beyond remoteFrameMaxBody (nothing is followed then).
+    bool Start(const byte* data, size_t len);
+    // A piece of the frame, the first one included, arrived.
+    void Piece(size_t len) { received += len; }
+    // The frame's size, header included, and the bytes of it received; kept after its end
+    // until the next Start.
+    u64 Total() const { return total; }
+    u64 Received() const { return received; }
+
+private:
+    u64 total = 0;
+    u64 received = 0;
 };
