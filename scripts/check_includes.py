@@ -11,10 +11,15 @@ including target. It refuses:
   - an include of a project header that lies in no library's folder and in no helper area;
   - a library linking another library of the project none of whose headers it includes.
 
-  check_includes.py --root DIR (--graph FILE | --configure DIR [--cmake-arg ARG]...)
+It also keeps the layers pointing one way, in the manner of Chromium's include rules: every
+C/C++ file of a product folder may include only from its own layer and the layers below
+(LAYERS), and the folders beside the layers only what RULES lists for them; the longest folder
+prefix names a file's rule. Tests, fuzz targets and benchmarks include freely.
+
+  check_includes.py --root DIR (--graph FILE | --configure DIR [--cmake-arg ARG]... | --layers-only)
 --configure first configures the tree into DIR with the tests and benchmarks on, so that every
-library, test, fuzz and bench program is in the graph. Exits 0 when clean, 1 with one line per
-fault.
+library, test, fuzz and bench program is in the graph; --layers-only checks the layers alone,
+without a graph. Exits 0 when clean, 1 with one line per fault.
 """
 
 import argparse
@@ -25,6 +30,25 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 HELPER_AREAS = ("test/", "fuzz/", "bench/")
+SOURCE_SUFFIXES = (".h", ".c", ".cpp")
+
+# The product's top folders, lowest layer first. A folder includes from its own layer and below.
+LAYERS = (
+    ("sdk", "platform"),
+    ("media",),
+    ("media_io",),
+    ("audio", "video", "appsharing"),
+    ("remote_services",),
+    ("services",),
+    ("client",),
+)
+# Folders whose rule is not their layer's: what each may include besides itself.
+RULES = {
+    # The relay driver stands beside the layers on sdk and shares only the link's frame.
+    "citrix_driver": ("sdk", "platform", "remote_services/frame"),
+    # The frame is shared with the relay driver, so it builds on sdk alone.
+    "remote_services/frame": ("sdk", "platform"),
+}
 
 
 class Target:
@@ -119,6 +143,57 @@ def check(root, targets):
     return sorted(set(faults))
 
 
+def layer_of(folder):
+    top = folder.split("/")[0]
+    for number, tops in enumerate(LAYERS):
+        if top in tops:
+            return number
+    return None
+
+
+def allowed_folders(folder):
+    """What a file in folder may include, as folder prefixes; None for a file outside the layers."""
+    rule = max((r for r in RULES if folder == r or folder.startswith(r + "/")), key=len, default=None)
+    if rule is not None:
+        return (rule,) + RULES[rule]
+    layer = layer_of(folder)
+    if layer is None:
+        return None
+    return tuple(top for tops in LAYERS[:layer + 1] for top in tops)
+
+
+def within(path, prefix):
+    return path == prefix or path.startswith(prefix + "/")
+
+
+def product_files(root):
+    tops = [top for tops in LAYERS for top in tops] + sorted({r.split("/")[0] for r in RULES})
+    for top in dict.fromkeys(tops):
+        for folder, dirs, names in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(names):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), root)
+
+
+def check_layers(root):
+    """One fault per include that points up the layers or sideways out of a rule."""
+    faults = []
+    for path in product_files(root):
+        folder = os.path.dirname(path)
+        allowed = allowed_folders(folder)
+        if allowed is None:
+            continue
+        for number, name in includes(root, path):
+            header = resolve(root, path, name)
+            if header is None or within(os.path.dirname(header), folder):
+                continue
+            if not any(within(header, prefix) for prefix in allowed):
+                faults.append(f"{path}:{number}: {folder} includes {name}, which lies above its "
+                              f"layer (it may include {', '.join(allowed)})")
+    return faults
+
+
 def configure(root, build, extra):
     os.makedirs(build, exist_ok=True)
     command = ["cmake", "-S", root, "-B", build, "-DHUBLIO_TESTS=ON", "-DHUBLIO_BENCH=ON",
@@ -136,8 +211,16 @@ def main():
     parser.add_argument("--graph")
     parser.add_argument("--configure")
     parser.add_argument("--cmake-arg", action="append", default=[])
+    parser.add_argument("--layers-only", action="store_true")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
+    if args.layers_only:
+        faults = check_layers(root)
+        for f in faults:
+            print(f)
+        print(f"{sum(1 for _ in product_files(root))} product files checked against the layers, "
+              f"{len(faults)} faults")
+        return 1 if faults else 0
     if args.configure:
         graph = configure(root, os.path.abspath(args.configure), args.cmake_arg)
     elif args.graph:
@@ -145,7 +228,7 @@ def main():
     else:
         parser.error("give --graph or --configure")
     targets = read_graph(graph, root)
-    faults = check(root, targets)
+    faults = check(root, targets) + check_layers(root)
     for f in faults:
         print(f)
     kinds = {k: sum(1 for t in targets if t.kind == k) for k in ("library", "program")}
