@@ -3,8 +3,8 @@
 // its factory makes, the trace-flag registry and the services, starts the two remote-services
 // instances ("remoteServices", "remoteCitrixServices"), and links the services to the UI: log
 // flag changes and shutdown requests go to the UI through it.
-#include "sdk/common/base/types.h"
 #include "remote_services/remote_services_if.h"
+#include "sdk/common/base/types.h"
 #include "services/app_client_main.h"
 #include "services/app_services_factory.h"
 #include "services/trace_flag_registry.h"

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdk/common/app_platform/app_service.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/text/str_dup.h"
-#include "sdk/common/app_platform/app_service.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "audio/headset/hook_keys.h"
-#include "sdk/common/crypto/random.h"
 #include "sdk/common/app_platform/app_log.h"
+#include "sdk/common/crypto/random.h"
 #include "services/media/app_client_media.h"
 #include "services/media/app_client_media_session.h"
 #include "services/media/media_message.h"

@@ -5,9 +5,9 @@
 
 #include "audio/headset/hook_keys.h"
 #include "media/app_sharing_container.h"
+#include "sdk/common/app_platform/app_log.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/text/str_dup.h"
-#include "sdk/common/app_platform/app_log.h"
 #include "services/media/media_connection.h"
 
 namespace {

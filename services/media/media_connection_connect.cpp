@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "media/media_names.h"
+#include "sdk/common/app_platform/app_log.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/text/str_dup.h"
-#include "sdk/common/app_platform/app_log.h"
 #include "services/media/app_client_media_session.h"
 #include "services/media/media_connection.h"
 #include "services/media/media_message.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "media_io/media_io_settings.h"
+#include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/loop/iomux.h"
-#include "sdk/common/app_platform/app_service_args.h"
 #include "services/ringer/app_client_ringer_session.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "sdk/common/app_platform/app_log.h"
 #include "sdk/common/base/build_number.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/text/str_dup.h"
-#include "sdk/common/app_platform/app_log.h"
 #include "services/websocket/app_build_check.h"
 #include "services/websocket/app_websocket_answer.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sdk/common/json/json.h"
 #include "sdk/common/app_platform/app_log.h"
+#include "sdk/common/json/json.h"
 #include "services/websocket/app_websocket.h"
 
 #define ID ((unsigned)(uintptr_t)this)

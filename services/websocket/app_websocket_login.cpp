@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/common/app_platform/app_log.h"
 #include "sdk/common/crypto/random.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/text/str_dup.h"
 #include "sdk/common/text/str_hex.h"
-#include "sdk/common/app_platform/app_log.h"
 #include "services/websocket/app_websocket.h"
 #include "services/websocket/app_websocket_answer.h"
 

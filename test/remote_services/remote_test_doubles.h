@@ -10,8 +10,8 @@
 
 #include "platform/documents/documents_dir.h"
 #include "remote_services/remote_services_if.h"
-#include "sdk/common/json/json.h"
 #include "sdk/common/app_platform/app_service.h"
+#include "sdk/common/json/json.h"
 
 struct Recorder {
     std::vector<std::string> events;

@@ -10,8 +10,8 @@
 #include "sdk/common/socket/client/client_ud_socket_provider.h"
 #include "sdk/common/socket/client/client_udp_socket_provider.h"
 #include "services/app_plugin_main.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/app_platform/recording_app_service.h"
+#include "test/sdk/common/loop/loop_fixture.h"
 
 struct MediaIoSettings {
     int value;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "services/trace_flag_registry.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/app_platform/recording_app_service.h"
+#include "test/sdk/common/loop/loop_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdk/common/text/str_dup.h"
 #include "sdk/common/app_platform/app_service.h"
+#include "sdk/common/text/str_dup.h"
 
 AppInstance::AppInstance(AppService* service, AppStartArgs* args)
     : key(MakeKey(args->appName, args->appDomain)), appName(str_dup(args->appName ? args->appName : "")),

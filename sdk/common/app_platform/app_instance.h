@@ -3,10 +3,10 @@
 // appName "@" appDomain. It tells the platform of its start and of its end.
 #include <cstddef>
 
+#include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/btree.h"
-#include "sdk/common/app_platform/app_service_args.h"
 
 class AppService;
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/common/app_platform/app_log.h"
 #include "sdk/common/base/build_number.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/text/str_dup.h"
-#include "sdk/common/app_platform/app_log.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 // instances with AppStart.
 //
 // Service:  Running -> Stopping (instances asked to stop) -> Stopped (none left)
-#include "sdk/common/log/instance_log.h"
-#include "sdk/common/state/state_machine.h"
 #include "sdk/common/app_platform/app_instance.h"
 #include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/app_platform/app_service_socket.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/state/state_machine.h"
 
 class IoMux;
 class ISocketProvider;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/common/app_platform/app_log.h"
 #include "sdk/common/base/build_number.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_dup.h"
-#include "sdk/common/app_platform/app_log.h"
 
 namespace {
 

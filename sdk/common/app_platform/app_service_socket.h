@@ -8,13 +8,13 @@
 // stopped its instances and the platform has closed the socket after "AppServiceCloseComplete".
 #include <cstddef>
 
+#include "sdk/common/app_platform/app_platform_frame.h"
+#include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/state/state_machine.h"
-#include "sdk/common/app_platform/app_platform_frame.h"
-#include "sdk/common/app_platform/app_service_args.h"
 
 class IoMux;
 class json_io;

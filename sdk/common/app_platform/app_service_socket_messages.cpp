@@ -1,10 +1,10 @@
 // The messages of the platform. Bodies are never logged: a certificate comes with its private key
 // and "AppDomain" carries a password.
+#include "sdk/common/app_platform/app_log.h"
+#include "sdk/common/app_platform/app_service_socket.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
-#include "sdk/common/app_platform/app_log.h"
-#include "sdk/common/app_platform/app_service_socket.h"
 
 #include <cstring>
 #include <memory>

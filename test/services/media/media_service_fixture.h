@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "media_io/media_io_settings.h"
-#include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/app_platform/app_service_args.h"
+#include "sdk/common/service/openssl_shared/ssl.h"
 #include "services/media/app_client_media.h"
 #include "services/media/app_client_media_session.h"
 #include "test/sdk/common/loop/loop_fixture.h"

@@ -11,11 +11,11 @@
 
 #include "media_io/media_io_settings.h"
 #include "platform/interfaces/interfaces_testing.h"
+#include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
-#include "sdk/common/app_platform/app_service_args.h"
 #include "services/media/app_client_media.h"
 #include "test/audio/audioio/tone_measure.h"
 #include "test/sdk/common/loop/loop_fixture.h"

@@ -5,11 +5,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "sdk/common/socket/client/client_sockets.h"
-#include "sdk/common/socket/client/client_tcp_socket_provider.h"
 #include "platform/interfaces/interfaces.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
+#include "sdk/common/socket/client/client_sockets.h"
+#include "sdk/common/socket/client/client_tcp_socket_provider.h"
 #include "sdk/common/socket/socket_address.h"
 #include "sdk/common/socket/socket_fd.h"
 

@@ -2,8 +2,8 @@
 
 #include <sys/socket.h>
 
-#include "sdk/common/socket/client/client_sockets.h"
 #include "platform/interfaces/interfaces.h"
+#include "sdk/common/socket/client/client_sockets.h"
 
 ClientTCPSocketProvider::ClientTCPSocketProvider()
 {

@@ -4,8 +4,8 @@
 // the host's interfaces have.
 #include <ifaddrs.h>
 
-#include "sdk/common/socket/client/client_tcp_socket.h"
 #include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/client/client_tcp_socket.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 
 class ClientTCPSocketProvider : public TCPSocketProvider {

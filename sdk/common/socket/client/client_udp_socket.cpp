@@ -4,9 +4,9 @@
 #include <cstring>
 #include <sys/socket.h>
 
-#include "sdk/common/socket/client/client_sockets.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
+#include "sdk/common/socket/client/client_sockets.h"
 #include "sdk/common/socket/socket_address.h"
 #include "sdk/common/socket/socket_fd.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The application's UDP socket provider: makes ClientUDPSocket objects, keeps them in a list for
 // network changes and takes part in the process's socket activity.
-#include "sdk/common/socket/client/client_udp_socket.h"
 #include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/socket/client/client_udp_socket.h"
 #include "sdk/common/socket/udpsocket_provider.h"
 
 class ClientUDPSocketProvider : public UDPSocketProvider {

@@ -2,8 +2,8 @@
 // The platform's socket-activity reporter: logs whether sockets are active, tells the
 // application delegate when communication starts and ends, and runs the activity timer on the
 // loop.
-#include "sdk/common/socket/client/client_sockets.h"
 #include "sdk/common/loop/timer.h"
+#include "sdk/common/socket/client/client_sockets.h"
 
 class ios_sockets_user_timer : public ITimer {
 public:

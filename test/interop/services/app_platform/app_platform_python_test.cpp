@@ -10,8 +10,8 @@
 
 #include "sdk/common/socket/udsocket_provider.h"
 #include "test/interop/sdk/common/service/openssl_shared/peer_process.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/app_platform/recording_app_service.h"
+#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/test_paths.h"
 
 namespace {

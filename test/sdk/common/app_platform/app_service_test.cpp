@@ -3,8 +3,8 @@
 // loop shuts down.
 #include <gtest/gtest.h>
 
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/app_platform/recording_app_service.h"
+#include "test/sdk/common/loop/loop_fixture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "sdk/common/app_platform/app_service.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/iomux.h"
-#include "sdk/common/app_platform/app_service.h"
 
 class RecordingInstance : public AppInstance, private UIoExec {
 public:

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fcntl.h>
 
+#include "platform/app_bridge/app_delegate_testing.h"
+#include "platform/interfaces/interfaces_testing.h"
+#include "platform/main_queue/main_queue.h"
 #include "sdk/common/socket/client/client_socket_providers.h"
 #include "sdk/common/socket/client/client_sockets.h"
 #include "sdk/common/socket/client/client_tcp_socket.h"
@@ -10,9 +13,6 @@
 #include "sdk/common/socket/client/client_ud_socket_provider.h"
 #include "sdk/common/socket/client/client_udp_socket.h"
 #include "sdk/common/socket/client/client_udp_socket_provider.h"
-#include "platform/app_bridge/app_delegate_testing.h"
-#include "platform/interfaces/interfaces_testing.h"
-#include "platform/main_queue/main_queue.h"
 #include "test/sdk/common/logged_lines.h"
 #include "test/sdk/common/socket/raw_socket_peer.h"
 #include "test/sdk/common/socket/socket_test_util.h"
