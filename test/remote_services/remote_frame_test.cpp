@@ -148,7 +148,9 @@ TEST(RemoteFramePiecesTest, FollowsAFrameToItsEnd)
             EXPECT_EQ(pieces.Received(), received);
             EXPECT_EQ(pieces.Following(), c.following[i]) << "after piece " << i;
         }
-        if (c.pieces.empty()) EXPECT_FALSE(pieces.Following());
+        if (c.pieces.empty()) {
+            EXPECT_FALSE(pieces.Following());
+        }
     }
 }
 
