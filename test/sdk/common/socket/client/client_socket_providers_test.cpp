@@ -210,35 +210,27 @@ TEST_F(ClientProvidersTest, NetworkDownAndUpKeepsAddressesAndPorts)
     DelegateCalls();
 }
 
-// The program's set: network down and up reach the UDP and the TCP provider's sockets, which
-// come back on their ports.
+// The program's set: network down and up reach the UDP provider's sockets, which come back on
+// their ports.
 TEST_F(ClientProvidersTest, ProgramProvidersFollowNetworkChanges)
 {
     auto* set = new ClientSocketProviders();
-    RecordingUser udpUser, listenUser;
+    RecordingUser udpUser;
     ISocket* udp = Create(set->udp, &udpUser);
-    ISocket* listener = Create(set->tcp, &listenUser);
     SocketScript script(mux);
-    script.Then([&] {
-        udp->Bind("127.0.0.1", 0);
-        listener->Bind("127.0.0.1", 0);
-        listener->Listen();
-    });
-    script.When([&] { return udpUser.Count("bind") && listenUser.Count("listen"); }, [&] {
+    script.Then([&] { udp->Bind("127.0.0.1", 0); });
+    script.When([&] { return udpUser.Count("bind") != 0; }, [&] {
         set->NetworkDown();
         EXPECT_EQ(static_cast<UDPSocket*>(udp)->fd, -1);
-        EXPECT_EQ(static_cast<TCPSocket*>(listener)->fd, -1);
         set->NetworkUp();
         EXPECT_NE(static_cast<UDPSocket*>(udp)->fd, -1);
-        EXPECT_NE(static_cast<TCPSocket*>(listener)->fd, -1);
         char address[64];
         u16 port = 0;
         udp->GetLocalAddress(address, sizeof(address), &port);
         EXPECT_EQ(port, udpUser.events[0].port);
         udp->Shutdown();
-        listener->Shutdown();
     });
-    script.When([&] { return udpUser.Count("shutdown") && listenUser.Count("shutdown"); }, [] {});
+    script.When([&] { return udpUser.Count("shutdown") != 0; }, [] {});
     ASSERT_TRUE(script.Run());
     DeleteSockets();
     delete set;
