@@ -54,7 +54,9 @@ TEST_F(MediaAiortcCaptureTest, CaptureShowsStunDtlsAndNoClearRtp)
         AiortcCall c;
         c.weOffer = true;
         c.sendTone = true;
-        ASSERT_TRUE(Run(c, [&] { return sent >= 50 && user.rtp.size() >= 50; })) << Trace();
+        // Ten packets each way beyond what the counts below need: on a loaded machine dumpcap may
+        // still hold the last ones when it is stopped.
+        ASSERT_TRUE(Run(c, [&] { return sent >= 60 && user.rtp.size() >= 60; })) << Trace();
         usleep(200000);
     }
     std::string cmd = "tshark -r " + pcap +
