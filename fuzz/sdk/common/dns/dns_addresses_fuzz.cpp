@@ -62,6 +62,15 @@ std::string Normal(const std::string& text, bool* ipv4)
     return inet_ntop(AF_INET6, a, out, sizeof(out));
 }
 
+// The resolver keeps every address in 16 bytes, IPv4 as IPv4-mapped IPv6: "1.2.3.4" and
+// "::ffff:1.2.3.4" are one address to it.
+std::string Stored(const std::string& normal)
+{
+    bool ipv4;
+    Normal(normal, &ipv4);
+    return ipv4 ? "::ffff:" + normal : normal;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         given.push_back(text);
         bool ipv4;
         std::string normal = Normal(text, &ipv4);
-        // The null addresses mean "no address" and are never handed out.
-        bool null = normal == "0.0.0.0" || normal == "::";
+        // The null addresses (IPv4's mapped form too) mean "no address" and are never handed out.
+        bool null = normal == "0.0.0.0" || normal == "::" || normal == "::ffff:0.0.0.0";
         if (!null && !((flags & DNS_IPV4_ONLY) && !ipv4) && !((flags & DNS_IPV6_ONLY) && ipv4)) allowed.insert(normal);
     }
 
@@ -136,10 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!exists && (first.results.size() != 1 || first.results[0] != "null")) abort();
     if (!(flags & DNS_ALL_ADDRESSES) && first.results.size() != 1) abort();
     if ((flags & DNS_ALL_ADDRESSES) && exists && !timedOut && answered != allowed) abort();
-    if (second && !unsuitable.empty() && allowed.size() > 1 && !timedOut) {
+    std::set<std::string> stored;
+    for (const std::string& a : allowed) stored.insert(Stored(a));
+    if (second && !unsuitable.empty() && stored.size() > 1 && !timedOut) {
         std::string text;
         bool ipv6, ipv4;
-        if (!Split(again.results[0], &text, &ipv6) || Normal(text, &ipv4) == unsuitable) abort();
+        if (!Split(again.results[0], &text, &ipv6) || Stored(Normal(text, &ipv4)) == Stored(unsuitable)) abort();
     }
     return 0;
 }
