@@ -84,9 +84,12 @@ void ScreenBuffer::RegisterScreenSink(IScreenSink* sink)
     for (u32 column = 0; column < screenGridColumns; column++) {
         for (u32 row = 0; row < screenGridRows; row++) {
             ScreenBufferAppBlock* slot = Slot(column, row);
-            if (!slot) continue;
+            // A block without a stored update has nothing a sink could fetch.
+            if (!slot || !slot->Find(0)) continue;
             sink->ImageVersionAdded(column, row, slot->version);
-            for (u32 k = 1; k <= slot->lastUpdate; k++) sink->ImageUpdateAdded(column, row, k);
+            // Updates may arrive with gaps: announce only those the block holds.
+            for (u32 k = 1; k <= slot->lastUpdate; k++)
+                if (slot->Find(k)) sink->ImageUpdateAdded(column, row, k);
         }
     }
 }
