@@ -409,15 +409,15 @@ for name in sys.argv[1:]:
         out[name] = ""
         continue
     try:
-        spec = importlib.util.find_spec(name)
+        found = importlib.util.find_spec(name)
     except (ImportError, ValueError):
-        spec = None
-    if spec is None:
+        found = None
+    if found is None:
         out[name] = None
-    elif spec.origin in (None, "built-in", "frozen", "namespace"):
-        out[name] = (list(spec.submodule_search_locations or []) or [""])[0]
+    elif found.origin in (None, "built-in", "frozen", "namespace"):
+        out[name] = (list(found.submodule_search_locations or []) or [""])[0]
     else:
-        out[name] = spec.origin
+        out[name] = found.origin
 print(json.dumps(out))
 """
 

@@ -307,9 +307,9 @@ void TranscodingSession::ApplyParameterSets(int to)
                            kCVPixelBufferOpenGLCompatibilityKey};
     const void* values[4] = {formatNumber, wNumber, hNumber, kCFBooleanTrue};
     CFDictionaryRef attributes = CFDictionaryCreate(kCFAllocatorDefault, keys, values, 4, nullptr, nullptr);
-    const void* specKeys[1] = {kVTDecompressionPropertyKey_RealTime};
-    const void* specValues[1] = {kCFBooleanTrue};
-    CFDictionaryRef spec = CFDictionaryCreate(kCFAllocatorDefault, specKeys, specValues, 1, nullptr, nullptr);
+    const void* settingKeys[1] = {kVTDecompressionPropertyKey_RealTime};
+    const void* settingValues[1] = {kCFBooleanTrue};
+    CFDictionaryRef decoderSettings = CFDictionaryCreate(kCFAllocatorDefault, settingKeys, settingValues, 1, nullptr, nullptr);
     if (decodingSession) {
         VTDecompressionSessionInvalidate(decodingSession);
         CFRelease(decodingSession);
@@ -321,10 +321,10 @@ void TranscodingSession::ApplyParameterSets(int to)
     }
     decodeTo = to;
     VTDecompressionOutputCallbackRecord record{DecodeH264Callback, this};
-    status = VTDecompressionSessionCreate(kCFAllocatorDefault, formatDesc, spec, attributes, &record, &decodingSession);
+    status = VTDecompressionSessionCreate(kCFAllocatorDefault, formatDesc, decoderSettings, attributes, &record, &decodingSession);
     ios_printf("H264: VTDecompressionSessionCreate transcoding %d %d %d", w, h, (int)status);
     CFRelease(attributes);
-    CFRelease(spec);
+    CFRelease(decoderSettings);
     CFRelease(formatNumber);
     CFRelease(wNumber);
     CFRelease(hNumber);
