@@ -1,12 +1,13 @@
 #include "audio/audioio/audio_io.h"
 #include "audio/coreaudio/audio_phone.h"
+#include "audio/headset/composite/headset_provider_composite.h"
 #include "media/session/media_provider.h"
 #include "services/media/app_client_media_parts.h"
 
 IAudioPhone* AppClientMediaParts::CreateAudioPhone(IoMux* mux, IInstanceLog* log, int frameSamples8k,
                                                    ISocketProvider* tcp)
 {
-    return IAudioPhone::Create(mux, log, frameSamples8k, tcp, nullptr);
+    return IAudioPhone::Create(mux, log, frameSamples8k, tcp, new HeadsetProvider);
 }
 
 IAudioIo* AppClientMediaParts::CreateAudioIo(IoMux* mux, IAudioPhone* phone, int frameSamples8k,

@@ -98,8 +98,7 @@ protected:
         MakeTone("NotificationTones/Ping.wav", kNotificationTone);
         RingtoneListsBuild();
 
-        headsets = new FakeHeadsets;
-        phone = IAudioPhone::Create(mux, &log, 160, nullptr, headsets);
+        phone = IAudioPhone::Create(mux, &log, 160, nullptr, MakeHeadsets());
         audioIo = IAudioIo::Create(mux, phone, 160, &settings);
         audioIo->Initialize(&owner, nullptr);
         ringer = IRinger::Create(mux, &log);
@@ -122,6 +121,13 @@ protected:
         PlatformMainQueueDrain();
         CoreAudioSimReset();
         RingtoneListsBuild();
+    }
+
+    // The headset provider the phone gets: a recording one, unless a test brings its own.
+    virtual IHeadsetProvider* MakeHeadsets()
+    {
+        headsets = new FakeHeadsets;
+        return headsets;
     }
 
     // A headset with input and output whose microphone plays a sine at hz.
@@ -204,7 +210,7 @@ protected:
     RoadDevicesLog log;
     MediaIoSettings settings;
     DeviceServicesOwner owner;
-    FakeHeadsets* headsets = nullptr;  // the headset vendors' provider; the phone's
+    FakeHeadsets* headsets = nullptr;  // the recording headset provider, when the phone has it
     IAudioPhone* phone = nullptr;
     IAudioIo* audioIo = nullptr;
     IRinger* ringer = nullptr;
