@@ -3,6 +3,8 @@
 // depacketizer -> session decode -> I420; the baseline calls the same libraries directly on one
 // thread with the same settings (VP8: libvpx one pass, real time, error resilient, cpu-used 0;
 // H.264: libx264 veryfast/zerolatency High profile, one thread, then libavcodec low delay).
+// Time is wall time per frame; CPU is the whole process's CPU time (every thread) per frame, the cost
+// the goal is about.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
 
 #include <vpx/vp8cx.h>
 #include <vpx/vp8dx.h>
@@ -115,19 +119,40 @@ void Packetize(const std::vector<byte>& f, bool h264, u32 ts, Depacketizer* d)
     }
 }
 
+// The decoded picture as one I420 buffer, the result the session hands back.
+template <typename Plane>
+void CopyI420(Plane* planes, const int* strides, int w, int h, byte* out)
+{
+    for (int r = 0; r < h; r++, out += w) memcpy(out, planes[0] + r * strides[0], (size_t)w);
+    for (int p = 1; p <= 2; p++)
+        for (int r = 0; r < h / 2; r++, out += w / 2) memcpy(out, planes[p] + r * strides[p], (size_t)w / 2);
+}
+
+// Sleeps on the main queue's wake descriptor, so the process CPU time counts work, not waiting.
 void WaitFor(Collect& c, int count)
 {
-    while (c.count < count)
-        if (!PlatformMainQueueDrain()) std::this_thread::yield();
+    int fd = PlatformMainQueueWakeFd();
+    while (c.count < count) {
+        if (PlatformMainQueueDrain()) continue;
+        if (fd < 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, 10);
+    }
 }
+
+// The first frames (encoder set-up, the first key frame) are left out on both sides.
+const int kWarmUpFrames = 3;
 
 void Ours(benchmark::State& state, bool h264)
 {
     int w = (int)state.range(0), h = w * 9 / 16;
     const auto& pictures = Pictures(w, h);
     PlatformSerialQueue queue("videoDispatchQueue");
-    Collect coded, decoded;
-    auto encoder = TranscodingSession::Create(0, &coded, &queue);
+    Collect encoded, decoded;
+    auto encoder = TranscodingSession::Create(0, &encoded, &queue);
     auto decoder = TranscodingSession::Create(1, &decoded, &queue);
     encoder->start();
     decoder->start();
@@ -137,24 +162,26 @@ void Ours(benchmark::State& state, bool h264)
     else d.reset(new Vp8Depacketizer(&rebuilt, nullptr, nullptr));
     u32 kbps = w == 640 ? 500 : 1500;
     int n = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         const auto& f = pictures[(size_t)n % kPatterns];
         byte* copy = (byte*)malloc(f.size());
         memcpy(copy, f.data(), f.size());
         u32 ts = (u32)n * 3000;
         encoder->transcode(ts, 3000, 0, copy, (u32)f.size(), w, h, w, (kbps * 4 / 5) << 16 | 4u << 4 | 63u << 10,
                            TRANSCODING_RAW, h264 ? TRANSCODING_H264 : TRANSCODING_VP8);
-        WaitFor(coded, n + 1);
-        Packetize(coded.last, h264, ts, d.get());
+        WaitFor(encoded, n + 1);
+        Packetize(encoded.last, h264, ts, d.get());
         d->Recv(nullptr, 0, ts + 1, 0, false);  // the next timestamp lets the frame go
-        byte* frame = (byte*)malloc(rebuilt.frame.size());
-        memcpy(frame, rebuilt.frame.data(), rebuilt.frame.size());
-        decoder->transcode(ts, 3000, 0, frame, (u32)rebuilt.frame.size(), 0, 0, 0, 0,
+        byte* coded = (byte*)malloc(rebuilt.frame.size());
+        memcpy(coded, rebuilt.frame.data(), rebuilt.frame.size());
+        decoder->transcode(ts, 3000, 0, coded, (u32)rebuilt.frame.size(), 0, 0, 0, 0,
                            h264 ? TRANSCODING_H264 : TRANSCODING_VP8, TRANSCODING_RAW);
         WaitFor(decoded, n + 1);
         benchmark::DoNotOptimize(decoded.last.data());
         n++;
-    }
+    };
+    while (n < kWarmUpFrames) frame();
+    for (auto _ : state) frame();
     encoder->stop();
     decoder->stop();
     queue.Sync([] {});
@@ -192,7 +219,7 @@ void LibvpxDirect(benchmark::State& state)
     vpx_codec_dec_init(&dec, vpx_codec_vp8_dx(), nullptr, 0);
     int n = 0;
     std::vector<byte> out;
-    for (auto _ : state) {
+    auto frame = [&] {
         const auto& f = pictures[(size_t)n % kPatterns];
         vpx_image_t img;
         vpx_img_wrap(&img, VPX_IMG_FMT_I420, (unsigned)w, (unsigned)h, 1, (unsigned char*)f.data());
@@ -204,12 +231,14 @@ void LibvpxDirect(benchmark::State& state)
             vpx_codec_iter_t dit = nullptr;
             while (const vpx_image_t* d = vpx_codec_get_frame(&dec, &dit)) {
                 out.resize((size_t)w * h * 3 / 2);
-                for (int r = 0; r < h; r++) memcpy(out.data() + (size_t)r * w, d->planes[0] + r * d->stride[0], (size_t)w);
+                CopyI420(d->planes, d->stride, w, h, out.data());
                 benchmark::DoNotOptimize(out.data());
             }
         }
         n++;
-    }
+    };
+    while (n < kWarmUpFrames) frame();
+    for (auto _ : state) frame();
     vpx_codec_destroy(&enc);
     vpx_codec_destroy(&dec);
 }
@@ -241,10 +270,10 @@ void X264AvcodecDirect(benchmark::State& state)
     dec->flags |= AV_CODEC_FLAG_LOW_DELAY;
     avcodec_open2(dec, codec, nullptr);
     AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVFrame* picture = av_frame_alloc();
     std::vector<byte> nv12((size_t)w * h * 3 / 2), out((size_t)w * h * 3 / 2);
     int n = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         const auto& f = pictures[(size_t)n % kPatterns];
         // The same conversion work as the session: I420 to NV12 in, NV12 to I420 out.
         memcpy(nv12.data(), f.data(), (size_t)w * h);
@@ -269,15 +298,17 @@ void X264AvcodecDirect(benchmark::State& state)
             pkt->data = nals[0].p_payload;
             pkt->size = bytes;
             avcodec_send_packet(dec, pkt);
-            while (avcodec_receive_frame(dec, frame) == 0) {
-                for (int r = 0; r < h; r++) memcpy(out.data() + (size_t)r * w, frame->data[0] + r * frame->linesize[0], (size_t)w);
+            while (avcodec_receive_frame(dec, picture) == 0) {
+                CopyI420(picture->data, picture->linesize, w, h, out.data());
                 benchmark::DoNotOptimize(out.data());
             }
         }
         n++;
-    }
+    };
+    while (n < kWarmUpFrames) frame();
+    for (auto _ : state) frame();
     x264_encoder_close(enc);
-    av_frame_free(&frame);
+    av_frame_free(&picture);
     av_packet_free(&pkt);
     avcodec_free_context(&dec);
 }
@@ -287,7 +318,7 @@ void OursH264(benchmark::State& s) { Ours(s, true); }
 
 } // namespace
 
-BENCHMARK(OursVp8)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LibvpxDirect)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OursH264)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(X264AvcodecDirect)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursVp8)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(LibvpxDirect)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(OursH264)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(X264AvcodecDirect)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
