@@ -8,6 +8,7 @@
 
 #include "audio/headset/headset_provider.h"
 #include "audio/headset/jabra/jabra_headset_provider.h"
+#include "audio/headset/yealink/yealink_headset_provider.h"
 
 class HeadsetFanOut : public IHeadsetProvider, public UHeadsetProvider {
 public:
@@ -55,4 +56,5 @@ public:
 
 private:
     JabraHeadsetProvider jabra;
+    YealinkHeadsetProvider yealink;
 };

@@ -5,6 +5,7 @@
 
 #include "audio/headset/headset_call_state.h"
 #include "audio/headset/headset_library.h"
+#include "audio/headset/headset_sdk_logs.h"
 #include "audio/headset/headset_text.h"
 #include "audio/headset/jabra/jabra_sdk.h"
 #include "platform/app_bridge/ios_bridge.h"
@@ -243,15 +244,8 @@ void JabraHeadsetProvider::FirstScanDone()
     query(&count, infos);
     if (count > (int)HeadsetDeviceList::capacity) count = (int)HeadsetDeviceList::capacity;
     ios_printf("%s FirstScanForDevicesDone %u", logName, (unsigned)count);
-    if (count >= 0) {
-        for (u32 i = devices.Count(); i-- > 0;) {
-            bool present = false;
-            for (int q = 0; q < count; q++) present = present || infos[q].deviceId == devices.At(i).deviceId;
-            if (!present) DeviceRemoved(devices.At(i).deviceId);
-        }
-    }
-    for (int q = 0; q < count; q++)
-        if (!devices.Find(infos[q].deviceId)) DeviceAttached(HeadsetDevice::FromInfo(infos[q]));
+    HeadsetFirstScan(
+        devices, infos, count, [this](u16 id) { DeviceRemoved(id); }, [this](const HeadsetDevice& d) { DeviceAttached(d); });
     if (auto f = JABRA(Jabra_FreeDeviceInfo))
         for (int q = 0; q < count; q++) f(infos[q]);
 }
@@ -270,8 +264,7 @@ void JabraHeadsetProvider::DeviceAttached(const HeadsetDevice& r)
     u32 mask = 0;
     if (auto get = JABRA(Jabra_GetSupportedFeatures)) {
         unsigned* list = get(id, &features);
-        for (unsigned i = 0; list && i < features; i++)
-            if (list[i] >= 1000 && list[i] <= 1031) mask |= 1u << (list[i] - 1000);
+        mask = HeadsetFeatureMask(list, features);
         if (auto f = JABRA(Jabra_FreeSupportedFeatures)) f(list);
     }
     ios_printf("%s.%u DeviceAttached %u %08x %04x %llu %u %s %s %s", logName, id, features, mask, r.flags,
@@ -279,15 +272,7 @@ void JabraHeadsetProvider::DeviceAttached(const HeadsetDevice& r)
     if (auto get = JABRA(Jabra_GetSettings)) {
         if (HeadsetSettings* s = get(id)) {
             ios_printf("%s.%u DeviceSettings %u %s", logName, id, s->count, ErrorText(s->errorStatus));
-            for (unsigned i = 0; s->settings && i < s->count; i++) {
-                const HeadsetSetting& e = s->settings[i];
-                char value[16];
-                const char* text = value;
-                if (e.kind == 1) text = e.value ? (const char*)e.value : "";
-                else snprintf(value, sizeof(value), "%u", e.value ? *(const unsigned char*)e.value : 0u);
-                ios_printf("%s.%u DeviceSettings %s %s/%s=%s", logName, id, e.identifier ? e.identifier : "",
-                           e.group ? e.group : "", e.name ? e.name : "", text);
-            }
+            HeadsetLogSettings(logName, id, *s);
             if (auto f = JABRA(Jabra_FreeDeviceSettings)) f(s);
         }
     }
@@ -352,13 +337,7 @@ void JabraHeadsetProvider::LogPairingList(u16 id)
     auto get = JABRA(Jabra_GetPairingList);
     HeadsetPairingList* list = get ? get(id) : nullptr;
     if (!list) return;
-    ios_printf("%s.%u PairingList %u %u", logName, id, list->count, (unsigned)list->second);
-    for (unsigned i = 0; list->entries && i < list->count; i++) {
-        const HeadsetPairedEntry& e = list->entries[i];
-        const unsigned char* a = e.address;
-        ios_printf("%s.%u PairingList[%u] %u %02x%02x%02x%02x%02x%02x %s", logName, id, i, e.status, a[0], a[1], a[2],
-                   a[3], a[4], a[5], e.name ? e.name : "");
-    }
+    HeadsetLogPairingList(logName, id, *list);
     if (auto f = JABRA(Jabra_FreePairingList)) f(list);
 }
 

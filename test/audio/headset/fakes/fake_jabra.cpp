@@ -1,14 +1,10 @@
 // A Jabra SDK library for the tests: the functions the provider looks up, over simulated devices.
 #include "test/audio/headset/fakes/fake_jabra.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "audio/headset/jabra/jabra_sdk.h"
-#include "test/audio/headset/fakes/fake_sdk_thread.h"
+#include "test/audio/headset/fakes/fake_sdk_common.h"
 
 namespace {
 
@@ -18,10 +14,9 @@ struct Device {
     FakeJabraDevice state;
 };
 
-std::mutex m;
+FakeSdk sdk;
+std::mutex& m = sdk.m;
 std::vector<Device> devices;
-std::string calls;
-int outstanding = 0;
 bool lockBusy = false;
 bool initialized = false;
 JabraDeviceAttached attached = nullptr;
@@ -29,22 +24,10 @@ JabraDeviceRemoved removed = nullptr;
 JabraButtonTranslated translated = nullptr;
 JabraFirstScanDone firstScan = nullptr;
 JabraDevLog devLog = nullptr;
+
 FakeSdkThread& Thread()
 {
-    static FakeSdkThread t;
-    return t;
-}
-
-void Record(const char* fmt, ...)
-{
-    char line[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof(line), fmt, ap);
-    va_end(ap);
-    std::lock_guard<std::mutex> lock(m);
-    calls += line;
-    calls += '\n';
+    return sdk.thread;
 }
 
 Device* Find(unsigned short id)
@@ -57,23 +40,14 @@ Device* Find(unsigned short id)
 // Called with m held.
 HeadsetDeviceInfo Info(const Device& d)
 {
-    HeadsetDeviceInfo info = {};
-    info.deviceId = d.id;
-    info.productId = d.productId;
-    info.vendorId = 0x0B0E;
-    info.name = strdup(d.name.c_str());
-    info.secondText = strdup("usb");
-    info.connectionKind = 1;
-    info.connectionId = 0x1122334455667788ull;
-    outstanding++;
-    return info;
+    return sdk.Info(d.id, d.productId, 0x0B0E, d.name);
 }
 
 void PostAttached(const Device& d)
 {
     HeadsetDeviceInfo info = Info(d);
+    sdk.outstanding++;
     char* log = strdup("attached");
-    outstanding++;
     Thread().Post([info, log] {
         JabraDevLog l;
         JabraDeviceAttached a;
@@ -91,7 +65,7 @@ void PostAttached(const Device& d)
 
 unsigned SetState(const char* what, unsigned short id, bool FakeJabraDevice::*field, bool on)
 {
-    Record("%s %u %u", what, id, (unsigned)on);
+    sdk.Record("%s %u %u", what, id, (unsigned)on);
     std::lock_guard<std::mutex> lock(m);
     Device* d = Find(id);
     if (!d) return 1;
@@ -112,9 +86,9 @@ extern "C" {
 void FakeJabra_Reset()
 {
     Thread().Idle();
+    sdk.ClearCalls();
     std::lock_guard<std::mutex> lock(m);
     devices.clear();
-    calls.clear();
     lockBusy = false;
 }
 
@@ -180,21 +154,17 @@ bool FakeJabra_Device(unsigned short id, FakeJabraDevice* out)
 
 size_t FakeJabra_Calls(char* out, size_t cap)
 {
-    std::lock_guard<std::mutex> lock(m);
-    if (cap) snprintf(out, cap, "%s", calls.c_str());
-    return calls.size();
+    return sdk.Calls(out, cap);
 }
 
 void FakeJabra_ClearCalls()
 {
-    std::lock_guard<std::mutex> lock(m);
-    calls.clear();
+    sdk.ClearCalls();
 }
 
 int FakeJabra_Outstanding()
 {
-    std::lock_guard<std::mutex> lock(m);
-    return outstanding;
+    return sdk.Outstanding();
 }
 
 void FakeJabra_SetLockBusy(bool busy)
@@ -213,7 +183,7 @@ bool FakeJabra_Initialized()
 
 unsigned Jabra_GetVersion(char* buffer, int size)
 {
-    Record("GetVersion");
+    sdk.Record("GetVersion");
     snprintf(buffer, (size_t)size, "fake 1.0");
     return 0;
 }
@@ -225,13 +195,13 @@ const char* Jabra_GetReturnCodeString(unsigned code)
 
 void Jabra_SetAppID(const char* id)
 {
-    Record("SetAppID %s", id);
+    sdk.Record("SetAppID %s", id);
 }
 
 bool Jabra_InitializeV2(JabraFirstScanDone first, JabraDeviceAttached a, JabraDeviceRemoved r, JabraButtonRawHid,
                         JabraButtonTranslated t, bool nonJabra, void* config)
 {
-    Record("InitializeV2 %u %s", (unsigned)nonJabra, config ? "config" : "null");
+    sdk.Record("InitializeV2 %u %s", (unsigned)nonJabra, config ? "config" : "null");
     std::lock_guard<std::mutex> lock(m);
     firstScan = first;
     attached = a;
@@ -251,7 +221,7 @@ void Jabra_RegisterDevLogCallback(JabraDevLog callback)
 
 void Jabra_ConfigureLogging(int destination, int level)
 {
-    Record("ConfigureLogging %i %i", destination, level);
+    sdk.Record("ConfigureLogging %i %i", destination, level);
 }
 
 void Jabra_RegisterPairingListCallback(JabraPairingListChanged) {}
@@ -267,10 +237,7 @@ void Jabra_GetAttachedJabraDevices(int* count, HeadsetDeviceInfo* infos)
 
 void Jabra_FreeDeviceInfo(HeadsetDeviceInfo info)
 {
-    free(info.name);
-    free(info.secondText);
-    std::lock_guard<std::mutex> lock(m);
-    outstanding--;
+    sdk.FreeInfo(info);
 }
 
 bool Jabra_IsGnHidStdHidSupported(unsigned short id)
@@ -280,23 +247,18 @@ bool Jabra_IsGnHidStdHidSupported(unsigned short id)
 
 unsigned Jabra_SetHidWorkingState(unsigned short id, int state)
 {
-    Record("SetHidWorkingState %u %i", id, state);
+    sdk.Record("SetHidWorkingState %u %i", id, state);
     return 0;
 }
 
 unsigned* Jabra_GetSupportedFeatures(unsigned short, unsigned* count)
 {
-    *count = 3;
-    std::lock_guard<std::mutex> lock(m);
-    outstanding++;
-    return new unsigned[3]{1000, 1014, 2000};
+    return sdk.Features(count, JABRA_FEATURE_DEVICE_LOG);
 }
 
 void Jabra_FreeSupportedFeatures(unsigned* features)
 {
-    delete[] features;
-    std::lock_guard<std::mutex> lock(m);
-    outstanding--;
+    sdk.FreeFeatures(features);
 }
 
 const char* Jabra_GetErrorString(unsigned status)
@@ -306,22 +268,12 @@ const char* Jabra_GetErrorString(unsigned status)
 
 HeadsetSettings* Jabra_GetSettings(unsigned short)
 {
-    static char text[] = "on";
-    static unsigned char level = 3;
-    auto* s = new HeadsetSettings{2, new HeadsetSetting[2], 0};
-    s->settings[0] = {(char*)"1", (char*)"Ring", (char*)"Sound", 1, text};
-    s->settings[1] = {(char*)"2", (char*)"Level", (char*)"Sound", 2, &level};
-    std::lock_guard<std::mutex> lock(m);
-    outstanding++;
-    return s;
+    return sdk.Settings();
 }
 
 void Jabra_FreeDeviceSettings(HeadsetSettings* s)
 {
-    delete[] s->settings;
-    delete s;
-    std::lock_guard<std::mutex> lock(m);
-    outstanding--;
+    sdk.FreeSettings(s);
 }
 
 bool Jabra_IsPairingListSupported(unsigned short id)
@@ -331,26 +283,17 @@ bool Jabra_IsPairingListSupported(unsigned short id)
 
 HeadsetPairingList* Jabra_GetPairingList(unsigned short)
 {
-    auto* l = new HeadsetPairingList{1, 0, new HeadsetPairedEntry[1]};
-    l->entries[0] = {(char*)"phone", {1, 2, 3, 4, 5, 6}, 1};
-    std::lock_guard<std::mutex> lock(m);
-    outstanding++;
-    return l;
+    return sdk.PairingList();
 }
 
 void Jabra_FreePairingList(HeadsetPairingList* l)
 {
-    delete[] l->entries;
-    delete l;
-    std::lock_guard<std::mutex> lock(m);
-    outstanding--;
+    sdk.FreePairingList(l);
 }
 
 void Jabra_FreeString(char* text)
 {
-    free(text);
-    std::lock_guard<std::mutex> lock(m);
-    outstanding--;
+    sdk.FreeText(text);
 }
 
 bool Jabra_IsLocked(unsigned short id)
@@ -362,7 +305,7 @@ bool Jabra_IsLocked(unsigned short id)
 
 unsigned Jabra_GetLock(unsigned short id)
 {
-    Record("GetLock %u", id);
+    sdk.Record("GetLock %u", id);
     std::lock_guard<std::mutex> lock(m);
     Device* d = Find(id);
     if (!d || lockBusy) return 1;
@@ -372,7 +315,7 @@ unsigned Jabra_GetLock(unsigned short id)
 
 unsigned Jabra_ReleaseLock(unsigned short id)
 {
-    Record("ReleaseLock %u", id);
+    sdk.Record("ReleaseLock %u", id);
     std::lock_guard<std::mutex> lock(m);
     if (Device* d = Find(id)) d->state.locked = false;
     return 0;
@@ -407,7 +350,7 @@ bool Jabra_IsFirstScanForDevicesDone()
 
 void Jabra_Uninitialize()
 {
-    Record("Uninitialize");
+    sdk.Record("Uninitialize");
     {
         std::lock_guard<std::mutex> lock(m);
         initialized = false;
