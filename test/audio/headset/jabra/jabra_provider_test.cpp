@@ -148,7 +148,9 @@ TEST_F(JabraTest, ButtonsBecomeHookKeys)
         std::vector<std::pair<std::string, u8>> expected;
         if (c.key) expected.emplace_back("Jabra Speak 510", c.key);
         EXPECT_EQ(user.keys, expected);
-        if (c.input == 1) EXPECT_TRUE(Has(Calls(), "SetOffHook 3 " + std::to_string(c.pressed)));
+        if (c.input == 1) {
+            EXPECT_TRUE(Has(Calls(), "SetOffHook 3 " + std::to_string(c.pressed)));
+        }
     }
     // Off hook released while a call rings answers it.
     provider.SendHookKey("", KEY_INCALL, 4, nullptr, nullptr);
