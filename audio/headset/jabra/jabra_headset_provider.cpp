@@ -1,6 +1,5 @@
 #include "audio/headset/jabra/jabra_headset_provider.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "audio/headset/headset_call_state.h"
@@ -31,7 +30,7 @@ constexpr unsigned missingFunction = 0xFFFFFFFF;
 
 }  // namespace
 
-JabraHeadsetProvider::JabraHeadsetProvider()
+JabraHeadsetProvider::JabraHeadsetProvider() : HeadsetSdkProvider("JABRA", vendorId, "libjabra.dylib", "LIBJABRA_TRACE_LEVEL")
 {
     instance = this;
 }
@@ -41,35 +40,8 @@ JabraHeadsetProvider::~JabraHeadsetProvider()
     if (instance == this) instance = nullptr;
 }
 
-void JabraHeadsetProvider::Initialize(UHeadsetProvider* u)
+void JabraHeadsetProvider::StartSdk()
 {
-    user = u;
-}
-
-void JabraHeadsetProvider::UsbDevicesChanged(unsigned count, const char* const*, const u16* vendorIds, const u16*)
-{
-    if (loadAttempted) return;
-    for (unsigned i = 0; i < count; i++) {
-        if (vendorIds[i] == vendorId) {
-            LoadSdk();
-            return;
-        }
-    }
-}
-
-void JabraHeadsetProvider::LoadSdk()
-{
-    setenv("LIBJABRA_TRACE_LEVEL", "info", 1);
-    std::string path = HeadsetBundlePath("libjabra.dylib");
-    ios_printf("%s Library path %s", logName, path.c_str());
-    void* lib = HeadsetOpenLibrary(path);
-    loadAttempted = true;
-    if (!lib) {
-        ios_printf("%s DLL Open failed", logName);
-        return;
-    }
-    // Stored before the SDK starts: its callbacks free records through it.
-    library = lib;
     char version[1024];
     version[0] = 0;
     unsigned code = missingFunction;
@@ -88,11 +60,6 @@ void JabraHeadsetProvider::LoadSdk()
         f(0, 1);
     }
     if (auto f = JABRA(Jabra_RegisterPairingListCallback)) f(OnPairingList);
-}
-
-u16 JabraHeadsetProvider::GetHeadsetIds(const char* deviceName, u16* productId)
-{
-    return devices.Ids(deviceName, productId);
 }
 
 void JabraHeadsetProvider::StartHookDevice(const char* deviceName)
@@ -178,21 +145,15 @@ void JabraHeadsetProvider::Close()
         auto done = JABRA(Jabra_IsFirstScanForDevicesDone);
         ios_printf("%s Uninitialize %u ...", logName, done ? (unsigned)done() : 0u);
         if (auto f = JABRA(Jabra_Uninitialize)) f();
-        ios_printf("%s Uninitialize done", logName);
-        dlclose(library);
-        library = nullptr;
     }
-    if (user) user->CloseHeadsetProviderComplete(this);
+    CloseLibrary();
 }
 
 void JabraHeadsetProvider::ProcessEvents()
 {
     u32 end = ring.CommittedEnd();
     while (ring.Pending(end)) HandleEvent(end);
-    if (u32 dropped = ring.Dropped(); dropped != droppedLogged) {
-        ios_printf("%s %u events dropped, event ring full", logName, dropped - droppedLogged);
-        droppedLogged = dropped;
-    }
+    LogDrops();
     SetActive(hookDevice, true);
 }
 
@@ -212,14 +173,7 @@ void JabraHeadsetProvider::HandleEvent(u32 end)
         if (ring.Get16(end, &id)) DeviceRemoved(id);
         break;
     }
-    case EV_RAW_HID: {
-        u16 id, page, usage;
-        u8 pressed;
-        if (ring.Get16(end, &id) && ring.Get16(end, &page) && ring.Get16(end, &usage) && ring.Get8(end, &pressed) &&
-            devices.Find(id))
-            ios_printf("%s.%u ButtonInDataRawHid %04x %04x %u", logName, id, page, usage, pressed);
-        break;
-    }
+    case EV_RAW_HID: ReadRawHid(end); break;
     case EV_TRANSLATED: {
         u16 id;
         u8 input, pressed;
@@ -258,8 +212,7 @@ void JabraHeadsetProvider::DeviceAttached(const HeadsetDevice& r)
         if (auto f = JABRA(Jabra_SetHidWorkingState)) code = f(id, 2);
         if (code) ios_printf("%s.%u SetHidWorkingState failed %s", logName, id, CodeText(code));
     }
-    if (!devices.Find(id) && !devices.Insert(r))
-        ios_printf("%s.%u DeviceAttached ignored, %u devices listed", logName, id, HeadsetDeviceList::capacity);
+    ListDevice(r);
     unsigned features = 0;
     u32 mask = 0;
     if (auto get = JABRA(Jabra_GetSupportedFeatures)) {
@@ -278,14 +231,6 @@ void JabraHeadsetProvider::DeviceAttached(const HeadsetDevice& r)
     }
     if (Supported("Jabra_IsPairingListSupported", id)) LogPairingList(id);
     SetActive(hookDevice, true);
-}
-
-void JabraHeadsetProvider::DeviceRemoved(u16 deviceId)
-{
-    HeadsetDevice* d = devices.Find(deviceId);
-    if (!d) return;
-    ios_printf("%s.%u DeviceRemoved %s %s", logName, deviceId, d->secondText, d->name);
-    devices.Remove(d);
 }
 
 void JabraHeadsetProvider::Button(u16 id, u8 input, bool pressed)
@@ -325,11 +270,6 @@ void JabraHeadsetProvider::Button(u16 id, u8 input, bool pressed)
     }
     default: return;
     }
-}
-
-void JabraHeadsetProvider::Key(const HeadsetDevice& d, u8 key)
-{
-    if (user) user->HookKeyReceived(d.name, key);
 }
 
 void JabraHeadsetProvider::LogPairingList(u16 id)
@@ -438,55 +378,29 @@ const char* JabraHeadsetProvider::ErrorText(unsigned status)
 
 // The callbacks, on the SDK's threads: one event each into the ring, then the user is told.
 
-void JabraHeadsetProvider::Announce()
-{
-    ring.Commit();
-    if (user) user->EventsPending(this, false);
-}
-
 void JabraHeadsetProvider::OnFirstScanDone()
 {
-    JabraHeadsetProvider* p = instance;
-    if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_FIRST_SCAN);
-    p->Announce();
+    if (JabraHeadsetProvider* p = instance) p->WriteEvent(EV_FIRST_SCAN);
 }
 
 void JabraHeadsetProvider::OnDeviceAttached(HeadsetDeviceInfo info)
 {
     JabraHeadsetProvider* p = instance;
     if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_ATTACHED);
-    HeadsetDevice::FromInfo(info).Write(p->ring);
-    p->Announce();
+    p->WriteAttached(EV_ATTACHED, info);
     void* library = p->library;
     if (auto f = JABRA(Jabra_FreeDeviceInfo)) f(info);
 }
 
 void JabraHeadsetProvider::OnDeviceRemoved(unsigned short deviceId)
 {
-    JabraHeadsetProvider* p = instance;
-    if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_REMOVED);
-    p->ring.Put16(deviceId);
-    p->Announce();
+    if (JabraHeadsetProvider* p = instance) p->WriteDeviceId(EV_REMOVED, deviceId);
 }
 
 void JabraHeadsetProvider::OnButtonRawHid(unsigned short deviceId, unsigned short usagePage, unsigned short usage,
                                           bool pressed)
 {
-    JabraHeadsetProvider* p = instance;
-    if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_RAW_HID);
-    p->ring.Put16(deviceId);
-    p->ring.Put16(usagePage);
-    p->ring.Put16(usage);
-    p->ring.Put8(pressed ? 1 : 0);
-    p->Announce();
+    if (JabraHeadsetProvider* p = instance) p->WriteRawHid(EV_RAW_HID, deviceId, usagePage, usage, pressed);
 }
 
 void JabraHeadsetProvider::OnButtonTranslated(unsigned short deviceId, unsigned char input, bool pressed)
@@ -514,10 +428,7 @@ void JabraHeadsetProvider::OnPairingList(unsigned short deviceId, HeadsetPairing
 {
     JabraHeadsetProvider* p = instance;
     if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_PAIRING_LIST);
-    p->ring.Put16(deviceId);
-    p->Announce();
+    p->WriteDeviceId(EV_PAIRING_LIST, deviceId);
     void* library = p->library;
     if (auto f = JABRA(Jabra_FreePairingList)) f(list);
 }

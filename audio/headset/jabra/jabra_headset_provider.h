@@ -2,11 +2,9 @@
 // Jabra headsets through the Jabra SDK library, loaded from the bundle once a Jabra USB device is
 // present. The SDK's callbacks only queue events (their own threads); the events, the call state
 // mirrored to the hook device and every other SDK call run on the core thread.
-#include "audio/headset/headset_device.h"
-#include "audio/headset/headset_event_ring.h"
-#include "audio/headset/headset_provider.h"
+#include "audio/headset/headset_sdk_provider.h"
 
-class JabraHeadsetProvider : public IHeadsetProvider {
+class JabraHeadsetProvider : public HeadsetSdkProvider {
 public:
     static constexpr u16 vendorId = 0x0B0E;
 
@@ -21,9 +19,6 @@ public:
     JabraHeadsetProvider();
     ~JabraHeadsetProvider() override;
 
-    void Initialize(UHeadsetProvider* user) override;
-    void UsbDevicesChanged(unsigned count, const char* const* names, const u16* vendorIds, const u16* productIds) override;
-    u16 GetHeadsetIds(const char* deviceName, u16* productId) override;
     void StartHookDevice(const char* deviceName) override;
     void StopHookDevice(const char* deviceName) override;
     void SendHookKey(const char* deviceName, u8 key, u8 callId, const char* number, const char* name) override;
@@ -34,19 +29,14 @@ public:
     // The SDK's callbacks carry no context: they reach the provider through this.
     static JabraHeadsetProvider* instance;
 
-    // The event ring: callbacks write, ProcessEvents reads (public for the fuzz target).
-    HeadsetEventRing ring;
-
 private:
-    void LoadSdk();
+    void StartSdk() override;
     void HandleEvent(u32 end);
     void FirstScanDone();
     void DeviceAttached(const HeadsetDevice& r);
-    void DeviceRemoved(u16 deviceId);
     void Button(u16 deviceId, u8 input, bool pressed);
     void LogPairingList(u16 deviceId);
     void SetActive(const char* deviceName, bool on);
-    void Key(const HeadsetDevice& d, u8 key);
     const char* CodeText(unsigned code);
     const char* ErrorText(unsigned status);
     bool Supported(const char* fn, u16 deviceId);
@@ -59,15 +49,7 @@ private:
     static void OnButtonTranslated(unsigned short deviceId, unsigned char input, bool pressed);
     static void OnDevLog(unsigned short deviceId, char* text);
     static void OnPairingList(unsigned short deviceId, HeadsetPairingList* list);
-    void Announce();
 
     CallSlot slots[2] = {};
     bool muted = false;
-    HeadsetDeviceList devices;
-    char hookDevice[1024] = {};
-    bool loadAttempted = false;
-    const char* logName = "JABRA";
-    UHeadsetProvider* user = nullptr;
-    void* library = nullptr;
-    u32 droppedLogged = 0;
 };

@@ -1,6 +1,5 @@
 #include "audio/headset/yealink/yealink_headset_provider.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "audio/headset/headset_call_state.h"
@@ -15,6 +14,7 @@
 YealinkHeadsetProvider* YealinkHeadsetProvider::instance = nullptr;
 
 YealinkHeadsetProvider::YealinkHeadsetProvider()
+    : HeadsetSdkProvider("YEALINK", vendorId, "libyealinkusbsdk.dylib", "LIBYEALINK_TRACE_LEVEL")
 {
     for (int i = 0; i < 2; i++) {
         slots[i] = {};
@@ -29,34 +29,8 @@ YealinkHeadsetProvider::~YealinkHeadsetProvider()
     if (instance == this) instance = nullptr;
 }
 
-void YealinkHeadsetProvider::Initialize(UHeadsetProvider* u)
+void YealinkHeadsetProvider::StartSdk()
 {
-    user = u;
-}
-
-void YealinkHeadsetProvider::UsbDevicesChanged(unsigned count, const char* const*, const u16* vendorIds, const u16*)
-{
-    if (loadAttempted) return;
-    for (unsigned i = 0; i < count; i++) {
-        if (vendorIds[i] == vendorId) {
-            LoadSdk();
-            return;
-        }
-    }
-}
-
-void YealinkHeadsetProvider::LoadSdk()
-{
-    setenv("LIBYEALINK_TRACE_LEVEL", "info", 1);
-    std::string path = HeadsetBundlePath("libyealinkusbsdk.dylib");
-    ios_printf("%s Library path %s", logName, path.c_str());
-    void* lib = HeadsetOpenLibrary(path);
-    loadAttempted = true;
-    if (!lib) {
-        ios_printf("%s DLL Open failed", logName);
-        return;
-    }
-    library = lib;
     char version[1024];
     version[0] = 0;
     int code = -1;
@@ -73,11 +47,6 @@ void YealinkHeadsetProvider::LoadSdk()
     if (auto f = YEALINK(Yealink_RegButtonInDataTranslatedWithCid)) f(OnButtonTranslatedWithCid);
     if (auto f = YEALINK(Yealink_RegisterCallAction)) f(OnCallAction);
     if (auto f = YEALINK(Yealink_RegisterDialNumChanged)) f(OnDialNumChanged);
-}
-
-u16 YealinkHeadsetProvider::GetHeadsetIds(const char* deviceName, u16* productId)
-{
-    return devices.Ids(deviceName, productId);
 }
 
 int YealinkHeadsetProvider::QueryDevices(HeadsetDeviceInfo* infos)
@@ -234,21 +203,15 @@ void YealinkHeadsetProvider::Close()
         auto done = YEALINK(Yealink_IsFirstScanForDevicesDone);
         ios_printf("%s Uninitialize %u ...", logName, done ? (unsigned)done() : 0u);
         if (auto f = YEALINK(Yealink_Uninitialize)) f();
-        ios_printf("%s Uninitialize done", logName);
-        dlclose(library);
-        library = nullptr;
     }
-    if (user) user->CloseHeadsetProviderComplete(this);
+    CloseLibrary();
 }
 
 void YealinkHeadsetProvider::ProcessEvents()
 {
     u32 end = ring.CommittedEnd();
     while (ring.Pending(end)) HandleEvent(end);
-    if (u32 dropped = ring.Dropped(); dropped != droppedLogged) {
-        ios_printf("%s %u events dropped, event ring full", logName, dropped - droppedLogged);
-        droppedLogged = dropped;
-    }
+    LogDrops();
 }
 
 void YealinkHeadsetProvider::HandleEvent(u32 end)
@@ -267,14 +230,7 @@ void YealinkHeadsetProvider::HandleEvent(u32 end)
     case EV_REMOVED:
         if (ring.Get16(end, &id)) DeviceRemoved(id);
         break;
-    case EV_RAW_HID: {
-        u16 page, usage;
-        u8 pressed;
-        if (ring.Get16(end, &id) && ring.Get16(end, &page) && ring.Get16(end, &usage) && ring.Get8(end, &pressed) &&
-            devices.Find(id))
-            ios_printf("%s.%u ButtonInDataRawHid %04x %04x %u", logName, id, page, usage, pressed);
-        break;
-    }
+    case EV_RAW_HID: ReadRawHid(end); break;
     case EV_TRANSLATED: {
         u8 input, pressed;
         if (ring.Get16(end, &id) && ring.Get32(end, &call) && ring.Get8(end, &input) && ring.Get8(end, &pressed) &&
@@ -325,8 +281,7 @@ void YealinkHeadsetProvider::DeviceAttached(const HeadsetDevice& r)
         if (auto f = YEALINK(Yealink_SetHidWorkingState)) code = f(id, 2);
         if (code) ios_printf("%s.%u SetHidWorkingState failed %s", logName, id, YealinkReturnCodeText(code));
     }
-    if (!devices.Find(id) && !devices.Insert(r))
-        ios_printf("%s.%u DeviceAttached ignored, %u devices listed", logName, id, HeadsetDeviceList::capacity);
+    ListDevice(r);
     unsigned features = 0;
     u32 mask = 0;
     if (auto get = YEALINK(Yealink_GetSupportedFeatures)) {
@@ -347,14 +302,6 @@ void YealinkHeadsetProvider::DeviceAttached(const HeadsetDevice& r)
     auto paired = YEALINK(Yealink_IsPairedListSupported);
     if (paired && paired(id)) LogPairingList(id);
     SetActive(hookDevice, true);
-}
-
-void YealinkHeadsetProvider::DeviceRemoved(u16 deviceId)
-{
-    HeadsetDevice* d = devices.Find(deviceId);
-    if (!d) return;
-    ios_printf("%s.%u DeviceRemoved %s %s", logName, deviceId, d->secondText, d->name);
-    devices.Remove(d);
 }
 
 void YealinkHeadsetProvider::LogPairingList(u16 id)
@@ -443,11 +390,6 @@ void YealinkHeadsetProvider::CallAction(u16 id, int sdkCallId, u8 action)
     }
 }
 
-void YealinkHeadsetProvider::Key(const HeadsetDevice& d, u8 key)
-{
-    if (user) user->HookKeyReceived(d.name, key);
-}
-
 void YealinkHeadsetProvider::SetActive(const char* deviceName, bool on)
 {
     if (!library) return;
@@ -478,55 +420,29 @@ void YealinkHeadsetProvider::SetActive(const char* deviceName, bool on)
 
 // The callbacks, on the SDK's threads: one event each into the ring, then the user is told.
 
-void YealinkHeadsetProvider::Announce()
-{
-    ring.Commit();
-    if (user) user->EventsPending(this, false);
-}
-
 void YealinkHeadsetProvider::OnFirstScanDone()
 {
-    YealinkHeadsetProvider* p = instance;
-    if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_FIRST_SCAN);
-    p->Announce();
+    if (YealinkHeadsetProvider* p = instance) p->WriteEvent(EV_FIRST_SCAN);
 }
 
 void YealinkHeadsetProvider::OnDeviceAttached(HeadsetDeviceInfo info)
 {
     YealinkHeadsetProvider* p = instance;
     if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_ATTACHED);
-    HeadsetDevice::FromInfo(info).Write(p->ring);
-    p->Announce();
+    p->WriteAttached(EV_ATTACHED, info);
     void* library = p->library;
     if (auto f = YEALINK(Yealink_FreeDeviceInfo)) f(info);
 }
 
 void YealinkHeadsetProvider::OnDeviceRemoved(unsigned short deviceId)
 {
-    YealinkHeadsetProvider* p = instance;
-    if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_REMOVED);
-    p->ring.Put16(deviceId);
-    p->Announce();
+    if (YealinkHeadsetProvider* p = instance) p->WriteDeviceId(EV_REMOVED, deviceId);
 }
 
 void YealinkHeadsetProvider::OnButtonRawHid(unsigned short deviceId, unsigned short usagePage, unsigned short usage,
                                             bool pressed)
 {
-    YealinkHeadsetProvider* p = instance;
-    if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_RAW_HID);
-    p->ring.Put16(deviceId);
-    p->ring.Put16(usagePage);
-    p->ring.Put16(usage);
-    p->ring.Put8(pressed ? 1 : 0);
-    p->Announce();
+    if (YealinkHeadsetProvider* p = instance) p->WriteRawHid(EV_RAW_HID, deviceId, usagePage, usage, pressed);
 }
 
 void YealinkHeadsetProvider::OnButtonTranslated(unsigned short deviceId, unsigned char input, bool pressed)
@@ -564,10 +480,7 @@ void YealinkHeadsetProvider::OnPairingList(unsigned short deviceId, HeadsetPairi
 {
     YealinkHeadsetProvider* p = instance;
     if (!p) return;
-    p->ring.Begin();
-    p->ring.Put8(EV_PAIRING_LIST);
-    p->ring.Put16(deviceId);
-    p->Announce();
+    p->WriteDeviceId(EV_PAIRING_LIST, deviceId);
     void* library = p->library;
     if (auto f = YEALINK(Yealink_FreePairingList)) f(list);
 }

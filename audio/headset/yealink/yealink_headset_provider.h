@@ -5,12 +5,10 @@
 // keys. The SDK's callbacks only queue events (their own threads); all else runs on the core thread.
 #include <atomic>
 
-#include "audio/headset/headset_device.h"
-#include "audio/headset/headset_event_ring.h"
-#include "audio/headset/headset_provider.h"
+#include "audio/headset/headset_sdk_provider.h"
 #include "audio/headset/yealink/yealink_sdk.h"
 
-class YealinkHeadsetProvider : public IHeadsetProvider {
+class YealinkHeadsetProvider : public HeadsetSdkProvider {
 public:
     static constexpr u16 vendorId = 0x6993;
 
@@ -38,9 +36,6 @@ public:
     YealinkHeadsetProvider();
     ~YealinkHeadsetProvider() override;
 
-    void Initialize(UHeadsetProvider* user) override;
-    void UsbDevicesChanged(unsigned count, const char* const* names, const u16* vendorIds, const u16* productIds) override;
-    u16 GetHeadsetIds(const char* deviceName, u16* productId) override;
     void StartHookDevice(const char* deviceName) override;
     void StopHookDevice(const char* deviceName) override;
     void SendHookKey(const char* deviceName, u8 key, u8 callId, const char* number, const char* name) override;
@@ -50,18 +45,14 @@ public:
 
     static YealinkHeadsetProvider* instance;
 
-    // The event ring: callbacks write, ProcessEvents reads.
-    HeadsetEventRing ring;
-
 private:
-    void LoadSdk();
+    void StartSdk() override;
     void HandleEvent(u32 end);
     // The attached records to examine: min(filled, the SDK's number, 16); the count is returned.
     int QueryDevices(HeadsetDeviceInfo* infos);
     void FreeDevices(HeadsetDeviceInfo* infos, int count);
     void FirstScanDone();
     void DeviceAttached(const HeadsetDevice& r);
-    void DeviceRemoved(u16 deviceId);
     void Button(u16 deviceId, int sdkCallId, u8 input);
     void CallAction(u16 deviceId, int sdkCallId, u8 action);
     void LogPairingList(u16 deviceId);
@@ -69,10 +60,8 @@ private:
     CallSlot& CallSlotForKey(u8 callId, const char* number, const char* name);
     CallSlot& FreeSlot(int id);
     void SetActive(const char* deviceName, bool on);
-    void Key(const HeadsetDevice& d, u8 key);
     int CallFunction(const char* fn, u16 deviceId, const CallSlot& slot);
     int CallFunctionWithContact(const char* fn, u16 deviceId, CallSlot& slot);
-    void Announce();
 
     static void OnFirstScanDone();
     static void OnDeviceAttached(HeadsetDeviceInfo info);
@@ -88,13 +77,6 @@ private:
 
     CallSlot slots[2];
     bool muted = false;
-    HeadsetDeviceList devices;
-    char hookDevice[1024] = {};
-    bool loadAttempted = false;
-    const char* logName = "YEALINK";
-    UHeadsetProvider* user = nullptr;
-    void* library = nullptr;
     // Set before the translated buttons with call id are registered: the first callback then stops.
     std::atomic<bool> withCallIds{false};
-    u32 droppedLogged = 0;
 };
