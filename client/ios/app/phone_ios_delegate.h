@@ -63,6 +63,9 @@ public:
     void formsSetFormsProperty(const char* key, const char* value) override;
     void formsVideoTranscode(int context, int timestamp, int duration, short sequenceDiff, byte* frame, u32 length,
                              int width, int height, int stride, int flags, int from, int to) override;
+    void formsKeyboardEvent(int key, bool keyDown) override;
+    void formsMouseEvent(int x, int y, bool right, bool keyDown) override;
+    void formsMouseWheelEvent(bool up) override;
 
     void init_system();
     void start_system();

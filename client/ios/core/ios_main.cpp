@@ -28,11 +28,14 @@ ios_main::ios_main(IoMux* mux) : mux(mux), shutdownTimer(mux, this)
     Post(IosAsyncOp::forms_create, {});
     // The video transcoders' frames go to the UI like every other operation.
     VideoTranscoderSetRequests(this);
+    // Keys of a viewer controlling a shared application go to the UI like every other operation.
+    RemoteControlSetKeyboard(this);
 }
 
 ios_main::~ios_main()
 {
     VideoTranscoderSetRequests(nullptr);
+    RemoteControlSetKeyboard(nullptr);
     // The UI closes the pipe once the core has finished; the core only stops reading it, so
     // that a wake the UI writes meanwhile never reaches a closed or reused descriptor.
     if (registered) mux->FDUnregister(this);

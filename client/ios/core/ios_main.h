@@ -5,6 +5,7 @@
 // with its 1800 ms grace, and passes what the services tell the UI on as operations.
 #include <initializer_list>
 
+#include "appsharing/remote_control/remote_keyboard.h"
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
 #include "sdk/common/loop/io_context.h"
@@ -24,7 +25,8 @@ class ios_main : public UIoContext,
                  public UAppClientMain,
                  public UTimerSubclass<ios_main_shutdown_timer>,
                  public UMainRequests,
-                 public UVideoTranscodeRequests {
+                 public UVideoTranscodeRequests,
+                 public URemoteKeyboard {
 public:
     explicit ios_main(IoMux* mux);
     ~ios_main() override;

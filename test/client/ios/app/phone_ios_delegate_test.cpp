@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "appsharing/remote_control/remote_keyboard.h"
 #include "client/ios/core/main_thread.h"
 #include "client/ios/core/main_thread_testing.h"
 #include "client/ios/ios_async/bridge_words.h"
@@ -22,6 +23,7 @@
 #include "platform/documents/documents_dir.h"
 #include "platform/iokit/iokit_testing.h"
 #include "platform/log/platform_log.h"
+#include "platform/quartz_events/quartz_events_testing.h"
 #include "platform/main_queue/main_queue.h"
 #include "platform/reachability/reachability_testing.h"
 #include "platform/tone_playback/tone_playback.h"
@@ -34,7 +36,7 @@
 
 namespace {
 
-enum class HostMode { StopsAtOnce, Hangs, AsksToQuit };
+enum class HostMode { StopsAtOnce, Hangs, AsksToQuit, TypesKeys };
 
 // The service host's double: one shutdown handler; a hang-up lets a hanging host go.
 class HostDouble : public IShutdownHandler, public USignalHandler {
@@ -57,6 +59,11 @@ public:
         m->AddShutdownHandler(&host);
         m->AddSignalHandler(&host);
         if (host.mode == HostMode::AsksToQuit) ui->Shutdown();
+        // A viewer in control of a shared application types: remote control hands the keys on.
+        if (host.mode == HostMode::TypesKeys && RemoteControlKeyboard()) {
+            RemoteControlKeyboard()->KeyboardEvent(0, true);
+            RemoteControlKeyboard()->KeyboardEvent(0, false);
+        }
         running = true;
         m->Run();
         running = false;
@@ -149,6 +156,33 @@ TEST_F(DelegateLifeCycle, ATerminationRequestQuitsThroughTheCoresShutdown)
     for (const char* folder : {"Downloads", "Ringtones", "NotificationTones"})
         EXPECT_TRUE(std::filesystem::is_directory(documents + "/" + folder)) << folder;
     EXPECT_EQ(delegate.state.defaultTunesData, "<tunes></tunes>");
+}
+
+// Keys that remote control hands to the UI bridge on the core thread reach the desktop as
+// keyboard events posted at the HID tap, with the modifiers the local user holds.
+TEST_F(DelegateLifeCycle, RemoteKeysArePostedAtTheHidTap)
+{
+    HostDouble::host.mode = HostMode::TypesKeys;
+    QuartzSimTakePostedEvents();
+    QuartzSimSetModifierFlags(kCGEventFlagMaskShift);
+    int waited = 0;
+    std::function<void()> poll = [&] {
+        if (QuartzSimPostedEvents().size() >= 2 || (waited += 5) > 10000) app->Terminate();
+        else app->PerformAfterDelay(5, poll);
+    };
+    EXPECT_EQ(Run(poll), 0);
+    QuartzSimSetModifierFlags(0);
+    std::vector<PostedInputEvent> posted = QuartzSimTakePostedEvents();
+    ASSERT_EQ(posted.size(), 2u) << "the keys did not reach the desktop within 10 s";
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_EQ(posted[i].type, i == 0 ? kCGEventKeyDown : kCGEventKeyUp);
+        EXPECT_EQ(posted[i].key, 0);
+        EXPECT_EQ(posted[i].tap, kCGHIDEventTap);
+        EXPECT_TRUE(posted[i].hasSource);
+        EXPECT_EQ(posted[i].sourceState, kCGEventSourceStateCombinedSessionState);
+        EXPECT_EQ(posted[i].flags, kCGEventFlagMaskShift);
+    }
+    EXPECT_EQ(QuartzSimLiveObjects(), 0);
 }
 
 TEST_F(DelegateLifeCycle, ACoreThatDoesNotAnswerIsStoppedByTheFallback)
