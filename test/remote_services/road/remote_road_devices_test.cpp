@@ -9,6 +9,9 @@
 // output. The devices' clock stalls for a while: nothing goes out meanwhile, and the call goes on
 // when it runs again. The hang-up closes the call. Every "UMedia" and "UAudioIo" message the
 // client received comes in order.
+#include <chrono>
+#include <cmath>
+
 #include "media/media_names.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/road/road_devices_fixture.h"
@@ -34,12 +37,35 @@ protected:
         for (AiortcEvent& e : aiortc.seen) n += e["ev"] == "dtmf";
         return n;
     }
+    static double Amplitude(AiortcEvent& e, int hz)
+    {
+        return std::stod(e["recent.amplitude." + std::to_string(hz)]) / 32768;
+    }
+    // A step that holds once aiortc hears the tone at hz and none of the other microphones'. It
+    // asks every 300 ms (each ask starts a new window), so a device change that takes long on a
+    // loaded machine is waited for instead of falling into the window that is measured next.
+    std::function<bool()> HeardOnly(int hz)
+    {
+        return [this, hz] {
+            auto now = std::chrono::steady_clock::now();
+            if (asking && now - lastAsk < std::chrono::milliseconds(300)) return false;
+            asking = true;
+            lastAsk = now;
+            AiortcEvent e = Heard();
+            for (int tone : {kToneA, kToneB, kToneBuiltIn})
+                if (tone == hz ? std::fabs(Amplitude(e, tone) - 0.3) > 0.03 : Amplitude(e, tone) >= 0.003) return false;
+            asking = false;
+            return true;
+        };
+    }
     void StartDevice(const std::string& id)
     {
         call.Json(R"({"inf":"IAudioIo","mt":"StartDevice","deviceId":")" + id + R"(","deviceMode":0})");
     }
 
     AiortcPeer aiortc{"127.0.0.3"};
+    bool asking = false;
+    std::chrono::steady_clock::time_point lastAsk;
 };
 
 TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
@@ -81,7 +107,7 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
               })
         .When([this] { return call.Find(R"("deviceId":"headset-b\nheadset-b")") >= 0; },
               [this] { StartDevice(R"(headset-b\nheadset-b)"); })
-        .When(After(500),
+        .When(HeardOnly(kToneB),
               [&] {
                   Heard();
                   CoreAudioSimTakeSpeaker(headsetA);
@@ -96,7 +122,7 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
               })
         .When([this] { return call.Find(R"("mt":"MediaIoDeviceRemoved")") >= 0; },
               [this] { StartDevice(R"(\n)"); })
-        .When(After(500),
+        .When(HeardOnly(kToneBuiltIn),
               [&] {
                   Heard();
                   CoreAudioSimTakeSpeaker(builtInOutput);
@@ -107,12 +133,14 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
                   speakerBuiltIn = SpeakerAmplitude(builtInOutput, 1000, 0, kVoiceRate);
                   CoreAudioSimSetClockMode(SimClockMode::Stalled);
               })
+        // Frames already on their way when the clock stopped are not the stall's.
+        .When(After(500), [&] { Heard(); })
         .When(After(1500),
               [&] {
                   stalled = Heard();
                   CoreAudioSimSetClockMode(SimClockMode::Paced);
               })
-        .When(After(500), [&] { Heard(); })
+        .When(HeardOnly(kToneBuiltIn), [&] { Heard(); })
         .When(After(2000),
               [&] {
                   resumed = Heard();
@@ -136,37 +164,34 @@ TEST_F(RemoteRoadCallTest, CallOverTheDevicesWithDtmfMuteAndAHeadsetChange)
     AiortcEvent closed;
     EXPECT_TRUE(aiortc.Wait("closed", &closed));
 
-    auto amplitude = [](AiortcEvent& e, int hz) {
-        return std::stod(e["recent.amplitude." + std::to_string(hz)]) / 32768;
-    };
     printf("aiortc heard: on A %.3f at %d Hz, %.4f at %d Hz; on B %.4f and %.3f; muted energy %s in %s frames\n",
-           amplitude(onA, kToneA), kToneA, amplitude(onA, kToneB), kToneB, amplitude(onB, kToneA),
-           amplitude(onB, kToneB), muted["recent.energy"].c_str(), muted["recent.frames"].c_str());
+           Amplitude(onA, kToneA), kToneA, Amplitude(onA, kToneB), kToneB, Amplitude(onB, kToneA),
+           Amplitude(onB, kToneB), muted["recent.energy"].c_str(), muted["recent.frames"].c_str());
     printf("after headset B went, on the defaults: %.3f at %d Hz, %.4f at %d Hz\n",
-           amplitude(onDefaults, kToneBuiltIn), kToneBuiltIn, amplitude(onDefaults, kToneB), kToneB);
+           Amplitude(onDefaults, kToneBuiltIn), kToneBuiltIn, Amplitude(onDefaults, kToneB), kToneB);
     printf("device stalled: %s frames, energy %s; resumed: %s frames, %.3f at %d Hz\n",
            stalled["recent.frames"].c_str(), stalled["recent.energy"].c_str(), resumed["recent.frames"].c_str(),
-           amplitude(resumed, kToneBuiltIn), kToneBuiltIn);
+           Amplitude(resumed, kToneBuiltIn), kToneBuiltIn);
     printf("speakers at 1 kHz: A %.3f, B %.3f, A after the move %.4f, built-in %.3f\n", speakerA, speakerB,
            speakerAAfter, speakerBuiltIn);
     // Each microphone's tone (0.3 of full scale) through G.711 to aiortc, and only the one of the
     // headset the call is on; aiortc's tone (8000 of 32768) at that headset's speaker only.
     EXPECT_GT(atoi(onA["recent.frames"].c_str()), 50);
-    EXPECT_NEAR(amplitude(onA, kToneA), 0.3, 0.03) << "headset A's microphone did not reach aiortc";
-    EXPECT_LT(amplitude(onA, kToneB), 0.003);
-    EXPECT_NEAR(amplitude(onB, kToneB), 0.3, 0.03) << "headset B's microphone did not reach aiortc";
-    EXPECT_LT(amplitude(onB, kToneA), 0.003) << "headset A's microphone was still heard";
+    EXPECT_NEAR(Amplitude(onA, kToneA), 0.3, 0.03) << "headset A's microphone did not reach aiortc";
+    EXPECT_LT(Amplitude(onA, kToneB), 0.003);
+    EXPECT_NEAR(Amplitude(onB, kToneB), 0.3, 0.03) << "headset B's microphone did not reach aiortc";
+    EXPECT_LT(Amplitude(onB, kToneA), 0.003) << "headset A's microphone was still heard";
     EXPECT_NEAR(speakerA, 0.244, 0.03) << "aiortc was not heard at headset A";
     EXPECT_NEAR(speakerB, 0.244, 0.03) << "aiortc was not heard at headset B";
     EXPECT_LT(speakerAAfter, 0.003) << "aiortc was still heard at headset A";
-    EXPECT_NEAR(amplitude(onDefaults, kToneBuiltIn), 0.3, 0.03) << "the built-in microphone did not reach aiortc";
-    EXPECT_LT(amplitude(onDefaults, kToneB), 0.003);
+    EXPECT_NEAR(Amplitude(onDefaults, kToneBuiltIn), 0.3, 0.03) << "the built-in microphone did not reach aiortc";
+    EXPECT_LT(Amplitude(onDefaults, kToneB), 0.003);
     EXPECT_NEAR(speakerBuiltIn, 0.244, 0.03) << "aiortc was not heard at the built-in output";
     // A device whose clock stops gives no frames, so the call sends nothing; it goes on as the
     // clock runs again.
     EXPECT_LT(atoi(stalled["recent.frames"].c_str()), 10);
     EXPECT_GT(atoi(resumed["recent.frames"].c_str()), 50);
-    EXPECT_NEAR(amplitude(resumed, kToneBuiltIn), 0.3, 0.03) << "the call did not come back after the stall";
+    EXPECT_NEAR(Amplitude(resumed, kToneBuiltIn), 0.3, 0.03) << "the call did not come back after the stall";
     std::vector<std::string> digits;
     for (AiortcEvent& e : aiortc.seen)
         if (e["ev"] == "dtmf") digits.push_back(e["digit"] + " " + e["pt"]);

@@ -78,8 +78,9 @@ protected:
     }
 
     // Makes the call and runs it until done() holds (checked every tick) or seconds pass; then
-    // our session closes. False when the call did not get there.
-    bool Run(const AiortcCall& c, std::function<bool()> done, int seconds = 20)
+    // our session closes. False when the call did not get there. The default leaves aiortc room
+    // on a loaded machine (it took over 20 s to hear a relayed tone there); a passing call ends early.
+    bool Run(const AiortcCall& c, std::function<bool()> done, int seconds = 60)
     {
         call = c;
         this->done = done;

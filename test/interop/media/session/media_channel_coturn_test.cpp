@@ -346,7 +346,9 @@ void MediaChannelCoturnTest::AudioThroughTheRelay(const std::string& query, bool
     p = ChannelParams(mux, &udp, &tcp, b, "127.0.0.3", MEDIA_TYPE_AUDIO, 41000, 41999);
     p.socketContext = ctxB.ctx.get();
     b->channel = new MediaChannel(p);
-    watchdog.Start(20000);
+    // Generous: on a loaded machine the allocations, checks and handshake through the relay took
+    // over 20 s; a passing call ends as soon as both sides have every packet.
+    watchdog.Start(60000);
     mux->Run();
     watchdog.Cancel();
     EXPECT_EQ(a->results, std::vector<int>{MEDIA_CONNECT_OK});
