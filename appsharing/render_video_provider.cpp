@@ -15,5 +15,5 @@ void RenderVideoProvider::Close()
 
 void RenderVideoProvider::IoExec(void* data)
 {
-    user->RenderVideoProviderCloseResult(this);
+    user->RenderVideoProviderCloseResult();
 }

@@ -1,9 +1,9 @@
-#include "video/media_coder.h"
+#include "media_io/media_coder.h"
 
+#include "media_io/video_format.h"
 #include "video/video_decoder.h"
 #include "video/video_encoder_h264.h"
 #include "video/video_encoder_vpx.h"
-#include "video/video_format.h"
 
 IMediaEncoder* IMediaEncoder::Create(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, int coder)
 {

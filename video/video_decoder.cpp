@@ -1,9 +1,9 @@
 #include "video/video_decoder.h"
 
+#include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
 #include "video/rtp/h264_depacketizer.h"
 #include "video/rtp/vp8_depacketizer.h"
-#include "video/video_format.h"
 
 namespace {
 const u64 logVideo = 0x20000000;

@@ -5,7 +5,7 @@
 // thread.
 #include <memory>
 
-#include "video/media_coder.h"
+#include "media_io/media_coder.h"
 #include "video/rtp/depacketizer.h"
 
 class VideoDecoder : public IMediaDecoder, public UMediaTranscoder, public UDepacketizer {

@@ -1,7 +1,7 @@
 #include "video/video_encoder_h264.h"
 
+#include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
-#include "video/video_format.h"
 
 namespace {
 const u64 logVideo = 0x20000000;

@@ -1,7 +1,7 @@
 #pragma once
 // H.264 encoder of one stream: raw frames go to its transcoder with the bitrate and, when a full
 // intra request came in since the last frame, the key-frame bit. Core thread.
-#include "video/media_coder.h"
+#include "media_io/media_coder.h"
 
 class VideoEncoderH264 : public IMediaEncoder, public UMediaTranscoder {
 public:

@@ -4,7 +4,7 @@
 // budget, quantizer limits from the size of the last key frame and a quality ramp after each key
 // frame. Core thread.
 #include "sdk/common/loop/timer.h"
-#include "video/media_coder.h"
+#include "media_io/media_coder.h"
 
 class VideoEncoderVPX;
 

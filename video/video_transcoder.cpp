@@ -1,8 +1,8 @@
 #include "video/video_transcoder.h"
 
+#include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
-#include "video/video_format.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Binds each transcoder to one of eight process-wide transcoding slots: frames go with their slot
 // number to the main-thread side, results come back through VideoTranscoderResult. Core thread.
 #include "sdk/common/loop/io_exec.h"
-#include "video/media_coder.h"
+#include "media_io/media_coder.h"
 
 // Where transcode requests go (the UI bridge). A request with null data and all numbers 0 ends
 // the slot's session. from and to are the platform codes: 2 H.264, 1 VP8, 0 anything else.

@@ -195,11 +195,12 @@ TEST_F(ScreenBufferTest, LowQualityPictureReplacesAndIsAnnounced)
 
 class CloseUser : public URenderVideoProvider {
 public:
-    void RenderVideoProviderCloseResult(IRenderVideoProvider* provider) override
+    void RenderVideoProviderCloseResult() override
     {
         closed++;
         delete provider;
     }
+    IRenderVideoProvider* provider = nullptr;
     int closed = 0;
 };
 
@@ -208,7 +209,8 @@ TEST(RenderVideoProviderTest, OffersNoStreamsAndClosesFromALaterPass)
     IoMux* iomux = IoMux::Create(false, 0, false);
     CloseUser user;
     IRenderVideoProvider* provider = IRenderVideoProvider::Create(iomux, &user, nullptr);
-    EXPECT_EQ(provider->CreateRenderVideoStream(), nullptr);
+    user.provider = provider;
+    EXPECT_EQ(provider->CreateRenderVideoStream(nullptr, 0, 129), nullptr);
     provider->Close();
     EXPECT_EQ(user.closed, 0);
     iomux->RunExecs();

@@ -1,9 +1,9 @@
 #include <memory>
 
+#include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
 #include "video/video_encoder_h264.h"
 #include "video/video_encoder_vpx.h"
-#include "video/video_format.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
-#include "video/video_format.h"
 
 namespace {
 

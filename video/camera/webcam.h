@@ -4,8 +4,8 @@
 // user that gets each camera's pictures (UWebcam). Core thread.
 #include <memory>
 
+#include "media_io/video_format.h"
 #include "sdk/common/base/types.h"
-#include "video/video_format.h"
 
 class IoMux;
 class IInstanceLog;

@@ -10,8 +10,8 @@
 
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
+#include "media_io/video_format.h"
 #include "test/client/ios/ios_async/ring_test_support.h"
-#include "video/video_format.h"
 #include "video/video_transcoder.h"
 
 namespace {
