@@ -7,6 +7,7 @@
 #include <span>
 
 #include "audio/headset/headset_provider.h"
+#include "audio/headset/epos/sennheiser_headset_provider.h"
 #include "audio/headset/jabra/jabra_headset_provider.h"
 #include "audio/headset/yealink/yealink_headset_provider.h"
 
@@ -56,5 +57,6 @@ public:
 
 private:
     JabraHeadsetProvider jabra;
+    SennheiserHeadsetProvider sennheiser;
     YealinkHeadsetProvider yealink;
 };
