@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/headset/headset_call_state.h"
 #include "platform/app_bridge/ios_bridge.h"
 
 u32 HeadsetFeatureMask(const unsigned* features, unsigned count)
@@ -34,4 +35,10 @@ void HeadsetLogPairingList(const char* logName, u16 id, const HeadsetPairingList
         ios_printf("%s.%u PairingList[%u] %u %02x%02x%02x%02x%02x%02x %s", logName, id, i, e.status, a[0], a[1], a[2],
                    a[3], a[4], a[5], e.name ? e.name : "");
     }
+}
+
+void HeadsetLogNoFreeSlot(const char* logName, long id, u8 state0, u8 state1)
+{
+    ios_printf("%s %li GetCurrentCall failed, no free call slot %s %s", logName, id, HeadsetCallStateName(state0),
+               HeadsetCallStateName(state1));
 }

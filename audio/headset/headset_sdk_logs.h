@@ -10,6 +10,19 @@ void HeadsetLogSettings(const char* logName, u16 deviceId, const HeadsetSettings
 // "%s.%u PairingList %u %u", then a line per entry.
 void HeadsetLogPairingList(const char* logName, u16 deviceId, const HeadsetPairingList& list);
 
+// The first free slot of two; with none: "%s %li GetCurrentCall failed, no free call slot %s %s",
+// both slots freed, slot 0.
+void HeadsetLogNoFreeSlot(const char* logName, long id, u8 state0, u8 state1);
+template <class Slot>
+Slot& HeadsetFreeSlot(Slot (&slots)[2], const char* logName, long id)
+{
+    for (Slot& s : slots)
+        if (s.state == 0) return s;
+    HeadsetLogNoFreeSlot(logName, id, slots[0].state, slots[1].state);
+    slots[0].state = slots[1].state = 0;
+    return slots[0];
+}
+
 // The first scan's list against the listed devices: listed ones not among the count records go
 // (none when count is negative), records not listed come.
 template <class Removed, class Attached>

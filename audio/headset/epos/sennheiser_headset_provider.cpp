@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/headset/headset_call_state.h"
+#include "audio/headset/headset_sdk_logs.h"
 #include "audio/headset/headset_text.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
@@ -197,15 +198,6 @@ void SennheiserHeadsetProvider::StopHookDevice(const char*)
     hookDevice[0] = 0;
 }
 
-SennheiserHeadsetProvider::CallSlot& SennheiserHeadsetProvider::FreeSlot(long id)
-{
-    for (CallSlot& s : slots)
-        if (s.state == CS_NONE) return s;
-    ios_printf("%s %li GetCurrentCall failed, no free call slot %s %s", logName, id, HeadsetCallStateName(slots[0].state),
-               HeadsetCallStateName(slots[1].state));
-    slots[0].state = slots[1].state = CS_NONE;
-    return slots[0];
-}
 
 void SennheiserHeadsetProvider::SendHookKey(const char*, u8 key, u8 callId, const char*, const char* name)
 {
@@ -213,7 +205,7 @@ void SennheiserHeadsetProvider::SendHookKey(const char*, u8 key, u8 callId, cons
     for (CallSlot& s : slots)
         if (!slot && s.state != CS_NONE && s.callKey == callId) slot = &s;
     if (!slot) {
-        slot = &FreeSlot(callId);
+        slot = &HeadsetFreeSlot(slots, logName, callId);
         slot->callKey = callId;
         HeadsetCopyText(slot->party, sizeof(slot->party), name);
     }
@@ -454,7 +446,7 @@ void SennheiserHeadsetProvider::Handle(const Message& m)
         for (CallSlot& s : slots)
             if (!slot && s.state != CS_NONE && strcmp(s.callId, m.callId) == 0) slot = &s;
         if (!slot) {
-            slot = &FreeSlot(atol(m.callId));
+            slot = &HeadsetFreeSlot(slots, logName, atol(m.callId));
             slot->callKey = (u32)(slot - slots);
             HeadsetCopyText(slot->callId, sizeof(slot->callId), m.callId);
             slot->party[0] = 0;

@@ -59,7 +59,6 @@ private:
     void MatchHeadsets();
     void Activation(const char* deviceName, bool active);
     Headset* HeadsetIn(const char* deviceName);
-    CallSlot& FreeSlot(long id);
     void Report(const Headset* h, const char* type, u8 key);
 
     // Sending: the message type, then name and value pairs; SendCall adds the slot's fields.

@@ -91,21 +91,12 @@ void YealinkHeadsetProvider::StopHookDevice(const char*)
     hookDevice[0] = 0;
 }
 
-YealinkHeadsetProvider::CallSlot& YealinkHeadsetProvider::FreeSlot(int id)
-{
-    for (CallSlot& s : slots)
-        if (s.state == CS_NONE) return s;
-    ios_printf("%s %i GetCurrentCall failed, no free call slot %s %s", logName, id, HeadsetCallStateName(slots[0].state),
-               HeadsetCallStateName(slots[1].state));
-    slots[0].state = slots[1].state = CS_NONE;
-    return slots[0];
-}
 
 YealinkHeadsetProvider::CallSlot& YealinkHeadsetProvider::CallSlotForCallId(int sdkCallId)
 {
     for (CallSlot& s : slots)
         if (s.state != CS_NONE && s.sdkCallId == sdkCallId) return s;
-    CallSlot& s = FreeSlot(sdkCallId);
+    CallSlot& s = HeadsetFreeSlot(slots, logName, sdkCallId);
     s.callKey = (u32)(&s - slots);
     if (sdkCallId >= 0) s.sdkCallId = sdkCallId;
     s.number[0] = s.name[0] = 0;
@@ -116,7 +107,7 @@ YealinkHeadsetProvider::CallSlot& YealinkHeadsetProvider::CallSlotForKey(u8 call
 {
     for (CallSlot& s : slots)
         if (s.state != CS_NONE && s.callKey == callId) return s;
-    CallSlot& s = FreeSlot(callId);
+    CallSlot& s = HeadsetFreeSlot(slots, logName, callId);
     s.callKey = callId;
     HeadsetCopyText(s.number, sizeof(s.number), number);
     HeadsetCopyText(s.name, sizeof(s.name), name);

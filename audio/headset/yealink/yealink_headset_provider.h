@@ -58,7 +58,6 @@ private:
     void LogPairingList(u16 deviceId);
     CallSlot& CallSlotForCallId(int sdkCallId);
     CallSlot& CallSlotForKey(u8 callId, const char* number, const char* name);
-    CallSlot& FreeSlot(int id);
     void SetActive(const char* deviceName, bool on);
     int CallFunction(const char* fn, u16 deviceId, const CallSlot& slot);
     int CallFunctionWithContact(const char* fn, u16 deviceId, CallSlot& slot);
