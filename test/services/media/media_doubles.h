@@ -5,6 +5,7 @@
 // session's requests, a web-server plug-in, and the parts that hand these to the service.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,16 +322,18 @@ public:
         return IAudioIo::Create(mux, p, frameSamples8k, settings);
     }
     IMediaProvider* CreateMediaProvider() override { return new DoubleMediaProvider(&log, &media); }
-    IVideoIo* CreateVideoIo(IoMux*, IInstanceLog*, MediaIoSettings*) override
+    IVideoIo* CreateVideoIo(IoMux* mux, IInstanceLog* instanceLog, MediaIoSettings* settings) override
     {
+        if (makeVideo) return realVideo = makeVideo(mux, instanceLog, settings);
         return withVideo ? (video = new DoubleVideoIo(&log)) : nullptr;
     }
     IAppSharingIo* CreateAppSharingIo(IoMux*, IInstanceLog*, MediaIoSettings*) override
     {
         return withSharing ? (sharing = new DoubleAppSharingIo(&log)) : nullptr;
     }
-    IVideoIoChannel* CreateVideoChannel(IoMux* mux, IVideoIo*, UMediaIoChannel* user, IInstanceLog*) override
+    IVideoIoChannel* CreateVideoChannel(IoMux* mux, IVideoIo* io, UMediaIoChannel* user, IInstanceLog*) override
     {
+        if (makeVideo) return io->CreateChannel(user);
         return new DoubleChannel(mux, user, &log, "video");
     }
     IAppSharingIoChannel* CreateAppSharingChannel(IoMux* mux, IAppSharingIo*, UMediaIoChannel* user, IInstanceLog*,
@@ -340,6 +343,9 @@ public:
     }
 
     bool withVideo = true, withSharing = true, doubleAudio = false;
+    // Makes a real video service instead of the double (its channels are then its own).
+    std::function<IVideoIo*(IoMux*, IInstanceLog*, MediaIoSettings*)> makeVideo;
+    IVideoIo* realVideo = nullptr;
     DoubleAudioIo* audio = nullptr;
     CallLog log;
     FakeAudioPhone* phone = nullptr;  // owned by the service

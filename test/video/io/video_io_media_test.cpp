@@ -1,0 +1,162 @@
+// The local video session's encoders, the routing of coded and received video among the
+// channels, conference mixing and remote video priority.
+#include <algorithm>
+
+#include "test/video/io/video_io_fixture.h"
+
+namespace video_io_test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+int CountOf(const Calls& calls, const std::string& call) { return (int)std::count(calls.begin(), calls.end(), call); }
+
+TEST_F(VideoIoTest, TheLocalEncoderStartsWithTheCameraAndStopsWithTheSession)
+{
+    FakeWebcam* cam = Plug("cam1");
+    io->StartLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8, false);
+    EXPECT_EQ(io->Session()->localEncoder, nullptr);  // waits for a camera
+    io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
+    Take();
+    state.provider->Sample(cam, 640, 360);
+    state.provider->Sample(cam, 640, 360);
+    // Initialized once, with the camera's start format.
+    EXPECT_THAT(Take(), ElementsAre("e1 init 640x360", "e1 encode 640x360 len=345600", "e1 encode 640x360 len=345600"));
+
+    io->StopLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8);
+    EXPECT_THAT(Take(), ElementsAre("e1 close", "cam1 stop"));
+    EXPECT_EQ(io->Session(), nullptr);
+    state.provider->Sample(cam, 640, 360);  // no session: dropped
+    Pass(0);
+    EXPECT_THAT(Take(), IsEmpty());
+}
+
+TEST_F(VideoIoTest, AFrameInAnotherPixelFormatIsNeverEncoded)
+{
+    FakeWebcam* cam = Plug("cam1");
+    io->StartLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8, false);
+    io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
+    Take();
+    for (int format : {VIDEO_FORMAT_RGB24, VIDEO_FORMAT_YUV422}) state.provider->Sample(cam, 640, 360, format);
+    EXPECT_THAT(Take(), IsEmpty());
+}
+
+// A peer that needs another coder asked before the local video ran: its encoder follows the
+// camera, unless the coders are equal.
+TEST_F(VideoIoTest, ARemoteEncoderAskedEarlyStartsWithTheCameraUnlessTheCodersAreEqual)
+{
+    struct Case {
+        int remoteCoder;
+        bool remoteEncoder;
+    };
+    for (const Case& c : {Case{VIDEO_CODER_H264, true}, Case{VIDEO_CODER_VP8, false}}) {
+        SCOPED_TRACE(c.remoteCoder);
+        io->StartRemoteVideoEncoder(nullptr, "peer", c.remoteCoder);
+        EXPECT_TRUE(io->RemoteVideoRunning());
+        io->StartLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8, false);
+        if (!io->Webcams().first) Plug("cam1");
+        io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
+        EXPECT_NE(io->Session()->localEncoder, nullptr);
+        EXPECT_EQ(io->Session()->remoteEncoder != nullptr, c.remoteEncoder);
+        io->StopLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8);
+        Pass(0);
+        Take();
+    }
+}
+
+TEST_F(VideoIoTest, WithARemoteEncoderEachOutputGoesToItsOwnKindOfChannel)
+{
+    FakeWebcam* cam = Plug("cam1");
+    OpenChannel("peer", "p", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_RTP);  // asks for the H.264 encoder
+    OpenChannel("mirror", "m", VIDEO_CODER_VP8, VIDEO_CONN_LOCAL_VIDEO_STREAM);
+    io->StartLocalVideoEncoder(nullptr, "m", VIDEO_CODER_VP8, false);
+    io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
+    const VideoSession* s = io->Session();
+    ASSERT_NE(s->remoteEncoder, nullptr);
+    Take();
+    state.provider->Sample(cam, 640, 360);
+    Calls calls = Take();
+    EXPECT_EQ(CountOf(calls, "e1 encode 640x360 len=345600"), 1);
+    EXPECT_EQ(CountOf(calls, "e2 encode 640x360 len=345600"), 1);
+    static_cast<FakeEncoder*>(s->localEncoder)->Emit(100);
+    static_cast<FakeEncoder*>(s->remoteEncoder)->Emit(200);
+    EXPECT_THAT(Take(), ElementsAre("mirror send 100 src=1 conf=0", "peer send 200 src=1 conf=0"));
+}
+
+// Three peers: every channel is in the conference; each camera frame is mixed once per other
+// participant's stored picture, a peer with remote video priority is forwarded instead of mixed,
+// and the conference ends when only one peer is left.
+TEST_F(VideoIoTest, ConferenceRoutingOfThreeChannelsWithRemoteVideoPriority)
+{
+    FakeWebcam* cam = Plug("cam1");
+    io->StartLocalVideoEncoder(nullptr, "a", VIDEO_CODER_VP8, false);
+    io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 480, 0);
+    VideoIoChannel* a = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    EXPECT_FALSE(a->conference);
+    VideoIoChannel* b = OpenChannel("b", "b", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* c = OpenChannel("c", "c", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    EXPECT_TRUE(a->conference && b->conference && c->conference);
+    ASSERT_EQ(state.decoderList.size(), 3u);
+    Take();
+
+    // No pictures yet: each channel sends its camera picture twice as wide, with an encoder of its own.
+    state.provider->Sample(cam, 640, 480);
+    Calls calls = Take();
+    EXPECT_EQ(CountOf(calls, "e1 encode 640x480 len=460800"), 1);  // the local encoder
+    for (const char* e : {"e2", "e3", "e4"}) {
+        EXPECT_EQ(CountOf(calls, std::string(e) + " init 1280x480"), 1) << e;
+        EXPECT_EQ(CountOf(calls, std::string(e) + " encode 1280x480 len=1228800"), 1) << e;
+    }
+
+    // b and c deliver a picture each; a mixes with both, b and c with each other's.
+    state.decoderList[1]->Picture(320, 240, 200);
+    state.decoderList[2]->Picture(320, 240, 100);
+    Take();
+    state.provider->Sample(cam, 640, 480);
+    calls = Take();
+    EXPECT_EQ(CountOf(calls, "e2 encode 960x480 len=921600"), 2);
+    EXPECT_EQ(CountOf(calls, "e3 encode 960x480 len=921600"), 1);
+    EXPECT_EQ(CountOf(calls, "e4 encode 960x480 len=921600"), 1);
+    EXPECT_EQ(CountOf(calls, "e2 init 960x480"), 0);  // an existing encoder is not initialized again
+
+    // b gets priority: a and c stop mixing, b's packets go to them as they are.
+    io->RemoteVideoPriority(nullptr, "b", true);
+    EXPECT_EQ(io->RemoteVideoPriorityCount(), 1);
+    EXPECT_THAT(Take(), ElementsAre("b fir"));
+    EXPECT_STREQ(a->PriorityChannelId(), "b");
+    state.provider->Sample(cam, 640, 480);
+    calls = Take();
+    EXPECT_EQ(CountOf(calls, "e2 encode 960x480 len=921600") + CountOf(calls, "e4 encode 960x480 len=921600"), 0);
+    EXPECT_EQ(CountOf(calls, "e3 encode 960x480 len=921600"), 1);
+    std::vector<byte> payload(10, 0);
+    b->RtpRecv(payload.data(), payload.size(), 0, 0, true);
+    EXPECT_THAT(Take(), ElementsAre("a forward 10", "c forward 10"));
+    a->RtpRecv(payload.data(), payload.size(), 0, 0, true);
+    EXPECT_THAT(Take(), ElementsAre("d1 recv 10"));  // decoded for the mixes, not forwarded
+
+    // c leaves: still a conference. b leaves: a alone, no longer mixing, priority forgotten.
+    c->Close();
+    EXPECT_TRUE(a->conference);
+    b->Close();
+    EXPECT_FALSE(a->conference);
+    EXPECT_EQ(a->PriorityChannelId(), nullptr);
+    EXPECT_EQ(io->RemoteVideoPriorityCount(), 0);
+}
+
+TEST_F(VideoIoTest, ACopyForTheRemoteSideWithAnotherCoderIsDecodedAndEncodedAgain)
+{
+    VideoIoChannel* peer = OpenChannel("peer", "x", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    OpenChannel("mirror", "x", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_VIDEO_STREAM);
+    EXPECT_TRUE(peer->decodeStream);
+    Take();
+    std::vector<byte> payload(10, 0);
+    peer->RtpRecv(payload.data(), payload.size(), 0, 0, true);
+    EXPECT_THAT(Take(), ElementsAre("d1 recv 10"));  // decoded, not forwarded
+    state.decoderList[0]->Picture(320, 240, 1);
+    // The mirror encodes the picture with its own coder.
+    EXPECT_THAT(Take(), ElementsAre("e1 create 128", "e1 init 320x240", "e1 encode 320x240 len=115200"));
+}
+
+}  // namespace
+}  // namespace video_io_test
