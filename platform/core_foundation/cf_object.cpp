@@ -12,3 +12,9 @@ void CFRelease(const void* ref)
     if (!object || object->constant) return;
     if (object->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete object;
 }
+
+long CFGetRetainCount(const void* ref)
+{
+    auto* object = static_cast<const CFObject*>(ref);
+    return object ? object->refs.load(std::memory_order_acquire) : 0;
+}

@@ -15,3 +15,5 @@ struct CFObject {
 // Null is ignored by both.
 const void* CFRetain(const void* object);
 void CFRelease(const void* object);
+// The references held; 0 for null.
+long CFGetRetainCount(const void* object);

@@ -1,4 +1,6 @@
 // Numbers, booleans, dictionaries and time.
+#include <utility>
+
 #include "platform/video_toolbox/vt_objects.h"
 
 namespace {
@@ -25,6 +27,15 @@ int64_t CFNumberValue(CFTypeRef number)
 {
     auto* n = dynamic_cast<const CFNumberObject*>(static_cast<const CFObject*>(number));
     return n ? n->value : 0;
+}
+
+Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value)
+{
+    auto* n = dynamic_cast<const CFNumberObject*>(static_cast<const CFObject*>(number));
+    if (!n || !value) return false;
+    if (type == kCFNumberSInt64Type) *(int64_t*)value = n->value;
+    else *(int32_t*)value = (int32_t)n->value;
+    return true;
 }
 
 bool CFBooleanValue(CFTypeRef boolean)
@@ -57,4 +68,12 @@ const void* CFDictionaryGetValue(CFDictionaryRef dict, const void* key)
 CMTime CMTimeMake(int64_t value, int32_t timescale)
 {
     return {value, timescale, kCMTimeFlags_Valid, 0};
+}
+
+int32_t CMTimeCompare(CMTime a, CMTime b)
+{
+    // a.value / a.timescale against b.value / b.timescale without overflow: 128-bit products.
+    __int128 left = (__int128)a.value * b.timescale, right = (__int128)b.value * a.timescale;
+    if (a.timescale < 0 ? b.timescale >= 0 : b.timescale < 0) std::swap(left, right);
+    return left < right ? -1 : left > right ? 1 : 0;
 }

@@ -8,6 +8,7 @@ CMBlockBufferObject::~CMBlockBufferObject() = default;
 CMSampleBufferObject::~CMSampleBufferObject()
 {
     CFRelease(block);
+    CFRelease(image);
     CFRelease(format);
 }
 
@@ -188,6 +189,16 @@ OSStatus CMVideoFormatDescriptionGetH264ParameterSetAtIndex(CMFormatDescriptionR
     return noErr;
 }
 
+OSStatus CMVideoFormatDescriptionCreate(CFAllocatorRef, CMVideoCodecType, int32_t width, int32_t height,
+                                        CFDictionaryRef, CMVideoFormatDescriptionRef* out)
+{
+    if (!out || width <= 0 || height <= 0) return kCMFormatDescriptionError_InvalidParameter;
+    auto* f = new CMFormatDescriptionObject;
+    f->dimensions = {width, height};
+    *out = f;
+    return noErr;
+}
+
 CMVideoDimensions CMVideoFormatDescriptionGetDimensions(CMVideoFormatDescriptionRef desc)
 {
     return desc ? desc->dimensions : CMVideoDimensions{0, 0};
@@ -210,9 +221,27 @@ OSStatus CMSampleBufferCreate(CFAllocatorRef, CMBlockBufferRef dataBuffer, Boole
     return noErr;
 }
 
+OSStatus CMSampleBufferCreateForImageBuffer(CFAllocatorRef, CVImageBufferRef imageBuffer, Boolean dataReady,
+                                            const void*, void*, CMVideoFormatDescriptionRef formatDescription,
+                                            const CMSampleTimingInfo* timing, CMSampleBufferRef* out)
+{
+    if (!out || !imageBuffer || !dataReady || !timing) return kCMSampleBufferError_RequiredParameterMissing;
+    auto* s = new CMSampleBufferObject;
+    s->image = (CVBuffer*)CFRetain(imageBuffer);
+    s->format = (CMFormatDescriptionObject*)CFRetain(formatDescription);
+    s->timing = *timing;
+    *out = s;
+    return noErr;
+}
+
+CVImageBufferRef CMSampleBufferGetImageBuffer(CMSampleBufferRef s)
+{
+    return s ? s->image : nullptr;
+}
+
 Boolean CMSampleBufferDataIsReady(CMSampleBufferRef s)
 {
-    return s && s->block;
+    return s && (s->block || s->image);
 }
 
 CMBlockBufferRef CMSampleBufferGetDataBuffer(CMSampleBufferRef s)

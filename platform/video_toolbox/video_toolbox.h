@@ -42,8 +42,10 @@ extern const CFBooleanRef kCFBooleanTrue;
 extern const CFBooleanRef kCFBooleanFalse;
 enum CFNumberType { kCFNumberSInt32Type = 3, kCFNumberSInt64Type = 4 };
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const void* value);
+Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr);
 CFTypeRef CFRetain(CFTypeRef object);  // platform/core_foundation
 void CFRelease(CFTypeRef object);
+CFIndex CFGetRetainCount(CFTypeRef object);
 // A dictionary of string keys.
 CFDictionaryRef CFDictionaryCreate(CFAllocatorRef allocator, const void** keys, const void** values, CFIndex n,
                                    const void* keyCallBacks, const void* valueCallBacks);
@@ -62,6 +64,8 @@ struct CMTime {
 };
 enum : CMTimeFlags { kCMTimeFlags_Valid = 1 };
 CMTime CMTimeMake(int64_t value, int32_t timescale);
+// -1, 0 or 1 as time1 is earlier than, equal to or later than time2 (valid times).
+int32_t CMTimeCompare(CMTime time1, CMTime time2);
 extern const CMTime kCMTimeInvalid;
 struct CMSampleTimingInfo {
     CMTime duration;
@@ -79,6 +83,12 @@ enum : OSType {
     kCVPixelFormatType_420YpCbCr8BiPlanarFullRange = 0x34323066,   // '420f'
     kCVPixelFormatType_420YpCbCr8Planar = 0x79343230,              // 'y420'
     kCVPixelFormatType_420YpCbCr8PlanarFullRange = 0x66343230,     // 'f420'
+    kCVPixelFormatType_422YpCbCr8_yuvs = 0x79757673,               // 'yuvs'
+    kCVPixelFormatType_422YpCbCr8 = 0x32767579,                    // '2vuy'
+    kCVPixelFormatType_32ARGB = 0x00000020,
+    kCVPixelFormatType_32BGRA = 0x42475241,                        // 'BGRA'
+    kCVPixelFormatType_32ABGR = 0x41424752,                        // 'ABGR'
+    kCVPixelFormatType_32RGBA = 0x52474241,                        // 'RGBA'
 };
 typedef void (*CVPixelBufferReleasePlanarBytesCallback)(void* releaseRefCon, const void* dataPtr, size_t dataSize,
                                                          size_t numberOfPlanes, const void* planeAddresses[]);
@@ -89,6 +99,10 @@ CVReturn CVPixelBufferCreateWithPlanarBytes(CFAllocatorRef allocator, size_t wid
                                             CVPixelBufferReleasePlanarBytesCallback releaseCallback,
                                             void* releaseRefCon, CFDictionaryRef pixelBufferAttributes,
                                             CVPixelBufferRef* pixelBufferOut);
+// A buffer with memory of its own: the 4:2:0 formats above in their planes, the packed 4:2:2 and
+// 32-bit formats in one plane; rows padded to 64 bytes.
+CVReturn CVPixelBufferCreate(CFAllocatorRef allocator, size_t width, size_t height, OSType pixelFormatType,
+                             CFDictionaryRef pixelBufferAttributes, CVPixelBufferRef* pixelBufferOut);
 void CVPixelBufferRelease(CVPixelBufferRef buffer);
 CVPixelBufferRef CVPixelBufferRetain(CVPixelBufferRef buffer);
 enum : uint64_t { kCVPixelBufferLock_ReadOnly = 1 };
@@ -101,6 +115,12 @@ OSType CVPixelBufferGetPixelFormatType(CVPixelBufferRef buffer);
 size_t CVPixelBufferGetPlaneCount(CVPixelBufferRef buffer);
 void* CVPixelBufferGetBaseAddressOfPlane(CVPixelBufferRef buffer, size_t plane);
 size_t CVPixelBufferGetBytesPerRowOfPlane(CVPixelBufferRef buffer, size_t plane);
+size_t CVPixelBufferGetWidthOfPlane(CVPixelBufferRef buffer, size_t plane);
+size_t CVPixelBufferGetHeightOfPlane(CVPixelBufferRef buffer, size_t plane);
+Boolean CVPixelBufferIsPlanar(CVPixelBufferRef buffer);
+// The start of the buffer's memory; of a planar buffer, its planar description.
+void* CVPixelBufferGetBaseAddress(CVPixelBufferRef buffer);
+size_t CVPixelBufferGetBytesPerRow(CVPixelBufferRef buffer);
 enum CVAttachmentMode { kCVAttachmentMode_ShouldNotPropagate = 0, kCVAttachmentMode_ShouldPropagate = 1 };
 typedef CVBuffer* CVBufferRef;
 void CVBufferSetAttachment(CVBufferRef buffer, CFStringRef key, CFTypeRef value, CVAttachmentMode mode);
@@ -146,6 +166,10 @@ OSStatus CMVideoFormatDescriptionGetH264ParameterSetAtIndex(CMFormatDescriptionR
                                                             size_t* parameterSetSizeOut,
                                                             size_t* parameterSetCountOut, int* NALUnitHeaderLengthOut);
 CMVideoDimensions CMVideoFormatDescriptionGetDimensions(CMVideoFormatDescriptionRef desc);
+typedef FourCharCode CMVideoCodecType;
+OSStatus CMVideoFormatDescriptionCreate(CFAllocatorRef allocator, CMVideoCodecType codecType, int32_t width,
+                                        int32_t height, CFDictionaryRef extensions,
+                                        CMVideoFormatDescriptionRef* formatDescriptionOut);
 
 struct CMSampleBufferObject;
 typedef CMSampleBufferObject* CMSampleBufferRef;
@@ -155,6 +179,12 @@ OSStatus CMSampleBufferCreate(CFAllocatorRef allocator, CMBlockBufferRef dataBuf
                               CFIndex numSampleTimingEntries, const CMSampleTimingInfo* sampleTimingArray,
                               CFIndex numSampleSizeEntries, const size_t* sampleSizeArray,
                               CMSampleBufferRef* sampleBufferOut);
+// A sample of one picture, as a capture output delivers it.
+OSStatus CMSampleBufferCreateForImageBuffer(CFAllocatorRef allocator, CVImageBufferRef imageBuffer, Boolean dataReady,
+                                            const void* makeDataReadyCallback, void* makeDataReadyRefcon,
+                                            CMVideoFormatDescriptionRef formatDescription,
+                                            const CMSampleTimingInfo* sampleTiming, CMSampleBufferRef* sampleBufferOut);
+CVImageBufferRef CMSampleBufferGetImageBuffer(CMSampleBufferRef sbuf);
 Boolean CMSampleBufferDataIsReady(CMSampleBufferRef sbuf);
 CMBlockBufferRef CMSampleBufferGetDataBuffer(CMSampleBufferRef sbuf);
 CMFormatDescriptionRef CMSampleBufferGetFormatDescription(CMSampleBufferRef sbuf);

@@ -29,6 +29,7 @@ struct CVBuffer : CFObject {
     size_t planes = 0;
     void* base[3] = {};
     size_t pitch[3] = {};
+    size_t planeWidth[3] = {};
     size_t planeHeight[3] = {};
     void* data = nullptr;  // the caller's block
     size_t dataSize = 0;
@@ -55,6 +56,7 @@ struct CMFormatDescriptionObject : CFObject {
 struct CMSampleBufferObject : CFObject {
     ~CMSampleBufferObject() override;
     CMBlockBufferObject* block = nullptr;
+    CVBuffer* image = nullptr;
     CMFormatDescriptionObject* format = nullptr;
     CMSampleTimingInfo timing{};
     size_t size = 0;

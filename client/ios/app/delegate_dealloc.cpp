@@ -6,6 +6,7 @@ PhoneIosDelegate::~PhoneIosDelegate()
     ReleaseUsbDevices();
     ReleaseSystemPower();
     StopTranscoding();
+    StopWebcams();
     ReachabilityRemoveObserver(this);
     // The handler refers to this object: no event may reach it once it is gone.
     PlatformAppleEventManager()->SetEventHandler(kInternetEventClass, kAEGetURL, nullptr);

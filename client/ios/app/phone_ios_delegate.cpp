@@ -15,7 +15,10 @@ constexpr u32 eventCommand = 1;
 
 }  // namespace
 
-PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app) {}
+PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
+{
+    SetUpWebcams();
+}
 
 void PhoneIosDelegate::ApplicationWillFinishLaunching()
 {

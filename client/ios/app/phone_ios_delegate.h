@@ -19,7 +19,9 @@
 #include "client/ios/ios_async/event_queue.h"
 #include "client/ios/shell/delegate_state.h"
 #include "client/ios/shell/shell_callable.h"
+#include "video/camera/active_camera.h"
 #include "platform/app_bridge/usb_devices.h"
+#include "platform/av_foundation/av_foundation.h"
 #include "platform/apple_events/apple_events.h"
 #include "platform/application/application.h"
 #include "platform/capture_access/capture_access.h"
@@ -33,7 +35,9 @@ class TranscodingSession;
 class PhoneIosDelegate final : public UApplicationDelegate,
                          public IOSFormsDelegate,
                          public UIosAsyncSignal,
-                         public UUserNotificationCenterDelegate {
+                         public UUserNotificationCenterDelegate,
+                         public UActiveCameraEvents,
+                         public AVCaptureDeviceObserver {
 public:
     explicit PhoneIosDelegate(IApplication* app);
     // dealloc: the USB watch, the display-sleep assertion, the power registration, the
@@ -66,6 +70,27 @@ public:
     void formsKeyboardEvent(int key, bool keyDown) override;
     void formsMouseEvent(int x, int y, bool right, bool keyDown) override;
     void formsMouseWheelEvent(bool up) override;
+    void formsDetectWebcams(const char* context) override;
+    void formsStartWebcam(const char* id, const char* context, int width, int height, bool hdVideo) override;
+    void formsStopWebcam(const char* id) override;
+    void formsWebcamFullIntraRequest(const char* id) override;
+
+    // Webcams: every capture device of video as UI event 6 (front cameras first).
+    void ReportWebcams(const char* context);
+    bool cameraFacingFront(const char* uniqueID);
+    // Starts or stops every camera on the video queue as its start flag (and the blanking) says.
+    void configureVideoSessions();
+    void forms_event_webcam_added_(const char* uniqueID, bool facingFront, int orientation, const char* context,
+                                   const char* description);
+    void forms_event_webcam_removed_(const char* uniqueID);
+    void forms_event_webcam_query_result_(const char* context);
+    void forms_event_webcam_failed_(const char* uniqueID, const char* context);
+    // UActiveCameraEvents: a camera's picture as UI event 11.
+    bool CameraSample(const char* uniqueID, u32 timestamp, const byte* data, u32 length, int width, int height,
+                      int pitch, int format) override;
+    // AVCaptureDeviceObserver: hot-plugged cameras as UI events 6 and 7.
+    void deviceWasConnected(const std::shared_ptr<AVCaptureDevice>& device) override;
+    void deviceWasDisconnected(const std::shared_ptr<AVCaptureDevice>& device) override;
 
     void init_system();
     void start_system();
@@ -96,6 +121,8 @@ public:
     std::unique_ptr<PlatformSerialQueue> videoDispatchQueue;
     // One per transcoder slot of the core, made on the slot's first frame.
     std::vector<std::shared_ptr<TranscodingSession>> transcodingSessions;
+    // One per camera the core started, in the order of their first start; never removed.
+    std::vector<std::shared_ptr<ActiveCamera>> activeCameras;
     USBDevicesContext* usbDevicesContext = nullptr;
     SystemPowerContext* systemPowerContext = nullptr;
     std::unique_ptr<IReachability> internetReachability;
@@ -135,6 +162,9 @@ private:
     void ReleaseUsbDevices();
     void ReleaseSystemPower();
     void StopTranscoding();
+    void SetUpWebcams();
+    void StopWebcams();
+    std::shared_ptr<ActiveCamera> FindCamera(const char* uniqueID);
 
     IApplication* app;
     uint64_t shutdownRunnable = 0;

@@ -30,12 +30,17 @@ ios_main::ios_main(IoMux* mux) : mux(mux), shutdownTimer(mux, this)
     VideoTranscoderSetRequests(this);
     // Keys of a viewer controlling a shared application go to the UI like every other operation.
     RemoteControlSetKeyboard(this);
+    // The webcam providers' requests go the same way; the UI's camera events come back to them.
+    WebcamProviderSetRequests(this);
+    IosSetVideoEvents(&webcamEvents);
 }
 
 ios_main::~ios_main()
 {
     VideoTranscoderSetRequests(nullptr);
     RemoteControlSetKeyboard(nullptr);
+    WebcamProviderSetRequests(nullptr);
+    if (IosVideoEvents() == &webcamEvents) IosSetVideoEvents(nullptr);
     // The UI closes the pipe once the core has finished; the core only stops reading it, so
     // that a wake the UI writes meanwhile never reaches a closed or reused descriptor.
     if (registered) mux->FDUnregister(this);

@@ -12,6 +12,8 @@
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/loop/timer.h"
 #include "services/app_plugin_main.h"
+#include "client/ios/core/webcam_events.h"
+#include "video/camera/webcam_provider.h"
 #include "video/video_transcoder.h"
 
 class IoMux;
@@ -26,7 +28,8 @@ class ios_main : public UIoContext,
                  public UTimerSubclass<ios_main_shutdown_timer>,
                  public UMainRequests,
                  public UVideoTranscodeRequests,
-                 public URemoteKeyboard {
+                 public URemoteKeyboard,
+                 public UWebcamRequests {
 public:
     explicit ios_main(IoMux* mux);
     ~ios_main() override;
@@ -125,6 +128,7 @@ private:
 
     IoMux* mux;
     ios_main_shutdown_timer shutdownTimer;
+    WebcamEvents webcamEvents;
 };
 
 // The ios_main of the running core, null when none. Core thread.
