@@ -1,5 +1,6 @@
-// The data channel of the association: DATA_CHANNEL_OPEN from the end that completed the
-// handshake as initiator, DATA_CHANNEL_ACK from the other.
+// The data channel of the association: DATA_CHANNEL_OPEN from the end that started the
+// association alone, or from either end once it waited for the other's in vain;
+// DATA_CHANNEL_ACK from the other.
 #include <string>
 
 #include "media/sctp/dcep.h"
@@ -14,6 +15,11 @@ void SctpRtc::GenerateWebrtcDcepMessage()
     DcepOpen o;
     o.channelType = DCEP_CHANNEL_PARTIAL_RELIABLE_REXMIT_UNORDERED;
     DcepWriteOpen(&w, o);
+    u16 own = dtlsServer ? 1 : 0;
+    if (streamId != own) {
+        streamId = own;
+        streamSequence = 0;
+    }
     channel.Move(SctpChannelState::OpenSent);
     Debug::Instance()->Printf("SCTP(%p)::GenerateWebrtcDcepMessage(%d) initTsnSrc=%u", this, 40, nextTsn);
     SendDataPacket(nextTsn++, SCTP_DATA_BEGINNING | SCTP_DATA_ENDING, streamSequence++, SCTP_PPID_DCEP, open,
@@ -62,10 +68,26 @@ void SctpRtc::ProcessWebrtcDcep(const byte* data, size_t length, u16 stream)
     ReportOpen();
 }
 
-// Once per association: after a simultaneous open both ends may have opened the channel.
+// Once per association, where the ends may both have opened a channel after waiting.
 void SctpRtc::ReportOpen()
 {
     if (channel.Is(SctpChannelState::Open)) return;
+    HandshakeTimerStop();
     channel.Move(SctpChannelState::Open);
     user->SctpFailed(0);
+}
+
+// Once established. The end that started the association alone opens the channel at once. A
+// browser opens the channels its page made as soon as the association is up, whoever started
+// it, so after a simultaneous open (crossed INITs) or as responder this end waits for the
+// peer's and opens its own only when none comes; of two such ends the higher tag opens first.
+void SctpRtc::OpenOrAwaitChannel()
+{
+    if (!channel.Is(SctpChannelState::Closed)) return;
+    if (!initAckSent) {
+        GenerateWebrtcDcepMessage();
+        return;
+    }
+    bool simultaneous = initAckReceived;
+    HandshakeTimerStart(simultaneous && ownTag < peerTag ? 2 * channelOpenWait : channelOpenWait);
 }

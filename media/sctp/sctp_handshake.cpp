@@ -142,6 +142,7 @@ void SctpRtc::ProcessCookieEcho(const SctpChunk& c)
         else {
             GenerateCookieAckMessage();
             state.Move(SctpState::Established);
+            OpenOrAwaitChannel();
         }
     }
     Debug::Instance()->Printf("SCTP(%p)::SctpRecv COOKIE-ECHO Received (%d,%d,%d)", this, (int)n,
@@ -153,17 +154,16 @@ void SctpRtc::ProcessCookieAck()
     Debug::Instance()->Printf("SCTP(%p)::SctpRecv COOKIE-ACK Received", this);
     state.Move(SctpState::Established);
     HandshakeTimerStop();
-    // Once per association: the peer may have opened the channel already.
-    if (!channel.Is(SctpChannelState::Closed)) return;
-    // The initiator opens the data channel; after a simultaneous open (both ends answered an
-    // INIT and both got an INIT-ACK) the end with the higher tag does.
-    bool simultaneous = initAckSent && initAckReceived;
-    if (!initAckSent || (simultaneous && ownTag > peerTag)) GenerateWebrtcDcepMessage();
+    OpenOrAwaitChannel();
 }
 
 void SctpRtc::HandshakeTimeout()
 {
-    if (state.Is(SctpState::Established)) return;
+    if (state.Is(SctpState::Established)) {
+        // The wait for the peer's channel ended without one.
+        if (channel.Is(SctpChannelState::Closed)) GenerateWebrtcDcepMessage();
+        return;
+    }
     if (state.Is(SctpState::WaitingForInit)) {
         // The responder waited for the peer's INIT in vain: it starts the handshake itself, and
         // gives up like an initiator after as many tries.

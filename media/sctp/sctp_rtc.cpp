@@ -57,6 +57,7 @@ SctpRtc::~SctpRtc() {}
 void SctpRtc::DoSctpHandshake(bool server, u16 remote, u16 local)
 {
     Debug::Instance()->Printf("SCTP(%p)::DoSctpHandshake server=%d sctpNumber=%d/%d", this, server, remote, local);
+    dtlsServer = server;
     remotePort = remote;
     localPort = local;
     // The peer's INIT (and its COOKIE-ECHO) can come before the owner learns that DTLS is up:

@@ -120,6 +120,9 @@ public:
     static constexpr unsigned handshakeRepeat = 250;
     static constexpr int handshakeSendLimit = 9;
     static constexpr unsigned responderWait = 1000;
+    // How long an end that did not start the association alone waits for the peer's channel
+    // before it opens its own.
+    static constexpr unsigned channelOpenWait = 1000;
     enum Timer { handshakeTimer = 0, dataTimer = 1 };
 
     SctpRtc(USctpRtc* user, IInstanceLog* log, int sendDropPercent, int receiveDropPercent);
@@ -128,7 +131,9 @@ public:
     virtual ~SctpRtc();
 
     // Starts the handshake as initiator (client) or responder (server, which waits 1000 ms for
-    // the peer's INIT before it sends one itself).
+    // the peer's INIT before it sends one itself). server is this end's DTLS role, which also
+    // picks the stream of a channel this end opens (RFC 8832 6: the client's even, the server's
+    // odd).
     void DoSctpHandshake(bool server, u16 remotePort, u16 localPort);
     // A user message; number comes back in SctpDataAcked. Dropped without a report while the
     // association is not established and alive.
@@ -196,6 +201,7 @@ private:
     void GenerateWebrtcDcepMessage();
     void GenerateWebrtcDcepOkMessage();
     void ProcessWebrtcDcep(const byte* data, size_t length, u16 stream);
+    void OpenOrAwaitChannel();
     void ReportOpen();
 
     // Other chunks (sctp_rtc.cpp).
@@ -217,6 +223,7 @@ private:
     u32 peerInboundStreams = 0;
     u32 nextTsn;
     u16 streamId = 0;
+    bool dtlsServer = false;
     u16 streamSequence = 0;
     size_t pendingBytes = 0;
     u32 cumulativeTsn = 0;

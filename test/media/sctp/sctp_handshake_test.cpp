@@ -2,6 +2,8 @@
 // associations and against a scripted far end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test/media/sctp/sctp_fake_peer.h"
 #include "test/media/sctp/sctp_pair.h"
 
@@ -43,11 +45,12 @@ TEST(SctpHandshake, OpensTheDataChannelFromEitherStart)
         const char* name;
         bool aServer, bServer;
         int responderWaits;  // handshake expiries of b before a starts
+        bool crossed;        // both INITs cross
     };
     const Case cases[] = {
-        {"client to server", false, true, 0},
-        {"server whose peer waits too", true, true, 1},
-        {"simultaneous open", false, false, 0},
+        {"client to server", false, true, 0, false},
+        {"server whose peer waits too", true, true, 1, false},
+        {"simultaneous open", false, false, 0, true},
     };
     for (const Case& k : cases) {
         RecordingSctp a, b;
@@ -61,6 +64,17 @@ TEST(SctpHandshake, OpensTheDataChannelFromEitherStart)
         }
         Exchange(a, b);
         EXPECT_TRUE(a.Established() && b.Established()) << k.name;
+        if (k.crossed) {
+            // Neither end started alone: both wait for the other's channel, the higher tag less
+            // long, and it opens its own when none came.
+            EXPECT_EQ(a.ChannelState(), SctpChannelState::Closed) << k.name;
+            EXPECT_EQ(b.ChannelState(), SctpChannelState::Closed) << k.name;
+            int shorter = (int)SctpRtc::channelOpenWait;
+            ASSERT_EQ(std::min(a.handshakeTimer, b.handshakeTimer), shorter) << k.name;
+            ASSERT_EQ(std::max(a.handshakeTimer, b.handshakeTimer), 2 * shorter) << k.name;
+            (a.handshakeTimer == shorter ? a : b).TimerOnTimeout(SctpRtc::handshakeTimer);
+            Exchange(a, b);
+        }
         EXPECT_TRUE(a.ChannelState() == SctpChannelState::Open && b.ChannelState() == SctpChannelState::Open) << k.name;
         EXPECT_EQ(a.results, std::vector<int>{0}) << k.name;
         EXPECT_EQ(b.results, std::vector<int>{0}) << k.name;
@@ -152,6 +166,31 @@ TEST(SctpHandshake, DataChannelOpenAndAckAsSent)
     EXPECT_EQ(k.fields.ppid, 50u);
     EXPECT_EQ(k.data, Packet{2});
     EXPECT_EQ(GetBe16(ack.data() + SCTP_HEADER_SIZE + 2), 17);
+}
+
+// Our channel's stream follows our DTLS role (RFC 8832 6): even as the client, odd as the
+// server, and the peer's answer and our messages use it.
+TEST(SctpHandshake, OwnChannelOnTheStreamOfTheDtlsRole)
+{
+    for (bool server : {false, true}) {
+        RecordingSctp a, b;
+        b.DoSctpHandshake(true, 5000, 5000);
+        a.DoSctpHandshake(server, 5000, 5000);
+        if (server) a.TimerOnTimeout(SctpRtc::handshakeTimer);  // waited for b's INIT in vain
+        std::vector<int> streams;
+        auto record = [&](const Packet& p, bool fromA) {
+            SentData d;
+            if (fromA && FirstChunk(p) == SCTP_CHUNK_DATA && ReadSentData(p, &d)) streams.push_back(d.fields.stream);
+            return true;
+        };
+        Exchange(a, b, record);
+        ASSERT_EQ(a.ChannelState(), SctpChannelState::Open) << server;
+        Packet hello = {'h', 'i'};
+        a.SctpSend(hello.data(), hello.size(), 1);
+        Exchange(a, b, record);
+        EXPECT_EQ(streams, std::vector<int>(2, server ? 1 : 0)) << server;
+        EXPECT_EQ(b.received, std::vector<Packet>{hello}) << server;
+    }
 }
 
 TEST(SctpHandshake, UnansweredInitGivesUpAfterNineSends)

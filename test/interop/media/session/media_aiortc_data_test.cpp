@@ -57,6 +57,10 @@ TEST_F(MediaAiortcTest, DataChannelsOpenedByEitherSide)
         for (AiortcEvent& e : peer->seen)
             if (e["ev"] == "open") {
                 EXPECT_EQ(e["ordered"], t.ordered);
+                // Our channel's stream follows our DTLS role: the client's even, the server's odd.
+                if (t.weOffer) {
+                    EXPECT_EQ(Number(e, "id") % 2, remoteSetup == SDP_SETUP_ACTIVE ? 1 : 0);
+                }
             }
         std::multiset<std::string> got(user.sctp.begin(), user.sctp.end());
         std::multiset<std::string> expected(ours.begin(), ours.end());
@@ -70,6 +74,41 @@ TEST_F(MediaAiortcTest, DataChannelsOpenedByEitherSide)
         for (AiortcEvent& e : peer->seen)
             if (e["ev"] == "message" && e.count("hex") && BytesOf(e["hex"]) == ours[2]) echoedFromUs++;
         EXPECT_EQ(echoedFromUs, 1);
+        NextCall();
+    }
+}
+
+// aiortc offers a data section without a channel of its own and, controlling ICE, starts the
+// association: no channel would come from either end unless ours does. Once none comes from
+// aiortc we open ours, on a stream of our DTLS role's parity, and the call reports connected.
+TEST_F(MediaAiortcTest, DataSectionWithoutChannelsGetsOurs)
+{
+    struct Case {
+        const char* what;
+        int ourAnswerSetup;
+        long parity;
+    } cases[] = {
+        {"we are the DTLS client", SDP_SETUP_ACTIVE, 0},
+        {"we are the DTLS server", SDP_SETUP_PASSIVE, 1},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        AiortcCall c;
+        c.type = MEDIA_TYPE_APPSHARING;
+        c.weOffer = false;
+        c.offerRequest = R"({"op": "offer", "data": true})";
+        c.ourAnswerSetup = t.ourAnswerSetup;
+        const std::string ours = "from us";
+        onConnected = [&] { media->SctpSend((const byte*)ours.data(), (int)ours.size(), 0); };
+        ASSERT_TRUE(Run(c, [&] { return connected && Seen("open", "label", "") && !user.sctp.empty(); })) << Trace();
+        int opened = 0;
+        for (AiortcEvent& e : peer->seen)
+            if (e["ev"] == "open") {
+                opened++;
+                EXPECT_EQ(Number(e, "id") % 2, t.parity) << "stream " << e["id"];
+            }
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(user.sctp, std::vector<std::string>{ours});
         NextCall();
     }
 }

@@ -103,10 +103,32 @@ TEST_F(MediaChromiumTest, DataChannelOpenedByChromium)
     EXPECT_EQ(echoedFromUs, 1);
 }
 
+// We offer a data section and Chromium answers without a channel of its own; both ends start
+// the association, their INITs cross, and whichever tag wins, no channel comes from the page:
+// ours opens (with the empty label), on an odd stream since Chromium answers as the DTLS client,
+// and the call reports connected.
+TEST_F(MediaChromiumTest, DataChannelOpenedByUs)
+{
+    AiortcCall c;
+    c.type = MEDIA_TYPE_APPSHARING;
+    const std::string ours = "from us";
+    onConnected = [&] { media->SctpSend((const byte*)ours.data(), (int)ours.size(), 0); };
+    ASSERT_TRUE(Run(c, [&] { return connected && Seen("open", "label", "") && !user.sctp.empty(); }, 40)) << Trace();
+    EXPECT_EQ(remoteSetup, SDP_SETUP_ACTIVE);
+    int opened = 0;
+    for (AiortcEvent& e : peer->seen)
+        if (e["ev"] == "open") {
+            opened++;
+            EXPECT_EQ(Number(e, "id") % 2, 1) << "stream " << e["id"];
+        }
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(user.sctp, std::vector<std::string>{ours});
+}
+
 // Chromium offers a data channel and we answer as the DTLS client: both ends start the
 // association (their INITs cross, or Chromium's comes before our start) and the page's channel
-// carries our message and its echo. Where the crossing makes our end open a channel too, ours
-// went out on another stream, and the page's stream must still take ours from sequence 0.
+// carries our message and its echo. The page's channel stays the only one: our end does not open
+// a second beside it, whichever tag wins a crossing.
 TEST_F(MediaChromiumTest, DataChannelOfferedByChromium)
 {
     AiortcCall c;
@@ -129,6 +151,7 @@ TEST_F(MediaChromiumTest, DataChannelOfferedByChromium)
         << Trace();
     std::multiset<std::string> got(user.sctp.begin(), user.sctp.end());
     EXPECT_EQ(got, (std::multiset<std::string>{ours, "from chromium"})) << Trace();
+    EXPECT_FALSE(Seen("open", "label", "")) << Trace();
 }
 
 // A relayed call: our session may use only its relayed candidate at coturn (over UDP), and
