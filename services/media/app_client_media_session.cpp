@@ -9,6 +9,8 @@
 #include "sdk/common/json/json.h"
 #include "sdk/common/text/str_dup.h"
 #include "services/media/media_connection.h"
+#include "video/recording/mp4_container.h"
+#include "video/recording/webm_container.h"
 
 namespace {
 
@@ -42,8 +44,10 @@ AppClientMediaSession::AppClientMediaSession(AppClientMedia* service, IoMux* mux
       deviceIo(deviceIo), service(service)
 {
     tones.reserve(16);
-    // The recording containers of types 4 to 6 belong to the video stack, which this build has not.
-    if (type == AppClientMedia::APPSHARING_CONTAINER) container = new AppSharingContainer(this, service);
+    if (type == AppClientMedia::MP4_CONTAINER) container = new MP4Container(this, log);
+    else if (type == AppClientMedia::WEBM_VP8_CONTAINER) container = new WebMContainer(this, log, false);
+    else if (type == AppClientMedia::WEBM_VP9_CONTAINER) container = new WebMContainer(this, log, true);
+    else if (type == AppClientMedia::APPSHARING_CONTAINER) container = new AppSharingContainer(this, service);
     InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppClientMediaSession %s (%p) container %p", this,
                       TypeName(type), deviceIo, container);
 }
