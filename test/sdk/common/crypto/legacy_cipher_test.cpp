@@ -6,6 +6,7 @@
 
 #include "sdk/common/crypto/cipher.h"
 #include "sdk/common/crypto/des_key.h"
+#include "test/sdk/common/crypto/rc4_vectors.h"
 #include "test/sdk/common/hex_util.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -101,20 +102,6 @@ TEST(Rc2Cipher, KeySetUpMatchesRfc2268)
         EXPECT_EQ(ToHex(out, 8), v.cipherText);
     }
 }
-
-struct Rc4Vector {
-    const char* key;
-    unsigned offset;
-    const char* keystream;
-};
-
-// RFC 6229 section 2.
-const Rc4Vector kRfc6229[] = {
-    {"0102030405", 0, "b2396305f03dc027ccc3524a0a1118a86982944f18fc82d589c403a47a0d0919"},
-    {"0102030405", 240, "28cb1132c96ce286421dcaadb8b69eae1cfcf62b03eddb641d77dfcf7f8d8c93"},
-    {"0102030405060708", 0, "97ab8a1bf0afb96132f2f67258da15a88263efdb45c4a18684ef87e6b19e5b09"},
-    {"0102030405060708090a0b0c0d0e0f10", 0, "9ac7cc9a609d1ef7b2932899cde41b975248c4959014126a6e8a84f11d1a9e1c"},
-};
 
 TEST(Rc4Cipher, KeystreamMatchesRfc6229AndContinuesAcrossCalls)
 {
