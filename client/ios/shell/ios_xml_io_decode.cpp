@@ -1,17 +1,10 @@
 #include <cstring>
 
 #include "client/ios/shell/ios_xml_io.h"
+#include "sdk/common/text/str_hex.h"
 #include "sdk/common/text/xml_entity.h"
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The number of a numeric reference's digits; a number beyond 0xFFFF stops growing there, so
 // that any count of digits is safe.
@@ -19,7 +12,7 @@ long Number(const char* digits, int n, int radix)
 {
     long number = 0;
     for (int k = 0; k < n; k++) {
-        int d = HexDigit(digits[k]);
+        int d = str::hex_value(digits[k]);
         if (d < 0 || d >= radix) break;
         number = number * radix + d;
         if (number > 0xFFFF) return 0x10000;

@@ -2,7 +2,7 @@
 #include <climits>
 #include <cstring>
 
-static int hex_value(char c)
+int str::hex_value(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -4,6 +4,8 @@
 
 namespace str {
 
+// The value of one hexadecimal digit (either case), or -1.
+int hex_value(char c);
 // Two lower-case digits per byte, terminated (out holds 2 * len + 1).
 void bytes_to_hex(const byte* data, unsigned len, char* out);
 // Pairs of digits (either case) to bytes, until a non-digit, the terminator or max bytes;
