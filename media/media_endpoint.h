@@ -32,6 +32,18 @@ protected:
     ~UMediaEndpoint() = default;
 };
 
+class IInstanceLog;
+class IoMux;
+
+// Makes the endpoint of the video media types; the video layer supplies it to the media provider.
+class IVideoEndpointFactory {
+public:
+    virtual IMediaEndpoint* CreateVideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log) = 0;
+
+protected:
+    ~IVideoEndpointFactory() = default;
+};
+
 class IMediaContainer {
 public:
     virtual ~IMediaContainer() {}

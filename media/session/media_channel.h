@@ -106,6 +106,8 @@ struct MediaChannelParams {
     // The session's local record; the channel adds the fingerprint text.
     MediaConfig* local = nullptr;
     IInstanceLog* log = nullptr;
+    // Makes the endpoint of the video media types; null: video has none.
+    IVideoEndpointFactory* videoEndpoints = nullptr;
     int interfaceNumber = 1;
     int interfaceCount = 1;
     // Recording parameters, handed to the recording tap unread.
@@ -359,6 +361,7 @@ private:
     UMediaChannel* media;
     IoMux* loop;
     IInstanceLog* logger;
+    IVideoEndpointFactory* const videoEndpoints;
     MediaConfig* local;
     ISocketProvider* udp;
     ISocketProvider* tcp;

@@ -9,7 +9,6 @@
 #include "media/media_config.h"
 #include "media/session/media_channel.h"
 #include "media/session/srtp_keys.h"
-#include "media/session/video_endpoint.h"
 #include "media/srtp/srtp.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/crypto/random.h"
@@ -99,7 +98,9 @@ void MediaChannel::makeEndpoint(int type, int coderNumber)
         coder = coderNumber;
         break;
     case MEDIA_TYPE_VIDEO:
-    case MEDIA_TYPE_VIDEO2: endpoint = new VideoEndpoint(loop, coderNumber, this, logger); break;
+    case MEDIA_TYPE_VIDEO2:
+        if (videoEndpoints) endpoint = videoEndpoints->CreateVideoEndpoint(loop, coderNumber, this, logger);
+        break;
     case MEDIA_TYPE_APPSHARING: endpoint = new AppSharingEndpoint(coderNumber, this, logger); break;
     }
 }

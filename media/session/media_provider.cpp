@@ -4,10 +4,10 @@
 
 IMedia* MediaProvider::CreateMedia(IoMux* iomux, UMedia* user, IInstanceLog* log, int mediaType)
 {
-    return new Media(iomux, user, log);
+    return new Media(iomux, user, log, video);
 }
 
-IMediaProvider* CreateMediaProvider()
+IMediaProvider* CreateMediaProvider(IVideoEndpointFactory* video)
 {
-    return new MediaProvider();
+    return new MediaProvider(video);
 }

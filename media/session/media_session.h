@@ -20,12 +20,14 @@
 #include "sdk/common/socket/socket.h"
 
 class IDns;
+class IVideoEndpointFactory;
 class ISocket;
 class MediaTurnError;
 
 class Media : public IMedia, public UMediaChannel, private USocket, private UIoExec, public IInstanceLog {
 public:
-    Media(IoMux* iomux, UMedia* user, IInstanceLog* log);
+    // video makes the endpoints of video channels; may be null.
+    Media(IoMux* iomux, UMedia* user, IInstanceLog* log, IVideoEndpointFactory* video = nullptr);
     // Asserts when a channel, the lookup or the probe still exists (MediaCloseComplete not yet sent).
     ~Media() override;
 
@@ -96,6 +98,7 @@ private:
     IoMux* iomux;
     UMedia* user;
     IInstanceLog* log;
+    IVideoEndpointFactory* const videoEndpoints;
 
     MediaConfig* local = nullptr;
     MediaConfig* remote = nullptr;

@@ -3,6 +3,7 @@
 #include "audio/headset/composite/headset_provider_composite.h"
 #include "media/session/media_provider.h"
 #include "services/media/app_client_media_parts.h"
+#include "video/rtp/video_endpoint.h"
 
 IAudioPhone* AppClientMediaParts::CreateAudioPhone(IoMux* mux, IInstanceLog* log, int frameSamples8k,
                                                    ISocketProvider* tcp)
@@ -18,5 +19,5 @@ IAudioIo* AppClientMediaParts::CreateAudioIo(IoMux* mux, IAudioPhone* phone, int
 
 IMediaProvider* AppClientMediaParts::CreateMediaProvider()
 {
-    return ::CreateMediaProvider();
+    return ::CreateMediaProvider(VideoEndpointFactory::Instance());
 }

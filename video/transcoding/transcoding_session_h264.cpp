@@ -6,7 +6,7 @@
 
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/serial_queue/serial_queue.h"
-#include "video/transcoding/annex_b.h"
+#include "video/rtp/annex_b.h"
 #include "video/transcoding/i420_layout.h"
 #include "video/transcoding/transcoding_session.h"
 

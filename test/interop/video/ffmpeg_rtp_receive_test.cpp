@@ -15,7 +15,7 @@
 #include "test/video/results.h"
 #include "video/rtp/h264_depacketizer.h"
 #include "video/rtp/vp8_depacketizer.h"
-#include "video/transcoding/annex_b.h"
+#include "video/rtp/annex_b.h"
 #include "video/transcoding/sequence_gap.h"
 #include "video/transcoding/transcoding_session.h"
 

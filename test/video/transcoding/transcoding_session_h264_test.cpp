@@ -7,7 +7,7 @@
 #include "platform/serial_queue/serial_queue.h"
 #include "test/video/pictures.h"
 #include "test/video/results.h"
-#include "video/transcoding/annex_b.h"
+#include "video/rtp/annex_b.h"
 #include "video/transcoding/transcoding_session.h"
 
 namespace {

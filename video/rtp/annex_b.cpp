@@ -1,4 +1,4 @@
-#include "video/transcoding/annex_b.h"
+#include "video/rtp/annex_b.h"
 
 AnnexBSplitter::AnnexBSplitter(const byte* data, size_t len) : data(data), len(len)
 {

@@ -1,4 +1,4 @@
-#include "video/transcoding/annex_b.h"
+#include "video/rtp/annex_b.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "video/transcoding/annex_b.h"
+#include "video/rtp/annex_b.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

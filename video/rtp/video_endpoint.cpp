@@ -1,0 +1,228 @@
+// The endpoint's life, its receive path and its supervision timers.
+#include "video/rtp/video_endpoint.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sdk/common/base/ms_clock.h"
+#include "sdk/common/log/debug.h"
+#include "sdk/common/log/instance_log.h"
+#include "video/rtp/vp8_depacketizer.h"
+
+VideoChunk::~VideoChunk()
+{
+    free(buf);
+}
+
+VideoEndpoint::VideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log)
+    : coder((u32)coder),
+      keyFrameTimer(iomux, this),
+      pacingTimer(iomux, this),
+      user(user),
+      log(log),
+      lossTimer(iomux, this)
+{
+    keyFrameTimer.Start(keyFrameInterval);
+}
+
+VideoEndpoint::~VideoEndpoint()
+{
+    if (recvBytes != 0) {
+        u64 duration = lastRecvTime - firstRecvTime;
+        Debug::Instance()->Printf("VideoEndpoint(%p)::VideoEndpoint stats seq=%d ooo(%d)=%d lost(%d)=%d bitrate(%d,%d)=%d kbps",
+                         (void*)this, (int)recvPackets, (int)oooEvents, oooSum, (int)lossEvents, lostSum,
+                         (int)recvBytes, (int)duration, duration ? (int)((u64)recvBytes * 8 / duration) : 0);
+    }
+    free(sps);
+    free(pps);
+    while (VideoChunk* c = chunks.first) delete c;
+}
+
+void VideoEndpoint::Recv(const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker)
+{
+    if (len < 0 || (!data && len > 0)) return;
+    MarkReceived(seqDiff);
+    switch (coder) {
+    case coderVp8:
+    case coderVp9: RecvVp8(data, len, timestamp, seqDiff, marker, "RecvVp8"); break;
+    case coderAv1: RecvVp8(data, len, timestamp, seqDiff, marker, "RecvAV1"); break;
+    case coderH264: RecvH264(data, len, timestamp, seqDiff, marker); break;
+    default: break;
+    }
+}
+
+void VideoEndpoint::FrameEnded(const char* name)
+{
+    if (!lastMarker || dropFrame || !keyFrame) return;
+    if (gotKeyFrame <= 3)
+        Debug::Instance()->Printf("VideoEndpoint(%p)::%s keyframe len=%d", (void*)this, name, (int)keyFrameLen);
+    gotKeyFrame++;
+}
+
+bool VideoEndpoint::Vp8KeyFrame(const byte* data, int len)
+{
+    u32 id = 0;
+    int n = Vp8Depacketizer::DescriptorLength(data, len, &id);
+    return n > 0 && n < len && (data[0] & 0x17) == 0x10 && !(data[n] & 0x01);
+}
+
+bool VideoEndpoint::Av1KeyFrame(const byte* data, int len)
+{
+    // The first packet of a frame (Z clear) that starts a coded video sequence (N), or whose
+    // first OBU is a sequence header.
+    if (len < 2 || (data[0] & 0x80)) return false;
+    if (data[0] & 0x08) return true;
+    int at = 1;
+    if ((data[0] & 0x30) != 0x10) {
+        // The first element carries its length (LEB128) in front.
+        while (at < len && (data[at] & 0x80)) at++;
+        at++;
+    }
+    return at < len && ((data[at] >> 3) & 0x0f) == 1;
+}
+
+void VideoEndpoint::RecvVp8(const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker, const char* name)
+{
+    InstanceLogPrintf(log, logFlag,
+                      "VideoEndpoint(%p)::%s len=%d ts=%u(%u) rtpMarker=%d,%d dropFrame=%d sequenceNumberDiff=%d",
+                      (void*)this, name, len, timestamp, lastTimestamp, lastMarker, marker, dropFrame, seqDiff);
+    u64 now = MsClock();
+    if (recvPackets == 0) firstRecvTime = now;
+    lastRecvTime = now;
+    recvPackets++;
+    if (seqDiff > 0) {
+        lostSum += seqDiff;
+        lossEvents++;
+    }
+    else if (seqDiff < 0) {
+        oooSum += seqDiff;
+        oooEvents++;
+    }
+    recvBytes += (u32)len;
+    if (timestamp == lastTimestamp) {
+        if (seqDiff != 0) dropFrame = true;
+    }
+    else {
+        FrameEnded(name);
+        keyFrame = false;
+        dropFrame = seqDiff != 0;
+        if (!dropFrame && (coder == coderAv1 ? Av1KeyFrame(data, len) : Vp8KeyFrame(data, len))) {
+            keyFrame = true;
+            keyFrameLen = 0;
+        }
+    }
+    lastMarker = marker;
+    lastTimestamp = timestamp;
+    if (keyFrame) keyFrameLen += (u32)len;
+    user->RtpRecv(data, len, timestamp, seqDiff, marker);
+}
+
+void VideoEndpoint::RecvH264(const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker)
+{
+    int type = len > 0 ? data[0] & 0x1f : 0;
+    InstanceLogPrintf(log, logFlag,
+                      "VideoChannel(%p)::Recv h264 len=%d timestamp=%x!=%x sequenceNumberDiff=%d markers l=%d,a=%d "
+                      "dropFrame=%d nalUnitType=%d",
+                      (void*)this, len, timestamp, lastTimestamp, seqDiff, lastMarker, marker, dropFrame, type);
+    if (timestamp == lastTimestamp) {
+        if (seqDiff != 0) dropFrame = true;
+    }
+    else {
+        FrameEnded("RecvH264");
+        keyFrame = false;
+        dropFrame = seqDiff != 0;
+        if (len > 0 && (type == 5 || type == 7 || type == 8)) {
+            InstanceLogPrintf(log, logFlag, "VideoEndpoint(%p)::RecvH264 keyframe", (void*)this);
+            keyFrame = true;
+            keyFrameLen = 0;
+        }
+    }
+    lastMarker = marker;
+    lastTimestamp = timestamp;
+    recvBytes += (u32)len;
+    if (keyFrame) keyFrameLen += (u32)len;
+    user->RtpRecv(data, len, timestamp, seqDiff, marker);
+}
+
+void VideoEndpoint::MarkReceived(i16 seqDiff)
+{
+    if (!lossTimer.IsRunning()) lossTimer.Start(lossInterval);
+    lossCount++;
+    int p = lossPos + seqDiff;
+    // A position outside the map (also a negative one) is counted but not marked.
+    if ((unsigned)p <= sizeof lossMap - 3) {
+        lossPos = p + 1;
+        lossMap[p + 1] = 1;
+        if (lossPos > lossMax) lossMax = lossPos;
+    }
+}
+
+void VideoEndpoint::ResetLossWindow()
+{
+    lossCount = 0;
+    lossMax = lossPos = lossBase;
+    memset(lossMap, 0, sizeof lossMap);
+}
+
+void VideoEndpoint::TimerOnTimeout(ITimer* timer)
+{
+    if (timer == &keyFrameTimer) KeyFrameTimeout();
+    else if (timer == &lossTimer) LossTimeout();
+    else if (timer == &pacingTimer) PacingTick();
+}
+
+void VideoEndpoint::KeyFrameTimeout()
+{
+    if (recvBytes == 0 || gotKeyFrame > 3) return;
+    Debug::Instance()->Printf("VideoEndpoint(%p)::TimerOnTimeout received gotKeyFrame=%d", (void*)this, gotKeyFrame);
+    user->SendFullIntraRequest(false);
+    keyFrameTimer.Start(keyFrameInterval);
+    ResetLossWindow();
+    lossTimer.Cancel();
+    lossTimer.Start(lossInterval);
+}
+
+void VideoEndpoint::LossTimeout()
+{
+    if (lossCount == 0) {
+        lossTimer.Start(lossInterval);
+        return;
+    }
+    int top = lossMax > lossBase ? lossMax : lossBase;
+    int e = top;
+    for (int i = lossBase + 1; i <= top; i++) {
+        if (!lossMap[i]) {
+            e = i - 1;
+            break;
+        }
+    }
+    if (e == lossBase || e == top) {
+        // The first expected packet is missing: the frames since depend on it.
+        if (e == lossBase) user->SendFullIntraRequest(false);
+        ResetLossWindow();
+        lossTimer.Start(lossInterval);
+        return;
+    }
+    // A hole after k received packets: it gets a grace time in proportion to them.
+    int k = e - lossBase;
+    int moved = lossMax - e;
+    memmove(lossMap + lossBase + 1, lossMap + e + 1, (size_t)moved);
+    memset(lossMap + lossBase + 1 + moved, 0, sizeof lossMap - (size_t)(lossBase + 1 + moved));
+    unsigned ms = (unsigned)k * (unsigned)(lossInterval / lossCount);
+    lossMax -= k;
+    lossCount -= k;
+    lossPos -= k;
+    lossTimer.Start(ms);
+}
+
+IMediaEndpoint* VideoEndpointFactory::CreateVideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user,
+                                                          IInstanceLog* log)
+{
+    return new VideoEndpoint(iomux, coder, user, log);
+}
+
+IVideoEndpointFactory* VideoEndpointFactory::Instance()
+{
+    static VideoEndpointFactory factory;
+    return &factory;
+}
