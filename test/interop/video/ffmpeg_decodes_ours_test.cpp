@@ -5,20 +5,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
-#include "platform/serial_queue/serial_queue.h"
 #include "test/interop/ffmpeg_tool.h"
-#include "test/video/pictures.h"
-#include "test/video/results.h"
-#include "video/transcoding/transcoding_session.h"
+#include "test/interop/video/moving_stream.h"
 
 namespace {
 
-const int W = 640, H = 360, Frames = 60;
-const size_t FrameBytes = (size_t)W * H * 3 / 2;
-const double PsnrFloor = 30.0;  // 640x360 at 500 kbit/s
+using namespace moving_stream;
 
 void PutLe(std::vector<byte>& out, u64 v, int n)
 {
@@ -66,41 +59,21 @@ class FfmpegDecodesOursTest : public ::testing::TestWithParam<int> {};
 TEST_P(FfmpegDecodesOursTest, PicturesKeyFramesAndBitrate)
 {
     const int to = GetParam();
-    PlatformSerialQueue queue("videoDispatchQueue");
-    TranscodeResults encoded;
-    auto session = TranscodingSession::Create(0, &encoded, &queue);
-    session->start();
-    // 400 kbit/s base (500 with the VP8 margin) for the first half, 1600 for the second; key frames
-    // asked for at frames 10 and 40.
-    for (int n = 0; n < Frames; n++) {
-        u32 base = n < Frames / 2 ? 400 : 1600;
-        u32 flags = base << 16 | 4u << 4 | 63u << 10 | (n == 10 || n == 40 ? 1 : 0);
-        std::vector<byte> f = MovingPicture(W, H, W, n);
-        session->transcode((u32)n * 3000, 3000, 0, MallocCopy(f), (u32)f.size(), W, H, W, flags, TRANSCODING_RAW, to);
-        queue.Sync([] {});
-    }
-    ASSERT_TRUE(encoded.WaitFor(Frames)) << "coded frames missing: " << encoded.results.size();
-    session->stop();
-    queue.Sync([] {});
+    std::vector<TranscodeResults::Result> frames = Encode(to);
+    ASSERT_EQ(frames.size(), (size_t)Frames) << "coded frames missing";
 
     Ffmpeg ffmpeg;
     std::string file = ffmpeg.Path(to == TRANSCODING_VP8 ? "ours.ivf" : "ours.h264");
     std::vector<byte> bytes;
-    if (to == TRANSCODING_VP8) bytes = Ivf(encoded.results);
+    if (to == TRANSCODING_VP8) bytes = Ivf(frames);
     else
-        for (const auto& r : encoded.results) bytes.insert(bytes.end(), r.data.begin(), r.data.end());
+        for (const auto& r : frames) bytes.insert(bytes.end(), r.data.begin(), r.data.end());
     std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
 
     // Planes as decoded, without a range conversion (the H.264 stream says full range).
     ASSERT_TRUE(ffmpeg.Run({"-i", file, "-f", "rawvideo", ffmpeg.Path("got.yuv")}))
         << "ffmpeg could not decode our stream";
-    std::ifstream in(ffmpeg.Path("got.yuv"), std::ios::binary);
-    std::vector<byte> got((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_EQ(got.size(), FrameBytes * Frames);
-    for (int n = 0; n < Frames; n++) {
-        std::vector<byte> want = MovingPicture(W, H, W, n);
-        EXPECT_GE(LumaPsnr(want.data(), W, got.data() + (size_t)n * FrameBytes, W, W, H), PsnrFloor) << "frame " << n;
-    }
+    ExpectPictures(ffmpeg.Path("got.yuv"));
 
     std::vector<std::pair<bool, int>> probed = Probe(file);
     ASSERT_EQ(probed.size(), (size_t)Frames) << "ffprobe saw another number of frames";
