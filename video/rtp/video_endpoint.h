@@ -29,10 +29,6 @@ public:
 
 class VideoEndpoint : public IMediaEndpoint, public UTimer {
 public:
-    static constexpr int coderH264 = 128;
-    static constexpr int coderVp8 = 129;
-    static constexpr int coderVp9 = 130;
-    static constexpr int coderAv1 = 131;
     static constexpr u64 logFlag = 0x20000000;
     static constexpr int maxPayloadSize = 1216;
     static constexpr int keyFrameInterval = 5000;
@@ -41,8 +37,9 @@ public:
     // Payloads the pacing queue holds at most: more than a second of the wider window. A frame
     // that would go past it first drops the backlog, which the receiver then sees as lost packets.
     static constexpr int maxQueuedChunks = 256;
-    // MediaEvent type of the sequence range of a sent key frame.
-    static constexpr unsigned keyFrameSequenceEvent = 2;
+    // The MediaEvent type of a sent key frame's sequence range (8 bytes, on the caller's stack),
+    // beside the feedback events of the media channel.
+    static constexpr unsigned keyFrameSequencesEvent = 2;
 
     VideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log);
     ~VideoEndpoint() override;

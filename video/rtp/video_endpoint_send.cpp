@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/media_names.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/wire/byte_order.h"
 #include "video/rtp/annex_b.h"
@@ -13,10 +14,10 @@ void VideoEndpoint::Send(const byte* data, int len, u32 timestamp, unsigned, int
     pacingWindow = conference ? 4000 : 6000;
     if (!data || len < 0) len = 0;
     switch (coder) {
-    case coderVp8:
-    case coderVp9: SendVp8(data, len, timestamp, mode); break;
-    case coderAv1: SendAv1(data, len, timestamp, mode); break;
-    case coderH264: SendH264(data, len, timestamp); break;
+    case CODEC_VP8:
+    case CODEC_VP9: SendVp8(data, len, timestamp, mode); break;
+    case CODEC_AV1: SendAv1(data, len, timestamp, mode); break;
+    case CODEC_H264: SendH264(data, len, timestamp); break;
     default: break;
     }
 }
@@ -90,7 +91,7 @@ void VideoEndpoint::KeyFrameSequences(int len, int packets, int mode)
     PutBe32(record, (u32)len);
     PutBe16(record + 4, last);
     PutBe16(record + 6, first);
-    user->MediaEvent(keyFrameSequenceEvent, record);
+    user->MediaEvent(keyFrameSequencesEvent, record);
 }
 
 void VideoEndpoint::SendOrQueue(byte* buf, int len, u32 timestamp, bool marker, int mode)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/media_names.h"
 #include "sdk/common/loop/iomux.h"
 #include "test/sdk/common/loop/loop_test_util.h"
 #include "test/video/rtp/endpoint_channel.h"
@@ -55,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mux->SetClock(&clock);
     Chain chain;
     Sink sink;
-    int coder = VideoEndpoint::coderH264 + (data[0] & 3);
+    int coder = CODEC_H264 + (data[0] & 3);
     std::unique_ptr<Depacketizer> d;
-    if (coder == VideoEndpoint::coderH264) d = std::make_unique<H264Depacketizer>(&sink, nullptr, nullptr);
-    else if (coder != VideoEndpoint::coderAv1) d = std::make_unique<Vp8Depacketizer>(&sink, nullptr, nullptr);
+    if (coder == CODEC_H264) d = std::make_unique<H264Depacketizer>(&sink, nullptr, nullptr);
+    else if (coder != CODEC_AV1) d = std::make_unique<Vp8Depacketizer>(&sink, nullptr, nullptr);
     chain.depacketizer = d.get();
     {
         VideoEndpoint ep(mux, coder, &chain, nullptr);

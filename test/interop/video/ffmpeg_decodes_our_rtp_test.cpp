@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/media_names.h"
 #include "sdk/common/loop/iomux.h"
 #include "test/interop/ffmpeg_tool.h"
 #include "test/interop/video/moving_stream.h"
@@ -91,7 +92,7 @@ TEST_P(FfmpegDecodesOurRtpTest, EveryPictureAboveTheFloor)
     IoMux* mux = IoMux::Create(false, 0, false);
     EndpointChannel ch;
     {
-        VideoEndpoint ep(mux, vp8 ? VideoEndpoint::coderVp8 : VideoEndpoint::coderH264, &ch, nullptr);
+        VideoEndpoint ep(mux, vp8 ? CODEC_VP8 : CODEC_H264, &ch, nullptr);
         for (const auto& f : frames) ep.Send(f.data.data(), (int)f.data.size(), f.timestamp, 0, 1, false);
     }
     delete mux;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/media_endpoint.h"
+#include "video/rtp/video_endpoint.h"
 #include "sdk/common/wire/byte_order.h"
 
 struct EndpointChannel : UMediaEndpoint {
@@ -39,7 +40,7 @@ struct EndpointChannel : UMediaEndpoint {
     void MediaEvent(unsigned type, void* data) override
     {
         const byte* p = (const byte*)data;
-        if (type == 2) ranges.push_back({GetBe32(p), GetBe16(p + 4), GetBe16(p + 6)});
+        if (type == VideoEndpoint::keyFrameSequencesEvent) ranges.push_back({GetBe32(p), GetBe16(p + 4), GetBe16(p + 6)});
     }
 
     u16 seq = 1000;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "media/media_names.h"
 #include "sdk/common/loop/iomux.h"
 #include "test/sdk/common/loop/loop_test_util.h"
 #include "test/video/rtp/endpoint_channel.h"

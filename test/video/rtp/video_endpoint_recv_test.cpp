@@ -35,7 +35,7 @@ TEST_P(FirstPayload, CountsAKeyFrameOnlyFromWhatItHolds)
     EXPECT_EQ(ch.received[0].payload, c.first);
 }
 
-const int Vp8 = VideoEndpoint::coderVp8, H264 = VideoEndpoint::coderH264, Av1 = VideoEndpoint::coderAv1;
+const int Vp8 = CODEC_VP8, H264 = CODEC_H264, Av1 = CODEC_AV1;
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, FirstPayload,

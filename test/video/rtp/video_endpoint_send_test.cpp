@@ -54,7 +54,7 @@ class Vp8Split : public EndpointTest, public ::testing::WithParamInterface<Vp8Ca
 TEST_P(Vp8Split, PacketsCarryDescriptorAndEvenParts)
 {
     const Vp8Case& c = GetParam();
-    Make(VideoEndpoint::coderVp8);
+    Make(CODEC_VP8);
     Bytes frame = Vp8Frame(c.len, false);
     ep->Send(frame.data(), c.len, 3000, 0, 1, false);
     ASSERT_EQ(ch.sent.size(), c.parts.size());
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Vp8Split,
 
 TEST_F(EndpointTest, Vp8PictureIdWidensAfter128Frames)
 {
-    Make(VideoEndpoint::coderVp9);
+    Make(CODEC_VP9);
     Bytes frame = Vp8Frame(10, false);
     for (int n = 0; n < 130; n++) ep->Send(frame.data(), 10, (u32)n * 3000, 0, 1, false);
     ASSERT_EQ(ch.sent.size(), 130u);
@@ -97,7 +97,7 @@ TEST_F(EndpointTest, Vp8PictureIdWidensAfter128Frames)
 
 TEST_F(EndpointTest, Av1AggregationHeaders)
 {
-    Make(VideoEndpoint::coderAv1);
+    Make(CODEC_AV1);
     Bytes frame(2500, 0x30);
     ep->Send(frame.data(), 2500, 0, 0, 1, false);
     ep->Send(frame.data(), 100, 3000, 0, 1, false);
@@ -112,7 +112,7 @@ TEST_F(EndpointTest, Av1AggregationHeaders)
 
 TEST_F(EndpointTest, H264ParameterSetsAggregateAndAreResentBeforeALoneIdr)
 {
-    Make(VideoEndpoint::coderH264);
+    Make(CODEC_H264);
     Bytes frame;
     AddUnit(frame, 0x67, 12);   // SPS, NRI 3
     AddUnit(frame, 0x48, 4);    // PPS, NRI 2
@@ -149,7 +149,7 @@ TEST_F(EndpointTest, H264ParameterSetsAggregateAndAreResentBeforeALoneIdr)
 
 TEST_F(EndpointTest, H264UnitsOfOnePayloadGoAlone)
 {
-    Make(VideoEndpoint::coderH264);
+    Make(CODEC_H264);
     Bytes frame;
     AddUnit(frame, 0x41, 1216);
     AddUnit(frame, 0x41, 700);
@@ -163,7 +163,7 @@ TEST_F(EndpointTest, H264UnitsOfOnePayloadGoAlone)
 
 TEST_F(EndpointTest, H264WithoutStartCodeStillAnswers)
 {
-    Make(VideoEndpoint::coderH264);
+    Make(CODEC_H264);
     Bytes junk = {0x65, 1, 2, 3, 0, 0};
     ep->Send(junk.data(), (int)junk.size(), 0, 0, 1, false);
     ep->Send(nullptr, 0, 0, 0, 1, false);
@@ -173,7 +173,7 @@ TEST_F(EndpointTest, H264WithoutStartCodeStillAnswers)
 
 TEST_F(EndpointTest, PacingSendsAWindowPerTickAndAnImmediateSendDropsTheQueue)
 {
-    Make(VideoEndpoint::coderVp8);
+    Make(CODEC_VP8);
     Bytes frame = Vp8Frame(12000, false);  // 10 packets of 1200 bytes
     ep->Send(frame.data(), 12000, 0, 0, 2, true);
     EXPECT_TRUE(ch.sent.empty());
@@ -194,7 +194,7 @@ TEST_F(EndpointTest, PacingSendsAWindowPerTickAndAnImmediateSendDropsTheQueue)
 
 TEST_F(EndpointTest, PacedQueueIsBounded)
 {
-    Make(VideoEndpoint::coderVp8);
+    Make(CODEC_VP8);
     Bytes frame = Vp8Frame(12000, false);
     for (int n = 0; n < 100; n++) {
         ep->Send(frame.data(), 12000, (u32)n * 3000, 0, 2, false);
@@ -210,7 +210,7 @@ TEST_F(EndpointTest, PacedQueueIsBounded)
 
 TEST_F(EndpointTest, KeyFrameRangeCoversTheFramesPackets)
 {
-    Make(VideoEndpoint::coderVp8);
+    Make(CODEC_VP8);
     Bytes key = Vp8Frame(3000, true);  // three packets
     Bytes inter = Vp8Frame(2000, false);
     ep->Send(key.data(), 3000, 0, 0, 1, false);

@@ -10,18 +10,25 @@
 
 namespace {
 
-struct AudioName {
+struct SdpCodec {
     int coder;
     const char* name;  // rtpmap encoding name
+    int rate;
+    // What the fmtp line must hold for the coder to be taken (ours: what we send), or null.
+    const char* fmtp;
 };
 
-const AudioName audioNames[] = {{CODEC_G711U, "PCMU"}, {CODEC_G711A, "PCMA"}, {CODEC_G722, "G722"}};
+const SdpCodec sdpCodecs[] = {{CODEC_G711U, "PCMU", 8000, nullptr},
+                              {CODEC_G711A, "PCMA", 8000, nullptr},
+                              {CODEC_G722, "G722", 8000, nullptr},
+                              {CODEC_VP8, "VP8", 90000, nullptr},
+                              {CODEC_H264, "H264", 90000, "packetization-mode=1"}};
 
 // Coders without an SDP name here are left out of our descriptions.
-const char* SdpName(int coder)
+const SdpCodec* SdpName(int coder)
 {
-    for (const AudioName& a : audioNames)
-        if (a.coder == coder) return a.name;
+    for (const SdpCodec& a : sdpCodecs)
+        if (a.coder == coder) return &a;
     return nullptr;
 }
 
@@ -141,6 +148,7 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
         std::string v;
         if (l.compare(0, 2, "m=") == 0) {
             if (l.compare(0, 8, "m=audio ") == 0) type = MEDIA_TYPE_AUDIO;
+            else if (l.compare(0, 8, "m=video ") == 0) type = MEDIA_TYPE_VIDEO;
             else if (l.compare(0, 14, "m=application ") == 0) type = MEDIA_TYPE_APPSHARING;
             else continue;
             section = i;
@@ -167,6 +175,7 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
     while (m >> pt) pts.push_back(pt);
     std::string addr = sessionAddr;
     std::vector<std::pair<int, std::string>> rtpmaps;
+    std::vector<std::pair<int, std::string>> fmtps;
     int sctpPort = 5000;  // the default when the description gives none
     for (size_t i = section + 1; i < lines.size() && lines[i].compare(0, 2, "m=") != 0; i++) {
         const std::string& l = lines[i];
@@ -182,6 +191,10 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
         else if (Attribute(l, "rtpmap", &v)) {
             size_t space = v.find(' ');
             if (space != std::string::npos) rtpmaps.emplace_back(atoi(v.c_str()), v.substr(space + 1));
+        }
+        else if (Attribute(l, "fmtp", &v)) {
+            size_t space = v.find(' ');
+            if (space != std::string::npos) fmtps.emplace_back(atoi(v.c_str()), v.substr(space + 1));
         }
     }
     c->ice->usr = str_dup(ufrag.c_str());
@@ -201,8 +214,17 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
             for (const auto& [mapped, name] : rtpmaps) {
                 if (mapped != p) continue;
                 if (name.compare(0, 16, "telephone-event/") == 0) c->remoteDtmfPt = (u8)p;
-                for (const AudioName& a : audioNames)
-                    if (name.compare(0, strlen(a.name) + 1, std::string(a.name) + "/") == 0) AddCodec(c, a.coder, p, addr, port);
+                std::string fmtp;
+                for (const auto& [at, f] : fmtps)
+                    if (at == p) fmtp = f;
+                for (const SdpCodec& a : sdpCodecs) {
+                    bool named = name.compare(0, strlen(a.name) + 1, std::string(a.name) + "/") == 0;
+                    // A video coder offered at several payload types is taken at its first.
+                    bool taken = false;
+                    for (Codec* k = c->codecs.first; k && a.rate == 90000; k = k->next) taken = taken || k->coder == a.coder;
+                    if (named && !taken && (!a.fmtp || fmtp.find(a.fmtp) != std::string::npos))
+                        AddCodec(c, a.coder, p, addr, port);
+                }
             }
             // Static payload types need no rtpmap.
             bool mapped = false;
@@ -224,10 +246,11 @@ std::string MediaConfigToSdp(const MediaConfig& local, int setup)
         s << "m=application " << local.port << " UDP/DTLS/SCTP webrtc-datachannel\r\n";
     }
     else {
-        s << "m=audio " << local.port << " UDP/TLS/RTP/SAVPF";
+        s << (local.type == MEDIA_TYPE_AUDIO ? "m=audio " : "m=video ") << local.port << " UDP/TLS/RTP/SAVPF";
         for (Codec* k = local.codecs.first; k; k = k->next)
             if (SdpName(k->coder)) s << " " << CodecPayloadType(k);
-        s << " " << (local.remoteDtmfPt ? local.remoteDtmfPt : 101) << "\r\n";
+        if (local.type == MEDIA_TYPE_AUDIO) s << " " << (local.remoteDtmfPt ? local.remoteDtmfPt : 101);
+        s << "\r\n";
     }
     s << "c=IN IP4 " << addr << "\r\na=mid:0\r\n";
     if (local.type == MEDIA_TYPE_APPSHARING) {
@@ -236,10 +259,20 @@ std::string MediaConfigToSdp(const MediaConfig& local, int setup)
     }
     else {
         s << "a=sendrecv\r\n";
-        for (Codec* k = local.codecs.first; k; k = k->next)
-            if (const char* name = SdpName(k->coder)) s << "a=rtpmap:" << CodecPayloadType(k) << " " << name << "/8000\r\n";
-        int dtmf = local.remoteDtmfPt ? local.remoteDtmfPt : 101;
-        s << "a=rtpmap:" << dtmf << " telephone-event/8000\r\na=fmtp:" << dtmf << " 0-15\r\n";
+        for (Codec* k = local.codecs.first; k; k = k->next) {
+            const SdpCodec* name = SdpName(k->coder);
+            if (!name) continue;
+            int pt = CodecPayloadType(k);
+            s << "a=rtpmap:" << pt << " " << name->name << "/" << name->rate << "\r\n";
+            if (name->fmtp) s << "a=fmtp:" << pt << " " << name->fmtp << ";profile-level-id=42e01f;level-asymmetry-allowed=1\r\n";
+            // Video: the loss feedback our session reads.
+            if (local.type != MEDIA_TYPE_AUDIO)
+                s << "a=rtcp-fb:" << pt << " nack\r\na=rtcp-fb:" << pt << " nack pli\r\na=rtcp-fb:" << pt << " ccm fir\r\n";
+        }
+        if (local.type == MEDIA_TYPE_AUDIO) {
+            int dtmf = local.remoteDtmfPt ? local.remoteDtmfPt : 101;
+            s << "a=rtpmap:" << dtmf << " telephone-event/8000\r\na=fmtp:" << dtmf << " 0-15\r\n";
+        }
     }
     if (const MediaIceConfig* ice = local.ice) {
         if (ice->rtcpMux && local.type != MEDIA_TYPE_APPSHARING) s << "a=rtcp-mux\r\n";

@@ -11,6 +11,8 @@
 //   a=candidate (UDP, components 1 and 2 of one foundation and address)  one IceCandidate
 //   m=audio: rtpmap PCMU, PCMA, G722  Codec lines (coder, number in order, pt);
 //            telephone-event        remoteDtmfPt (101 when absent)
+//   m=video: rtpmap VP8, H264 (the first with packetization-mode=1)  Codec lines; ours offer
+//            NACK, PLI and FIR feedback
 //   m=application ... webrtc-datachannel, a=sctp-port  one Codec of the sharing coder whose pt is
 //                                  the SCTP port (the channel's remote SCTP port)
 #include <string>
@@ -19,7 +21,7 @@
 
 enum SdpSetup { SDP_SETUP_NONE = 0, SDP_SETUP_ACTIVE = 1, SDP_SETUP_PASSIVE = 2, SDP_SETUP_ACTPASS = 3 };
 
-// The first audio or application section of a peer's description as a remote record (new,
+// The first audio, video or application section of a peer's description as a remote record (new,
 // owned by the caller: Destroy and delete, or hand it to IMedia::Connect); null without one.
 // setup receives the section's setup role.
 MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup);

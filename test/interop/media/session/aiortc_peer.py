@@ -7,13 +7,17 @@ Requests on stdin, one JSON object a line ("op"):
       and prints {"ev": "sdp", "type": "offer", "sdp": ...} once gathering is done.
   {"op": "answer", "sdp": ...}    takes the answer to its offer.
   {"op": "offered", "sdp": ..., "hz": 1000}   takes an offer, sends its tone (of hz, 1 kHz by
-                                  default) on every audio transceiver, and prints its answer as
-                                  {"ev": "sdp", "type": "answer", ...}.
+                                  default) on every audio transceiver and aiortc's own test
+                                  picture (VP8) on every video transceiver, and prints its answer as
+                                  {"ev": "sdp", "type": "answer", ...}. With "reorder": n, every
+                                  n-th RTP packet that arrives is handed on after the one behind it.
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
                                   with "recent": the frames decoded since the last stats, their
-                                  mean energy and "amplitude": {"500": ...} for each frequency asked.
+                                  mean energy and "amplitude": {"500": ...} for each frequency asked;
+                                  "video": the pictures decoded, the key frames among them and the
+                                  last picture's size.
   {"op": "ready"}                 prints {"ev": "ready"} (the script has started and reads).
   {"op": "close"}                 closes and prints {"ev": "closed"}; the script then ends.
 Events on stdout: {"ev": "state", "state": ...} (connection state), {"ev": "open", "label": ...,
@@ -42,7 +46,7 @@ import time
 
 import av
 from aioice import ice as aioice_ice
-from aiortc import MediaStreamTrack, RTCPeerConnection, RTCRtpSender, RTCSessionDescription
+from aiortc import MediaStreamTrack, RTCPeerConnection, RTCRtpSender, RTCSessionDescription, VideoStreamTrack
 from aiortc.mediastreams import MediaStreamError
 from aiortc.rtcdtlstransport import RTCDtlsTransport
 from aiortc.rtp import RtpPacket
@@ -122,6 +126,24 @@ def watch_dtmf():
     RTCDtlsTransport._handle_rtp_data = handle_rtp_data
 
 
+def reorder_rtp(every):
+    """Hands every n-th RTP packet that arrives on after the packet behind it."""
+    handle = RTCDtlsTransport._handle_rtp_data
+    held = []
+    count = [0]
+
+    async def handle_rtp_data(self, data, arrival_time_ms):
+        count[0] += 1
+        if not held and count[0] % every == 0:
+            held.append((data, arrival_time_ms))
+            return
+        await handle(self, data, arrival_time_ms)
+        while held:
+            await handle(self, *held.pop())
+
+    RTCDtlsTransport._handle_rtp_data = handle_rtp_data
+
+
 def pcmu_only(transceiver):
     codecs = RTCRtpSender.getCapabilities("audio").codecs
     transceiver.setCodecPreferences([c for c in codecs if c.mimeType == "audio/PCMU"])
@@ -137,6 +159,7 @@ class Peer:
         self.energy = 0.0
         self.recent = []  # samples decoded since the last stats
         self.recent_frames = 0
+        self.video = {"frames": 0, "keys": 0, "width": 0, "height": 0}
         if not quiet:
             self.pc.on("connectionstatechange", lambda: say({"ev": "state", "state": self.pc.connectionState}))
         self.pc.on("datachannel", self.adopt)
@@ -163,6 +186,10 @@ class Peer:
                 channel.send(m)
 
     def consume(self, track):
+        if track.kind == "video":
+            asyncio.ensure_future(self.watch(track))
+            return
+
         async def drain():
             try:
                 while True:
@@ -184,6 +211,16 @@ class Peer:
 
         asyncio.ensure_future(drain())
 
+    async def watch(self, track):
+        try:
+            while True:
+                frame = await track.recv()
+                self.video["frames"] += 1
+                self.video["keys"] += 1 if frame.key_frame else 0
+                self.video["width"], self.video["height"] = frame.width, frame.height
+        except MediaStreamError:
+            pass
+
     def open_channel(self, label, ordered):
         self.adopt(self.pc.createDataChannel(label, ordered=ordered))
 
@@ -199,17 +236,22 @@ class Peer:
         say({"ev": "sdp", "type": "offer", "sdp": self.pc.localDescription.sdp})
 
     async def offered(self, req):
+        if req.get("reorder"):
+            reorder_rtp(req["reorder"])
         await self.pc.setRemoteDescription(RTCSessionDescription(sdp=req["sdp"], type="offer"))
         for t in self.pc.getTransceivers():
             if t.kind == "audio":
                 t.sender.replaceTrack(Tone(req.get("hz", 1000.0)))
+                t.direction = "sendrecv"
+            if t.kind == "video":
+                t.sender.replaceTrack(VideoStreamTrack())
                 t.direction = "sendrecv"
         await self.pc.setLocalDescription(await self.pc.createAnswer())
         say({"ev": "sdp", "type": "answer", "sdp": self.pc.localDescription.sdp})
 
     async def stats(self, req):
         """Per stats type the first entry's numbers (one stream each way in these calls)."""
-        out = {"ev": "stats", "frames": self.frames, "energy": self.energy / max(1, self.frames)}
+        out = {"ev": "stats", "frames": self.frames, "energy": self.energy / max(1, self.frames), "video": self.video}
         recent = {"frames": self.recent_frames,
                   "energy": sum(v * v for v in self.recent) / max(1, len(self.recent))}
         recent["amplitude"] = {str(hz): amplitude(self.recent, hz) for hz in req.get("hz", [])}

@@ -34,12 +34,22 @@ public:
             return;
         }
         if (type == CHANNEL_MEDIA_NO_ENCRYPTION) events.push_back("no encryption");
+        if (onMediaEvent && type != CHANNEL_MEDIA_ERROR && type != CHANNEL_MEDIA_NO_ENCRYPTION) onMediaEvent(type, data);
         RecordingMediaUser::MediaEventReceived(media, type, data);
+    }
+    void MediaRtpRecvResult(IMedia* media, const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker) override
+    {
+        RecordingMediaUser::MediaRtpRecvResult(media, data, len, timestamp, seqDiff, marker);
+        if (onRtp) onRtp(data, len, timestamp, seqDiff, marker);
     }
     void MediaRtpDtmfNearStart(IMedia*, char digit) override { dtmfStarts += digit; }
     void MediaRtpDtmfNear(IMedia*, char digit) override { dtmfEnds += digit; }
     std::vector<MediaStatistics> stats;
     std::string dtmfStarts, dtmfEnds;  // the far end's digits as they began and ended
+    // The feedback events (full intra requests, NACKs, key-frame ranges) as they come.
+    std::function<void(unsigned type, void* data)> onMediaEvent;
+    // Every received payload with its timestamp, sequence difference and marker.
+    std::function<void(const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker)> onRtp;
 };
 
 struct AiortcCall {
@@ -57,6 +67,8 @@ struct AiortcCall {
     // its relayed candidate.
     std::string turnServers, turnUser, turnPassword;
     bool turnOnly = false;
+    // More members of the "offered" request to aiortc (", \"reorder\": 5").
+    std::string offeredOptions;
 };
 
 class MediaAiortcTest : public LoopTest, public UTimer {
@@ -195,7 +207,7 @@ protected:
         u8 peerIceRole = 0;
         if (call.weOffer) {
             localSdp = MediaConfigToSdp(*local, SDP_SETUP_ACTPASS);
-            peer->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(localSdp) + "}");
+            peer->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(localSdp) + call.offeredOptions + "}");
             AiortcEvent e;
             if (!peer->Wait("sdp", &e)) return Close();
             remoteSdp = e["sdp"];

@@ -3,28 +3,17 @@
 // the browser's insertDTMF reaching our DTMF callbacks, and a data channel over the browser's SCTP.
 #include <set>
 
+#include "test/interop/media/session/chromium_start.h"
 #include "test/interop/media/session/media_aiortc_fixture.h"
 #include "test/interop/media/turn/coturn_server.h"
 #include "test/interop/python_lines.h"
-#include "test/test_paths.h"
 
 namespace {
 
 class MediaChromiumTest : public MediaAiortcTest {
 protected:
     // Chromium on 127.0.0.1 (its loopback host candidates), ready once its page is loaded.
-    AiortcPeer* NewPeer() override
-    {
-        std::unique_ptr<AiortcPeer> p(new AiortcPeer(std::vector<std::string>{
-            "/usr/bin/python3", std::string(HublioSourceDir()) + "/test/interop/media/session/chromium_peer.py", "--echo"}));
-        AiortcEvent e;
-        if (!p->Wait("", &e, 90000) || e["ev"] != "ready") {
-            ADD_FAILURE() << "chromium did not start: " << e["what"];
-            return nullptr;
-        }
-        if (!firstRequest.empty()) p->Request(firstRequest);
-        return p.release();
-    }
+    AiortcPeer* NewPeer() override { return StartChromium(firstRequest); }
     std::string firstRequest;  // sent once the page is ready
 };
 

@@ -1,0 +1,247 @@
+// VP8 video calls between our media session and aiortc, and headless Chromium. Our pictures go
+// through the real VP8 encoder (its transcoder slot served by a transcoding session, as the
+// application's main-thread side serves it) and the video endpoint, paced, and our channel drops
+// some of them: the far end keeps decoding, and NACKs for packets of a key frame are answered
+// with a new key frame. The far end's pictures reach our depacketizer whole; where our channel
+// drops some of them, our full intra requests bring key frames that end the loss.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/media_names.h"
+#include "platform/main_queue/main_queue.h"
+#include "platform/serial_queue/serial_queue.h"
+#include "test/interop/media/session/chromium_start.h"
+#include "test/interop/media/session/media_aiortc_fixture.h"
+#include "test/video/pictures.h"
+#include "test/video/rtp/frame_sink.h"
+#include "video/media_coder.h"
+#include "video/rtp/video_endpoint.h"
+#include "video/rtp/vp8_depacketizer.h"
+#include "video/transcoding/transcoding_session.h"
+#include "video/video_format.h"
+#include "video/video_transcoder.h"
+
+namespace {
+
+const int W = 640, H = 360;
+
+class VideoCallTest : public MediaAiortcTest, UMediaEncoder, UTranscodingEvents, UVideoTranscodeRequests {
+protected:
+    void SetUp() override
+    {
+        MediaAiortcTest::SetUp();
+        provider.reset(CreateMediaProvider(VideoEndpointFactory::Instance()));
+        user.video = {CODEC_VP8};
+        VideoTranscoderSetRequests(this);
+        encoder.reset(IMediaEncoder::Create(mux, this, nullptr, CODEC_VP8));
+        format.width = format.planeWidth = W;
+        format.height = format.planeHeight = H;
+        format.stride = W;
+        format.frameSize = H * (W + W / 2);
+        format.bitrateKbps = 500;
+        format.bitrate = 500000;
+        format.format = VIDEO_FORMAT_I420;
+        format.fpsNum = 25;
+        format.fpsDen = 1;
+        ASSERT_TRUE(encoder->Initialize(&format));
+        user.onMediaEvent = [this](unsigned type, void* data) { Feedback(type, data); };
+        user.onRtp = [this](const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker) {
+            depacketizer.Recv(data, len, timestamp, seqDiff, marker);
+        };
+        frames.onFrame = [this](bool afterGap, bool key) {
+            gaps += afterGap ? 1 : 0;
+            keysAfterGap += gaps > 0 && key ? 1 : 0;
+        };
+    }
+    void TearDown() override
+    {
+        // The encoder ends through its slot's end request, answered as the main-thread side does.
+        encoder->Close();
+        for (int i = 0; i < 500 && !encoderClosed; i++) {
+            AnswerEnds();
+            mux->RunExecs();
+        }
+        EXPECT_TRUE(encoderClosed) << "the encoder did not close";
+        for (auto& session : sessions)
+            if (session) session->stop();
+        queue.Sync([] {});
+        encoder.reset();
+        VideoTranscoderSetRequests(nullptr);
+        MediaAiortcTest::TearDown();
+    }
+
+    // The application's side of the transcoder slots.
+    void VideoTranscode(int slot, u32 timestamp, u32 duration, int seqDiff, const void* data, u32 len, u32 width,
+                        u32 height, u32 stride, u32 flags, int from, int to) override
+    {
+        if (!data) {
+            if (sessions[slot]) {
+                sessions[slot]->stop();
+                queue.Sync([] {});
+                sessions[slot].reset();
+            }
+            ends.push_back(slot);
+            return;
+        }
+        if (!sessions[slot]) {
+            sessions[slot] = TranscodingSession::Create(slot, this, &queue);
+            sessions[slot]->start();
+        }
+        byte* copy = (byte*)malloc(len);
+        memcpy(copy, data, len);
+        sessions[slot]->transcode(timestamp, duration, (i16)seqDiff, copy, len, (int)width, (int)height, (int)stride,
+                                  flags, from, to);
+    }
+    void TranscodeResult(int session, u32 timestamp, u32 duration, i16 seqDiff, byte* data, u32 len, u32 width,
+                         u32 height, u32 stride, u32 flags) override
+    {
+        VideoTranscoderResult(session, timestamp, duration, seqDiff, data ? len : 0, data, width, height, stride, flags);
+        free(data);
+    }
+    void AnswerEnds()
+    {
+        PlatformMainQueueDrain();
+        std::vector<int> now;
+        now.swap(ends);
+        for (int slot : now) VideoTranscoderResult(slot, 0, 0, 0, 0, nullptr, 0, 0, 0, 0);
+    }
+
+    // Coded frames go out paced, as the conference fan-out sends them.
+    void EncodeResult(IMediaEncoder*, const void* data, int len, u32 timestamp, u32) override
+    {
+        if (!media || closing || len <= 0) return;
+        bool key = !(((const byte*)data)[0] & 0x01);
+        keysSent += key ? 1 : 0;
+        if (key && nackedKeyFrame && !intraRequestSinceNack) nackAnswered++;
+        if (key) nackedKeyFrame = false;
+        media->RtpSend((const byte*)data, len, timestamp, 0, 2, false);
+    }
+    void MediaEncoderCloseResult(IMediaEncoder*) override { encoderClosed = true; }
+
+    void Feedback(unsigned type, void* data)
+    {
+        if (type == MEDIA_EVENT_NACK) {
+            u32 v = (u32)(uintptr_t)data;
+            byte item[4] = {(byte)(v >> 24), (byte)(v >> 16), (byte)(v >> 8), (byte)v};
+            u16 pid = (u16)(v >> 16);
+            nacks++;
+            // A NACK inside the last key frame's range makes the encoder send a new key frame.
+            if (haveRange && (u16)(pid - firstSeq) <= (u16)(lastSeq - firstSeq) && !nackedKeyFrame) {
+                nackedKeyFrame = true;
+                intraRequestSinceNack = false;
+            }
+            encoder->RtpNackMessage(item);
+        }
+        if (type == VideoEndpoint::keyFrameSequencesEvent) {
+            const byte* p = (const byte*)data;
+            lastSeq = (u16)(p[4] << 8 | p[5]);
+            firstSeq = (u16)(p[6] << 8 | p[7]);
+            haveRange = true;
+            encoder->KeyFrameSequences(data);
+        }
+        if (type == MEDIA_EVENT_PLI || type == MEDIA_EVENT_FIR) {
+            intraRequests++;
+            intraRequestSinceNack = true;
+            encoder->FullIntraRequest();
+        }
+    }
+
+    // One picture every other tick (25 a second), with a key frame asked for every 2 s so that
+    // the losses hit key frames too.
+    void Tick()
+    {
+        AnswerEnds();
+        if (!connected || closing || (ticks++ & 1)) return;
+        if (picturesSent % 50 == 49) encoder->FullIntraRequest();
+        std::vector<byte> picture = MovingPicture(W, H, W, picturesSent);
+        encoder->EncodeSample(picture.data(), (int)picture.size(), (u32)picturesSent * 3600, 40, &format);
+        picturesSent++;
+    }
+
+    PlatformSerialQueue queue{"videoDispatchQueue"};
+    std::shared_ptr<TranscodingSession> sessions[VideoTranscoder::slots];
+    std::vector<int> ends;
+    std::unique_ptr<IMediaEncoder> encoder;
+    VideoFormat format{};
+    bool encoderClosed = false;
+    int ticks = 0, picturesSent = 0, keysSent = 0, nacks = 0, intraRequests = 0, nackAnswered = 0;
+    bool nackedKeyFrame = false, intraRequestSinceNack = false, haveRange = false;
+    u16 firstSeq = 0, lastSeq = 0;
+    struct CountingSink : FrameSink {
+        void FrameComplete(const byte* data, int len, u32 timestamp, bool afterGap) override
+        {
+            FrameSink::FrameComplete(data, len, timestamp, afterGap);
+            if (onFrame) onFrame(afterGap, len > 0 && !(data[0] & 0x01));
+        }
+        std::function<void(bool afterGap, bool key)> onFrame;
+    } frames;
+    // Whole frames that followed a gap, and whole key frames since the first gap.
+    int gaps = 0, keysAfterGap = 0;
+    Vp8Depacketizer depacketizer{&frames, nullptr, this};
+};
+
+TEST_F(VideoCallTest, AiortcDecodesAPacedLossyReorderedCall)
+{
+    AiortcCall c;
+    c.type = MEDIA_TYPE_VIDEO;
+    c.sendTone = false;
+    c.dropTx = 3;  // per cent of our packets
+    c.offeredOptions = R"(, "reorder": 7)";
+    long decoded = 0;
+    bool ok = Run(c, [&] {
+        Tick();
+        if (picturesSent < 150 || picturesSent % 25) return false;
+        AiortcEvent s = Stats();
+        decoded = Number(s, "video.frames");
+        return decoded >= 100 && nackAnswered > 0;
+    }, 60);
+    EXPECT_TRUE(ok) << "aiortc decoded " << decoded << " of our " << picturesSent << " pictures; NACKs " << nacks
+                    << ", answered with a key frame " << nackAnswered << "; " << Trace();
+    EXPECT_GT(nacks, 0) << "aiortc asked for no lost packet";
+    EXPECT_GT(keysSent, 1) << "no key frame after the first";
+    AiortcEvent s = Stats();
+    EXPECT_EQ(Number(s, "video.width"), W);
+    EXPECT_EQ(Number(s, "video.height"), H);
+    EXPECT_GT(Number(s, "video.keys"), 1) << "aiortc decoded no key frame after the first";
+    EXPECT_GT(frames.frames.size(), 25u) << "aiortc's pictures did not reach our depacketizer whole";
+}
+
+class VideoChromiumTest : public VideoCallTest {
+protected:
+    AiortcPeer* NewPeer() override { return StartChromium(""); }
+};
+
+// Chromium decodes our paced VP8 through our drops; it sends its fake camera's VP8 and we drop some
+// of it: our full intra requests bring key frames that arrive whole.
+TEST_F(VideoChromiumTest, BothWaysWithLossRecovered)
+{
+    AiortcCall c;
+    c.type = MEDIA_TYPE_VIDEO;
+    c.sendTone = false;
+    c.dropTx = 3;
+    c.dropRx = 3;
+    long decoded = 0, keys = 0;
+    bool ok = Run(c, [&] {
+        Tick();
+        if (picturesSent < 150 || picturesSent % 25) return false;
+        AiortcEvent s = Stats();
+        decoded = Number(s, "inbound-rtp.framesDecoded");
+        keys = Number(s, "inbound-rtp.keyFramesDecoded");
+        return decoded >= 100 && keys >= 2 && Number(s, "outbound-rtp.firCount") >= 1 && keysAfterGap >= 2;
+    }, 90);
+    EXPECT_TRUE(ok) << "chromium decoded " << decoded << " of our " << picturesSent << " pictures (" << keys
+                    << " key frames); of chromium's frames " << frames.frames.size() << " whole, " << gaps
+                    << " after a gap, " << keysAfterGap << " key frames after the first gap; " << Trace();
+    AiortcEvent s = Stats();
+    EXPECT_GE(Number(s, "inbound-rtp.nackCount"), 1) << "chromium asked for no lost packet";
+    EXPECT_EQ(Number(s, "inbound-rtp.frameWidth"), W);
+    EXPECT_GE(gaps, 1) << "our drops left no gap";
+}
+
+} // namespace
