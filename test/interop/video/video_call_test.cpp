@@ -6,6 +6,7 @@
 // drops some of them, our full intra requests bring key frames that end the loss.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -29,7 +30,7 @@
 
 namespace {
 
-const int W = 640, H = 360;
+const int W = 320, H = 180;
 
 class VideoCallTest : public MediaAiortcTest, UMediaEncoder, UTranscodingEvents, UVideoTranscodeRequests {
 protected:
@@ -152,17 +153,40 @@ protected:
         }
     }
 
-    // One picture every other tick (25 a second), with a key frame asked for every 2 s so that
+    // One picture every other tick (25 a second), with a key frame asked for every second so that
     // the losses hit key frames too.
     void Tick()
     {
         AnswerEnds();
         if (!connected || closing || (ticks++ & 1)) return;
-        if (picturesSent % 50 == 49) encoder->FullIntraRequest();
+        if (picturesSent % 25 == 24) encoder->FullIntraRequest();
         std::vector<byte> picture = MovingPicture(W, H, W, picturesSent);
         encoder->EncodeSample(picture.data(), (int)picture.size(), (u32)picturesSent * 3600, 40, &format);
         picturesSent++;
     }
+
+    // The far end's statistics, asked for every second without holding up the loop (the peer may
+    // answer slowly); true when a fresh answer is in last.
+    bool FreshStats()
+    {
+        bool fresh = false;
+        for (; statsSeen < peer->seen.size(); statsSeen++) {
+            if (peer->seen[statsSeen]["ev"] != "stats") continue;
+            last = peer->seen[statsSeen];
+            statsAsked = false;
+            fresh = true;
+        }
+        if (!statsAsked && picturesSent >= nextStats) {
+            peer->Request(R"({"op": "stats"})");
+            statsAsked = true;
+            nextStats = picturesSent + 25;
+        }
+        return fresh;
+    }
+    size_t statsSeen = 0;
+    bool statsAsked = false;
+    int nextStats = 100;
+    AiortcEvent last;
 
     PlatformSerialQueue queue{"videoDispatchQueue"};
     std::shared_ptr<TranscodingSession> sessions[VideoTranscoder::slots];
@@ -196,11 +220,10 @@ TEST_F(VideoCallTest, AiortcDecodesAPacedLossyReorderedCall)
     long decoded = 0;
     bool ok = Run(c, [&] {
         Tick();
-        if (picturesSent < 150 || picturesSent % 25) return false;
-        AiortcEvent s = Stats();
-        decoded = Number(s, "video.frames");
-        return decoded >= 100 && nackAnswered > 0;
-    }, 60);
+        if (!FreshStats()) return false;
+        decoded = Number(last, "video.frames");
+        return decoded >= 100 && nackAnswered > 0 && frames.frames.size() > 25;
+    }, 90);
     EXPECT_TRUE(ok) << "aiortc decoded " << decoded << " of our " << picturesSent << " pictures; NACKs " << nacks
                     << ", answered with a key frame " << nackAnswered << "; " << Trace();
     EXPECT_GT(nacks, 0) << "aiortc asked for no lost packet";
@@ -210,6 +233,9 @@ TEST_F(VideoCallTest, AiortcDecodesAPacedLossyReorderedCall)
     EXPECT_EQ(Number(s, "video.height"), H);
     EXPECT_GT(Number(s, "video.keys"), 1) << "aiortc decoded no key frame after the first";
     EXPECT_GT(frames.frames.size(), 25u) << "aiortc's pictures did not reach our depacketizer whole";
+    printf("aiortc decoded %ld of %d pictures, %ld key frames; NACKs %d, %d inside a key frame answered by one; "
+           "full intra requests %d\n", Number(s, "video.frames"), picturesSent, Number(s, "video.keys"), nacks,
+           nackAnswered, intraRequests);
 }
 
 class VideoChromiumTest : public VideoCallTest {
@@ -229,11 +255,10 @@ TEST_F(VideoChromiumTest, BothWaysWithLossRecovered)
     long decoded = 0, keys = 0;
     bool ok = Run(c, [&] {
         Tick();
-        if (picturesSent < 150 || picturesSent % 25) return false;
-        AiortcEvent s = Stats();
-        decoded = Number(s, "inbound-rtp.framesDecoded");
-        keys = Number(s, "inbound-rtp.keyFramesDecoded");
-        return decoded >= 100 && keys >= 2 && Number(s, "outbound-rtp.firCount") >= 1 && keysAfterGap >= 2;
+        if (!FreshStats()) return false;
+        decoded = Number(last, "inbound-rtp.framesDecoded");
+        keys = Number(last, "inbound-rtp.keyFramesDecoded");
+        return decoded >= 100 && keys >= 2 && Number(last, "outbound-rtp.firCount") >= 1 && keysAfterGap >= 2;
     }, 90);
     EXPECT_TRUE(ok) << "chromium decoded " << decoded << " of our " << picturesSent << " pictures (" << keys
                     << " key frames); of chromium's frames " << frames.frames.size() << " whole, " << gaps
@@ -242,6 +267,10 @@ TEST_F(VideoChromiumTest, BothWaysWithLossRecovered)
     EXPECT_GE(Number(s, "inbound-rtp.nackCount"), 1) << "chromium asked for no lost packet";
     EXPECT_EQ(Number(s, "inbound-rtp.frameWidth"), W);
     EXPECT_GE(gaps, 1) << "our drops left no gap";
+    printf("chromium decoded %ld of %d pictures, %ld key frames, sent %ld NACKs; it got %ld FIRs; of its frames %zu "
+           "whole here, %d after a gap, %d key frames after the first gap\n", Number(s, "inbound-rtp.framesDecoded"),
+           picturesSent, Number(s, "inbound-rtp.keyFramesDecoded"), Number(s, "inbound-rtp.nackCount"),
+           Number(s, "outbound-rtp.firCount"), frames.frames.size(), gaps, keysAfterGap);
 }
 
 } // namespace

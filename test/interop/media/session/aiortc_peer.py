@@ -7,7 +7,7 @@ Requests on stdin, one JSON object a line ("op"):
       and prints {"ev": "sdp", "type": "offer", "sdp": ...} once gathering is done.
   {"op": "answer", "sdp": ...}    takes the answer to its offer.
   {"op": "offered", "sdp": ..., "hz": 1000}   takes an offer, sends its tone (of hz, 1 kHz by
-                                  default) on every audio transceiver and aiortc's own test
+                                  default) on every audio transceiver and a grey 320x240
                                   picture (VP8) on every video transceiver, and prints its answer as
                                   {"ev": "sdp", "type": "answer", ...}. With "reorder": n, every
                                   n-th RTP packet that arrives is handed on after the one behind it.
@@ -124,6 +124,19 @@ def watch_dtmf():
         await handle(self, data, arrival_time_ms)
 
     RTCDtlsTransport._handle_rtp_data = handle_rtp_data
+
+
+class SmallPicture(VideoStreamTrack):
+    """aiortc's own paced test picture at 320x240, light enough for a loaded machine."""
+
+    async def recv(self):
+        pts, time_base = await self.next_timestamp()
+        frame = av.VideoFrame(width=320, height=240)
+        for p in frame.planes:
+            p.update(bytes([128]) * p.buffer_size)
+        frame.pts = pts
+        frame.time_base = time_base
+        return frame
 
 
 def reorder_rtp(every):
@@ -244,7 +257,7 @@ class Peer:
                 t.sender.replaceTrack(Tone(req.get("hz", 1000.0)))
                 t.direction = "sendrecv"
             if t.kind == "video":
-                t.sender.replaceTrack(VideoStreamTrack())
+                t.sender.replaceTrack(SmallPicture())
                 t.direction = "sendrecv"
         await self.pc.setLocalDescription(await self.pc.createAnswer())
         say({"ev": "sdp", "type": "answer", "sdp": self.pc.localDescription.sdp})
