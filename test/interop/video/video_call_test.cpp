@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "media/media_names.h"
+#include "media_io/media_coder.h"
+#include "media_io/video_format.h"
 #include "platform/main_queue/main_queue.h"
 #include "platform/serial_queue/serial_queue.h"
 #include "test/interop/media/session/chromium_start.h"
 #include "test/interop/media/session/media_aiortc_fixture.h"
 #include "test/video/pictures.h"
 #include "test/video/rtp/frame_sink.h"
-#include "video/media_coder.h"
 #include "video/rtp/video_endpoint.h"
 #include "video/rtp/vp8_depacketizer.h"
 #include "video/transcoding/transcoding_session.h"
-#include "video/video_format.h"
 #include "video/video_transcoder.h"
 
 namespace {
