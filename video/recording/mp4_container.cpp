@@ -7,7 +7,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/wire/byte_order.h"
 #include "video/recording/mp4_boxes.h"
-#include "video/transcoding/annex_b.h"
+#include "video/rtp/annex_b.h"
 
 namespace {
 
