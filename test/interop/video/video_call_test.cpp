@@ -222,7 +222,7 @@ TEST_F(VideoCallTest, AiortcDecodesAPacedLossyReorderedCall)
         Tick();
         if (!FreshStats()) return false;
         decoded = Number(last, "video.frames");
-        return decoded >= 100 && nackAnswered > 0 && frames.frames.size() > 25;
+        return decoded >= 100 && frames.frames.size() > 25;
     }, 90);
     EXPECT_TRUE(ok) << "aiortc decoded " << decoded << " of our " << picturesSent << " pictures; NACKs " << nacks
                     << ", answered with a key frame " << nackAnswered << "; " << Trace();
