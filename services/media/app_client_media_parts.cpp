@@ -3,6 +3,7 @@
 #include "audio/headset/composite/headset_provider_composite.h"
 #include "media/session/media_provider.h"
 #include "services/media/app_client_media_parts.h"
+#include "video/io/video_io.h"
 #include "video/rtp/video_endpoint.h"
 
 IAudioPhone* AppClientMediaParts::CreateAudioPhone(IoMux* mux, IInstanceLog* log, int frameSamples8k,
@@ -20,4 +21,14 @@ IAudioIo* AppClientMediaParts::CreateAudioIo(IoMux* mux, IAudioPhone* phone, int
 IMediaProvider* AppClientMediaParts::CreateMediaProvider()
 {
     return ::CreateMediaProvider(VideoEndpointFactory::Instance());
+}
+
+IVideoIo* AppClientMediaParts::CreateVideoIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings)
+{
+    return IVideoIo::Create(mux, log, settings);
+}
+
+IVideoIoChannel* AppClientMediaParts::CreateVideoChannel(IoMux*, IVideoIo* io, UMediaIoChannel* user, IInstanceLog*)
+{
+    return io ? io->CreateChannel(user) : nullptr;
 }
