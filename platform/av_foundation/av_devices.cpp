@@ -74,9 +74,9 @@ void Tell(std::shared_ptr<AVCaptureDevice> device, bool connected)
 
 }  // namespace
 
-SimulatedCameraSpec SimulatedBuiltInCamera()
+SimulatedCameraModel SimulatedBuiltInCamera()
 {
-    SimulatedCameraSpec s;
+    SimulatedCameraModel s;
     s.uniqueID = "0x8020000005ac8514";
     s.name = "FaceTime HD Camera (Built-in)";
     s.position = AVCaptureDevicePositionFront;
@@ -87,9 +87,9 @@ SimulatedCameraSpec SimulatedBuiltInCamera()
     return s;
 }
 
-SimulatedCameraSpec SimulatedUsbCamera()
+SimulatedCameraModel SimulatedUsbCamera()
 {
-    SimulatedCameraSpec s;
+    SimulatedCameraModel s;
     s.uniqueID = "0x14100000046d0825";
     s.name = "USB Camera";
     s.position = AVCaptureDevicePositionUnspecified;
@@ -111,12 +111,12 @@ AVCaptureDeviceFormat::~AVCaptureDeviceFormat()
     CFRelease(description);
 }
 
-SimulatedCamera::SimulatedCamera(SimulatedCameraSpec s) : spec(std::move(s))
+SimulatedCamera::SimulatedCamera(SimulatedCameraModel s) : model(std::move(s))
 {
     int fileWidth = 0, fileHeight = 0;
     SimulatedCameraFileSize(&fileWidth, &fileHeight);
-    if (fileWidth) spec.formats = {{fileWidth, fileHeight, {{1, 30}}}};
-    for (const SimulatedCameraFormat& f : spec.formats) {
+    if (fileWidth) model.formats = {{fileWidth, fileHeight, {{1, 30}}}};
+    for (const SimulatedCameraFormat& f : model.formats) {
         std::vector<AVFrameRateRange> ranges;
         for (auto [lo, hi] : f.rates) ranges.push_back({lo, hi, Duration(hi), Duration(lo)});
         formats.push_back(std::make_shared<AVCaptureDeviceFormat>(AVMediaTypeVideo, f.width, f.height, ranges));
@@ -151,16 +151,16 @@ bool SimulatedCamerasPaced()
     return r.paced;
 }
 
-void SimulatedCameraConnect(const SimulatedCameraSpec& spec)
+void SimulatedCameraConnect(const SimulatedCameraModel& model)
 {
-    SimulatedCameraDisconnect(spec.uniqueID);
-    auto camera = std::make_shared<SimulatedCamera>(spec);
+    SimulatedCameraDisconnect(model.uniqueID);
+    auto camera = std::make_shared<SimulatedCamera>(model);
     {
         Registry& r = Devices();
         std::lock_guard<std::mutex> hold(r.lock);
         r.cameras.push_back(camera);
     }
-    Tell(AVCaptureDevice::deviceWithUniqueID(spec.uniqueID), true);
+    Tell(AVCaptureDevice::deviceWithUniqueID(model.uniqueID), true);
 }
 
 void SimulatedCameraDisconnect(const std::string& uniqueID)
@@ -171,7 +171,7 @@ void SimulatedCameraDisconnect(const std::string& uniqueID)
         std::lock_guard<std::mutex> hold(r.lock);
         StartOnce(r);
         auto it = std::find_if(r.cameras.begin(), r.cameras.end(),
-                               [&](const auto& c) { return c->spec.uniqueID == uniqueID; });
+                               [&](const auto& c) { return c->model.uniqueID == uniqueID; });
         if (it == r.cameras.end()) return;
         gone = *it;
         r.cameras.erase(it);
@@ -187,7 +187,7 @@ void SimulatedCameraDisconnect(const std::string& uniqueID)
 
 void SimulatedCamerasReset()
 {
-    for (const auto& c : SimulatedCameras()) SimulatedCameraDisconnect(c->spec.uniqueID);
+    for (const auto& c : SimulatedCameras()) SimulatedCameraDisconnect(c->model.uniqueID);
     SimulatedCamerasUseFile("", 0, 0);
     Registry& r = Devices();
     std::lock_guard<std::mutex> hold(r.lock);
@@ -207,7 +207,7 @@ void SimulatedCamerasSetPaced(bool paced)
 unsigned SimulatedCameraFrames(const std::string& uniqueID)
 {
     for (const auto& c : SimulatedCameras())
-        if (c->spec.uniqueID == uniqueID) {
+        if (c->model.uniqueID == uniqueID) {
             std::lock_guard<std::mutex> hold(c->lock);
             return c->frames;
         }
@@ -217,7 +217,7 @@ unsigned SimulatedCameraFrames(const std::string& uniqueID)
 CMTime SimulatedCameraFrameDuration(const std::string& uniqueID)
 {
     for (const auto& c : SimulatedCameras())
-        if (c->spec.uniqueID == uniqueID) {
+        if (c->model.uniqueID == uniqueID) {
             std::lock_guard<std::mutex> hold(c->lock);
             return c->minDuration;
         }
@@ -251,7 +251,7 @@ std::vector<std::shared_ptr<AVCaptureDevice>> AVCaptureDevice::devicesWithMediaT
 std::shared_ptr<AVCaptureDevice> AVCaptureDevice::deviceWithUniqueID(const NSString& uniqueID)
 {
     for (const auto& c : SimulatedCameras())
-        if (c->spec.uniqueID == uniqueID) return std::make_shared<AVCaptureDevice>(c);
+        if (c->model.uniqueID == uniqueID) return std::make_shared<AVCaptureDevice>(c);
     return nullptr;
 }
 
@@ -268,17 +268,17 @@ AVAuthorizationStatus AVCaptureDevice::authorizationStatusForMediaType(const NSS
 
 const NSString& AVCaptureDevice::uniqueID() const
 {
-    return camera->spec.uniqueID;
+    return camera->model.uniqueID;
 }
 
 const NSString& AVCaptureDevice::localizedName() const
 {
-    return camera->spec.name;
+    return camera->model.name;
 }
 
 AVCaptureDevicePosition AVCaptureDevice::position() const
 {
-    return camera->spec.position;
+    return camera->model.position;
 }
 
 bool AVCaptureDevice::hasMediaType(const NSString& mediaType) const

@@ -17,7 +17,7 @@ struct SimulatedCameraFormat {
     std::vector<std::pair<double, double>> rates;
 };
 
-struct SimulatedCameraSpec {
+struct SimulatedCameraModel {
     std::string uniqueID;
     std::string name;
     AVCaptureDevicePosition position = AVCaptureDevicePositionUnspecified;
@@ -27,12 +27,12 @@ struct SimulatedCameraSpec {
     bool inputFails = false;           // deviceInputWithDevice fails
 };
 
-SimulatedCameraSpec SimulatedBuiltInCamera();
-SimulatedCameraSpec SimulatedUsbCamera();
+SimulatedCameraModel SimulatedBuiltInCamera();
+SimulatedCameraModel SimulatedUsbCamera();
 
 // Hot-plug: the device observers hear of it on the main queue. Connecting an identifier that is
 // connected replaces that camera.
-void SimulatedCameraConnect(const SimulatedCameraSpec& spec);
+void SimulatedCameraConnect(const SimulatedCameraModel& model);
 void SimulatedCameraDisconnect(const std::string& uniqueID);
 // Back to the two cameras of the start, paced, without a file.
 void SimulatedCamerasReset();

@@ -90,7 +90,7 @@ bool SimulatedCamera::Deliver(const std::shared_ptr<AVCaptureVideoDataOutput::St
         width = output->width ? output->width : d.width;
         height = output->height ? output->height : d.height;
         format = output->pixelFormat ? output->pixelFormat
-                                     : (spec.pixelFormats.empty() ? kCVPixelFormatType_32BGRA : spec.pixelFormats[0]);
+                                     : (model.pixelFormats.empty() ? kCVPixelFormatType_32BGRA : model.pixelFormats[0]);
         n = frames++;
         // Nanoseconds: the steady clock when paced, else one duration after the frame before.
         if (paced)
@@ -185,7 +185,7 @@ AVCaptureVideoDataOutput::~AVCaptureVideoDataOutput()
 std::vector<OSType> AVCaptureVideoDataOutput::availableVideoCVPixelFormatTypes() const
 {
     std::lock_guard<std::mutex> hold(state->lock);
-    return state->camera ? state->camera->spec.pixelFormats : defaultPixelFormats;
+    return state->camera ? state->camera->model.pixelFormats : defaultPixelFormats;
 }
 
 void AVCaptureVideoDataOutput::setVideoSettings(CFDictionaryRef dict)
@@ -229,7 +229,7 @@ void AVCaptureVideoDataOutput::setSampleBufferDelegate(AVCaptureVideoDataOutputS
 std::shared_ptr<AVCaptureDeviceInput> AVCaptureDeviceInput::deviceInputWithDevice(std::shared_ptr<AVCaptureDevice> device,
                                                                                   NSError* error)
 {
-    if (!device || !device->isConnected() || device->camera->spec.inputFails) {
+    if (!device || !device->isConnected() || device->camera->model.inputFails) {
         if (error) *error = {-11814, "Cannot use " + (device ? device->localizedName() : std::string("no device"))};
         return nullptr;
     }
@@ -248,7 +248,7 @@ bool AVCaptureSession::canSetSessionPreset(const NSString& preset) const
     std::lock_guard<std::mutex> hold(state->lock);
     for (const auto& i : state->inputs)
         if (auto camera = CameraOf(i))
-            return std::count(camera->spec.presets.begin(), camera->spec.presets.end(), preset) > 0;
+            return std::count(camera->model.presets.begin(), camera->model.presets.end(), preset) > 0;
     // Without an input: the presets a built-in camera knows.
     return preset == AVCaptureSessionPreset352x288 || preset == AVCaptureSessionPreset640x480 ||
            preset == AVCaptureSessionPreset1280x720;

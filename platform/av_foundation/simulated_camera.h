@@ -34,8 +34,8 @@ struct AVCaptureSession::State {
 };
 
 struct SimulatedCamera {
-    explicit SimulatedCamera(SimulatedCameraSpec spec);
-    SimulatedCameraSpec spec;
+    explicit SimulatedCamera(SimulatedCameraModel model);
+    SimulatedCameraModel model;
     std::vector<std::shared_ptr<AVCaptureDeviceFormat>> formats;
     std::shared_ptr<AVCaptureDevice> device;
 

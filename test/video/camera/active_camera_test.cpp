@@ -42,9 +42,9 @@ protected:
             if (m.text.find(text) != std::string::npos) return true;
         return false;
     }
-    SimulatedCameraSpec Spec(const std::string& id, std::vector<OSType> pixelFormats)
+    SimulatedCameraModel Model(const std::string& id, std::vector<OSType> pixelFormats)
     {
-        SimulatedCameraSpec s = SimulatedUsbCamera();
+        SimulatedCameraModel s = SimulatedUsbCamera();
         s.uniqueID = id;
         s.pixelFormats = std::move(pixelFormats);
         return s;
@@ -89,7 +89,7 @@ TEST_F(ActiveCameraTest, EachPixelFormatArrivesAsTheI420Pattern)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
         std::string id = "cam" + std::to_string(i++);
-        SimulatedCameraConnect(Spec(id, c.offered));
+        SimulatedCameraConnect(Model(id, c.offered));
         auto camera = Camera(id);
         firstLog = PlatformLogNextId();
         ASSERT_TRUE(camera->start());
@@ -158,13 +158,13 @@ TEST_F(ActiveCameraTest, PresetFormatAndFrameDurationFollowTheRequest)
 
 TEST_F(ActiveCameraTest, StartFailsWithoutInputOrUsablePreset)
 {
-    SimulatedCameraSpec noPreset = Spec("wide", {kCVPixelFormatType_32BGRA});
+    SimulatedCameraModel noPreset = Model("wide", {kCVPixelFormatType_32BGRA});
     noPreset.presets = {"AVCaptureSessionPreset1920x1080"};
     SimulatedCameraConnect(noPreset);
-    SimulatedCameraSpec busy = Spec("busy", {kCVPixelFormatType_32BGRA});
+    SimulatedCameraModel busy = Model("busy", {kCVPixelFormatType_32BGRA});
     busy.inputFails = true;
     SimulatedCameraConnect(busy);
-    SimulatedCameraSpec noFormat = Spec("blind", {kCVPixelFormatType_32BGRA});
+    SimulatedCameraModel noFormat = Model("blind", {kCVPixelFormatType_32BGRA});
     noFormat.formats.clear();
     SimulatedCameraConnect(noFormat);
     struct Case {
@@ -192,7 +192,7 @@ TEST_F(ActiveCameraTest, HotPlugAddsAndEndsCameras)
     } watcher;
     AVCaptureDeviceAddObserver(&watcher);
     ASSERT_EQ(2u, AVCaptureDevice::devicesWithMediaType(AVMediaTypeVideo).size());
-    SimulatedCameraConnect(Spec("plugged", {kCVPixelFormatType_422YpCbCr8_yuvs}));
+    SimulatedCameraConnect(Model("plugged", {kCVPixelFormatType_422YpCbCr8_yuvs}));
     ASSERT_EQ(3u, AVCaptureDevice::devicesWithMediaType(AVMediaTypeVideo).size());
     auto camera = Camera("plugged");
     ASSERT_TRUE(camera->start());
@@ -207,7 +207,7 @@ TEST_F(ActiveCameraTest, HotPlugAddsAndEndsCameras)
     EXPECT_EQ(1, events.frames[1].Counter());
     camera->stop();
     // Plugged in again, it starts anew.
-    SimulatedCameraConnect(Spec("plugged", {kCVPixelFormatType_422YpCbCr8_yuvs}));
+    SimulatedCameraConnect(Model("plugged", {kCVPixelFormatType_422YpCbCr8_yuvs}));
     ASSERT_TRUE(camera->start());
     events.Step();
     EXPECT_EQ(0, events.frames.back().Counter());
