@@ -6,6 +6,7 @@
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
 #include "platform/app_bridge/ios_bridge.h"
+#include "platform/documents/documents_dir.h"
 #include "platform/tone_playback/tone_playback.h"
 
 namespace {
@@ -18,6 +19,11 @@ constexpr u32 eventCommand = 1;
 PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
 {
     SetUpWebcams();
+    hooks.crashReportsSetUp = [this] {
+        std::string documents = DocumentsDirectory();
+        crashReports = std::make_unique<CrashReports>(documents, CrashReporterFolder(documents));
+        crashReports->crashReportsSetUp();
+    };
 }
 
 void PhoneIosDelegate::ApplicationWillFinishLaunching()

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ios/app/crash_reports.h"
 #include "client/ios/app/delegate_hooks.h"
 #include "client/ios/app/forms_delegate.h"
 #include "client/ios/app/ios_forms.h"
@@ -126,6 +127,7 @@ public:
     USBDevicesContext* usbDevicesContext = nullptr;
     SystemPowerContext* systemPowerContext = nullptr;
     std::unique_ptr<IReachability> internetReachability;
+    std::unique_ptr<CrashReports> crashReports;
     // The identifier of the user notification that launched the application, empty without one.
     std::string launchNotification;
     std::vector<std::string> remoteLocalNotifications, pendingLocalNotifications, presentedLocalNotifications;

@@ -1,5 +1,6 @@
 #include "sdk/common/log/trace_capture.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,33 @@
 #include "sdk/common/base/build_number.h"
 
 namespace {
+
+// The pass that saves the log, the main thread's flushes and its final stop, and a crash handler
+// all come here: one at a time. The lock is a flag so that a signal handler can try it without
+// waiting (a thread that crashed while holding it must not wait for itself).
+std::atomic<bool> busy{false};
+
+class CaptureLock {
+public:
+    explicit CaptureLock(bool wait)
+    {
+        if (!wait) {
+            held = !busy.exchange(true, std::memory_order_acquire);
+            return;
+        }
+        while (busy.exchange(true, std::memory_order_acquire)) busy.wait(true, std::memory_order_relaxed);
+        held = true;
+    }
+    ~CaptureLock()
+    {
+        if (!held) return;
+        busy.store(false, std::memory_order_release);
+        busy.notify_all();
+    }
+    CaptureLock(const CaptureLock&) = delete;
+    CaptureLock& operator=(const CaptureLock&) = delete;
+    bool held = false;
+};
 
 const u64 defaultRotateSize = 1000000;
 const int rotatedFiles = 4;
@@ -92,14 +120,15 @@ void SetNonBlocking(int fd)
     fcntl(fd, F_SETFL, flags < 0 ? O_NONBLOCK : flags | O_NONBLOCK);
 }
 
-void DrainPipe()
+// Only read and write: a crash handler drains the pipe too.
+void DrainPipe(int file)
 {
     char chunk[1024];
     for (;;) {
         ssize_t n = read(pipeRead, chunk, sizeof(chunk));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        WriteAll(traceFile, chunk, (size_t)n);
+        if (file >= 0) WriteAll(file, chunk, (size_t)n);
         if (earlierStderr >= 0) WriteAll(earlierStderr, chunk, (size_t)n);
     }
 }
@@ -162,9 +191,13 @@ struct RuntimeCopies {
     }
 };
 
+void Flush();
+
+// The dying thread may be the one inside a capture call: then the pipe stays as it is.
 void FlushBeforeDeath()
 {
-    if (pipeRead >= 0) trace_capture_flush();
+    CaptureLock lock(false);
+    if (lock.held && pipeRead >= 0) Flush();
 }
 
 void SetDeathCallbackOfEveryRuntime()
@@ -202,6 +235,7 @@ void RotateWhenFull()
 
 void trace_capture_start()
 {
+    CaptureLock lock(true);
     if (pipeRead >= 0) return;
     // Without a copy of the earlier standard error it could never be given back.
     if (earlierStderr < 0) earlierStderr = dup(STDERR_FILENO);
@@ -222,7 +256,9 @@ void trace_capture_start()
     deathCallbackSet = true;
 }
 
-void trace_capture_flush()
+namespace {
+
+void Flush()
 {
     if (traceFile < 0) {
         traceFile = OpenTraceFile();
@@ -231,13 +267,30 @@ void trace_capture_flush()
         snprintf(header, sizeof(header), "\n--------- version %s%s", HUBLIO_BUILD_NUMBER, pipeRead >= 0 ? "\n" : "");
         WriteText(traceFile, header);
     }
-    if (pipeRead >= 0) DrainPipe();
+    if (pipeRead >= 0) DrainPipe(traceFile);
     else CopySystemLog();
     RotateWhenFull();
 }
 
+}  // namespace
+
+void trace_capture_flush()
+{
+    CaptureLock lock(true);
+    Flush();
+}
+
+void trace_capture_crash_flush()
+{
+    CaptureLock lock(false);
+    if (!lock.held || pipeRead < 0) return;
+    DrainPipe(traceFile);
+    if (earlierStderr >= 0) dup2(earlierStderr, STDERR_FILENO);
+}
+
 void trace_capture_stop()
 {
+    CaptureLock lock(true);
     CloseTraceFile();
     if (earlierStderr >= 0) {
         dup2(earlierStderr, STDERR_FILENO);
@@ -249,6 +302,7 @@ void trace_capture_stop()
 
 void trace_files_clear()
 {
+    CaptureLock lock(true);
     CloseTraceFile();
     unlink(TracePath(-1).c_str());
     for (int i = 0; i < rotatedFiles; i++) unlink(TracePath(i).c_str());
@@ -256,5 +310,6 @@ void trace_files_clear()
 
 void trace_capture_set_rotate_size(u64 bytes)
 {
+    CaptureLock lock(true);
     rotateSize = bytes;
 }
