@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <net/route.h>
 #include <netinet/in.h>
 
 #include "platform/interfaces/interfaces_testing.h"
@@ -135,6 +136,57 @@ int PlatformGetInterfaces(ifaddrs** list)
     }
     freeifaddrs(real);
     return 0;
+}
+
+namespace {
+
+// /proc/net/route: a header line, then "Iface Destination Gateway Flags RefCnt Use Metric ...",
+// addresses in hexadecimal. The default route has destination and mask 0; the lowest metric wins.
+bool RealDefaultRoute(std::string* name)
+{
+    FILE* f = fopen("/proc/net/route", "re");
+    if (!f) return false;
+    char line[512];
+    bool found = false;
+    unsigned long best = 0;
+    if (fgets(line, sizeof(line), f)) {
+        while (fgets(line, sizeof(line), f)) {
+            char iface[IF_NAMESIZE + 1];
+            unsigned long destination, gateway, flags, refs, use, metric, mask;
+            if (sscanf(line, "%16s %lx %lx %lx %lu %lu %lu %lx", iface, &destination, &gateway, &flags, &refs, &use,
+                       &metric, &mask) != 8)
+                continue;
+            if (destination != 0 || mask != 0 || !(flags & RTF_UP)) continue;
+            if (found && metric >= best) continue;
+            found = true;
+            best = metric;
+            *name = iface;
+        }
+    }
+    fclose(f);
+    return found;
+}
+
+}  // namespace
+
+bool PlatformDefaultRouteInterface(std::string* name)
+{
+    State& s = TheState();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.mode == Mode::failing) return false;
+        if (s.mode == Mode::simulated) {
+            in_addr a;
+            for (const PlatformInterface& i : s.simulated) {
+                if (inet_pton(AF_INET, i.address.c_str(), &a) == 1 && a.s_addr != 0) {
+                    *name = i.name;
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
+    return RealDefaultRoute(name);
 }
 
 void PlatformFreeInterfaces(ifaddrs* list)
