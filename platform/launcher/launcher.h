@@ -1,8 +1,8 @@
 #pragma once
-// The workspace's list of running applications and the "open -a" command. Here an application
-// counts as running when the folder of running applications (HUBLIO_RUNNING_APPS, default
-// $TMPDIR or /tmp plus "hublio-running-<uid>") holds a file named by its bundle identifier with
-// the process id of a live process. "open -a <app>" runs the program named by HUBLIO_OPEN_COMMAND
+// The workspace's list of running applications, its application launch and the "open -a"
+// command. Here an application counts as running when the folder of running applications
+// (HUBLIO_RUNNING_APPS, default $TMPDIR or /tmp plus "hublio-running-<uid>") holds a file named by
+// its bundle identifier with the process id of a live process. "open -a <app>" runs the program named by HUBLIO_OPEN_COMMAND
 // with the application path as its argument and waits for it; without it the command fails.
 #include <string>
 #include <vector>
@@ -13,6 +13,13 @@ std::vector<std::string> LauncherRunningApplications();
 bool LauncherIsApplicationRunning(const char* bundleId);
 // Runs the open command for the application path and waits for it; its exit status, or -1.
 int LauncherOpenApplication(const char* appPath);
+
+// The local domain's Application Support folder: HUBLIO_APPLICATION_SUPPORT, else
+// "/Library/Application Support".
+std::string LauncherLocalApplicationSupport();
+// Starts the program at path as an application of its own (its path the only argument, no shell)
+// without waiting for it; false and the system's error text when it cannot start.
+bool LauncherLaunchApplication(const std::string& path, std::string* error);
 
 // This process is running as the application of bundleId: its entry (the process id) is written
 // into the folder of running applications (made private to the user when missing; a folder or

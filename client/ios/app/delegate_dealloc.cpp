@@ -8,6 +8,8 @@ PhoneIosDelegate::~PhoneIosDelegate()
     StopTranscoding();
     StopWebcams();
     ReachabilityRemoveObserver(this);
+    // The reachability timer calls back into this object.
+    if (reachabilityTimer) app->CancelPerform(reachabilityTimer);
     // The handler refers to this object: no event may reach it once it is gone.
     PlatformAppleEventManager()->SetEventHandler(kInternetEventClass, kAEGetURL, nullptr);
     ios_tunes_xml = nullptr;

@@ -27,6 +27,11 @@ struct DelegateHooks {
     std::function<void()> StartUsbDeviceDetection;
     std::function<void()> configureVideoSessions;
     std::function<void()> startPolling;
+    std::function<void()> stopPolling;
+    // The core's no-media-call message after a network change.
+    std::function<void()> updateNoMediaCall;
+    // The audio device layer's deactivation of the audio session.
+    std::function<void()> audioSessionWillDeactivate;
     // Local notifications.
     std::function<void()> badgeUpdate;
     std::function<void()> cancelAllLocalNotifications;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/ios/app/entitlements.h"
+#include "client/ios/app/ios_local_address.h"
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
 #include "platform/app_bridge/ios_bridge.h"
@@ -23,6 +24,12 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
         std::string documents = DocumentsDirectory();
         crashReports = std::make_unique<CrashReports>(documents, CrashReporterFolder(documents));
         crashReports->crashReportsSetUp();
+    };
+    hooks.startReachabilityTask = [this] { startReachabilityTask(); };
+    hooks.stopReachabilityTask = [this] { stopReachabilityTask(); };
+    hooks.reachabilityChanged = [this](IReachability* monitor) { reachabilityChanged(monitor); };
+    hooks.updateInterfaceWithReachability = [this](IReachability* monitor) {
+        updateInterfaceWithReachability(monitor, ios_local_ipv4_address());
     };
 }
 
@@ -66,6 +73,10 @@ void PhoneIosDelegate::Command(const char* key, const char* value)
 void PhoneIosDelegate::ApplicationPerform(const char* method, const char* arg)
 {
     if (!strcmp(method, "onResetNotify_:")) onResetNotify_();
+    else if (!strcmp(method, "launchSenncomSDK_:")) launchSenncomSDK_();
+    else if (!strcmp(method, "onRegistrationCheckConfirm_:")) onRegistrationCheckConfirm_();
+    else if (!strcmp(method, "onSignallingConnected_:")) onSignallingConnected_();
+    else if (!strcmp(method, "onSignallingDisconnected_:")) onSignallingDisconnected_();
     else ios_printf("%s", method);
 }
 

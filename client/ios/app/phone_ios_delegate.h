@@ -106,6 +106,24 @@ public:
     void unhideApplication();
     void handleGetURLEvent(const AppleEventDescriptor& event);
 
+    // Network reachability and signalling state: the core hears of connectivity changes once the
+    // UI has started; a one-shot timer (13 s with connectivity, else 1 s) ends the periodic
+    // polling unless a call is being presented.
+    void updateInterfaceWithReachability(IReachability* monitor, uint32_t ipAddress);
+    void reachabilityChanged(IReachability* monitor);
+    void pollReachability();
+    void startReachabilityTask();
+    void stopReachabilityTask();
+    void reachabilityTaskTimeout();
+    void updateKeepAlive();
+    void onRegistrationCheckConfirm_();
+    void onSignallingConnected_();
+    void onSignallingDisconnected_();
+    // Starts the headset vendor's SDK service from the local Application Support folder.
+    void launchSenncomSDK_();
+    // Deactivates the audio session once no call is left unreleased.
+    void audioSessionMayDeactivate();
+
     // Answers of the UI's replies to the core (NO/YES of the Cocoa methods of the same names).
     bool applicationShouldTerminateAfterLastWindowClosed();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -171,5 +189,6 @@ private:
     IApplication* app;
     uint64_t shutdownRunnable = 0;
     uint64_t traceFlush = 0;
+    uint64_t reachabilityTimer = 0;
     bool coreStopped = false;
 };
