@@ -47,7 +47,7 @@ bool CrashReportParse(const std::string& data, CrashReport* report)
     if (!complete) return false;
     const std::string& signal = fields["signal"];
     size_t space = signal.find(' ');
-    long long pid, time, sig, code, address, pc, thread;
+    long long pid = 0, time = 0, sig = 0, code = 0, address = 0, pc = 0, thread = 0;
     if (space == std::string::npos || !Number(fields["pid"], 10, &pid) || !Number(fields["time"], 10, &time) ||
         !Number(signal.substr(0, space), 10, &sig) || !Number(fields["code"], 10, &code) ||
         !Number(fields["address"], 16, &address) || !Number(fields["pc"], 16, &pc) ||
