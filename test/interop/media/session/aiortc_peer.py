@@ -11,6 +11,9 @@ Requests on stdin, one JSON object a line ("op"):
                                   picture (VP8) on every video transceiver, and prints its answer as
                                   {"ev": "sdp", "type": "answer", ...}. With "reorder": n, every
                                   n-th RTP packet that arrives is handed on after the one behind it.
+                                  With "lumas": path, the luma plane of every picture it decodes is
+                                  appended to that file (width, height and bytes per row as three
+                                  little-endian 32-bit numbers, then the rows).
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
@@ -173,6 +176,7 @@ class Peer:
         self.recent = []  # samples decoded since the last stats
         self.recent_frames = 0
         self.video = {"frames": 0, "keys": 0, "width": 0, "height": 0}
+        self.lumas = None  # the file the decoded pictures' luma planes go to
         if not quiet:
             self.pc.on("connectionstatechange", lambda: say({"ev": "state", "state": self.pc.connectionState}))
         self.pc.on("datachannel", self.adopt)
@@ -231,6 +235,10 @@ class Peer:
                 self.video["frames"] += 1
                 self.video["keys"] += 1 if frame.key_frame else 0
                 self.video["width"], self.video["height"] = frame.width, frame.height
+                if self.lumas:
+                    plane = frame.planes[0]
+                    self.lumas.write(struct.pack("<III", frame.width, frame.height, plane.line_size) + bytes(plane))
+                    self.lumas.flush()
         except MediaStreamError:
             pass
 
@@ -251,6 +259,8 @@ class Peer:
     async def offered(self, req):
         if req.get("reorder"):
             reorder_rtp(req["reorder"])
+        if req.get("lumas"):
+            self.lumas = open(req["lumas"], "wb")
         await self.pc.setRemoteDescription(RTCSessionDescription(sdp=req["sdp"], type="offer"))
         for t in self.pc.getTransceivers():
             if t.kind == "audio":

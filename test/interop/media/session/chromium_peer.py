@@ -4,11 +4,14 @@ requests offer, answer, offered, send, stats and close, and besides them
   {"op": "channel", "label": ...}  the next "offered" opens this data channel after answering;
   {"op": "dtmf", "tones": "123", "duration": 100, "gap": 70}   RTCDTMFSender.insertDTMF;
                                   every tone played comes back as {"ev": "tone", "tone": ...}.
+An "offered" with "lumas": path appends the luma plane of every picture Chromium decodes to that
+file as aiortc_peer.py does, at half the width and height.
 The page is chromium_peer.html beside this script. Only loopback candidates stay in Chromium's
 descriptions; with --echo every data channel message goes back on its channel.
 Chromium, chromedriver and a fresh profile folder live as long as this script (also on SIGTERM).
 """
 import argparse
+import base64
 import json
 import os
 import pathlib
@@ -16,6 +19,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -107,6 +111,8 @@ def handle(web, req, state):
     if op == "channel":
         state["channel"] = req["label"]
     elif op == "offered":
+        if req.get("lumas"):
+            state["lumas"] = open(req["lumas"], "wb")
         if "channel" in state:
             req["channel"] = state["channel"]
         say({"ev": "sdp", "type": "answer", "sdp": loopback_only(web.run("offered(arguments[0])", req))})
@@ -144,7 +150,12 @@ def serve(web, echo):
         # Lines are split here: a buffered reader would hide a second line from select.
         readable, _, _ = select.select([sys.stdin], [], [], 0.05)
         for ev in web.run("drain()"):
-            say(ev)
+            if ev.get("ev") == "luma" and "lumas" in state:
+                state["lumas"].write(struct.pack("<III", ev["width"], ev["height"], ev["pitch"]) +
+                                     base64.b64decode(ev["base64"]))
+                state["lumas"].flush()
+            else:
+                say(ev)
         if not readable:
             continue
         chunk = os.read(sys.stdin.fileno(), 65536)

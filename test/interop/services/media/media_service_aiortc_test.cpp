@@ -23,6 +23,7 @@
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
+#include "test/services/media/channel_messages.h"
 #include "test/services/media/media_doubles.h"
 #include "test/services/websocket/test_session.h"
 
@@ -36,88 +37,6 @@ public:
     IMediaProvider* CreateMediaProvider() override { return program.CreateMediaProvider(); }
     AppClientMediaParts program;
 };
-
-// The local side of an "AllocChannelResult" as a record, as the web client would read it.
-MediaConfig* ReadAllocated(const std::string& text)
-{
-    std::vector<char> copy(text.begin(), text.end());
-    copy.push_back(0);
-    auto json = std::make_unique<json_io>(copy.data());
-    if (!json->decode()) return nullptr;
-    u16 root = json->get_first(json_io::OBJECT, json_io::NONE);
-    u16 channels = json->get_object(root, "channels");
-    u16 ice = json->get_object(channels, "audio_ice");
-    MediaConfig* c = new MediaConfig();
-    c->type = MEDIA_TYPE_AUDIO;
-    c->remoteDtmfPt = 101;
-    c->ice = new MediaIceConfig();
-    c->ice->usr = str_dup(json->get_string(ice, "usr"));
-    c->ice->pwd = str_dup(json->get_string(ice, "pwd"));
-    c->ice->fingerprint = str_dup(json->get_string(ice, "fingerprint"));
-    c->ice->rtcpMux = json->get_bool(channels, "audio_rtcp_mux");
-    ForEachObject(*json, json->get_array(ice, "candidate"), [&](u16 o) {
-        IceCandidate* k = new IceCandidate();
-        k->type = IceCandidateTypeByName(json->get_string(o, "type"));
-        k->addr = str_dup(json->get_string(o, "addr"));
-        k->foundation = str_dup(json->get_string(o, "foundation"));
-        k->rtp = (u16)json->get_unsigned(o, "rtp");
-        k->rtcp = (u16)json->get_unsigned(o, "rtcp");
-        k->rtp_prio = json->get_unsigned(o, "rtp_prio");
-        k->rtcp_prio = json->get_unsigned(o, "rtcp_prio");
-        c->ice->candidates.push_back(k);
-        c->ice->count++;
-    });
-    ForEachObject(*json, json->get_array(channels, "ch"), [&](u16 o) {
-        Codec* k = new Codec();
-        k->coder = CodecByName2(json->get_string(o, "coder"));
-        k->pt = json->get_int(o, "pt");
-        k->addr = str_dup(json->get_string(o, "addr"));
-        k->port = json->get_int(o, "port");
-        c->codecs.push_back(k);
-        if (!c->addr && k->addr) {
-            c->addr = str_dup(k->addr);
-            c->port = (u16)k->port;
-        }
-    });
-    return c;
-}
-
-// A remote record as the "ConnectChannel" that carries it.
-std::string ConnectRequest(const MediaConfig& remote, int setup)
-{
-    MediaMessage m("ConnectChannel");
-    u16 root = m.Root();
-    m.String(root, "channel", "c1");
-    m.String(root, "type", "RemoteRtp");
-    m.String(root, "remoteIceRole", "controlled");
-    m.String(root, "remoteDtlsRole", DtlsRoleName(setup));
-    u16 channels = m.Object(root, "channels");
-    m.Bool(channels, "audio_rtcp_mux", remote.ice->rtcpMux);
-    u16 ch = m.Array(channels, "ch");
-    for (Codec* k = remote.codecs.first; k; k = k->next) {
-        u16 o = m.Object(ch, nullptr);
-        m.String(o, "coder", CodecName(k->coder));
-        m.Number(o, "pt", k->pt);
-        m.String(o, "addr", k->addr ? k->addr : remote.addr);
-        m.Number(o, "port", k->port ? k->port : remote.port);
-    }
-    u16 ice = m.Object(channels, "audio_ice");
-    m.String(ice, "usr", remote.ice->usr);
-    m.String(ice, "pwd", remote.ice->pwd);
-    m.String(ice, "fingerprint", remote.ice->fingerprint);
-    u16 list = m.Array(ice, "candidate");
-    for (IceCandidate* k = remote.ice->candidates.first; k; k = k->next) {
-        u16 o = m.Object(list, nullptr);
-        m.String(o, "type", IceCandidateTypeName(k->type));
-        m.String(o, "addr", k->addr);
-        m.String(o, "foundation", k->foundation);
-        m.Number(o, "rtp", k->rtp);
-        m.Number(o, "rtcp", k->rtcp);
-        m.Number(o, "rtp_prio", k->rtp_prio);
-        m.Number(o, "rtcp_prio", k->rtcp_prio);
-    }
-    return m.Text();
-}
 
 class MediaServiceAiortcTest : public LoopTest, public UTimer {
 protected:
