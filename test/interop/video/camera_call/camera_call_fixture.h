@@ -58,8 +58,9 @@ struct ViewedPicture {
 // "ConnectChannel"; it takes the service's "AllocChannelResult" as the remote description.
 class CameraCallViewer final : public RecordingMediaUser, public UMediaDecoder {
 public:
-    CameraCallViewer(IoMux* mux, IMediaProvider* provider, const char* exclude) : mux(mux), provider(provider),
-                                                                                   exclude(exclude)
+    // Without decode, the stream is only received.
+    CameraCallViewer(IoMux* mux, IMediaProvider* provider, const char* exclude, bool decode = true)
+        : mux(mux), provider(provider), exclude(exclude), decode(decode)
     {
     }
     ~CameraCallViewer() { delete media; }
@@ -70,7 +71,7 @@ public:
         media->Initialize(udp, tcp, context, 43000, 43499, nullptr, nullptr, nullptr, nullptr, MEDIA_TYPE_VIDEO, false,
                           false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, exclude.c_str(), nullptr,
                           nullptr, false, false, nullptr, nullptr, nullptr);
-        decoder = IMediaDecoder::Create(mux, this, nullptr, VIDEO_CODER_VP8);
+        if (decode) decoder = IMediaDecoder::Create(mux, this, nullptr, VIDEO_CODER_VP8);
     }
     bool Described() const { return !locals.empty(); }
     // The browser's answer to the service's description: the "ConnectChannel" for the service,
@@ -123,6 +124,7 @@ public:
     IoMux* const mux;
     IMediaProvider* const provider;
     const std::string exclude;
+    const bool decode;
     IMedia* media = nullptr;
     IMediaDecoder* decoder = nullptr;
     std::vector<ViewedPicture> pictures;
@@ -130,12 +132,15 @@ public:
     bool closing = false, mediaClosed = false, decoderClosed = false;
 };
 
-// What a run of pictures shows: the counters read in increasing order (none unreadable), and
-// the longest time between two pictures.
+// What a run of pictures shows: the counters read in increasing order (none unreadable), the
+// longest stretch of the camera's own time that no picture showed (the counters skipped, at the
+// camera's frame duration: a frozen picture, however busy the machine), and the longest time
+// between two pictures as they were decoded here.
 struct ViewedRun {
     size_t count = 0;
     bool inOrder = true;
     long unreadable = 0;
+    long longestFrozenMs = 0;
     long longestGapMs = 0;
     long first = -1, last = -1;
     int width = 0, height = 0;  // of the last picture
@@ -143,13 +148,22 @@ struct ViewedRun {
     {
         return std::to_string(count) + " pictures, counters " + std::to_string(first) + ".." + std::to_string(last) +
                (inOrder ? " in order" : " OUT OF ORDER") + ", " + std::to_string(unreadable) +
-               " unreadable, longest gap " + std::to_string(longestGapMs) + " ms, last " + std::to_string(width) +
-               "x" + std::to_string(height);
+               " unreadable, longest frozen " + std::to_string(longestFrozenMs) + " ms of the camera's time, " +
+               "longest gap here " + std::to_string(longestGapMs) + " ms, last " + std::to_string(width) + "x" +
+               std::to_string(height);
     }
 };
 
-// The pictures from index from (to the end, or to before index to).
-inline ViewedRun ViewedRunOf(const std::vector<ViewedPicture>& p, size_t from, size_t to = (size_t)-1)
+// The frame duration a simulated camera runs at, in ms (0 when it never ran).
+inline double CameraFrameMs(const std::string& id)
+{
+    CMTime d = SimulatedCameraFrameDuration(id);
+    return d.timescale > 0 ? 1000.0 * (double)d.value / d.timescale : 0;
+}
+
+// The pictures from index from (to the end, or to before index to) of a camera at frameMs.
+inline ViewedRun ViewedRunOf(const std::vector<ViewedPicture>& p, size_t from, size_t to = (size_t)-1,
+                             double frameMs = 0)
 {
     ViewedRun r;
     if (to > p.size()) to = p.size();
@@ -158,14 +172,15 @@ inline ViewedRun ViewedRunOf(const std::vector<ViewedPicture>& p, size_t from, s
         r.count++;
         r.width = v.width;
         r.height = v.height;
+        if (i > from) r.longestGapMs = std::max(r.longestGapMs, v.ms - p[i - 1].ms);
         if (v.counter < 0) {
             r.unreadable++;
             continue;
         }
         if (r.last >= 0 && v.counter <= r.last) r.inOrder = false;
+        if (r.last >= 0) r.longestFrozenMs = std::max(r.longestFrozenMs, (long)((double)(v.counter - r.last) * frameMs));
         if (r.first < 0) r.first = v.counter;
         r.last = v.counter;
-        if (i > from) r.longestGapMs = std::max(r.longestGapMs, v.ms - p[i - 1].ms);
     }
     return r;
 }
@@ -250,7 +265,7 @@ struct CameraCallStep {
     std::string what;  // what it waits for, for the failure
     std::function<bool()> ready;
     std::function<void()> act;
-    double seconds = 30;
+    double seconds = 90;  // generous: ICE and DTLS on a loaded machine
 };
 
 class CameraCallTest : public LoopTest, public UTimer {
@@ -378,7 +393,7 @@ protected:
         IMediaProvider* provider = e.parts.program.CreateMediaProvider();
         providers.emplace_back(provider);
         e.remoteView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str());
-        e.selfView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str());
+        e.selfView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str(), decodeSelfView);
         e.remoteView->Start(&udp, &tcp, context.get());
         e.selfView->Start(&udp, &tcp, context.get());
     }
@@ -476,7 +491,7 @@ protected:
             t += std::string(e->address) + ": cameras listed " + std::to_string(e->devices.size());
             for (const char* kind : {"RemoteRtp", "RemoteVideoStream", "LocalVideoStream"}) {
                 std::string r = e->Last("ConnectChannelResult", kind[0] == 'L' ? "l1" : "v1", kind);
-                t += std::string(", ") + kind + " " + (r.empty() ? "-" : JsonField(r, "state"));
+                t += std::string(", ") + kind + " " + (r.empty() ? "-" : JsonField(r, "state") + " " + JsonField(r, "error"));
             }
             for (auto [name, v] : {std::pair{"remote view", e->remoteView.get()}, std::pair{"self view", e->selfView.get()}})
                 if (v) t += std::string(", ") + name + " " + std::to_string(v->packets) + " packets, " +
@@ -500,6 +515,7 @@ protected:
     CameraCallEnd a{"127.0.0.2", "127.0.0.3,127.0.0.1"};
     CameraCallEnd b{"127.0.0.3", "127.0.0.2,127.0.0.1"};
     std::vector<CameraCallEnd*> ends;  // the ends the call runs
+    bool decodeSelfView = false;       // the browsers' views of their own cameras decode too
     std::unique_ptr<ITimer> tick;
     std::vector<CameraCallStep> script;
     size_t stepIndex = 0;

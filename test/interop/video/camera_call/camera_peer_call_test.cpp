@@ -109,10 +109,11 @@ protected:
     // the peer's picture (of that size; 0: any, the peer may adapt it).
     void Check(int theirWidth, int theirHeight, int peerWidth, int peerHeight)
     {
-        ViewedRun theirs = ViewedRunOf(PeerPictures(), 0);
+        ViewedRun theirs = ViewedRunOf(PeerPictures(), 0, (size_t)-1, CameraFrameMs(builtIn));
         EXPECT_GE(theirs.count, 40u) << theirs.Text();
         EXPECT_TRUE(theirs.inOrder) << theirs.Text();
         EXPECT_EQ(theirs.unreadable, 0) << theirs.Text();
+        EXPECT_LE(theirs.longestFrozenMs, 1000) << theirs.Text();
         EXPECT_EQ(theirs.width, theirWidth);
         EXPECT_EQ(theirs.height, theirHeight);
         ViewedRun ours = ViewedRunOf(a.remoteView->pictures, 0);
