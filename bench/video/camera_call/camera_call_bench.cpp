@@ -1,0 +1,137 @@
+// CallCpu/aiortc and CallCpu/chromium: one video call of our media service (its camera at 640x360
+// and 30 pictures a second -> capture -> VP8 -> SRTP, and the peer's stream received and handed
+// on to the browser's view, which decodes it) against the peer as the far end; over 10 s of the
+// connected call, the CPU seconds per second of our process (every thread) and of the peer's
+// processes (the script and everything it started), and their ratio. Our process also runs the
+// simulated camera that draws the pattern and the web client's browser stand-in; aiortc sends a
+// 320x240 picture, Chromium its fake camera at 640x360.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <time.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "test/interop/video/camera_call/camera_peer_fixture.h"
+
+namespace {
+
+double CpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+// User and system CPU of pid and of every process below it.
+double TreeCpuSeconds(pid_t root)
+{
+    std::map<pid_t, std::pair<pid_t, double>> procs;  // pid -> parent, CPU seconds
+    DIR* d = opendir("/proc");
+    if (!d) return 0;
+    while (dirent* e = readdir(d)) {
+        pid_t pid = (pid_t)atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(f, line)) continue;
+        size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        std::vector<std::string> v;
+        while (rest >> field) v.push_back(field);
+        // After the name: state, ppid, ... utime is the 12th and stime the 13th.
+        if (v.size() < 13) continue;
+        procs[pid] = {(pid_t)atoi(v[1].c_str()), (double)(atoll(v[11].c_str()) + atoll(v[12].c_str())) /
+                                                     (double)sysconf(_SC_CLK_TCK)};
+    }
+    closedir(d);
+    double sum = 0;
+    for (auto& [pid, p] : procs) {
+        for (pid_t at = pid; at > 1; at = procs.count(at) ? procs[at].first : 0)
+            if (at == root) {
+                sum += p.second;
+                break;
+            }
+    }
+    return sum;
+}
+
+class BenchCall : public CameraPeerCallTest {
+public:
+    std::vector<AiortcEvent> Stats()
+    {
+        std::vector<AiortcEvent> out;
+        for (AiortcEvent& e : peer->seen)
+            if (e["ev"] == "stats") out.push_back(e);
+        return out;
+    }
+    double decodedWall = 1;
+    void TestBody() override {}
+    // Ours and the peer's CPU seconds per second over seconds of the call; false when it did not run.
+    bool Measure(bool chromium, double seconds, double* ours, double* theirs, double* pictures)
+    {
+        SetUp();
+        // The built-in camera with one format that runs at 30 pictures a second only.
+        SimulatedCameraModel camera = SimulatedBuiltInCamera();
+        camera.presets = {AVCaptureSessionPreset640x480};
+        camera.formats = {{640, 480, {{30, 30}}}};
+        SimulatedCameraConnect(camera);
+        if (chromium) peer.reset(StartChromium(""));
+        else peer = std::make_unique<AiortcPeer>("127.0.0.3");
+        double cpu0 = 0, peer0 = 0, wall0 = 0;
+        // The peer reads no pictures back here: its CPU is the call's.
+        std::vector<CameraCallStep> s = SetUpPeerCall(false);
+        s.push_back({"3 s of the connected call", [&] {
+                         if (!wall0) wall0 = CameraCallNowMs() / 1000.0;
+                         return CameraCallNowMs() / 1000.0 - wall0 >= 3;
+                     },
+                     [&] {
+                         cpu0 = CpuSeconds();
+                         peer0 = TreeCpuSeconds(peer->Pid());
+                         wall0 = CameraCallNowMs() / 1000.0;
+                         peer->Request(R"({"op": "stats"})");
+                     }});
+        s.push_back({"the measured time", [&] { return CameraCallNowMs() / 1000.0 - wall0 >= seconds; }, [&] {
+                         double wall = CameraCallNowMs() / 1000.0 - wall0;
+                         *ours = (CpuSeconds() - cpu0) / wall;
+                         *theirs = (TreeCpuSeconds(peer->Pid()) - peer0) / wall;
+                         peer->Request(R"({"op": "stats"})");
+                         decodedWall = wall;
+                     }});
+        s.push_back({"the peer's statistics", [&] { return Stats().size() >= 2; }, [] {}});
+        bool ok = Call(s, {&a}) && peer;
+        if (ok) {
+            std::vector<AiortcEvent> st = Stats();
+            const char* frames = chromium ? "inbound-rtp.framesDecoded" : "video.frames";
+            *pictures = (atof(st[1][frames].c_str()) - atof(st[0][frames].c_str())) / decodedWall;
+        }
+        TearDown();
+        return ok;
+    }
+};
+
+void CallCpu(benchmark::State& state, bool chromium)
+{
+    double ours = 0, theirs = 0, pictures = 0;
+    for (auto _ : state) {
+        BenchCall call;
+        if (!call.Measure(chromium, 10, &ours, &theirs, &pictures)) {
+            state.SkipWithError("the call did not run");
+            return;
+        }
+    }
+    state.counters["ours_cpu_per_s"] = ours;
+    state.counters["peer_cpu_per_s"] = theirs;
+    state.counters["ours_to_peer"] = theirs > 0 ? ours / theirs : 0;
+    // Our pictures the peer decoded per second: the call ran at the camera's rate.
+    state.counters["peer_decoded_per_s"] = pictures;
+}
+
+BENCHMARK_CAPTURE(CallCpu, aiortc, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(CallCpu, chromium, true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

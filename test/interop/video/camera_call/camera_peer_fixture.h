@@ -1,0 +1,130 @@
+#pragma once
+// One of our media services, with its simulated built-in camera at 640x360, in a video call with
+// aiortc or headless Chromium as the far end (through the test SDP translation), on 127.0.0.2
+// and 127.0.0.3. The peer writes the luma planes of the pictures it decodes to a file, from
+// which the test reads our camera's counters back.
+#include <cstdio>
+#include <fstream>
+
+#include "test/interop/media/sdp/sdp_media_config.h"
+#include "test/interop/media/session/aiortc_peer.h"
+#include "test/interop/media/session/chromium_start.h"
+#include "test/interop/video/camera_call/camera_call_fixture.h"
+
+// The pictures a peer decoded, from the luma planes it wrote (width, height, bytes per row as
+// little-endian 32-bit numbers, then the rows), as the browser's view would record them.
+inline std::vector<ViewedPicture> ReadLumas(const std::string& path)
+{
+    std::vector<ViewedPicture> out;
+    std::ifstream in(path, std::ios::binary);
+    for (;;) {
+        u32 head[3];
+        if (!in.read((char*)head, sizeof(head))) break;
+        std::vector<byte> rows((size_t)head[2] * head[1]);
+        if (!head[0] || !head[1] || head[2] < head[0] || !in.read((char*)rows.data(), (std::streamsize)rows.size()))
+            break;
+        u32 counter = 0;
+        bool read = CameraPatternReadCounter(rows.data(), (int)head[2], (int)head[0], (int)head[1], &counter);
+        out.push_back({read ? (long)counter : -1, (int)head[0], (int)head[1], 0});
+    }
+    return out;
+}
+
+class CameraPeerCallTest : public CameraCallTest {
+protected:
+    void SetUp() override
+    {
+        CameraCallTest::SetUp();
+        char dir[] = "/tmp/hublio-camera-peer-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        folder = dir;
+        lumas = folder + "/lumas";
+    }
+    void TearDown() override
+    {
+        peer.reset();
+        remove(lumas.c_str());
+        rmdir(folder.c_str());
+        CameraCallTest::TearDown();
+    }
+
+    // The call of a with the peer: a's camera at 640x360, our offer from a's allocation, the
+    // peer's answer as the connection's "ConnectChannel"; done once both browsers' streams are
+    // connected. Without lumas the peer writes no luma planes.
+    std::vector<CameraCallStep> SetUpPeerCall(bool lumas = true)
+    {
+        const std::string builtIn = SimulatedBuiltInCamera().uniqueID;
+        std::vector<CameraCallStep> s;
+        s.push_back({"the camera listed by the web client", [=, this] { return a.Listed(builtIn); }, [=, this] {
+                         a.StartDevice(builtIn, 640, 360);
+                         Allocate(a);
+                     }});
+        s.push_back({"the call connection allocated", [this] { return !a.Last("AllocChannelResult", "v1", "RemoteRtp").empty(); },
+                     [this, lumas] {
+                         MediaConfig* local = ReadAllocated(a.Last("AllocChannelResult", "v1", "RemoteRtp"), MEDIA_TYPE_VIDEO);
+                         ASSERT_NE(local, nullptr);
+                         peer->Request(R"({"op": "offered", "sdp": )" +
+                                       AiortcPeer::Quote(MediaConfigToSdp(*local, SDP_SETUP_ACTPASS)) +
+                                       (lumas ? R"(, "lumas": )" + AiortcPeer::Quote(this->lumas) : "") + "}");
+                         local->Destroy();
+                         delete local;
+                     }});
+        s.push_back({"the peer's answer", [this] { return Seen("sdp"); }, [this] {
+                         int setup = SDP_SETUP_NONE;
+                         MediaConfig* remote = SdpToMediaConfig(Event("sdp")["sdp"], &setup);
+                         ASSERT_NE(remote, nullptr);
+                         EXPECT_TRUE(a.Send(ConnectRequest(*remote, setup, {"v1", "RemoteRtp", MEDIA_TYPE_VIDEO})));
+                         remote->Destroy();
+                         delete remote;
+                     }, 90});
+        s.push_back(AllConnected());
+        return s;
+    }
+    // Decoded by the peer so far.
+    std::vector<ViewedPicture> PeerPictures() { return ReadLumas(lumas); }
+
+    void OnTick() override
+    {
+        if (peer) peer->Poll();
+    }
+    bool Seen(const std::string& ev) { return !Event(ev).empty(); }
+    // The first event ev of the peer, empty when none came.
+    AiortcEvent Event(const std::string& ev)
+    {
+        for (AiortcEvent& e : peer->seen)
+            if (e["ev"] == ev) return e;
+        return {};
+    }
+    std::string MoreTrace() override
+    {
+        std::string t = "peer:";
+        if (peer)
+            for (AiortcEvent& e : peer->seen) t += " [" + e["ev"] + (e.count("what") ? " " + e["what"] : "") + "]";
+        return t + " decoded " + ViewedRunOf(PeerPictures(), 0).Text();
+    }
+
+    // The peer's pictures (at the size it writes them) carry our counters in order; ours show
+    // the peer's picture (of that size; 0: any, the peer may adapt it).
+    void Check(int theirWidth, int theirHeight, int peerWidth, int peerHeight)
+    {
+        ViewedRun theirs = ViewedRunOf(PeerPictures(), 0, (size_t)-1, CameraFrameMs(SimulatedBuiltInCamera().uniqueID));
+        EXPECT_GE(theirs.count, 40u) << theirs.Text();
+        EXPECT_TRUE(theirs.inOrder) << theirs.Text();
+        EXPECT_EQ(theirs.unreadable, 0) << theirs.Text();
+        EXPECT_LE(theirs.longestFrozenMs, 1000) << theirs.Text();
+        EXPECT_EQ(theirs.width, theirWidth);
+        EXPECT_EQ(theirs.height, theirHeight);
+        ViewedRun ours = ViewedRunOf(a.remoteView->pictures, 0);
+        EXPECT_GE(ours.count, 20u) << ours.Text();
+        if (peerWidth) {
+            EXPECT_EQ(ours.width, peerWidth) << ours.Text();
+            EXPECT_EQ(ours.height, peerHeight) << ours.Text();
+        }
+        EXPECT_GT(ours.width, 0) << ours.Text();
+        printf("the peer decoded %s; our browser's view of the peer: %s\n", theirs.Text().c_str(), ours.Text().c_str());
+    }
+
+    std::unique_ptr<AiortcPeer> peer;
+    std::string folder, lumas;
+};
+
