@@ -49,6 +49,13 @@ HeadsetDevice* HeadsetDeviceList::Find(u16 deviceId)
     return nullptr;
 }
 
+HeadsetDevice* HeadsetDeviceList::FindSecondText(const char* text)
+{
+    for (u32 i = 0; i < count; i++)
+        if (strcmp(devices[i].secondText, text) == 0) return &devices[i];
+    return nullptr;
+}
+
 HeadsetDevice* HeadsetDeviceList::FindIn(const char* text)
 {
     for (u32 i = 0; i < count; i++)

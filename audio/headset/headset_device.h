@@ -43,6 +43,8 @@ public:
     u32 Count() const { return count; }
     HeadsetDevice& At(u32 i) { return devices[i]; }
     HeadsetDevice* Find(u16 deviceId);
+    // The first device whose second text is text (Plantronics: its path); null when none.
+    HeadsetDevice* FindSecondText(const char* text);
     // The first device whose name occurs in text; null when none (or text is empty).
     HeadsetDevice* FindIn(const char* text);
     // Placed after every device whose name is at least as long; null when the list is full.

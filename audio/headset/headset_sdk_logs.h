@@ -10,16 +10,17 @@ void HeadsetLogSettings(const char* logName, u16 deviceId, const HeadsetSettings
 // "%s.%u PairingList %u %u", then a line per entry.
 void HeadsetLogPairingList(const char* logName, u16 deviceId, const HeadsetPairingList& list);
 
-// The first free slot of two; with none: "%s %li GetCurrentCall failed, no free call slot %s %s",
-// both slots freed, slot 0.
+// The first free slot; with none: "%s %li GetCurrentCall failed, no free call slot %s %s" (the
+// states of the first two), every slot freed, slot 0.
 void HeadsetLogNoFreeSlot(const char* logName, long id, u8 state0, u8 state1);
-template <class Slot>
-Slot& HeadsetFreeSlot(Slot (&slots)[2], const char* logName, long id)
+template <class Slot, size_t N>
+Slot& HeadsetFreeSlot(Slot (&slots)[N], const char* logName, long id)
 {
+    static_assert(N >= 2);
     for (Slot& s : slots)
         if (s.state == 0) return s;
     HeadsetLogNoFreeSlot(logName, id, slots[0].state, slots[1].state);
-    slots[0].state = slots[1].state = 0;
+    for (Slot& s : slots) s.state = 0;
     return slots[0];
 }
 

@@ -5,8 +5,9 @@
 #include "audio/headset/headset_library.h"
 #include "platform/app_bridge/ios_bridge.h"
 
-HeadsetSdkProvider::HeadsetSdkProvider(const char* logName, u16 vendorId, const char* file, const char* traceVariable)
-    : logName(logName), vendorId(vendorId), file(file), traceVariable(traceVariable)
+HeadsetSdkProvider::HeadsetSdkProvider(const char* logName, std::span<const u16> vendorIds, const char* file,
+                                       const char* traceVariable)
+    : logName(logName), vendorIds(vendorIds), file(file), traceVariable(traceVariable)
 {
 }
 
@@ -15,12 +16,13 @@ void HeadsetSdkProvider::Initialize(UHeadsetProvider* u)
     user = u;
 }
 
-void HeadsetSdkProvider::UsbDevicesChanged(unsigned count, const char* const*, const u16* vendorIds, const u16*)
+void HeadsetSdkProvider::UsbDevicesChanged(unsigned count, const char* const*, const u16* usbVendorIds, const u16*)
 {
     bool present = false;
-    for (unsigned i = 0; i < count; i++) present = present || vendorIds[i] == vendorId;
+    for (unsigned i = 0; i < count; i++)
+        for (u16 v : vendorIds) present = present || usbVendorIds[i] == v;
     if (loadAttempted || !present) return;
-    setenv(traceVariable, "info", 1);
+    if (traceVariable) setenv(traceVariable, "info", 1);
     std::string path = HeadsetBundlePath(file);
     ios_printf("%s Library path %s", logName, path.c_str());
     void* lib = HeadsetOpenLibrary(path);

@@ -3,6 +3,8 @@
 // the vendor's USB device appears, the user, the devices the SDK reported, the hook device, and
 // the events its callbacks write from the SDK's threads (with the writers of the events whose
 // items the vendors share) for the core thread to serve.
+#include <span>
+
 #include "audio/headset/headset_device.h"
 #include "audio/headset/headset_event_ring.h"
 #include "audio/headset/headset_provider.h"
@@ -10,7 +12,7 @@
 class HeadsetSdkProvider : public IHeadsetProvider {
 public:
     void Initialize(UHeadsetProvider* user) override;
-    // Loads the library (once only) when the vendor's id is among the devices.
+    // Loads the library (once only) when one of the vendor's ids is among the devices.
     void UsbDevicesChanged(unsigned count, const char* const* names, const u16* vendorIds, const u16* productIds) override;
     u16 GetHeadsetIds(const char* deviceName, u16* productId) override;
 
@@ -19,8 +21,9 @@ public:
 
 protected:
     // logName: the first word of every log line; the library is file in the bundle, its trace
-    // level set through the environment variable traceVariable.
-    HeadsetSdkProvider(const char* logName, u16 vendorId, const char* file, const char* traceVariable);
+    // level set through the environment variable traceVariable (null: none). vendorIds outlive
+    // the provider.
+    HeadsetSdkProvider(const char* logName, std::span<const u16> vendorIds, const char* file, const char* traceVariable);
 
     // After the library opened (library set): the SDK's set-up.
     virtual void StartSdk() = 0;
@@ -52,7 +55,7 @@ protected:
     bool loadAttempted = false;
 
 private:
-    const u16 vendorId;
+    const std::span<const u16> vendorIds;
     const char* const file;
     const char* const traceVariable;
     u32 droppedLogged = 0;

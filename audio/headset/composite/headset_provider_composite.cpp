@@ -7,7 +7,7 @@ HeadsetFanOut::HeadsetFanOut(std::initializer_list<IHeadsetProvider*> list)
 }
 
 // The vendors are members, constructed after the fan-out: it keeps only their addresses.
-HeadsetProvider::HeadsetProvider() : HeadsetFanOut({&jabra, &sennheiser, &yealink}) {}
+HeadsetProvider::HeadsetProvider() : HeadsetFanOut({&jabra, &plantronics, &sennheiser, &yealink}) {}
 
 void HeadsetFanOut::Initialize(UHeadsetProvider* u)
 {

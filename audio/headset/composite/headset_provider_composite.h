@@ -9,6 +9,7 @@
 #include "audio/headset/headset_provider.h"
 #include "audio/headset/epos/sennheiser_headset_provider.h"
 #include "audio/headset/jabra/jabra_headset_provider.h"
+#include "audio/headset/plantronics/plantronics_headset_provider.h"
 #include "audio/headset/yealink/yealink_headset_provider.h"
 
 class HeadsetFanOut : public IHeadsetProvider, public UHeadsetProvider {
@@ -57,6 +58,7 @@ public:
 
 private:
     JabraHeadsetProvider jabra;
+    PlantronicsHeadsetProvider plantronics;
     SennheiserHeadsetProvider sennheiser;
     YealinkHeadsetProvider yealink;
 };

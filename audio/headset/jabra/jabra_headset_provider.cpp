@@ -30,7 +30,7 @@ constexpr unsigned missingFunction = 0xFFFFFFFF;
 
 }  // namespace
 
-JabraHeadsetProvider::JabraHeadsetProvider() : HeadsetSdkProvider("JABRA", vendorId, "libjabra.dylib", "LIBJABRA_TRACE_LEVEL")
+JabraHeadsetProvider::JabraHeadsetProvider() : HeadsetSdkProvider("JABRA", {&vendorId, 1}, "libjabra.dylib", "LIBJABRA_TRACE_LEVEL")
 {
     instance = this;
 }

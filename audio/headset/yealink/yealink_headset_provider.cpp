@@ -14,7 +14,7 @@
 YealinkHeadsetProvider* YealinkHeadsetProvider::instance = nullptr;
 
 YealinkHeadsetProvider::YealinkHeadsetProvider()
-    : HeadsetSdkProvider("YEALINK", vendorId, "libyealinkusbsdk.dylib", "LIBYEALINK_TRACE_LEVEL")
+    : HeadsetSdkProvider("YEALINK", {&vendorId, 1}, "libyealinkusbsdk.dylib", "LIBYEALINK_TRACE_LEVEL")
 {
     for (int i = 0; i < 2; i++) {
         slots[i] = {};

@@ -1,12 +1,8 @@
 #include "audio/headset/yealink/yealink_texts.h"
 
-namespace {
+#include "audio/headset/headset_text.h"
 
-template <unsigned N>
-const char* Lookup(const char* const (&table)[N], long index)
-{
-    return index >= 0 && index < (long)N ? table[index] : "";
-}
+namespace {
 
 const char* const returnCodes[] = {
     "Success", "The device is not known", "The device is invalid", "The device is not supported",
@@ -57,8 +53,8 @@ const char* const inputs[] = {
 
 }  // namespace
 
-const char* YealinkReturnCodeText(int code) { return Lookup(returnCodes, code); }
-const char* YealinkErrorStatusText(unsigned status) { return Lookup(errorStatus, (long)status); }
-const char* YealinkCallControlText(int code) { return Lookup(callControl, code); }
-const char* YealinkCallActionName(unsigned action) { return Lookup(callActions, (long)action); }
-const char* YealinkInputName(unsigned input) { return Lookup(inputs, (long)input); }
+const char* YealinkReturnCodeText(int code) { return HeadsetTableText(returnCodes, code); }
+const char* YealinkErrorStatusText(unsigned status) { return HeadsetTableText(errorStatus, (long)status); }
+const char* YealinkCallControlText(int code) { return HeadsetTableText(callControl, code); }
+const char* YealinkCallActionName(unsigned action) { return HeadsetTableText(callActions, (long)action); }
+const char* YealinkInputName(unsigned input) { return HeadsetTableText(inputs, (long)input); }

@@ -1,5 +1,5 @@
 #pragma once
-// What the fake Jabra and Yealink libraries share: the calls they record, the records, texts and
+// What the fake vendor libraries share: the calls they record, the records, texts and
 // lists they hand out (counted until freed), and their thread.
 #include <cstdarg>
 #include <cstdio>
@@ -17,7 +17,7 @@ public:
 
     void Record(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
     {
-        char line[256];
+        char line[1024];
         va_list ap;
         va_start(ap, fmt);
         vsnprintf(line, sizeof(line), fmt, ap);
