@@ -107,6 +107,18 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
 
 }  // namespace
 
+int CallCoder(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        int coder;
+    } codecs[] = {{"pcmu", CODEC_G711U}, {"g711u", CODEC_G711U}, {"pcma", CODEC_G711A}, {"g711a", CODEC_G711A},
+                  {"g722", CODEC_G722},  {"g729", CODEC_G729},   {"opus", CODEC_OPUS_WB}};
+    for (const auto& c : codecs)
+        if (name == c.name) return c.coder;
+    return 0;
+}
+
 CallOutcome RunCall(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
 {
     CallOutcome out = Call(call, aiortc, plan);

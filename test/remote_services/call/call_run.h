@@ -30,5 +30,8 @@ struct CallOutcome {
     double speakerToneShare = 0;  // of the last second hublioPlugin's speaker played
 };
 
+// The codec of a name a call takes: pcmu (the default), pcma, g722, g729, opus; 0 for another.
+int CallCoder(const std::string& name);
+
 // The call carries hublioPlugin's microphone to aiortc and aiortc's tone to the speaker.
 CallOutcome RunCall(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan);

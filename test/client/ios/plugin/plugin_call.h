@@ -10,10 +10,11 @@
 #include "test/remote_services/call/call_run.h"
 
 // The whole call (RunCall) with aiortc, hublioPlugin's speaker checked; then aiortc closes.
-inline void ExpectAudioCall(CallHarness* call, AiortcPeer* aiortc, const PluginChild& plugin)
+inline void ExpectAudioCall(CallHarness* call, AiortcPeer* aiortc, const PluginChild& plugin, int coder = CODEC_G711U)
 {
     CallPlan plan;
     plan.speakerFile = SpeakerFile(plugin);
+    plan.coder = coder;
     CallOutcome outcome = RunCall(call, aiortc, plan);
     EXPECT_EQ(outcome.failure, "") << plugin.Log();
     EXPECT_GT(outcome.speakerToneShare, 0.5);

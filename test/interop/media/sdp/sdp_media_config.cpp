@@ -14,15 +14,18 @@ struct SdpCodec {
     int coder;
     const char* name;  // rtpmap encoding name
     int rate;
+    int channels;  // written after the rate when not 0
     // What the fmtp line must hold for the coder to be taken (ours: what we send), or null.
     const char* fmtp;
 };
 
-const SdpCodec sdpCodecs[] = {{CODEC_G711U, "PCMU", 8000, nullptr},
-                              {CODEC_G711A, "PCMA", 8000, nullptr},
-                              {CODEC_G722, "G722", 8000, nullptr},
-                              {CODEC_VP8, "VP8", 90000, nullptr},
-                              {CODEC_H264, "H264", 90000, "packetization-mode=1"}};
+const SdpCodec sdpCodecs[] = {{CODEC_G711U, "PCMU", 8000, 0, nullptr},
+                              {CODEC_G711A, "PCMA", 8000, 0, nullptr},
+                              {CODEC_G722, "G722", 8000, 0, nullptr},
+                              {CODEC_G729, "G729", 8000, 0, nullptr},
+                              {CODEC_OPUS_WB, "opus", 48000, 2, nullptr},
+                              {CODEC_VP8, "VP8", 90000, 0, nullptr},
+                              {CODEC_H264, "H264", 90000, 0, "packetization-mode=1"}};
 
 // Coders without an SDP name here are left out of our descriptions.
 const SdpCodec* SdpName(int coder)
@@ -229,7 +232,9 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
             // Static payload types need no rtpmap.
             bool mapped = false;
             for (const auto& r : rtpmaps) mapped = mapped || r.first == p;
-            if (!mapped && (p == 0 || p == 8 || p == 9)) AddCodec(c, p == 0 ? CODEC_G711U : p == 8 ? CODEC_G711A : CODEC_G722, p, addr, port);
+            const int staticCoders[][2] = {{0, CODEC_G711U}, {8, CODEC_G711A}, {9, CODEC_G722}, {18, CODEC_G729}};
+            for (const auto& [pt, coder] : staticCoders)
+                if (!mapped && p == pt) AddCodec(c, coder, p, addr, port);
         }
     }
     c->addr = str_dup(addr.c_str());
@@ -263,7 +268,9 @@ std::string MediaConfigToSdp(const MediaConfig& local, int setup)
             const SdpCodec* name = SdpName(k->coder);
             if (!name) continue;
             int pt = CodecPayloadType(k);
-            s << "a=rtpmap:" << pt << " " << name->name << "/" << name->rate << "\r\n";
+            s << "a=rtpmap:" << pt << " " << name->name << "/" << name->rate;
+            if (name->channels) s << "/" << name->channels;
+            s << "\r\n";
             if (name->fmtp) s << "a=fmtp:" << pt << " " << name->fmtp << ";profile-level-id=42e01f;level-asymmetry-allowed=1\r\n";
             // Video: the loss feedback our session reads.
             if (local.type != MEDIA_TYPE_AUDIO)

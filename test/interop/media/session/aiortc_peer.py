@@ -54,6 +54,8 @@ from aiortc.mediastreams import MediaStreamError
 from aiortc.rtcdtlstransport import RTCDtlsTransport
 from aiortc.rtp import RtpPacket
 
+import aiortc_codecs
+
 RATE = 8000
 FRAME = 160  # 20 ms: 50 packets a second
 RECENT = RATE * 10  # decoded samples kept for the next stats
@@ -396,6 +398,7 @@ def main():
     p.add_argument("--seconds", type=float, default=3)
     args = p.parse_args()
     aioice_ice.get_host_addresses = lambda use_ipv4, use_ipv6: [args.addr]
+    aiortc_codecs.add()
     watch_dtmf()
     if args.bench == "connect":
         asyncio.run(bench_connect(args.rounds))

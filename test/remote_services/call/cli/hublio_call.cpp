@@ -39,24 +39,12 @@ int Usage(const char* program, FILE* to = stderr, int status = 2)
             "  --speaker     the file hublioPlugin's speaker records into (its HUBLIO_AUDIO_SPEAKER):\n"
             "                aiortc's tone must be heard there\n"
             "  --seconds     how long the call stays up once the audio flows (default 2)\n"
-            "  --codec       the call's codec, one aiortc has: pcmu (G.711 mu-law, the default), pcma\n"
-            "                (G.711 A-law), opus (Opus at 16 kHz)\n"
+            "  --codec       the call's codec: pcmu (G.711 mu-law, the default), pcma (G.711 A-law),\n"
+            "                g722 (G.722; aiortc through ffmpeg), g729 (G.729; aiortc through bcg729),\n"
+            "                opus (Opus at 16 kHz)\n"
             "  --write-tone  writes one second of the 1 kHz test tone for HUBLIO_AUDIO_MICROPHONE\n",
             program, program);
     return status;
-}
-
-// The codec number of a name given to --codec; 0 for a name this program cannot call with.
-int CodecNumber(const std::string& name)
-{
-    static const struct {
-        const char* name;
-        int coder;
-    } codecs[] = {{"pcmu", CODEC_G711U}, {"g711u", CODEC_G711U}, {"pcma", CODEC_G711A},
-                  {"g711a", CODEC_G711A}, {"opus", CODEC_OPUS_WB}};
-    for (const auto& c : codecs)
-        if (name == c.name) return c.coder;
-    return 0;
 }
 
 }  // namespace
@@ -81,10 +69,9 @@ int main(int argc, char** argv)
         else if (option == "--speaker") plan.speakerFile = value;
         else if (option == "--seconds") seconds = atof(value);
         else if (option == "--codec") {
-            plan.coder = CodecNumber(value);
+            plan.coder = CallCoder(value);
             if (!plan.coder) {
-                fprintf(stderr, "%s: no call with codec \"%s\": the far peer is aiortc, which has pcmu, pcma and opus only\n",
-                        argv[0], value);
+                fprintf(stderr, "%s: no call with codec \"%s\": pcmu, pcma, g722, g729 or opus\n", argv[0], value);
                 return 2;
             }
         }
