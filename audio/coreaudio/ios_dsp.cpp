@@ -18,6 +18,8 @@ const char* DefaultDeviceName()
 }  // namespace
 
 std::atomic<bool> ios_dsp::externallyManaged{false};
+std::atomic<bool> ios_dsp::activated{false};
+std::atomic<bool> ios_dsp::sessionHeld{false};
 
 IAudioPhone* IAudioPhone::Create(IoMux* mux, IInstanceLog* log, int frameSamples8k, ISocketProvider* tcp,
                                  IHeadsetProvider* headsets)
@@ -58,6 +60,7 @@ ios_dsp::~ios_dsp()
     TearDownDeviceSide();
     if (relaySocket) delete relaySocket;
     if (theIosDsp == this) theIosDsp = nullptr;
+    sessionHeld = false;
 }
 
 void ios_dsp::TimerOnTimeout(ITimer* timer)

@@ -66,6 +66,13 @@ public:
 
     // The one device of the process (null when none): the ringer and the shell's keys reach it so.
     static ios_dsp* Instance();
+    // The call provider's hold on the audio session, set on the main thread; the core thread
+    // reads them at its next update_dsp.
+    static void SetExternallyManaged(bool on) { externallyManaged = on; }
+    static void SetActivated(bool on) { activated = on; }
+    static bool Activated() { return activated; }
+    // Whether a device still holds a configured session.
+    static bool SessionHeld() { return sessionHeld; }
 
     // IAudioPhone
     u16 GetMaxFrameSamples() override { return maxFrameSamples; }
@@ -211,7 +218,8 @@ private:
     u32 devicePlaybackRate = 16000;
     bool sessionConfigured = false;
     static std::atomic<bool> externallyManaged;  // a call provider manages the audio session
-    bool activated = false;                      // the call provider activated the session
+    static std::atomic<bool> activated;          // the call provider activated the session
+    static std::atomic<bool> sessionHeld;        // sessionConfigured, for the main thread's wait
 
     // Start thread: running is the core thread's mark; done is set by the thread as it ends.
     pthread_t startThread;

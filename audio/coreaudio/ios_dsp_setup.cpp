@@ -218,6 +218,7 @@ void ios_dsp::setupAudioSession()
             LogStatus("%s couldn't setup audio session %i", SetupAudioSession());
         }
         sessionConfigured = true;
+        sessionHeld = true;
     }
     if (!mainUnit) CreateUnits();
     ConfigureUnits();

@@ -150,6 +150,7 @@ void ios_dsp::update_dsp(bool force)
                 LogStatus("%s couldn't release audio session %i", ReleaseAudioSession());
             }
             sessionConfigured = false;
+            sessionHeld = false;
         }
         ios_printf("%s update_dsp done", "AUDIO");
     }

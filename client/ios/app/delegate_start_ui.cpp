@@ -3,7 +3,6 @@
 #include "platform/capture_access/capture_access.h"
 #include "platform/intents/intents.h"
 #include "platform/main_queue/main_queue.h"
-#include "sdk/common/text/str_utf.h"
 
 namespace {
 
@@ -29,13 +28,6 @@ std::vector<NotificationCategory> NotificationCategories()
     return categories;
 }
 
-// Links are UTF-8 on the event ring.
-std::string LinkText(const std::u16string& text)
-{
-    std::string out(text.size() * 3 + 1, '\0');
-    out.resize(str::n_from_ucs2((const u16*)text.data(), (int)text.size(), out.data(), (unsigned)out.size()));
-    return out;
-}
 
 }  // namespace
 
@@ -52,7 +44,7 @@ void PhoneIosDelegate::try_start_ui()
     StartReachability();
     if (!launchNotification.empty()) CallHook(hooks.didActivateNotification, launchNotification);
     if (state.commands) {
-        forms_event_open_permalink(LinkText(*state.commands));
+        forms_event_open_permalink(ShellTextUtf8(state.commands));
         state.commands.reset();
     }
 }

@@ -1,6 +1,8 @@
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/app/url_schemes.h"
 #include "client/ios/core/main_thread.h"
 #include "platform/app_bridge/ios_bridge.h"
+#include "platform/workspace/workspace.h"
 #include "sdk/common/log/trace_capture.h"
 
 namespace {
@@ -39,6 +41,8 @@ void PhoneIosDelegate::forms_event_shutdown_(unsigned reason)
 void PhoneIosDelegate::onResetNotify_()
 {
     ios_printf("onResetNotify");
+    // The core ended without a quit request: the system starts the application again.
+    if (!state.isShutdown) WorkspaceOpenURL(std::string(restartScheme) + ":");
     if (shutdownRunnable) app->CancelPerform(shutdownRunnable);
     shutdownRunnable = 0;
     shutdown_no_response_runnable();

@@ -4,6 +4,7 @@
 
 #include "client/ios/app/entitlements.h"
 #include "client/ios/app/ios_local_address.h"
+#include "client/ios/core/audio_session.h"
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
 #include "platform/app_bridge/ios_bridge.h"
@@ -28,6 +29,7 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
     hooks.startReachabilityTask = [this] { startReachabilityTask(); };
     hooks.stopReachabilityTask = [this] { stopReachabilityTask(); };
     hooks.reachabilityChanged = [this](IReachability* monitor) { reachabilityChanged(monitor); };
+    hooks.audioSessionWillDeactivate = [] { audioSessionWillDeactivate(); };
     hooks.updateInterfaceWithReachability = [this](IReachability* monitor) {
         updateInterfaceWithReachability(monitor, ios_local_ipv4_address());
     };
@@ -77,7 +79,7 @@ void PhoneIosDelegate::ApplicationPerform(const char* method, const char* arg)
     else if (!strcmp(method, "onRegistrationCheckConfirm_:")) onRegistrationCheckConfirm_();
     else if (!strcmp(method, "onSignallingConnected_:")) onSignallingConnected_();
     else if (!strcmp(method, "onSignallingDisconnected_:")) onSignallingDisconnected_();
-    else ios_printf("%s", method);
+    else if (!PerformPresentation(method)) ios_printf("%s", method);
 }
 
 void PhoneIosDelegate::IosAsyncSignalHandler(IosAsync* async)

@@ -7,6 +7,9 @@
 // "CPU/SHUTDOWN" for the core, answered by the core's reset notification or, 2.0 s later, by the
 // fallback, which stops the core thread and ends the application. Main thread only.
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "video/camera/active_camera.h"
 #include "platform/app_bridge/usb_devices.h"
 #include "platform/av_foundation/av_foundation.h"
+#include "platform/call_kit/call_kit.h"
 #include "platform/apple_events/apple_events.h"
 #include "platform/application/application.h"
 #include "platform/capture_access/capture_access.h"
@@ -38,7 +42,8 @@ class PhoneIosDelegate final : public UApplicationDelegate,
                          public UIosAsyncSignal,
                          public UUserNotificationCenterDelegate,
                          public UActiveCameraEvents,
-                         public AVCaptureDeviceObserver {
+                         public AVCaptureDeviceObserver,
+                         public UCxProviderDelegate {
 public:
     explicit PhoneIosDelegate(IApplication* app);
     // dealloc: the USB watch, the display-sleep assertion, the power registration, the
@@ -75,6 +80,74 @@ public:
     void formsStartWebcam(const char* id, const char* context, int width, int height, bool hdVideo) override;
     void formsStopWebcam(const char* id) override;
     void formsWebcamFullIntraRequest(const char* id) override;
+    void formsCxUse(bool use, const char* ringtone, bool supportsVideo, int maximumCallGroups,
+                    int maximumCallsPerCallGroup) override;
+    void formsCxReportNewIncomingCall(const char* callRef, const char* number, const char* name, const char* transfer,
+                                      const char* called, int flags) override;
+    void formsCxReportOutgoingCallConnecting(const char* callRef) override;
+    void formsCxReportOutgoingCallConnected(const char* callRef) override;
+    void formsCxReportCallUpdated(const char* callRef, const char* number, const char* name, const char* transfer,
+                                  const char* called, int flags) override;
+    void formsCxReportCallEnded(const char* callRef, int reason) override;
+    void formsCxRequestStartCall(const char* callRef, const char* number, const char* name, bool video) override;
+    void formsCxRequestEndCall(const char* callRef) override;
+    void formsCxRequestSetHeldCall(const char* callRef, bool held) override;
+    void formsCxRequestSetMutedCall(const char* callRef, bool muted) override;
+    void formsCxRequestSetGroupCall(const char* callRef, const char* with) override;
+    void formsCxRequestPlayDTMF(const char* callRef, const char* digits) override;
+
+    // UCxProviderDelegate: the user's actions on calls go to the core.
+    void performStartCallAction(ICxProvider* provider, const CxAction& action) override;
+    void performAnswerCallAction(ICxProvider* provider, const CxAction& action) override;
+    void performEndCallAction(ICxProvider* provider, const CxAction& action) override;
+    void performSetHeldCallAction(ICxProvider* provider, const CxAction& action) override;
+    void performSetMutedCallAction(ICxProvider* provider, const CxAction& action) override;
+    void performSetGroupCallAction(ICxProvider* provider, const CxAction& action) override;
+    void performPlayDTMFCallAction(ICxProvider* provider, const CxAction& action) override;
+    void didActivateAudioSession(ICxProvider* provider) override;
+    void didDeactivateAudioSession(ICxProvider* provider) override;
+
+    // The call provider's bookkeeping: at most two released calls older than 30 s stay listed.
+    void obsoleteCxCalls();
+    static int formsCxCallErrorMap(const CxError& error);
+    // The forms property of the registration: unclaimed incoming calls are checked with the core
+    // and, 2 s later, ended as answered elsewhere.
+    void UnclaimedIncomingCallCheck();
+    void clear_unclaimed_calls_runnable();
+    void setMicrophoneMute_();
+    void setMicrophoneUnmute_();
+    // Without an identifier: the first call not released.
+    void performAudioRouteChanged_(const std::optional<CxUuid>& callUuid, const std::string& route);
+    static CxHandle HandleOfNumber(const char* number);
+
+    // Call presentation and the audio route, as the call audio device reports them.
+    void onCallPresentationStart_();
+    void onCallPresentationEnd_();
+    void onHandsetStart_();
+    void onHandsetEnd_();
+    void onSpeakerphoneStart_();
+    void onSpeakerphoneEnd_();
+    void onHeadsetStart_();
+    void onHeadsetEnd_();
+    void onVideoStart_() { state.videoUp = true; }
+    void onVideoEnd_() { state.videoUp = false; }
+    void onCommunicationStart_() {}
+    void onCommunicationEnd_() {}
+    void audioFocusLoss_();
+    void audioFocusGain_();
+    // No call or message list is kept on this platform, nor is there a proximity sensor.
+    bool calls_to_display_();
+    bool messages_to_display_();
+    void updateProximitySensor_();
+    void checkNotifyCall() {}
+    void checkNotifyMessage() {}
+    void checkNotifyObsolete() {}
+
+    // Tone tags of the ringtone catalogues: the title (at most toneTitleSize - 1 bytes, a longer
+    // one is cut) and the sound file.
+    static constexpr size_t toneTitleSize = 256;
+    static const char* tone_title_from_ident(const char* ident, const char* tones, char* title_buffer);
+    static std::string tone_path_from_ident(const char* ident, bool notification_tone);
 
     // Webcams: every capture device of video as UI event 6 (front cameras first).
     void ReportWebcams(const char* context);
@@ -146,6 +219,9 @@ public:
     SystemPowerContext* systemPowerContext = nullptr;
     std::unique_ptr<IReachability> internetReachability;
     std::unique_ptr<CrashReports> crashReports;
+    // The system's call provider and its controller, while the core uses them.
+    std::unique_ptr<ICxProvider> cxProvider;
+    std::unique_ptr<ICxCallController> cxCallController;
     // The identifier of the user notification that launched the application, empty without one.
     std::string launchNotification;
     std::vector<std::string> remoteLocalNotifications, pendingLocalNotifications, presentedLocalNotifications;
@@ -185,10 +261,34 @@ private:
     void SetUpWebcams();
     void StopWebcams();
     std::shared_ptr<ActiveCamera> FindCamera(const char* uniqueID);
+    void Event(u32 index, std::initializer_list<IosArg> args);
+    // Call presentation: the hook cleared with the log text for the core; the lists to display.
+    void ClearHook(const char* text);
+    void DisplayCheck();
+    bool PerformPresentation(const std::string& method);
+    // Call provider.
+    CxProviderConfiguration ProviderConfiguration(const char* ringtone);
+    void CreateProvider(const CxProviderConfiguration& configuration);
+    static CxCallUpdate CallUpdate(const char* number, const char* name, int flags);
+    // By the core's reference (32 hexadecimal digits; anything else finds nothing), by the
+    // provider's identifier.
+    std::shared_ptr<CxCall> FindCxCallByRef(const char* callRef);
+    std::shared_ptr<CxCall> FindCxCallById(const CxUuid& uuid);
+    std::shared_ptr<CxCall> FirstUnknownCxCall();
+    static std::string CxRef(const CxCall& call);
+    static std::string ErrorText(const CxError& error);
+    void ReportCallEndedDelayed(const CxUuid& uuid, int reason);
+    void ScheduleClearUnclaimedCalls(unsigned ms);
+    // One action in a transaction; a failure is logged with what and, unless errorEvent is 0,
+    // sent to the core; done runs when the system accepted it.
+    void RequestTransaction(const CxAction& action, const char* what, const std::string& ref, u32 errorEvent,
+                            std::function<void()> done);
+    static std::vector<uint8_t> BundleResource(const char* name, const char* type);
 
     IApplication* app;
     uint64_t shutdownRunnable = 0;
     uint64_t traceFlush = 0;
     uint64_t reachabilityTimer = 0;
+    uint64_t clearUnclaimedRunnable = 0;
     bool coreStopped = false;
 };

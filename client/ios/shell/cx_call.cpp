@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-CxCall::CxCall(const ShellUuid& uuid, const ShellUuid& conf_id, const ShellText& number, bool claimed, bool incoming)
+CxCall::CxCall(const ShellUuid& uuid, const std::optional<ShellUuid>& conf_id, const ShellText& number, bool claimed,
+               bool incoming)
     : uuid(uuid), conf_id(conf_id), number(number), incoming(incoming), claimed(claimed),
       create_time(std::chrono::system_clock::now())
 {
@@ -23,6 +24,7 @@ uint8_t* CxCall::getUUIDBytes(uint8_t* bytes) const
 
 uint8_t* CxCall::getConfIdBytes(uint8_t* bytes) const
 {
-    memcpy(bytes, conf_id.data(), conf_id.size());
+    if (conf_id) memcpy(bytes, conf_id->data(), conf_id->size());
+    else memset(bytes, 0, sizeof(ShellUuid));
     return bytes;
 }

@@ -12,15 +12,17 @@ using ShellDate = std::chrono::system_clock::time_point;
 
 class CxCall {
 public:
-    CxCall(const ShellUuid& uuid, const ShellUuid& conf_id, const ShellText& number, bool claimed, bool incoming);
+    CxCall(const ShellUuid& uuid, const std::optional<ShellUuid>& conf_id, const ShellText& number, bool claimed,
+           bool incoming);
 
     // Marks the call released once; later calls keep the first release time.
     void released_now();
     uint8_t* getUUIDBytes(uint8_t* bytes) const;
+    // Zeros while the conference is unknown.
     uint8_t* getConfIdBytes(uint8_t* bytes) const;
 
     ShellUuid uuid;
-    ShellUuid conf_id;
+    std::optional<ShellUuid> conf_id;  // the core's call, unknown until it reports the call
     ShellText number;
     bool incoming = false;
     bool claimed = false;

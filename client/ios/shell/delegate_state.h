@@ -31,6 +31,11 @@ struct DelegateState {
 
     // Call presentation, audio route and call provider.
     bool callPresentation = false;
+    bool lockedPresentation = false;
+    bool microphoneMuted = false;
+    bool dtmfActive = false;
+    bool restrictedUse = false;
+    bool videoUp = false;
     bool hookstateOffhook = false;
     bool headsetEnabled = false;
     bool headsetSwitched = false;

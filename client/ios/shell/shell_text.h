@@ -4,3 +4,10 @@
 #include <string>
 
 using ShellText = std::optional<std::u16string>;
+
+// Null stays null.
+ShellText ShellTextFromUtf8(const char* utf8);
+// A null text is empty.
+std::string ShellTextUtf8(const ShellText& text);
+// printf into a string.
+std::string ShellFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,7 +1,10 @@
 #pragma once
 // The core's side of the UI-to-core ring for tests: the real table's signatures, with the trace,
 // command, phone-list and link events recorded as text ("<index>:<arguments>") instead of handled.
+// The notification, call-provider and offline events are recorded with their arguments separated
+// by "," (texts as they are, flags and integers in decimal).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ios/core/ios_tables.h"
@@ -19,6 +22,7 @@ public:
         table[29].handler = OnTwoInts;
         table[30].handler = OnOneInt;
         table[38].handler = OnLink;
+        Generic(std::integer_sequence<int, 2, 3, 4, 5, 18, 19, 20, 21, 22, 24, 25, 26, 33, 36, 37>());
         EventQueueInit(&core, table.data(), iosEventCount);
     }
 
@@ -55,6 +59,22 @@ private:
     }
     static void OnOneInt(EventQueue* q) { Read().push_back("30:" + std::to_string(EventQueueGetInt(q))); }
     static void OnLink(EventQueue* q) { Read().push_back("38:" + Text(EventQueueGetText(q))); }
+    template <int index> static void OnGeneric(EventQueue* q)
+    {
+        std::string line = std::to_string(index) + ":";
+        const char* signature = iosEventTable[index].signature;
+        for (const char* l = signature; *l; l++) {
+            if (l != signature) line += ",";
+            if (*l == 'A') line += Text(EventQueueGetText(q));
+            else if (*l == 'Z') line += EventQueueGetFlag(q) ? "1" : "0";
+            else line += std::to_string(EventQueueGetInt(q));
+        }
+        Read().push_back(line);
+    }
+    template <int... index> void Generic(std::integer_sequence<int, index...>)
+    {
+        ((table[index].handler = OnGeneric<index>), ...);
+    }
 
     std::vector<tag_ios_event_handler> table;
     EventQueue core;
