@@ -18,6 +18,9 @@ struct Centres {
     AuthorizationComplete waiting;
     std::vector<NotificationCategory> categories;
     std::vector<std::string> records;
+    std::string failNext;
+    std::vector<NotificationRequest> delivered;
+    std::vector<LegacyNotification> legacyDelivered;
 
     void Record(std::string text)
     {
@@ -36,6 +39,35 @@ Centres& State()
 void AnswerOnAnotherThread(AuthorizationComplete complete, bool granted, std::string error)
 {
     std::thread([&] { complete(granted, error); }).join();
+}
+
+std::string InfoText(const NotificationUserInfo& info)
+{
+    std::string t;
+    for (const auto& [key, value] : info) t += " " + key + "=" + value;
+    return t;
+}
+
+std::string RequestText(const NotificationRequest& r)
+{
+    const NotificationContent& c = r.content;
+    return r.identifier + " [" + c.categoryIdentifier + "] '" + c.title + "' '" + c.body + "' sound=" + c.sound +
+           " images=" + std::to_string(c.attachments.size()) + InfoText(c.userInfo);
+}
+
+std::string LegacyText(const LegacyNotification& n)
+{
+    return n.identifier + " '" + n.title + "' '" + n.informativeText + "' sound=" + n.soundName +
+           (n.hasActionButton ? " action='" + n.actionButtonTitle + "'" : std::string()) + " other='" +
+           n.otherButtonTitle + "' reply=" + (n.hasReplyButton ? "1" : "0") + " image=" + n.contentImageUrl +
+           InfoText(n.userInfo);
+}
+
+template <typename List, typename Id> void RemoveById(List& list, const Id& id)
+{
+    for (auto it = list.begin(); it != list.end();)
+        if (it->identifier == id) it = list.erase(it);
+        else ++it;
 }
 
 class CurrentCentre : public IUserNotificationCenter {
@@ -65,7 +97,39 @@ public:
     }
     void RemoveDeliveredNotifications(const std::vector<std::string>& identifiers) override
     {
-        for (const std::string& id : identifiers) State().Record("remove delivered " + id);
+        for (const std::string& id : identifiers) {
+            State().Record("remove delivered " + id);
+            std::lock_guard<std::mutex> g(State().lock);
+            RemoveById(State().delivered, id);
+        }
+    }
+    void AddNotificationRequest(const NotificationRequest& request,
+                                std::function<void(const std::string&)> complete) override
+    {
+        State().Record("add " + RequestText(request));
+        std::string error;
+        {
+            std::lock_guard<std::mutex> g(State().lock);
+            error.swap(State().failNext);
+            if (error.empty()) State().delivered.push_back(request);
+        }
+        if (complete) std::thread([&] { complete(error); }).join();
+    }
+    void RemoveAllPendingNotificationRequests() override { State().Record("remove all pending"); }
+    void RemoveAllDeliveredNotifications() override
+    {
+        State().Record("remove all delivered");
+        std::lock_guard<std::mutex> g(State().lock);
+        State().delivered.clear();
+    }
+    void GetDeliveredNotifications(std::function<void(const std::vector<NotificationRequest>&)> complete) override
+    {
+        std::vector<NotificationRequest> delivered;
+        {
+            std::lock_guard<std::mutex> g(State().lock);
+            delivered = State().delivered;
+        }
+        std::thread([&] { complete(delivered); }).join();
     }
 };
 
@@ -75,6 +139,25 @@ public:
     void RemoveDeliveredNotification(const std::string& identifier) override
     {
         State().Record("legacy remove " + identifier);
+        std::lock_guard<std::mutex> g(State().lock);
+        RemoveById(State().legacyDelivered, identifier);
+    }
+    void DeliverNotification(const LegacyNotification& notification) override
+    {
+        State().Record("legacy deliver " + LegacyText(notification));
+        std::lock_guard<std::mutex> g(State().lock);
+        State().legacyDelivered.push_back(notification);
+    }
+    void RemoveAllDeliveredNotifications() override
+    {
+        State().Record("legacy remove all");
+        std::lock_guard<std::mutex> g(State().lock);
+        State().legacyDelivered.clear();
+    }
+    std::vector<LegacyNotification> DeliveredNotifications() override
+    {
+        std::lock_guard<std::mutex> g(State().lock);
+        return State().legacyDelivered;
     }
 };
 
@@ -133,9 +216,18 @@ std::vector<std::string> PlatformNotificationsTakeRecords()
     return r;
 }
 
+void PlatformNotificationsFailNextRequest(const std::string& error)
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    State().failNext = error;
+}
+
 void PlatformNotificationsReset()
 {
     std::lock_guard<std::mutex> g(State().lock);
+    State().failNext.clear();
+    State().delivered.clear();
+    State().legacyDelivered.clear();
     State().legacyPresent = true;
     State().currentPresent = true;
     State().hold = false;

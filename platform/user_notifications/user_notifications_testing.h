@@ -15,7 +15,13 @@ bool PlatformNotificationsAnswerAuthorization(bool granted, const std::string& e
 // The categories last set on the current centre.
 std::vector<NotificationCategory> PlatformNotificationsCategories();
 // "delegate current", "delegate legacy", "authorize <options>", "remove pending <id>",
-// "remove delivered <id>", "legacy remove <id>", oldest first; Take also forgets them.
+// "remove delivered <id>", "legacy remove <id>", "add <request>", "legacy deliver <notification>",
+// "remove all pending", "remove all delivered", "legacy remove all", oldest first; Take also
+// forgets them. A request reads "<id> [<category>] '<title>' '<body>' sound=<s> images=<n>
+// <key>=<value>...", a legacy notification "<id> '<title>' '<text>' sound=<s> action='<title>'
+// other='<title>' reply=<0|1> image=<url> <key>=<value>..." (action only with the action button).
 std::vector<std::string> PlatformNotificationsTakeRecords();
+// The next added request fails with this error (once).
+void PlatformNotificationsFailNextRequest(const std::string& error);
 // Back to the state at process start.
 void PlatformNotificationsReset();

@@ -51,7 +51,7 @@ void PhoneIosDelegate::WithdrawRemoteLocalNotifications()
     IUserNotificationCenter* current = PlatformCurrentNotificationCenter();
     ILegacyUserNotificationCenter* legacy = current ? nullptr : PlatformLegacyNotificationCenter();
     while (!remoteLocalNotifications.empty()) {
-        const std::string& id = remoteLocalNotifications.front();
+        const std::string id = remoteLocalNotifications.front().identifier;
         if (current) {
             current->RemovePendingNotificationRequests({id});
             current->RemoveDeliveredNotifications({id});

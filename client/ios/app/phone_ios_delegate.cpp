@@ -30,6 +30,17 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
     hooks.stopReachabilityTask = [this] { stopReachabilityTask(); };
     hooks.reachabilityChanged = [this](IReachability* monitor) { reachabilityChanged(monitor); };
     hooks.audioSessionWillDeactivate = [] { audioSessionWillDeactivate(); };
+    hooks.badgeUpdate = [this] { badgeUpdate(); };
+    hooks.cancelAllLocalNotifications = [this] { cancelAllLocalNotifications(); };
+    hooks.didActivateNotification = [this](const std::string& identifier) {
+        ILegacyUserNotificationCenter* legacy = PlatformLegacyNotificationCenter();
+        if (!legacy) return;
+        for (const LegacyNotification& n : legacy->DeliveredNotifications())
+            if (n.identifier == identifier) {
+                didActivateNotification(n, legacyActivationContentsClicked, "");
+                return;
+            }
+    };
     hooks.updateInterfaceWithReachability = [this](IReachability* monitor) {
         updateInterfaceWithReachability(monitor, ios_local_ipv4_address());
     };

@@ -37,6 +37,14 @@
 struct IosPhone;
 class TranscodingSession;
 
+// A notification the delegate showed or withdraws: its identifier and user information, and
+// which centre has it.
+struct KeptNotification {
+    std::string identifier;
+    NotificationUserInfo userInfo;
+    bool legacy = false;
+};
+
 class PhoneIosDelegate final : public UApplicationDelegate,
                          public IOSFormsDelegate,
                          public UIosAsyncSignal,
@@ -149,6 +157,38 @@ public:
     static const char* tone_title_from_ident(const char* ident, const char* tones, char* title_buffer);
     static std::string tone_path_from_ident(const char* ident, bool notification_tone);
 
+    // Local notifications, badge and toasts.
+    void formsAddLocalNotification(const char* ref, int type, const char* title, const char* text,
+                                   const char* smallIcon, const char* largeIcon, const char* soundUrl,
+                                   const char* buttonTitle, const char* acceptTitle, const char* rejectTitle,
+                                   const char* link) override;
+    void formsRemoveLocalNotification(const char* ref) override;
+    void formsSetBadgeCount(const char* ref, int count, const char* text) override;
+    // Every kept notification whose "callRef" starts with ref, from the lists and the centres.
+    void removeLocalNotification(const std::string& ref);
+    // Everything the centres show or will show; the lists stay.
+    void cancelAllLocalNotifications();
+    void badgeUpdate();
+    // The picture at url saved into Documents/Downloads: its path, or nothing with the error.
+    std::optional<std::string> fileFromURL(const std::string& url, std::string* error);
+    void formsShowToast(const std::string& text);
+    void formsToastGone();
+    ShellText formsActiveToastText() const { return state.toastText; }
+    void showToast_(const std::string& text) { formsShowToast(text); }
+    // The answer to the address-book warning: told to the core once, then the UI start goes on.
+    void alertViewReturnCode(int returnCode);
+    // UUserNotificationCenterDelegate: the user's answers go to the core.
+    bool shouldPresentNotification(const LegacyNotification& notification) override;
+    unsigned willPresentNotification(const NotificationRequest& request) override;
+    void didReceiveNotificationResponse(const NotificationResponse& response, std::function<void()> complete) override;
+    void didActivateNotification(const LegacyNotification& notification, int activationType,
+                                 const std::string& replyText) override;
+    void didDismissAlert(const LegacyNotification& notification) override;
+    // A plain user information passes; a pushed one is deciphered with the password.
+    std::optional<NotificationUserInfo> decryptNotificationPayload(const NotificationUserInfo& userInfo,
+                                                                  const std::optional<std::string>& pushPassword);
+    std::optional<std::string> push_password();
+
     // Webcams: every capture device of video as UI event 6 (front cameras first).
     void ReportWebcams(const char* context);
     bool cameraFacingFront(const char* uniqueID);
@@ -224,7 +264,7 @@ public:
     std::unique_ptr<ICxCallController> cxCallController;
     // The identifier of the user notification that launched the application, empty without one.
     std::string launchNotification;
-    std::vector<std::string> remoteLocalNotifications, pendingLocalNotifications, presentedLocalNotifications;
+    std::vector<KeptNotification> remoteLocalNotifications, pendingLocalNotifications, presentedLocalNotifications;
     int dialer_claim = 0;
 
 private:
@@ -262,6 +302,10 @@ private:
     void StopWebcams();
     std::shared_ptr<ActiveCamera> FindCamera(const char* uniqueID);
     void Event(u32 index, std::initializer_list<IosArg> args);
+    // The user information of a notification the user answered, deciphered when pushed.
+    std::optional<NotificationUserInfo> AnsweredUserInfo(const NotificationUserInfo& userInfo);
+    void AnswerCall(const NotificationUserInfo& info, const char* logFormat, const std::string& action, u32 event,
+                    const std::string* reply);
     // Call presentation: the hook cleared with the log text for the core; the lists to display.
     void ClearHook(const char* text);
     void DisplayCheck();
@@ -290,5 +334,6 @@ private:
     uint64_t traceFlush = 0;
     uint64_t reachabilityTimer = 0;
     uint64_t clearUnclaimedRunnable = 0;
+    uint64_t toastGone = 0;
     bool coreStopped = false;
 };

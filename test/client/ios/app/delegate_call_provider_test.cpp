@@ -15,6 +15,7 @@
 #include "platform/main_queue/main_queue.h"
 #include "platform/tone_playback/tone_playback.h"
 #include "test/client/ios/app/core_reader.h"
+#include "test/client/ios/app/run_for.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ CxAction Action(CxActionKind kind, const char* ref)
     a.callUUID = *UUIDWithString(ref);
     return a;
 }
-
-struct IdleDelegate : UApplicationDelegate {};
 
 class DelegateCallProvider : public ::testing::Test {
 protected:
@@ -62,15 +61,6 @@ protected:
         PlatformCxPerform(action);
         PlatformMainQueueDrain();
     }
-    // Runs the main run loop for ms, so that delayed calls run.
-    void RunFor(unsigned ms)
-    {
-        IApplication* app = PlatformApp();
-        app->SetDelegate(&idle);
-        app->PerformAfterDelay(ms, [app] { app->Exit(0); });
-        app->Run();
-        PlatformMainQueueDrain();
-    }
     Lines LogLines(const char* prefix)
     {
         Lines lines;
@@ -80,7 +70,6 @@ protected:
     }
 
     std::filesystem::path running;
-    IdleDelegate idle;
     uint64_t logFrom = 0;
     int deactivations = 0;
     PhoneIosDelegate delegate{PlatformApp()};
@@ -278,7 +267,7 @@ TEST_F(DelegateCallProvider, AnEndIsReportedNoEarlierThanTwoSecondsAfterTheCallB
     EXPECT_EQ(PlatformCxTakeRecords(), Lines{std::string("ended ") + ref2 + " 2"}) << "the older call ends at once";
     EXPECT_EQ(core.Take(), Lines{std::string("0:cxReportCallEnded ") + ref2 + " RemoteEnded"});
     auto start = std::chrono::steady_clock::now();
-    RunFor(2300);
+    RunMainLoopFor(2300);
     EXPECT_EQ(PlatformCxTakeRecords(), Lines{std::string("ended ") + ref1 + " 3"});
     EXPECT_EQ(core.Take(), Lines{std::string("0:cxReportCallEnded delayed ") + ref1 + " Unanswered"});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
@@ -293,7 +282,7 @@ TEST_F(DelegateCallProvider, UnclaimedCallsAreCheckedWithTheCoreThenEnded)
     delegate.UnclaimedIncomingCallCheck();
     delegate.UnclaimedIncomingCallCheck();
     EXPECT_EQ(core.Take(), Lines{std::string("37:") + ref1}) << "checked once";
-    RunFor(2300);
+    RunMainLoopFor(2300);
     EXPECT_EQ(PlatformCxTakeRecords(), Lines{std::string("ended ") + ref2 + " 4"});
     EXPECT_TRUE(delegate.state.cxCalls[0]->released);
     EXPECT_EQ(deactivations, 1);

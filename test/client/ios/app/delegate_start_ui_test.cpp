@@ -150,7 +150,7 @@ TEST_F(DelegateStartUi, TheCentresThatExistServeTheStartAndTheActivation)
         EXPECT_EQ(remoteRegistrations, c.remoteAtOnce);
         EXPECT_EQ(PlatformNotificationsCategories().size(), c.current ? 5u : 0u);
 
-        delegate.remoteLocalNotifications = {"a", "b"};
+        delegate.remoteLocalNotifications = {{"a"}, {"b"}};
         delegate.ApplicationDidBecomeActive();
         EXPECT_EQ(PlatformNotificationsTakeRecords(), c.atActivation);
         EXPECT_TRUE(delegate.remoteLocalNotifications.empty());
@@ -166,7 +166,7 @@ TEST_F(DelegateStartUi, ActivationBeforeTheStartKeepsTheNotificationsAndAfterABa
     delegate.hooks.stopReachabilityTask = [&] { reachabilityStops++; };
     delegate.hooks.startPolling = [&] { polls++; };
     delegate.try_start_ui();
-    delegate.remoteLocalNotifications = {"kept"};
+    delegate.remoteLocalNotifications = {{"kept"}};
     delegate.ApplicationDidBecomeActive();
     EXPECT_TRUE(delegate.state.didBecomeActive);
     EXPECT_EQ(delegate.remoteLocalNotifications.size(), 1u) << "nothing happens before the start";
