@@ -31,6 +31,11 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
     hooks.reachabilityChanged = [this](IReachability* monitor) { reachabilityChanged(monitor); };
     hooks.audioSessionWillDeactivate = [] { audioSessionWillDeactivate(); };
     hooks.badgeUpdate = [this] { badgeUpdate(); };
+    hooks.updateNoMediaCall = [this] { updateNoMediaCall(); };
+    hooks.handleGetURLEvent = [this](const std::string& url) {
+        ios_printf("handleGetURLEvent: %s", url.c_str());
+        openURL(url, "");
+    };
     hooks.cancelAllLocalNotifications = [this] { cancelAllLocalNotifications(); };
     hooks.didActivateNotification = [this](const std::string& identifier) {
         ILegacyUserNotificationCenter* legacy = PlatformLegacyNotificationCenter();
@@ -90,6 +95,7 @@ void PhoneIosDelegate::ApplicationPerform(const char* method, const char* arg)
     else if (!strcmp(method, "onRegistrationCheckConfirm_:")) onRegistrationCheckConfirm_();
     else if (!strcmp(method, "onSignallingConnected_:")) onSignallingConnected_();
     else if (!strcmp(method, "onSignallingDisconnected_:")) onSignallingDisconnected_();
+    else if (!strcmp(method, "dialNumber_:")) dialNumber_(arg ? arg : "");
     else if (!PerformPresentation(method)) ios_printf("%s", method);
 }
 

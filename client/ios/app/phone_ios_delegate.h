@@ -30,6 +30,7 @@
 #include "platform/apple_events/apple_events.h"
 #include "platform/application/application.h"
 #include "platform/capture_access/capture_access.h"
+#include "platform/intents/intents.h"
 #include "platform/reachability/reachability.h"
 #include "platform/serial_queue/serial_queue.h"
 #include "platform/user_notifications/user_notifications.h"
@@ -156,6 +157,24 @@ public:
     static constexpr size_t toneTitleSize = 256;
     static const char* tone_title_from_ident(const char* ident, const char* tones, char* title_buffer);
     static std::string tone_path_from_ident(const char* ident, bool notification_tone);
+
+    // Dialling: the telephone system or the mobile network, by the dial location and the
+    // mobile-network properties.
+    void registrationState(int stateValue);
+    bool no_media_call_mode_();
+    void updateNoMediaCall();
+    void dialContact_(const std::string& number);
+    void transferToContact_(const std::string& number);
+    void dialNumber_(const char* number);
+    void dialGSM(const std::string& number, const std::string& pbxNumber);
+    void dialDirectGSM(const std::string& number);
+    void dialGSMTimeout();
+    // Links and call intents. The URL is absent when the system gave none.
+    bool shouldOpenURL(const std::optional<std::string>& url, const std::string& sourceApplication);
+    bool openURL(const std::optional<std::string>& url, const std::string& sourceApplication);
+    static bool handlerForIntent(const std::string& intentClassName);
+    bool continueUserActivity(const UserActivity& activity);
+    static std::string stripNonASCII(const std::string& text);
 
     // Local notifications, badge and toasts.
     void formsAddLocalNotification(const char* ref, int type, const char* title, const char* text,
@@ -302,6 +321,10 @@ private:
     void StopWebcams();
     std::shared_ptr<ActiveCamera> FindCamera(const char* uniqueID);
     void Event(u32 index, std::initializer_list<IosArg> args);
+    // Dialling and links.
+    void SendMobility(const char* element, const std::string* pbxNumber, const bool* on);
+    NetworkStatus InternetStatus();
+    void OpenCommands(const std::string& commands);
     // The user information of a notification the user answered, deciphered when pushed.
     std::optional<NotificationUserInfo> AnsweredUserInfo(const NotificationUserInfo& userInfo);
     void AnswerCall(const NotificationUserInfo& info, const char* logFormat, const std::string& action, u32 event,
@@ -335,5 +358,6 @@ private:
     uint64_t reachabilityTimer = 0;
     uint64_t clearUnclaimedRunnable = 0;
     uint64_t toastGone = 0;
+    uint64_t dialGsmTimeout = 0;
     bool coreStopped = false;
 };

@@ -9,6 +9,7 @@
 
 #include "client/ios/shell/badge_count.h"
 #include "client/ios/shell/cx_call.h"
+#include "client/ios/shell/dial_location.h"
 #include "client/ios/shell/shell_text.h"
 
 struct DelegateState {
@@ -52,9 +53,7 @@ struct DelegateState {
     int32_t gsm_call_method = 0;
     ShellText mobility_device_id, mobility_phone_number;
     ShellText dial_location;
-    ShellText dial_location_country_code, dial_location_area_code, dial_location_national_prefix,
-        dial_location_international_prefix, dial_location_subscriber_numbers;
-    int32_t dial_location_internal_length = 0;
+    DialLocation dial_location_parts;
     bool transferToNormalizedNumber = false;
 
     // Notifications and badge.

@@ -13,7 +13,7 @@ TEST(DialNumbers, NamesNumbersAndEmergencies)
     };
     const Case cases[] = {
         {"", false, "", false},
-        {"+49 (30) 123-45/6", false, "+49301234556", false},
+        {"+49 (30) 123-45/6", false, "+4930123456", false},
         {"*31#,200", false, "*31#,200", false},
         {"Alice", true, "", false},
         {"sip:bob@example.org", true, "", false},
