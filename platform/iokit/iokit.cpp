@@ -144,6 +144,14 @@ IOReturn IOPMAssertionRelease(IOPMAssertionID assertionID)
     return State().assertions.erase(assertionID) ? kIOReturnSuccess : KERN_INVALID_ARGUMENT;
 }
 
+IOReturn IOPMAssertionCreateWithName(const char* assertionType, uint32_t level, const char* name,
+                                     IOPMAssertionID* assertionID)
+{
+    if (!assertionType || !name || !assertionID) return KERN_INVALID_ARGUMENT;
+    *assertionID = IOKitTestingCreateAssertion();
+    return kIOReturnSuccess;
+}
+
 io_service_t IOKitTestingAddService()
 {
     std::lock_guard<std::mutex> g(State().lock);

@@ -47,3 +47,8 @@ io_connect_t IORegisterForSystemPower(void* refcon, IONotificationPortRef* thePo
 IOReturn IODeregisterForSystemPower(io_object_t* notifier);
 kern_return_t IOServiceClose(io_connect_t connect);
 IOReturn IOPMAssertionRelease(IOPMAssertionID assertionID);
+constexpr const char* kIOPMAssertionTypeNoDisplaySleep = "NoDisplaySleepAssertion";
+constexpr uint32_t kIOPMAssertionLevelOn = 255;
+// A power assertion of the type at the level, named for the user; its id comes back in assertionID.
+IOReturn IOPMAssertionCreateWithName(const char* assertionType, uint32_t level, const char* name,
+                                     IOPMAssertionID* assertionID);

@@ -27,3 +27,9 @@ bool LauncherLaunchApplication(const std::string& path, std::string* error);
 bool LauncherAnnounceRunning(const char* bundleId);
 // Removes the entry of bundleId when it is this process's own.
 void LauncherWithdrawRunning(const char* bundleId);
+
+// The login item of the helper application with this bundle identifier: started at the user's
+// login while enabled. False when the system refuses the change (here: an empty identifier).
+bool LauncherSetLoginItemEnabled(const char* helperBundleId, bool enabled);
+// Test control: whether the login item of the helper is enabled.
+bool LauncherLoginItemEnabled(const char* helperBundleId);

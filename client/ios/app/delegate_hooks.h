@@ -1,7 +1,7 @@
 #pragma once
 // Steps of the life cycle that other parts of the shell carry out: crash reports, push
 // registration, the reachability task, USB detection and system power, webcams and headset
-// polling, local notifications and link opening. Each hook is empty until its owner sets it; an
+// polling, local notifications, link opening and the logs. Each hook is empty until its owner sets it; an
 // empty hook is skipped (a value hook answers 0).
 #include <functional>
 #include <string>
@@ -35,6 +35,10 @@ struct DelegateHooks {
     // Local notifications.
     std::function<void()> badgeUpdate;
     std::function<void()> cancelAllLocalNotifications;
+    // Logs: saved into Documents (or not), mailed, cleared.
+    std::function<void(bool on)> save_log;
+    std::function<void()> email_logs;
+    std::function<void()> clearLogs;
     // The URL of an internet get-URL event.
     std::function<void(const std::string& url)> handleGetURLEvent;
 };

@@ -70,6 +70,7 @@ void PhoneIosDelegate::init_system()
     forms->formsDelegate = this;
     forms->pushDevelopment = EntitlementsPushDevelopment();
     dialer_claim = 3;
+    ClearProcessFlags();
     state = DelegateState{};
     remoteLocalNotifications.clear();
     pendingLocalNotifications.clear();
@@ -117,14 +118,6 @@ IosAsyncMethod PhoneIosDelegate::IosAsyncResolve(const char* selector)
 void PhoneIosDelegate::formsSetLanguage()
 {
     ios_printf("formsSetLanguage");
-}
-
-void PhoneIosDelegate::formsSetFormsProperty(const char* key, const char* value)
-{
-    if (!key) return;
-    // Values may be personal: only the key is logged.
-    ios_printf("formsSetFormsProperty %s", key);
-    if (!strcmp(key, "CPU/SHUTDOWN") && value && *value && strcmp(value, "0")) forms_event_shutdown(0);
 }
 
 bool PhoneIosDelegate::applicationShouldTerminateAfterLastWindowClosed()

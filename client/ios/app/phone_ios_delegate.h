@@ -176,6 +176,18 @@ public:
     bool continueUserActivity(const UserActivity& activity);
     static std::string stripNonASCII(const std::string& text);
 
+    // Settings the core asks for.
+    void formsSetAutostart(bool on) override;
+    void formsSetOffline(int offlineAfterMs) override;
+    void offlineTimerTimeout();
+    // The user's idle time in units of 2^30 ns (about 1.07 s); -1 when unknown.
+    static int64_t SystemIdleTime();
+    void forms_event_call_error_(const char* callRef, int error);
+    // The process-wide flags of the properties "CPU/LOG-BROWSER" and "FORMS/RING-IN-HEADSET".
+    static bool LogBrowser();
+    static bool RingInHeadset();
+    static void ClearProcessFlags();
+
     // Local notifications, badge and toasts.
     void formsAddLocalNotification(const char* ref, int type, const char* title, const char* text,
                                    const char* smallIcon, const char* largeIcon, const char* soundUrl,
@@ -285,6 +297,8 @@ public:
     std::string launchNotification;
     std::vector<KeptNotification> remoteLocalNotifications, pendingLocalNotifications, presentedLocalNotifications;
     int dialer_claim = 0;
+    bool docking_switches_hook = false;
+    std::string add_contact_name, add_contact_h323, add_contact_e164;
 
 private:
     ShellLifeToken life;
@@ -325,6 +339,9 @@ private:
     void SendMobility(const char* element, const std::string* pbxNumber, const bool* on);
     NetworkStatus InternetStatus();
     void OpenCommands(const std::string& commands);
+    // Display sleep is held while more requests to hold it than to let it go arrived.
+    void DisablePowerSaving(bool on, const char* value);
+    void ScheduleOfflineCheck(unsigned ms);
     // The user information of a notification the user answered, deciphered when pushed.
     std::optional<NotificationUserInfo> AnsweredUserInfo(const NotificationUserInfo& userInfo);
     void AnswerCall(const NotificationUserInfo& info, const char* logFormat, const std::string& action, u32 event,
@@ -359,5 +376,6 @@ private:
     uint64_t clearUnclaimedRunnable = 0;
     uint64_t toastGone = 0;
     uint64_t dialGsmTimeout = 0;
+    uint64_t offlineTimer = 0;
     bool coreStopped = false;
 };
