@@ -19,6 +19,7 @@ struct Centres {
     std::vector<NotificationCategory> categories;
     std::vector<std::string> records;
     std::string failNext;
+    unsigned remoteTypes = 0;
     std::vector<NotificationRequest> delivered;
     std::vector<LegacyNotification> legacyDelivered;
 
@@ -216,6 +217,19 @@ std::vector<std::string> PlatformNotificationsTakeRecords()
     return r;
 }
 
+void PlatformRegisterForRemoteNotifications(unsigned types)
+{
+    State().Record("register remote " + std::to_string(types));
+    std::lock_guard<std::mutex> g(State().lock);
+    State().remoteTypes = types;
+}
+
+unsigned PlatformEnabledRemoteNotificationTypes()
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().remoteTypes;
+}
+
 void PlatformNotificationsFailNextRequest(const std::string& error)
 {
     std::lock_guard<std::mutex> g(State().lock);
@@ -226,6 +240,7 @@ void PlatformNotificationsReset()
 {
     std::lock_guard<std::mutex> g(State().lock);
     State().failNext.clear();
+    State().remoteTypes = 0;
     State().delivered.clear();
     State().legacyDelivered.clear();
     State().legacyPresent = true;

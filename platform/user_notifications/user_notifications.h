@@ -150,3 +150,9 @@ protected:
 
 IUserNotificationCenter* PlatformCurrentNotificationCenter();
 ILegacyUserNotificationCenter* PlatformLegacyNotificationCenter();
+
+// Registers the application for remote notifications of the types (badge, sound, alert as the
+// authorisation options number them); the system answers with a device token.
+void PlatformRegisterForRemoteNotifications(unsigned types);
+// The types the user allows for remote notifications (0 before a registration).
+unsigned PlatformEnabledRemoteNotificationTypes();

@@ -1,21 +1,12 @@
 // The call provider's actions (the user answered, ended, held, muted a call) reported to the
 // core, the core's requests to the call controller, and the audio route of a call.
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/app/ui_events.h"
 #include "client/ios/core/audio_session.h"
 #include "client/ios/shell/cx_uuid.h"
 #include "platform/app_bridge/ios_bridge.h"
 
 namespace {
-
-constexpr u32 eventCommand = 1;
-constexpr u32 eventCxStartCall = 18;
-constexpr u32 eventCxAnswerCall = 19;
-constexpr u32 eventCxEndCall = 20;
-constexpr u32 eventCxSetHeld = 21;
-constexpr u32 eventCxSetMuted = 22;
-constexpr u32 eventCxPlayDtmf = 24;
-constexpr u32 eventCallError = 25;
-constexpr u32 eventCxAudioRoute = 36;
 
 const char* Text(const char* t)
 {

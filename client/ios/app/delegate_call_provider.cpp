@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/app/ui_events.h"
 #include "client/ios/shell/cx_uuid.h"
 #include "client/ios/shell/dial_numbers.h"
 #include "platform/app_bridge/ios_bridge.h"
 
 namespace {
-
-constexpr u32 eventCxAnswerCall = 19;
-constexpr u32 eventCxEndCall = 20;
-constexpr u32 eventCxUnavailable = 26;
-constexpr u32 eventCxCheckIncomingCall = 37;
 
 // An end is never reported earlier than this after the call's creation.
 constexpr double minimumCallSeconds = 2.0;

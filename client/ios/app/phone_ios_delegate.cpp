@@ -31,6 +31,8 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
     hooks.reachabilityChanged = [this](IReachability* monitor) { reachabilityChanged(monitor); };
     hooks.audioSessionWillDeactivate = [] { audioSessionWillDeactivate(); };
     hooks.badgeUpdate = [this] { badgeUpdate(); };
+    hooks.push_autostart = [this] { return push_autostart() ? 1 : 0; };
+    hooks.registerForRemoteNotification = [this] { registerForRemoteNotification(); };
     hooks.updateNoMediaCall = [this] { updateNoMediaCall(); };
     hooks.handleGetURLEvent = [this](const std::string& url) {
         ios_printf("handleGetURLEvent: %s", url.c_str());

@@ -22,6 +22,7 @@
 #include "client/ios/ios_async/async_queue.h"
 #include "client/ios/ios_async/event_queue.h"
 #include "client/ios/shell/delegate_state.h"
+#include "client/ios/shell/json_io.h"
 #include "client/ios/shell/shell_callable.h"
 #include "video/camera/active_camera.h"
 #include "platform/app_bridge/usb_devices.h"
@@ -216,9 +217,21 @@ public:
                                  const std::string& replyText) override;
     void didDismissAlert(const LegacyNotification& notification) override;
     // A plain user information passes; a pushed one is deciphered with the password.
-    std::optional<NotificationUserInfo> decryptNotificationPayload(const NotificationUserInfo& userInfo,
-                                                                  const std::optional<std::string>& pushPassword);
+    static std::optional<NotificationUserInfo> decryptNotificationPayload(
+        const NotificationUserInfo& userInfo, const std::optional<std::string>& pushPassword);
+
+    // Push payloads (the payload text under "payloadData") and the configuration file.
+    void registerForRemoteNotification();
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token);
+    void didFailToRegisterForRemoteNotificationsWithError(const std::string& error);
+    void didReceiveRemoteNotification(const NotificationUserInfo& userInfo);
+    // False once a badge, notification or withdrawal was handled; true otherwise.
+    bool onMessageReceived(const NotificationUserInfo& userInfo, std::function<void()> completion);
+    bool push_autostart();
     std::optional<std::string> push_password();
+    std::optional<std::string> selected_ringtone();
+    bool address_book_inaccessible_warned();
+    std::vector<uint8_t> apnToken;
 
     // Webcams: every capture device of video as UI event 6 (front cameras first).
     void ReportWebcams(const char* context);
@@ -339,6 +352,10 @@ private:
     void SendMobility(const char* element, const std::string* pbxNumber, const bool* on);
     NetworkStatus InternetStatus();
     void OpenCommands(const std::string& commands);
+    // Push payloads.
+    void PushNotification(bool obsolete, const JsonIo& inner);
+    void WithdrawPushed(const std::string& ref);
+    bool AnnounceCall(const JsonIo* inner, std::function<void()> completion);
     // Display sleep is held while more requests to hold it than to let it go arrived.
     void DisablePowerSaving(bool on, const char* value);
     void ScheduleOfflineCheck(unsigned ms);
