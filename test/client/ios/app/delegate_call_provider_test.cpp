@@ -219,25 +219,26 @@ TEST_F(DelegateCallProvider, FailedRequestsAreLoggedAndReported)
 
     struct Case {
         std::function<void()> request;
-        CxError error;
+        const char* domain;
+        int code;
         Lines events;
     };
     const Case cases[] = {
-        {[&] { delegate.formsCxRequestSetHeldCall(ref1, true); }, {"", 2},
+        {[&] { delegate.formsCxRequestSetHeldCall(ref1, true); }, "", 2,
          {"0:cxRequestSetHeldCall failed Error Domain= Code=2", std::string("25:") + ref1 + ",3"}},
-        {[&] { delegate.formsCxRequestSetMutedCall(ref1, true); }, {"", 1},
+        {[&] { delegate.formsCxRequestSetMutedCall(ref1, true); }, "", 1,
          {"0:cxRequestSetMutedCall failed Error Domain= Code=1"}},
-        {[&] { delegate.formsCxRequestPlayDTMF(ref1, "5"); }, {"other", 3},
+        {[&] { delegate.formsCxRequestPlayDTMF(ref1, "5"); }, "other", 3,
          {"0:cxRequestPlayDTMFCall failed Error Domain=other Code=3", std::string("25:") + ref1 + ",1"}},
-        {[&] { delegate.formsCxRequestStartCall(ref2, "300", "", false); }, {"", 5},
+        {[&] { delegate.formsCxRequestStartCall(ref2, "300", "", false); }, "", 5,
          {"0:cxRequestStartCall failed Error Domain= Code=5"}},
-        {[&] { delegate.formsCxRequestStartCall(ref2, "300", "", false); }, {"", 4},
+        {[&] { delegate.formsCxRequestStartCall(ref2, "300", "", false); }, "", 4,
          {"0:cxRequestStartCall failed Error Domain= Code=4", std::string("20:") + ref2 + ",5"}},
-        {[&] { delegate.formsCxRequestEndCall(ref1); }, {"", 3},
+        {[&] { delegate.formsCxRequestEndCall(ref1); }, "", 3,
          {"0:cxRequestEndCall failed Error Domain= Code=3", std::string("25:") + ref1 + ",4"}},
     };
     for (const Case& c : cases) {
-        PlatformCxFailNextTransaction(c.error);
+        PlatformCxFailNextTransaction({c.domain, c.code});
         c.request();
         PlatformMainQueueDrain();
         EXPECT_EQ(core.Take(), c.events) << "case " << &c - cases;
