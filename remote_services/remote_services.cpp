@@ -18,6 +18,8 @@ RemoteServices::RemoteServices(RemoteServicesService* service, AppStartArgs* arg
     video = executors->CreateUVideoIo(this, this);
     ringer = executors->CreateURingerIo(this, this);
     audioProxy = executors->CreateIAudioIo(service->iomux, this, this);
+    videoProxy = executors->CreateIVideoIo(service->iomux, this, this);
+    if (videoProxy) videoProxy->Initialize(this, nullptr, nullptr);
     ringerProxy = executors->CreateIRingerIo(service->iomux, this);
     if (ringerProxy) ringerProxy->Initialize(this, nullptr, nullptr);
 }
@@ -29,6 +31,7 @@ RemoteServices::~RemoteServices()
     delete video;
     delete ringer;
     delete audioProxy;
+    delete videoProxy;
     delete ringerProxy;
     while (calls.first) delete calls.first;
     while (users.first) delete users.first;
@@ -68,6 +71,7 @@ void RemoteServices::Stop()
     // Each ends with its completion (RemoteServerClosed, Close...Complete).
     if (remoteServer) remoteServer->Close();
     if (audioProxy) audioProxy->Close(this);
+    if (videoProxy) videoProxy->Close();
     if (ringerProxy) ringerProxy->Close(this);
     TryStop();
 }
@@ -76,11 +80,11 @@ void RemoteServices::TryStop()
 {
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::TryStop closing=%d remoteServer=%p sockets=%p localDll=%p,%d audio=%p "
-                      "ringer=%p mediaServer=%d mediaClient=%d citrix=%d",
+                      "video=%p ringer=%p mediaServer=%d mediaClient=%d citrix=%d",
                       (void*)this, closing, (void*)remoteServer, (void*)localSocket, (void*)localDllConn,
-                      refused.first != nullptr, (void*)audioProxy, (void*)ringerProxy, media.first != nullptr,
+                      refused.first != nullptr, (void*)audioProxy, (void*)videoProxy, (void*)ringerProxy, media.first != nullptr,
                       mediaProxies.first != nullptr, citrix);
-    if (!closing || remoteServer || localSocket || localDllConn || refused.first || audioProxy || ringerProxy ||
+    if (!closing || remoteServer || localSocket || localDllConn || refused.first || audioProxy || videoProxy || ringerProxy ||
         media.first || mediaProxies.first)
         return;
     remoteService->AppStopped(this);
@@ -105,6 +109,13 @@ void RemoteServices::CloseAudioIoComplete()
 {
     delete audioProxy;
     audioProxy = nullptr;
+    if (closing) TryStop();
+}
+
+void RemoteServices::CloseVideoIoComplete()
+{
+    delete videoProxy;
+    videoProxy = nullptr;
     if (closing) TryStop();
 }
 

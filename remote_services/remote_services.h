@@ -78,6 +78,7 @@ class RemoteServices : public AppInstance,
                        public IMediaProvider,
                        public ISignalingRemote,
                        public UAudioIo,
+                       public UVideoIo,
                        public URingerIo,
                        public URemoteServicesMedia,
                        public URemoteServer,
@@ -101,6 +102,7 @@ public:
     // The proxies of the in-session role; null where the executor factory makes none.
     IAudioIo* GetAudioIo() const { return audioProxy; }
     IRingerIo* GetRingerIo() const { return ringerProxy; }
+    IVideoIo* GetVideoIo() const { return videoProxy; }
     IMediaProvider* GetMediaProvider() { return this; }
     ISignalingRemote* GetSignalingRemote() { return this; }
 
@@ -109,8 +111,9 @@ public:
     // ISignalingRemote
     void CreateCall(const void* user) override;
     void DeleteCall(const void* user) override;
-    // UAudioIo, URingerIo: a proxy has closed.
+    // UAudioIo, UVideoIo, URingerIo: a proxy has closed.
     void CloseAudioIoComplete() override;
+    void CloseVideoIoComplete() override;
     void CloseRingerIoComplete() override;
     // URemoteServicesMedia, proxy side.
     int GetCallId(const void* user) override;
@@ -220,5 +223,6 @@ private:
     int callCounter;
     vstd::list<RemoteServicesSignalingCallHelper> calls;
     IRemoteServicesIAudioIo* audioProxy;
+    IRemoteServicesIVideoIo* videoProxy;
     IRemoteServicesIRingerIo* ringerProxy;
 };

@@ -2,17 +2,19 @@
 
 #include "remote_services/remote_services_iaudioio.h"
 #include "remote_services/remote_services_iringerio.h"
+#include "remote_services/remote_services_ivideoio.h"
 #include "remote_services/remote_services_uaudioio.h"
 #include "remote_services/remote_services_uringerio.h"
+#include "remote_services/remote_services_uvideoio.h"
 
 IRemoteServicesConnection* RemoteServicesExecutors::CreateUAudioIo(URemoteServicesMedia* owner, IInstanceLog* log)
 {
     return audioIo ? new RemoteServicesUAudioIo(audioIo, owner, log) : nullptr;
 }
 
-IRemoteServicesConnection* RemoteServicesExecutors::CreateUVideoIo(URemoteServicesMedia*, IInstanceLog*)
+IRemoteServicesConnection* RemoteServicesExecutors::CreateUVideoIo(URemoteServicesMedia* owner, IInstanceLog* log)
 {
-    return nullptr;
+    return videoIo ? new RemoteServicesUVideoIo(videoIo, owner, log) : nullptr;
 }
 
 IRemoteServicesConnection* RemoteServicesExecutors::CreateURingerIo(URemoteServicesMedia*, IInstanceLog* log)
@@ -37,4 +39,10 @@ IRemoteServicesIAudioIo* RemoteServicesExecutors::CreateIAudioIo(IoMux* iomux, U
 IRemoteServicesIRingerIo* RemoteServicesExecutors::CreateIRingerIo(IoMux* iomux, IInstanceLog* log)
 {
     return ringerIo ? new RemoteServicesIRingerIo(iomux, ringerIo, log) : nullptr;
+}
+
+IRemoteServicesIVideoIo* RemoteServicesExecutors::CreateIVideoIo(IoMux* iomux, URemoteServicesMedia* owner,
+                                                                 IInstanceLog* log)
+{
+    return videoIo ? new RemoteServicesIVideoIo(iomux, videoIo, owner, log) : nullptr;
 }

@@ -1,18 +1,19 @@
 #pragma once
-// The executors of the application: over its media provider and socket providers, its IAudioIo
-// and its IRingerIo; and the device proxies of the in-session role, which mirror into the same
-// two services. A service the application lacks (null) gets no executor and no proxy; there is
-// no video executor yet.
+// The executors of the application: over its media provider and socket providers, its IAudioIo,
+// IRingerIo and IVideoIo; and the device proxies of the in-session role, which mirror into the
+// same services. A service the application lacks (null) gets no executor and no proxy.
 #include "remote_services/remote_services_if.h"
 #include "remote_services/remote_services_umedia.h"
 
 class IAudioIo;
 class IRingerIo;
+class IVideoIo;
 
 class RemoteServicesExecutors : public IRemoteServicesExecutors {
 public:
-    RemoteServicesExecutors(const RemoteMediaResources& media, IAudioIo* audioIo, IRingerIo* ringerIo)
-        : media(media), audioIo(audioIo), ringerIo(ringerIo)
+    RemoteServicesExecutors(const RemoteMediaResources& media, IAudioIo* audioIo, IRingerIo* ringerIo,
+                            IVideoIo* videoIo = nullptr)
+        : media(media), audioIo(audioIo), ringerIo(ringerIo), videoIo(videoIo)
     {
     }
 
@@ -24,9 +25,11 @@ public:
     // The proxies mirror into the same services.
     IRemoteServicesIAudioIo* CreateIAudioIo(IoMux* iomux, URemoteServicesMedia* owner, IInstanceLog* log) override;
     IRemoteServicesIRingerIo* CreateIRingerIo(IoMux* iomux, IInstanceLog* log) override;
+    IRemoteServicesIVideoIo* CreateIVideoIo(IoMux* iomux, URemoteServicesMedia* owner, IInstanceLog* log) override;
 
 private:
     const RemoteMediaResources media;
     IAudioIo* const audioIo;
     IRingerIo* const ringerIo;
+    IVideoIo* const videoIo;
 };

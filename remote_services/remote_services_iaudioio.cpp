@@ -6,13 +6,6 @@
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/instance_log.h"
 
-void RemoteServicesIAudioIoChannel::Send(RemoteMessage* m, const char* title)
-{
-    m->Int(m->Root(), "id", id);
-    m->Int(m->Root(), "callId", callId);
-    m->Send(connection, log, remoteServicesLogFlag, title);
-}
-
 void RemoteServicesIAudioIoChannel::Open()
 {
     RemoteMessage m("IAudioIoChannel", "Open");
@@ -39,10 +32,7 @@ RemoteServicesIAudioIo::RemoteServicesIAudioIo(IoMux* loop, IAudioIo* local, URe
 // The channels belong to their users: they leave the list, and send nothing more.
 RemoteServicesIAudioIo::~RemoteServicesIAudioIo()
 {
-    while (RemoteServicesIAudioIoChannel* c = channels.first) {
-        c->connection = nullptr;
-        c->remove();
-    }
+    RemoteReleaseChannels(channels);
 }
 
 void RemoteServicesIAudioIo::Send(RemoteMessage* m, const char* title)
@@ -169,12 +159,9 @@ IAudioIoChannel* RemoteServicesIAudioIo::CreateChannel(UMediaIoChannel* channelU
     int id = owner->GetMediaId(call, 0);
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIAudioIo(%p)::CreateChannel user=%p,%p,%p id=%d callId=%d",
                       (void*)this, (void*)channelUser, call, (void*)owner, id, callId);
-    for (RemoteServicesIAudioIoChannel* c = channels.first; id == -1 && c; c = c->next) {
-        if (c->id != -1) continue;
+    if (id == -1 && RemoteWaitingChannel(channels, nullptr))
         InstanceLogPrintf(log, remoteServicesLogFlag,
                           "RemoteServicesIAudioIo(%p)::CreateChannel already a channel with this id!", (void*)this);
-        break;
-    }
     auto* channel = new RemoteServicesIAudioIoChannel(channelUser, connection, id, callId, log);
     channels.push_back(channel);
     if (id != -1) AnnounceChannel(channel);
@@ -183,14 +170,12 @@ IAudioIoChannel* RemoteServicesIAudioIo::CreateChannel(UMediaIoChannel* channelU
 
 void RemoteServicesIAudioIo::SetUMediaIoChannel(const void* call, int id)
 {
-    for (RemoteServicesIAudioIoChannel* c = channels.first; c; c = c->next) {
-        if (c->id != -1 || RemoteCallUser(c->user) != call) continue;
-        InstanceLogPrintf(log, remoteServicesLogFlag,
-                          "RemoteServicesIAudioIo(%p)::SetUMediaIoChannel channel not initialized id=%d", (void*)this, id);
-        c->id = id;
-        AnnounceChannel(c);
-        return;
-    }
+    RemoteServicesIAudioIoChannel* c = RemoteWaitingChannel(channels, call);
+    if (!c) return;
+    InstanceLogPrintf(log, remoteServicesLogFlag,
+                      "RemoteServicesIAudioIo(%p)::SetUMediaIoChannel channel not initialized id=%d", (void*)this, id);
+    c->id = id;
+    AnnounceChannel(c);
 }
 
 void RemoteServicesIAudioIo::InitializeChannel(IAudioIoChannel* channel, int coder, bool sc, int packetizationMs)
@@ -240,7 +225,7 @@ void RemoteServicesIAudioIo::RemoteClientConnected(URemoteServicesConnection* c)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIAudioIo(%p)::RemoteClientConnected", (void*)this);
     connection = c;
-    for (RemoteServicesIAudioIoChannel* ch = channels.first; ch; ch = ch->next) ch->connection = c;
+    RemoteConnectChannels(channels, c);
     QueryDevices(nullptr);
 }
 
@@ -248,6 +233,6 @@ void RemoteServicesIAudioIo::RemoteClientDisconnected()
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIAudioIo(%p)::RemoteClientDisconnected", (void*)this);
     connection = nullptr;
-    for (RemoteServicesIAudioIoChannel* ch = channels.first; ch; ch = ch->next) ch->connection = nullptr;
+    RemoteConnectChannels(channels, nullptr);
     devices.PeerGone();
 }

@@ -9,6 +9,7 @@
 // made before its media proxy has an id waits for SetUMediaIoChannel.
 #include "audio/audioio/audio_io.h"
 #include "remote_services/remote_device_mirror.h"
+#include "remote_services/remote_proxy_channel.h"
 #include "remote_services/remote_services_proxy_if.h"
 #include "sdk/common/loop/posted_calls.h"
 
@@ -17,13 +18,11 @@ class RemoteMessage;
 
 // One channel of the proxy: its calls become messages naming it by id and callId; it carries no
 // audio (the peer ties its own channel to its own media).
-class RemoteServicesIAudioIoChannel : public IAudioIoChannel, public vstd::listElement<RemoteServicesIAudioIoChannel> {
+class RemoteServicesIAudioIoChannel : public IAudioIoChannel,
+                                      public RemoteProxyChannel,
+                                      public vstd::listElement<RemoteServicesIAudioIoChannel> {
 public:
-    RemoteServicesIAudioIoChannel(UMediaIoChannel* user, URemoteServicesConnection* connection, int id, int callId,
-                                  IInstanceLog* log)
-        : user(user), connection(connection), id(id), callId(callId), log(log)
-    {
-    }
+    using RemoteProxyChannel::RemoteProxyChannel;
 
     void Open() override;
     void RtpRecv(const u8*, size_t, u32, int, bool) override {}
@@ -35,17 +34,6 @@ public:
     const i16* GetReceiveSamples() override { return nullptr; }
     const i16* GetReceiveSamplesCodecRate() override { return nullptr; }
     void SendFrame(const i16*) override {}
-
-    // With id, callId and the members a caller added.
-    void Send(RemoteMessage* m, const char* title);
-
-    UMediaIoChannel* const user;
-    URemoteServicesConnection* connection;
-    int id;  // -1 until the call's audio media has one
-    const int callId;
-
-private:
-    IInstanceLog* const log;
 };
 
 class RemoteServicesIAudioIo : public IRemoteServicesIAudioIo, private UPostedCalls {

@@ -11,12 +11,16 @@ class IInstanceLog;
 class IMediaIoChannel;
 class IRemoteServicesIAudioIo;
 class IRemoteServicesIRingerIo;
+class IRemoteServicesIVideoIo;
 class IoMux;
 class UMediaIoChannel;
 class json_io;
 
 // The lines of the remote-services link.
 constexpr u64 remoteServicesLogFlag = 0x800000;
+
+// The largest piece of a frame the remote client takes until it tells its own ("MTU").
+constexpr int remoteDefaultPieceSize = 1500;
 
 // Where an executor's frames go: a relay connection, or the instance itself.
 class URemoteServicesConnection {
@@ -136,6 +140,10 @@ public:
         return nullptr;
     }
     virtual IRemoteServicesIRingerIo* CreateIRingerIo(IoMux* iomux, IInstanceLog* log) { return nullptr; }
+    virtual IRemoteServicesIVideoIo* CreateIVideoIo(IoMux* iomux, URemoteServicesMedia* owner, IInstanceLog* log)
+    {
+        return nullptr;
+    }
 };
 
 // A user of an instance (the service host).

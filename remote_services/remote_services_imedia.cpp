@@ -9,17 +9,10 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_hex.h"
 
-namespace {
-
-// The largest piece of the link until the client tells its own.
-constexpr int defaultPieceSize = 1500;
-
-}  // namespace
-
 RemoteServicesIMedia::RemoteServicesIMedia(IoMux* iomux, URemoteServicesMedia* owner, UMedia* user, int id,
                                            int callId, IInstanceLog* log)
     : connection(nullptr), owner(owner), user(user), log(log), mediaType(-1), closed(false), id(id), callId(callId),
-      pieceSize(defaultPieceSize), posts(iomux, this, {"RemoteServicesIMedia", this, log, remoteServicesLogFlag})
+      pieceSize(remoteDefaultPieceSize), posts(iomux, this, {"RemoteServicesIMedia", this, log, remoteServicesLogFlag})
 {
 }
 

@@ -92,8 +92,8 @@ int RemoteServices::GetMediaId(const void* user, int mediaType)
 
 void RemoteServices::SetUMediaIoChannel(const void* user, int mediaType, int id)
 {
-    // Hook: there is no video proxy yet.
     if (mediaType == 0 && audioProxy) audioProxy->SetUMediaIoChannel(user, id);
+    else if (mediaType == 1 && videoProxy) videoProxy->SetUMediaIoChannel(user, id);
 }
 
 void RemoteServices::Send(const void* frame, size_t len)
@@ -116,6 +116,7 @@ void RemoteServices::RemoteClientConnected()
     remoteClientConnected = true;
     for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->RemoteClientConnected();
     if (audioProxy) audioProxy->RemoteClientConnected(this);
+    if (videoProxy) videoProxy->RemoteClientConnected(this);
     for (RemoteServicesIMedia* p = mediaProxies.first; p; p = p->next)
         if (!p->IsClosed()) p->RemoteClientConnected(this);
     if (ringerProxy) ringerProxy->RemoteClientConnected(this);
@@ -128,6 +129,7 @@ void RemoteServices::RemoteClientDisconnected()
     remoteClientConnected = false;
     for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->RemoteClientDisconnected();
     if (audioProxy) audioProxy->RemoteClientDisconnected();
+    if (videoProxy) videoProxy->RemoteClientDisconnected();
     for (RemoteServicesIMedia* p = mediaProxies.first; p; p = p->next) p->RemoteClientDisconnected();
     if (ringerProxy) ringerProxy->RemoteClientDisconnected();
 }
@@ -137,6 +139,7 @@ void RemoteServices::RemoteClientMtu(int mtu)
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::RemoteClientMtu mtu=%d users=%d", (void*)this,
                       mtu, users.first != nullptr);
     for (RemoteServicesIMedia* p = mediaProxies.first; p; p = p->next) p->RemoteClientMtu(mtu);
+    if (videoProxy) videoProxy->RemoteClientMtu(mtu);
 }
 
 void RemoteServices::RecvRaw(const byte* frame, size_t len)
@@ -177,8 +180,8 @@ void RemoteServices::Recv(char* text, size_t len)
         if (audioProxy) audioProxy->Message(e.mt, json.get(), e.root);
         return;
     case RemoteInterface::UVideoIo:
-        // Hook: there is no video proxy yet.
         InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::Recv UVideoIo mt=%s", (void*)this, e.mt);
+        if (videoProxy) videoProxy->Message(e.mt, json.get(), e.root);
         return;
     case RemoteInterface::URingerIo:
         InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::Recv URingerIo mt=%s", (void*)this, e.mt);

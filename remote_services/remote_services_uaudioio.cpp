@@ -11,7 +11,7 @@
 
 RemoteServicesUAudioIo::RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteServicesMedia* owner, IInstanceLog* log)
     : RemoteDeviceEvents("UAudioIo", log), audioIo(audioIo), owner(owner), startedDevice(nullptr), registered(false),
-      queryContext(nullptr, nullptr, nullptr)
+      channels(owner, 0), queryContext(nullptr, nullptr, nullptr)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::RemoteServicesUAudioIo audioIo=%p",
                       (void*)this, (void*)audioIo);
@@ -20,7 +20,6 @@ RemoteServicesUAudioIo::RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteService
 RemoteServicesUAudioIo::~RemoteServicesUAudioIo()
 {
     free(startedDevice);
-    while (channels.first) delete channels.first;
 }
 
 void RemoteServicesUAudioIo::Message(const char* mt, json_io* msg, u16 base)
@@ -99,25 +98,10 @@ void RemoteServicesUAudioIo::StartDualTones(json_io* msg, u16 base)
     if (!tones.empty()) tonesStarted = true;
 }
 
-RemoteServicesUAudioIo::ChannelRecord* RemoteServicesUAudioIo::FindChannel(int callId) const
-{
-    for (ChannelRecord* r = channels.first; r; r = r->next)
-        if (r->callId == callId) return r;
-    return nullptr;
-}
-
 void RemoteServicesUAudioIo::ChannelMessage(const char* mt, json_io* msg, u16 base, int callId)
 {
     if (!strcmp(mt, "CreateChannel")) {
-        // A call has one channel: an earlier one is closed first, so that no record is left
-        // pointing at a channel its media executor has let go. That close may end the media
-        // executor, so its channel user is asked for only afterwards.
-        if (ChannelRecord* old = FindChannel(callId)) {
-            IAudioIoChannel* oldChannel = old->channel;
-            delete old;
-            owner->CloseMediaIoChannel(oldChannel, 0, callId);
-        }
-        UMediaIoChannel* user = owner->GetUMediaIoChannel(0, callId);
+        UMediaIoChannel* user = channels.Replace(callId);
         if (!user) {
             InstanceLogPrintf(log, remoteServicesLogFlag,
                               "RemoteServicesUAudioIo(%p)::Message failed to get channel user callId=%d", (void*)this,
@@ -125,36 +109,30 @@ void RemoteServicesUAudioIo::ChannelMessage(const char* mt, json_io* msg, u16 ba
             return;
         }
         IAudioIoChannel* channel = audioIo->CreateChannel(user);
-        if (!channel) return;
-        if (!owner->SetMediaIoChannel(channel, 0, callId)) {
-            channel->Close();
-            delete channel;
-            return;
-        }
-        channels.push_back(new ChannelRecord(channel, callId));
+        if (!channel || channels.Hand(channel, callId)) return;
+        channel->Close();
+        delete channel;
         return;
     }
     bool initialize = !strcmp(mt, "InitializeChannel"), open = !strcmp(mt, "Open"), close = !strcmp(mt, "Close");
     if (!initialize && !open && !close) return;
-    ChannelRecord* r = FindChannel(callId);
-    if (!r) {
+    IAudioIoChannel* channel = channels.Find(callId);
+    if (!channel) {
         InstanceLogPrintf(log, remoteServicesLogFlag,
                           "RemoteServicesUAudioIo(%p)::Message %s audioIoChannel not found callId=%d", (void*)this, mt,
                           callId);
         return;
     }
     if (initialize) {
-        audioIo->InitializeChannel(r->channel, msg->get_int(base, "coder"), msg->get_bool(base, "sc"),
+        audioIo->InitializeChannel(channel, msg->get_int(base, "coder"), msg->get_bool(base, "sc"),
                                    (int)msg->get_unsigned(base, "mediaPacketizationMs"));
     }
     else if (open) {
-        r->channel->Open();
-        owner->MediaIoChannelInitialized(r->channel, 0, callId);
+        channel->Open();
+        owner->MediaIoChannelInitialized(channel, 0, callId);
     }
     else {
-        IAudioIoChannel* channel = r->channel;
-        delete r;
-        owner->CloseMediaIoChannel(channel, 0, callId);
+        channels.Close(callId);
     }
 }
 
@@ -175,12 +153,7 @@ void RemoteServicesUAudioIo::RemoteServerDisconnected()
     // announced itself leaves nothing behind either. The service is alive while we are its
     // device user; leaving is the last call.
     if (!registered) return;
-    while (ChannelRecord* r = channels.first) {
-        IAudioIoChannel* channel = r->channel;
-        int callId = r->callId;
-        delete r;
-        owner->CloseMediaIoChannel(channel, 0, callId);
-    }
+    channels.CloseAll();
     // Tones and the loop test of a client that is gone would play into the next link.
     if (tonesStarted) {
         tonesStarted = false;

@@ -6,6 +6,7 @@
 // media executor of the same call, which owns it from then on.
 #include "audio/audioio/audio_io.h"
 #include "media_io/device_io.h"
+#include "remote_services/remote_channel_records.h"
 #include "remote_services/remote_device_events.h"
 #include "remote_services/remote_services_if.h"
 
@@ -27,17 +28,8 @@ public:
     void HookKeyReceived(IAudioIo* io, const char* deviceId, u8 key) override;
 
 private:
-    // A channel made for the client; the media executor owns the channel itself.
-    class ChannelRecord : public vstd::listElement<ChannelRecord> {
-    public:
-        ChannelRecord(IAudioIoChannel* channel, int callId) : channel(channel), callId(callId) {}
-        IAudioIoChannel* channel;
-        int callId;
-    };
-
     void ChannelMessage(const char* mt, json_io* msg, u16 base, int callId);
     void StartDualTones(json_io* msg, u16 base);
-    ChannelRecord* FindChannel(int callId) const;
     void Send(RemoteMessage* m, const char* title);
     void Register();
 
@@ -50,7 +42,7 @@ private:
     // What the client started and has not stopped; stopped when the relay goes.
     bool tonesStarted = false;
     bool loopTestOn = false;
-    vstd::list<ChannelRecord> channels;
+    RemoteChannelRecords<IAudioIoChannel> channels;
     // The context of the executor's own queries: the service reads it as a session's query
     // context, so it is one (of no session and no application).
     QueryContext queryContext;

@@ -34,3 +34,17 @@ bool RemoteBinaryFrameRead(const byte* frame, size_t size, RemoteBinaryFrame* ou
     out->payloadLength = r.Remaining();
     return r.ReadView(out->payloadLength, &out->payload);
 }
+
+bool RemoteBinaryFrameWrite(ByteWriter* w, u16 interfaceNumber, u16 message, u32 timestamp, u32 duration,
+                            const void* payload, size_t len)
+{
+    size_t body = remoteFrameBinaryHeaderSize - remoteFrameHeaderSize + len;
+    if (body > remoteFrameMaxBody) return w->Fail();
+    RemoteFrameWriteHeader(w, (u32)body, REMOTE_FRAME_BINARY);
+    w->Write16(interfaceNumber);
+    w->Write16(message);
+    w->Write32(timestamp);
+    w->Write32(duration);
+    w->WriteBytes(payload, len);
+    return !w->Failed();
+}

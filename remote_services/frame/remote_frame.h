@@ -5,8 +5,8 @@
 //   4     type: 0 JSON text (also the session side's short texts), 1 binary, 3 ping answer
 //   5..   body, L bytes
 //
-// A binary frame's body starts with interface (16 bits), message (16), timestamp (32) and 4
-// bytes nobody reads; the payload follows from frame offset 17. Readers go through ByteReader,
+// A binary frame's body starts with interface (16 bits), message (16), timestamp (32) and
+// duration (32), which no reader uses; the payload follows from frame offset 17. Readers go through ByteReader,
 // writers through ByteWriter.
 #include <cstddef>
 
@@ -46,6 +46,10 @@ struct RemoteBinaryFrame {
 // A whole type-1 frame, header included. False when it is shorter than its 17-byte header or
 // its length field does not match size.
 bool RemoteBinaryFrameRead(const byte* frame, size_t size, RemoteBinaryFrame* out);
+// The whole frame of a payload (remoteFrameBinaryHeaderSize + len bytes); false (writer failed)
+// when it does not fit or the body would be longer than a receiver takes.
+bool RemoteBinaryFrameWrite(ByteWriter* w, u16 interfaceNumber, u16 message, u32 timestamp, u32 duration,
+                            const void* payload, size_t len);
 
 // Frames that are always the same bytes.
 // The plug-in's answer to the session's ping: 00 00 00 00 03.

@@ -12,6 +12,7 @@
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/wire/byte_order.h"
 #include "test/remote_services/remote_executor_doubles.h"
+#include "test/remote_services/remote_video_doubles.h"
 #include "test/sdk/common/http/http_fake_socket.h"
 
 using Events = std::vector<std::string>;
@@ -22,7 +23,7 @@ struct RemoteExecutorServices {
     RemoteServicesExecutors* Make(IoMux* mux)
     {
         RemoteMediaResources resources = {mux, &sockets, &sockets, &sockets, &mediaProvider, &socketContext};
-        executors = std::make_unique<RemoteServicesExecutors>(resources, &audioIo, &ringerIo);
+        executors = std::make_unique<RemoteServicesExecutors>(resources, &audioIo, &ringerIo, &videoIo);
         return executors.get();
     }
 
@@ -32,6 +33,7 @@ struct RemoteExecutorServices {
     FakeMediaProvider mediaProvider{&r};
     FakeAudioIo audioIo{&r};
     FakeRingerIo ringerIo{&r};
+    FakeVideoIo videoIo{&r};
     std::unique_ptr<RemoteServicesExecutors> executors;
 };
 
@@ -53,7 +55,8 @@ public:
         relay = sockets.last;
         if (relay) Recv(R"({"inf":"StaticVirtualChannel","mt":"hublioServerConnected"})");
     }
-    // Stops both instances (media whose close is open complete it) and deletes the service;
+    // Stops both instances (media and video channels whose close is open complete it) and
+    // deletes the service;
     // false when the Citrix instance did not end.
     bool Stop()
     {
@@ -61,6 +64,7 @@ public:
         Run();
         for (FakeMedia* m : mediaProvider.made)
             if (m && m->closed) m->user->MediaCloseComplete(m);
+        videoIo.CompleteCloses();
         Run();
         bool ended = service->citrixInstance == nullptr;
         service->localInstance->Stop();

@@ -10,6 +10,7 @@
 #include "remote_services/remote_envelope.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_order.h"
+#include "sdk/common/wire/byte_writer.h"
 #include "test/remote_services/remote_test_frames.h"
 
 namespace {
@@ -172,6 +173,20 @@ TEST(RemoteFrameTest, BinaryHeader)
     EXPECT_FALSE(RemoteBinaryFrameRead(shortOne.data(), shortOne.size(), &b));
     EXPECT_FALSE(RemoteBinaryFrameRead(f.data(), f.size() - 1, &b));
     EXPECT_FALSE(RemoteBinaryFrameRead(f.data(), 3, &b));
+}
+
+TEST(RemoteFrameTest, BinaryWriterMakesWhatTheReaderReads)
+{
+    Bytes want = Binary(1, 0, 0xA1B2C3D4, 1000);
+    // The duration field: the reference fills it with 9s.
+    Bytes payload(want.begin() + 17, want.end());
+    Bytes out(want.size());
+    ByteWriter w(out.data(), out.size());
+    ASSERT_TRUE(RemoteBinaryFrameWrite(&w, 1, 0, 0xA1B2C3D4, 0x09090909, payload.data(), payload.size()));
+    EXPECT_EQ(out, want);
+    // One byte short: refused, nothing past the buffer.
+    ByteWriter tooSmall(out.data(), out.size() - 1);
+    EXPECT_FALSE(RemoteBinaryFrameWrite(&tooSmall, 1, 0, 0, 0, payload.data(), payload.size()));
 }
 
 TEST(RemoteFrameTest, FixedFrames)

@@ -2,8 +2,9 @@
 // The device proxies of the in-session role driving the application's executors: an instance in
 // the session, whose remote server carries its frames to the relay double of the plug-in side
 // and the plug-in's frames back (framed both ways), makes its audio and ringer proxies over real
-// local services of the peer's devices; the Citrix instance of the plug-in carries them out with
-// the application's executors over doubles of its services.
+// local services of the peer's devices (and, when a test asks for it, its video proxy over a
+// recording double); the Citrix instance of the plug-in carries them out with the application's
+// executors over doubles of its services.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "remote_services/remote_services_executors.h"
 #include "test/remote_services/remote_executor_fixture.h"
 #include "test/remote_services/remote_in_session_doubles.h"
+#include "test/remote_services/remote_video_doubles.h"
 
 // A call on a proxy and what it sets off at the far side's services.
 template <class Service> struct RemoteProxyCall {
@@ -66,7 +68,8 @@ protected:
         localRinger = IRingerIo::Create(mux, nullptr, nullptr, &settings);
         localRinger->Initialize(&events, &events, &events);
         RemoteMediaResources none = {};
-        sessionExecutors = std::make_unique<RemoteServicesExecutors>(none, localAudio, localRinger);
+        sessionExecutors = std::make_unique<RemoteServicesExecutors>(none, localAudio, localRinger,
+                                                                     withVideo ? &localVideo : nullptr);
         link = std::make_unique<FakeSocketLink>(relay);
         session.Start(mux, link.get(), sessionExecutors.get());
         inSession = session.instance;
@@ -94,6 +97,7 @@ protected:
         server.Deliver(R"({"inf":"StaticVirtualChannel","mt":"hublioDllConnected"})");
         Carry();
         Events want = audioQueries;
+        if (withVideo) want.insert(want.end(), videoQueries.begin(), videoQueries.end());
         want.insert(want.end(), ringerQueries.begin(), ringerQueries.end());
         EXPECT_EQ(Take(), want);
     }
@@ -124,6 +128,7 @@ protected:
     // What the far side's services are asked when the client comes (a real one records
     // nothing).
     Events audioQueries = {"audio AddDeviceIoUser", "audio QueryDevices ctx"};
+    Events videoQueries = {"video QueryDevices ctx"};
     Events ringerQueries = {"ringer AddDeviceIoUser", "ringer QueryDevices ctx",
                             "ringer AddDeviceIoUser", "ringer QueryRingtones ctx",
                             "ringer AddDeviceIoUser", "ringer QueryNotificationTones ctx"};
@@ -131,6 +136,9 @@ protected:
     LocalDeviceEvents events;
     IAudioIo* localAudio = nullptr;
     IRingerIo* localRinger = nullptr;
+    // The session gets a video proxy over localVideo (set before SetUp).
+    bool withVideo = false;
+    FakeVideoIo localVideo{&events.r, "local video"};
     std::unique_ptr<RemoteServicesExecutors> sessionExecutors;
     std::unique_ptr<FakeSocketLink> link;
     InSessionSide session;

@@ -25,6 +25,7 @@ public:
     ~HostedMedia() override { delete media; }
     IInstanceLog* ServiceLog() override { return media; }
     IAudioIo* AudioIo() { return media->AudioIo(); }
+    IVideoIo* VideoIo() { return media->GetVideoIo(); }
 
 private:
     AppClientMediaParts parts;
@@ -99,7 +100,8 @@ AppService* PluginServicesFactory::CreateRemoteServices(IoMux* mux, const AppSoc
                                       dtlsSrtp.get()};
     IAudioIo* audioIo = media ? static_cast<HostedMedia*>(media)->AudioIo() : nullptr;
     IRingerIo* ringerIo = ringerService ? AppClientRinger::RingerIoOf(ringerService) : nullptr;
-    executors = std::make_unique<RemoteServicesExecutors>(resources, audioIo, ringerIo);
+    IVideoIo* videoIo = media ? static_cast<HostedMedia*>(media)->VideoIo() : nullptr;
+    executors = std::make_unique<RemoteServicesExecutors>(resources, audioIo, ringerIo, videoIo);
     return new RemoteServicesService(mux, providers.uds, service, executors.get(), launcher, windowsPath, citrixPath);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The services of hublioPlugin's service host: the media settings, the media service, the ringer
 // service and the remote-services service with its two instances, whose executors carry out the
-// remote client's calls on the media sessions, the media service's AudioIo and the ringer
-// service's RingerIo.
+// remote client's calls on the media sessions, the media service's AudioIo and VideoIo and the
+// ringer service's RingerIo.
 #include <memory>
 #include <vector>
 

@@ -1,0 +1,234 @@
+#include "remote_services/remote_services_ivideoio.h"
+
+#include <cstring>
+#include <vector>
+
+#include "remote_services/frame/remote_frame.h"
+#include "remote_services/remote_message.h"
+#include "sdk/common/json/json.h"
+#include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/iomux.h"
+#include "sdk/common/wire/byte_writer.h"
+
+void RemoteServicesIVideoIoChannel::Open()
+{
+    RemoteMessage m("IVideoIoChannel", "Open");
+    Send(&m, "RemoteServicesIVideoIoChannel::Open:");
+}
+
+void RemoteServicesIVideoIoChannel::Initialize(const void*, const char* channelId, int coder, int connType, bool)
+{
+    RemoteMessage m("IVideoIoChannel", "Initialize");
+    m.Int(m.Root(), "id", id);
+    m.Int(m.Root(), "callId", callId);
+    m.String(m.Root(), "channelId", channelId);
+    m.Int(m.Root(), "coder", coder);
+    m.Int(m.Root(), "connType", connType);
+    m.Send(connection, log, remoteServicesLogFlag, "RemoteServicesIVideoIoChannel::Initialize:");
+}
+
+void RemoteServicesIVideoIoChannel::Close()
+{
+    // One close, one completion.
+    if (closed) return;
+    closed = true;
+    RemoteMessage m("IVideoIoChannel", "Close");
+    Send(&m, "RemoteServicesIVideoIoChannel::Close:");
+    // Closed, the channel is its user's alone and may outlive the proxy and its instance (the
+    // connection): it sends nothing more.
+    remove();
+    connection = nullptr;
+    loop->PostExec(this, nullptr);
+}
+
+void RemoteServicesIVideoIoChannel::IoExec(void*)
+{
+    if (user) user->MediaIoCloseComplete(this);
+}
+
+RemoteServicesIVideoIo::RemoteServicesIVideoIo(IoMux* loop, IVideoIo* local, URemoteServicesMedia* owner,
+                                               IInstanceLog* log)
+    : local(local), owner(owner), log(log), loop(loop), connection(nullptr), videoIoUser(nullptr),
+      pieceSize(remoteDefaultPieceSize), devices(local, log),
+      posts(loop, this, {"RemoteServicesIVideoIo", this, log, remoteServicesLogFlag})
+{
+}
+
+// The channels belong to their users: they leave the list, and send nothing more.
+RemoteServicesIVideoIo::~RemoteServicesIVideoIo()
+{
+    RemoteReleaseChannels(channels);
+}
+
+void RemoteServicesIVideoIo::Send(RemoteMessage* m, const char* title)
+{
+    m->Send(connection, log, remoteServicesLogFlag, title);
+}
+
+void RemoteServicesIVideoIo::SendIdMessage(const char* mt, unsigned id)
+{
+    RemoteMessage m("IVideoIo", mt);
+    m.Int(m.Root(), "id", (int)id);
+    Send(&m, mt);
+}
+
+void RemoteServicesIVideoIo::QueryDevices(void*)
+{
+    RemoteMessage m("IVideoIo", "QueryDevices");
+    Send(&m, "RemoteServicesIVideoIo::QueryDevices:");
+}
+
+void RemoteServicesIVideoIo::StopDevice(void*, const char* deviceId)
+{
+    RemoteMessage m("IVideoIo", "StopDevice");
+    m.String(m.Root(), "deviceId", deviceId);
+    Send(&m, "RemoteServicesIVideoIo::StopDevice:");
+}
+
+const char* RemoteServicesIVideoIo::StartVideoDevice(const void*, void*, const char* deviceId, int width, int height,
+                                                     int deviceMode)
+{
+    RemoteMessage m("IVideoIo", "StartVideoDevice");
+    m.String(m.Root(), "deviceId", deviceId);
+    m.Int(m.Root(), "width", width);
+    m.Int(m.Root(), "height", height);
+    m.Int(m.Root(), "deviceMode", deviceMode);
+    Send(&m, "RemoteServicesIVideoIo::StartVideoDevice:");
+    return deviceId;
+}
+
+void RemoteServicesIVideoIo::SubscribeApplications()
+{
+    RemoteMessage m("IVideoIo", "SubscribeApplications");
+    Send(&m, "RemoteServicesIVideoIo::SubscribeApplications:");
+}
+
+void RemoteServicesIVideoIo::RemoteShareApplication()
+{
+    RemoteMessage m("IVideoIo", "RemoteShareApplication");
+    Send(&m, "RemoteServicesIVideoIo::RemoteShareApplication:");
+}
+
+void RemoteServicesIVideoIo::RemoteUnshareApplication()
+{
+    RemoteMessage m("IVideoIo", "RemoteUnshareApplication");
+    Send(&m, "RemoteServicesIVideoIo::RemoteUnshareApplication:");
+}
+
+void RemoteServicesIVideoIo::ShareApplication(unsigned id)
+{
+    SendIdMessage("ShareApplication", id);
+}
+
+void RemoteServicesIVideoIo::UnshareApplication(unsigned id)
+{
+    SendIdMessage("UnshareApplication", id);
+}
+
+void RemoteServicesIVideoIo::AnnounceChannel(RemoteServicesIVideoIoChannel* channel)
+{
+    RemoteMessage m("IVideoIo", "CreateChannel");
+    channel->Send(&m, "RemoteServicesIVideoIo::CreateChannel:");
+}
+
+IVideoIoChannel* RemoteServicesIVideoIo::CreateChannel(UMediaIoChannel* channelUser)
+{
+    const void* call = RemoteCallUser(channelUser);
+    int callId = owner->GetCallId(call);
+    int id = owner->GetMediaId(call, 1);
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIVideoIo(%p)::CreateChannel user=%p,%p id=%d callId=%d",
+                      (void*)this, (void*)channelUser, call, id, callId);
+    if (id == -1 && RemoteWaitingChannel(channels, nullptr))
+        InstanceLogPrintf(log, remoteServicesLogFlag,
+                          "RemoteServicesIVideoIo(%p)::CreateChannel already a channel with this id!", (void*)this);
+    auto* channel = new RemoteServicesIVideoIoChannel(loop, channelUser, connection, id, callId, log);
+    channels.push_back(channel);
+    if (id != -1) AnnounceChannel(channel);
+    return channel;
+}
+
+void RemoteServicesIVideoIo::SetUMediaIoChannel(const void* call, int id)
+{
+    RemoteServicesIVideoIoChannel* c = RemoteWaitingChannel(channels, call);
+    if (!c) return;
+    InstanceLogPrintf(log, remoteServicesLogFlag,
+                      "RemoteServicesIVideoIo(%p)::SetUMediaIoChannel channel not initialized id=%d", (void*)this, id);
+    c->id = id;
+    AnnounceChannel(c);
+}
+
+void RemoteServicesIVideoIo::EncodeResult(IMediaEncoder*, const void* data, int len, u32 timestamp, u32 duration)
+{
+    int open = 0;
+    for (RemoteServicesIVideoIoChannel* c = channels.first; c; c = c->next) open++;
+    InstanceLogPrintf(log, remoteServicesLogFlag,
+                      "RemoteServicesIVideoIo(%p)::EncodeResult len=%d timestamp=%u duration=%d mtu=%d videoChannels=%d",
+                      (void*)this, len, timestamp, (int)duration, pieceSize, open);
+    if (!open || !connection || !data || len < 0) return;
+    std::vector<byte> frame(remoteFrameBinaryHeaderSize + (size_t)len);
+    ByteWriter w(frame.data(), frame.size());
+    if (!RemoteBinaryFrameWrite(&w, 1, 0, timestamp, duration, data, (size_t)len)) return;
+    for (size_t at = 0; at < frame.size(); at += (size_t)pieceSize) {
+        size_t piece = frame.size() - at < (size_t)pieceSize ? frame.size() - at : (size_t)pieceSize;
+        connection->Send(frame.data() + at, piece);
+    }
+}
+
+void RemoteServicesIVideoIo::Close()
+{
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIVideoIo(%p)::Close user=%p", (void*)this,
+                      (void*)videoIoUser);
+    while (channels.first) channels.first->Close();
+    // One completion, however often the close is asked for.
+    if (posts.Open()) posts.Request();
+}
+
+void RemoteServicesIVideoIo::FinalClose()
+{
+    if (videoIoUser) videoIoUser->CloseVideoIoComplete();
+}
+
+void RemoteServicesIVideoIo::Message(const char* mt, json_io* msg, u16 base)
+{
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIVideoIo(%p)::Message type=%s", (void*)this, mt);
+    if (!strcmp(mt, "MediaIoDeviceFailed")) {
+        const char* deviceId = msg->get_string(base, "deviceId");
+        if (deviceId) local->RemoteMediaIoDeviceFailed(deviceId);
+        return;
+    }
+    if (devices.Message(mt, msg, base)) return;
+    bool idPresent = false;
+    unsigned id = (unsigned)msg->get_int(base, "id", &idPresent);
+    if (!idPresent) return;
+    if (!strcmp(mt, "AddAppSharingApplication")) {
+        local->RemoteAddAppSharingApplication(id, msg->get_string(base, "name"), msg->get_string(base, "desc"),
+                                              msg->get_string(base, "icon"), msg->get_string(base, "thumbnail"),
+                                              msg->get_bool(base, "isDesktop"));
+    }
+    else if (!strcmp(mt, "RemoveAppSharingApplication")) {
+        local->RemoteRemoveAppSharingApplication(id);
+    }
+}
+
+void RemoteServicesIVideoIo::RemoteClientConnected(URemoteServicesConnection* c)
+{
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIVideoIo(%p)::RemoteClientConnected", (void*)this);
+    connection = c;
+    RemoteConnectChannels(channels, c);
+    QueryDevices(nullptr);
+    SubscribeApplications();
+}
+
+void RemoteServicesIVideoIo::RemoteClientDisconnected()
+{
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIVideoIo(%p)::RemoteClientDisconnected", (void*)this);
+    connection = nullptr;
+    RemoteConnectChannels(channels, nullptr);
+    devices.PeerGone();
+}
+
+void RemoteServicesIVideoIo::RemoteClientMtu(int mtu)
+{
+    // A piece must carry something: a size below one would never end the frame.
+    pieceSize = mtu > 0 ? mtu : remoteDefaultPieceSize;
+}
