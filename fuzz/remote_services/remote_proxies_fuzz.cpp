@@ -8,7 +8,6 @@
 // is left.
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "audio/audioio/audio_io.h"
 #include "audio/ringer/ringer_io.h"
 #include "fuzz/remote_services/fuzz_script.h"
+#include "fuzz/remote_services/proxy_calls.h"
 #include "media_io/media_io_settings.h"
 #include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_envelope.h"
@@ -40,29 +40,6 @@ public:
         RemoteEnvelope e;
         if (!RemoteEnvelopeRead(json.get(), &e) || !e.inf || e.inf[0] != 'I' || !e.mt) __builtin_trap();
     }
-};
-
-// A call's user: the media connection whose channel it is.
-class CallUser final : public UMediaIoChannel {
-public:
-    void MediaIoRtpSend(const u8*, size_t, u32, int, bool) override {}
-};
-
-// The in-session host as the audio proxy asks it about calls: each call user's callId, and the
-// audio media id once the media proxy has one (-1 before).
-class Calls : public URemoteServicesMedia {
-public:
-    int GetCallId(const void* user) override { return calls.count(user) ? calls[user] : -1; }
-    int GetMediaId(const void* user, int) override { return mediaIds.count(user) ? mediaIds[user] : -1; }
-    void SetUMediaIoChannel(const void*, int, int) override {}
-    void IMediaDeleted() override {}
-    void UMediaDeleted() override {}
-    UMediaIoChannel* GetUMediaIoChannel(int, int) override { return nullptr; }
-    bool SetMediaIoChannel(IMediaIoChannel*, int, int) override { return false; }
-    void CloseMediaIoChannel(IMediaIoChannel*, int, int) override {}
-    void MediaIoChannelInitialized(IMediaIoChannel*, int, int) override {}
-
-    std::map<const void*, int> calls, mediaIds;
 };
 
 class Closed : public UAudioIo, public URingerIo {
@@ -97,7 +74,7 @@ struct Rig {
             ringer.RemoteClientDisconnected();
             break;
         case 'n':
-            users.push_back(std::make_unique<CallUser>());
+            users.push_back(std::make_unique<FuzzCallUser>());
             calls.calls[users.back().get()] = (int)users.size();
             channels.emplace_back(audio.CreateChannel(users.back().get()));
             break;
@@ -139,11 +116,11 @@ struct Rig {
     Closed closed;
     std::unique_ptr<IAudioIo> localAudio;
     std::unique_ptr<IRingerIo> localRinger;
-    Calls calls;
+    FuzzCalls calls;
     Server server;
     RemoteServicesIAudioIo audio;
     RemoteServicesIRingerIo ringer;
-    std::vector<std::unique_ptr<CallUser>> users;
+    std::vector<std::unique_ptr<FuzzCallUser>> users;
     std::vector<std::unique_ptr<IAudioIoChannel>> channels;
 
     explicit Rig(IoMux* mux)

@@ -11,12 +11,12 @@
 // left, and once the relay is gone every executor goes and both video services close.
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz/remote_services/fuzz_script.h"
+#include "fuzz/remote_services/proxy_calls.h"
 #include "fuzz/remote_services/rig_replies.h"
 #include "media_io/media_io_settings.h"
 #include "platform/av_foundation/av_foundation_testing.h"
@@ -58,29 +58,6 @@ public:
         if (!RemoteEnvelopeRead(json.get(), &e) || !e.inf || e.inf[0] != 'I' || !e.mt) __builtin_trap();
     }
     size_t rawLeft = 0;
-};
-
-class CallUser final : public UMediaIoChannel {
-public:
-    void MediaIoRtpSend(const u8*, size_t, u32, int, bool) override {}
-    void MediaIoCloseComplete(IMediaIoChannel*) override { closed++; }
-    int closed = 0;
-};
-
-// The session's calls as the proxy asks about them.
-class Calls : public URemoteServicesMedia {
-public:
-    int GetCallId(const void* user) override { return calls.count(user) ? calls[user] : -1; }
-    int GetMediaId(const void* user, int) override { return mediaIds.count(user) ? mediaIds[user] : -1; }
-    void SetUMediaIoChannel(const void*, int, int) override {}
-    void IMediaDeleted() override {}
-    void UMediaDeleted() override {}
-    UMediaIoChannel* GetUMediaIoChannel(int, int) override { return nullptr; }
-    bool SetMediaIoChannel(IMediaIoChannel*, int, int) override { return false; }
-    void CloseMediaIoChannel(IMediaIoChannel*, int, int) override {}
-    void MediaIoChannelInitialized(IMediaIoChannel*, int, int) override {}
-
-    std::map<const void*, int> calls, mediaIds;
 };
 
 class Owner : public UVideoIo {
@@ -137,7 +114,7 @@ struct Sides {
         case 'c': proxy->RemoteClientConnected(&server); break;
         case 'd': proxy->RemoteClientDisconnected(); break;
         case 'n':
-            users.push_back(std::make_unique<CallUser>());
+            users.push_back(std::make_unique<FuzzCallUser>());
             calls.calls[users.back().get()] = (int)users.size();
             channels.emplace_back(proxy->CreateChannel(users.back().get()));
             break;
@@ -174,10 +151,10 @@ struct Sides {
     Owner owner;
     IVideoIo* plugIn = nullptr;
     IVideoIo* session = nullptr;
-    Calls calls;
+    FuzzCalls calls;
     Server server;
     std::unique_ptr<RemoteServicesIVideoIo> proxy;
-    std::vector<std::unique_ptr<CallUser>> users;
+    std::vector<std::unique_ptr<FuzzCallUser>> users;
     std::vector<std::unique_ptr<IVideoIoChannel>> channels;
     RemoteExecutorRig rig;
     std::unique_ptr<RemoteServicesExecutors> executors;
