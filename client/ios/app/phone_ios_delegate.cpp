@@ -31,6 +31,8 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
     hooks.reachabilityChanged = [this](IReachability* monitor) { reachabilityChanged(monitor); };
     hooks.audioSessionWillDeactivate = [] { audioSessionWillDeactivate(); };
     hooks.badgeUpdate = [this] { badgeUpdate(); };
+    hooks.startPolling = [this] { startPolling(); };
+    hooks.stopPolling = [this] { stopPolling(); };
     hooks.push_autostart = [this] { return push_autostart() ? 1 : 0; };
     hooks.registerForRemoteNotification = [this] { registerForRemoteNotification(); };
     hooks.updateNoMediaCall = [this] { updateNoMediaCall(); };

@@ -177,6 +177,12 @@ public:
     bool continueUserActivity(const UserActivity& activity);
     static std::string stripNonASCII(const std::string& text);
 
+    // Headset and reachability polled once a second while active; a second start replaces the chain.
+    void startPolling();
+    void stopPolling();
+    void pollTimeout();
+    void pollHeadset();
+
     // Settings the core asks for.
     void formsSetAutostart(bool on) override;
     void formsSetOffline(int offlineAfterMs) override;
@@ -394,5 +400,6 @@ private:
     uint64_t toastGone = 0;
     uint64_t dialGsmTimeout = 0;
     uint64_t offlineTimer = 0;
+    uint64_t pollTimer = 0;
     bool coreStopped = false;
 };

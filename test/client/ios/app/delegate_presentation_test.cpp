@@ -137,3 +137,14 @@ TEST_F(DelegatePresentation, ACoreThatEndsUnaskedRestartsTheApplication)
     quitting.onResetNotify_();
     EXPECT_TRUE(WorkspaceTakeOpenedURLs().empty()) << "after a quit request the application ends";
 }
+
+TEST_F(DelegatePresentation, PollingRunsOneChainAndReportsTheHeadsetGone)
+{
+    delegate.state.headsetEnabled = true;
+    delegate.startPolling();
+    EXPECT_EQ(core.Take(), Lines{"1:DSP/HEADSET-PLUGGED=0"}) << "this platform reports no headset";
+    delegate.startPolling();
+    EXPECT_TRUE(core.Take().empty());
+    delegate.stopPolling();
+    delegate.stopPolling();
+}
