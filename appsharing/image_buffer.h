@@ -14,7 +14,9 @@ public:
     virtual ~UImageBuffer() {}
     virtual void Add(u32 id, const char* name, const char* description, const char* hardwareId, const char* icon,
                      const char* thumbnail, u64 handle, bool isDesktop) = 0;
-    virtual void Update() {}
+    // New texts of an entry added before.
+    virtual void Update(u32 id, const char* name, const char* description, const char* hardwareId, const char* icon,
+                        const char* thumbnail) {}
     virtual void Remove(u32 id) = 0;
     virtual void ResetApplications() {}
     virtual void MousePosition() {}

@@ -184,6 +184,8 @@ public:
     // UImageBuffer
     void Add(u32 id, const char* name, const char* description, const char* hwId, const char* icon,
              const char* thumbnail, u64 handle, bool isDesktop) override;
+    void Update(u32 id, const char* name, const char* description, const char* hwId, const char* icon,
+                const char* thumbnail) override;
     void Remove(u32 id) override;
     void ResetApplications() override;
     void CloseComplete() override;

@@ -138,6 +138,22 @@ void VideoIo::Add(u32 id, const char* name, const char* description, const char*
     AnnounceApp(a);
 }
 
+void VideoIo::Update(u32 id, const char* name, const char* description, const char* hwId, const char* icon,
+                     const char* thumbnail)
+{
+    InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::Update(%d) Application %d (%s)", (void*)this, subscribed, (int)id,
+                      Text(name));
+    if (!subscribed) return;
+    AppSharingApp* a = FindApp(applications, id);
+    // An entry that was never added is not announced as changed.
+    if (!a) return;
+    a->Update(name, description, hwId, icon, thumbnail);
+    if (appSharingUser)
+        appSharingUser->UpdateAppSharingApplication(a->id, a->name, a->description, a->hwId, a->icon, a->thumbnail);
+    for (UAppSharingIoHelper* h = appSharingUsers.first; h; h = h->next)
+        h->user->UpdateAppSharingApplication(a->id, a->name, a->description, a->hwId, a->icon, a->thumbnail);
+}
+
 void VideoIo::Remove(u32 id)
 {
     InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::Remove(%d) Application %d", (void*)this, subscribed, (int)id);

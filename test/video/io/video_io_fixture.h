@@ -272,6 +272,12 @@ public:
         world->calls.push_back(Fmt("%s app %u %s", name, id, appName ? appName : "-"));
     }
     void RemoveAppSharingApplication(unsigned id) override { world->calls.push_back(Fmt("%s app gone %u", name, id)); }
+    void UpdateAppSharingApplication(unsigned id, const char* appName, const char* description, const char*,
+                                     const char*, const char*) override
+    {
+        world->calls.push_back(Fmt("%s app %u now %s (%s)", name, id, appName ? appName : "-",
+                                   description ? description : "-"));
+    }
     const char* name;
 };
 

@@ -81,6 +81,28 @@ TEST_F(VideoIoSharingTest, SubscribingAgainAnnouncesEveryKnownApplication)
     io->RemoveAppSharingIoUser(&other);
 }
 
+// New texts of a known application reach every sharing user and stay with it; an unknown
+// one, or one while not subscribed, changes nothing.
+TEST_F(VideoIoSharingTest, AnUpdatedApplicationIsAnnouncedWithItsNewTexts)
+{
+    DeviceUser other("other");
+    io->AddAppSharingIoUser(&other);
+    io->SubscribeApplications();
+    UImageBuffer* buffer = state.imageBuffer->user;
+    buffer->Add(1, "One", "first", nullptr, nullptr, nullptr, 0, false);
+    Take();
+    buffer->Update(1, "Uno", "renamed", "hw", nullptr, nullptr);
+    buffer->Update(9, "Nine", nullptr, nullptr, nullptr, nullptr);
+    EXPECT_THAT(Take(), ElementsAre("main app 1 now Uno (renamed)", "other app 1 now Uno (renamed)"));
+    io->SubscribeApplications();
+    EXPECT_THAT(Take(), ElementsAre("main app 1 Uno", "other app 1 Uno"));
+    io->UnsubscribeApplications();
+    Take();
+    buffer->Update(1, "Eins", nullptr, nullptr, nullptr, nullptr);
+    EXPECT_THAT(Take(), IsEmpty());
+    io->RemoveAppSharingIoUser(&other);
+}
+
 TEST_F(VideoIoSharingTest, ClosingTheServiceEndsSharingAndCompletes)
 {
     io->SubscribeApplications();
