@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "media_io/media_io_settings.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
+#include "video/camera/camera_shrink.h"
 #include "video/io/video_io.h"
 #include "video/io/video_io_channel.h"
 
@@ -184,13 +186,29 @@ void VideoIo::EncodeLocal(WebcamHelper* camera, const void* data, unsigned len, 
                           unsigned duration, const VideoFormat* f)
 {
     IMediaEncoder* encoder = session->localEncoder;
+    const bool reduce = settings && settings->flag2 && session->remoteEncoder;
+    std::vector<byte> reduced;
+    VideoFormat reducedFormat;
+    // 24-bit and packed 4:2:2 frames reach the local encoder only shrunk (and as I420) while
+    // the remote encoder takes the full ones.
+    if (reduce && (f->format == VIDEO_FORMAT_RGB24 || f->format == VIDEO_FORMAT_YUV422)) {
+        if (!CameraShrinkToI420((const byte*)data, len, *f, &reduced, &reducedFormat)) {
+            InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::WebcamSample frame of %u bytes too small to shrink "
+                              "(%dx%d stride=%d format=%d)", (void*)this, len, f->width, f->height, f->stride,
+                              f->format);
+            return;
+        }
+        data = reduced.data();
+        len = (unsigned)reduced.size();
+        f = &reducedFormat;
+    }
     // A frame in another pixel format is never read as I420.
     if (f->format != VIDEO_FORMAT_I420) {
         InstanceLogPrintf(log, logVideoIo, "Wrong format (expected YUV) (%d,%d != %d)", f->format, 0,
                           VIDEO_FORMAT_I420);
         return;
     }
-    if (settings && settings->flag2 && session->remoteEncoder) {
+    if (reduce) {
         if (!session->localEncoderReady) encoder->Initialize(f);
     } else {
         if (!camera->Running()) return;

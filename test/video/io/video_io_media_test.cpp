@@ -84,6 +84,33 @@ TEST_F(VideoIoTest, WithARemoteEncoderEachOutputGoesToItsOwnKindOfChannel)
     EXPECT_THAT(Take(), ElementsAre("mirror send 100 src=1 conf=0", "peer send 200 src=1 conf=0"));
 }
 
+// While HD pictures go to a remote encoder, the local encoder gets 24-bit and packed 4:2:2 frames
+// shrunk to 320x240 I420; a frame shorter than its rows is dropped.
+TEST_F(VideoIoTest, WithHdAndARemoteEncoderPackedFramesReachTheLocalEncoderShrunk)
+{
+    settings.flag2 = true;
+    FakeWebcam* cam = Plug("cam1");
+    OpenChannel("peer", "p", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_RTP);
+    io->StartLocalVideoEncoder(nullptr, "m", VIDEO_CODER_VP8, false);
+    io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 480, 0);
+    ASSERT_NE(io->Session()->remoteEncoder, nullptr);
+    Take();
+    for (int format : {VIDEO_FORMAT_RGB24, VIDEO_FORMAT_YUV422}) {
+        VideoFormat f = I420(640, 480);
+        f.format = format;
+        f.stride = 640 * (format == VIDEO_FORMAT_RGB24 ? 3 : 2);
+        f.frameSize = f.stride * 480;
+        std::vector<byte> data((size_t)f.frameSize, 0x80);
+        state.provider->sampleUser->WebcamSample(cam, data.data(), (unsigned)data.size(), 0, 0, &f);
+    }
+    Calls calls = Take();
+    EXPECT_EQ(CountOf(calls, "e1 init 320x240"), 1);
+    EXPECT_EQ(CountOf(calls, "e1 encode 320x240 len=115200"), 2);
+    state.provider->Sample(cam, 640, 480, VIDEO_FORMAT_YUV422);  // the size of an I420 frame
+    calls = Take();
+    EXPECT_EQ(CountOf(calls, "e1 encode 320x240 len=115200"), 0);
+}
+
 // Three peers: every channel is in the conference; each camera frame is mixed once per other
 // participant's stored picture, a peer with remote video priority is forwarded instead of mixed,
 // and the conference ends when only one peer is left.
