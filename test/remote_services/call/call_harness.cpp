@@ -2,16 +2,19 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "media/media_config.h"
+#include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_media_description.h"
 #include "remote_services/remote_message.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_order.h"
+#include "sdk/common/wire/byte_writer.h"
 #include "test/interop/media/sdp/sdp_media_config.h"
 #include "test/interop/media/session/aiortc_peer.h"
 
@@ -44,21 +47,35 @@ void CallHarness::Announce()
     if (!link->AnnounceSession()) Json(R"({"inf":"StaticVirtualChannel","mt":"hublioServerConnected"})");
 }
 
+void CallHarness::StartMedia(int id, const std::string& exclude)
+{
+    // The in-session role numbers a call's media by its type.
+    const std::string ids = R"("id":)" + std::to_string(id) + R"(,"callId":1,)";
+    Json(R"({"inf":"IMedia","mt":"CreateMedia",)" + ids + R"("mediaType":)" + std::to_string(id) + "}");
+    Json(R"({"inf":"IMedia","mt":"Initialize",)" + ids + R"("minPort":42000,"maxPort":42999,"mediaType":)" +
+         std::to_string(id) + R"(,"rtcpMux":true,"turnPassword":"tp","excludeInterfaces":")" + exclude + R"("})");
+}
+
 void CallHarness::StartCall(int coder, const std::string& exclude)
 {
-    Json(R"({"inf":"IMedia","mt":"CreateMedia","id":0,"callId":1,"mediaType":0})");
-    Json(R"({"inf":"IMedia","mt":"Initialize","id":0,"callId":1,"minPort":42000,"maxPort":42999,)"
-         R"("mediaType":0,"rtcpMux":true,"turnPassword":"tp","excludeInterfaces":")" +
-         exclude + R"("})");
+    StartMedia(0, exclude);
     Json(R"({"inf":"IAudioIo","mt":"CreateChannel","id":0,"callId":1})");
     Json(R"({"inf":"IAudioIo","mt":"InitializeChannel","id":0,"callId":1,"coder":)" + std::to_string(coder) +
          R"(,"sc":false,"mediaPacketizationMs":20})");
     Json(R"({"inf":"IAudioIoChannel","mt":"Open","id":0,"callId":1})");
 }
 
-bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why)
+int CallHarness::FindOfMedia(const std::string& mt, int id)
 {
-    int at = Find("MediaInitializeComplete");
+    const std::string ids = R"("id":)" + std::to_string(id) + ",";
+    for (int at = Find(mt); at >= 0; at = Find(mt, (size_t)at + 1))
+        if (messages[(size_t)at].find(ids) != std::string::npos) return at;
+    return -1;
+}
+
+bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why, int id, const std::string& more)
+{
+    int at = FindOfMedia("MediaInitializeComplete", id);
     if (at < 0) {
         *why = "no MediaInitializeComplete";
         return false;
@@ -70,7 +87,7 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why)
         return false;
     }
     bool noCandidates = false;
-    OwnedConfig local(RemoteReadChannels(json.get(), json->get_object(0, "channels"), 0, true, &noCandidates));
+    OwnedConfig local(RemoteReadChannels(json.get(), json->get_object(0, "channels"), id, true, &noCandidates));
     if (!local.config || !local.config->ice) {
         *why = "no ICE description in " + messages[(size_t)at];
         return false;
@@ -81,7 +98,7 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why)
     }
     std::string offer = MediaConfigToSdp(*local.config, SDP_SETUP_ACTPASS);
     // aiortc checks only once the executor does, which has its credentials from "Connect" then.
-    aiortc->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(offer) + "}");
+    aiortc->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(offer) + more + "}");
     AiortcEvent e;
     if (!aiortc->Wait("sdp", &e)) {
         *why = "aiortc gave no answer";
@@ -90,13 +107,13 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why)
     int setup = SDP_SETUP_NONE;
     OwnedConfig remote(SdpToMediaConfig(e["sdp"], &setup));
     if (!remote.config) {
-        *why = "aiortc's answer has no audio: " + e["sdp"];
+        *why = "aiortc's answer has no media: " + e["sdp"];
         return false;
     }
     RemoteMessage connect("IMedia", "Connect");
-    connect.Int(connect.Root(), "id", 0);
+    connect.Int(connect.Root(), "id", id);
     connect.Int(connect.Root(), "callId", 1);
-    RemoteWriteChannels(&connect, connect.Root(), remote.config, 0, false, nullptr, 0);
+    RemoteWriteChannels(&connect, connect.Root(), remote.config, id, false, nullptr, 0);
     connect.Bool(connect.Root(), "iceRemoteRole", false);
     connect.Int(connect.Root(), "remoteDtlsRole", setup);
     if (!connect.Send(link, nullptr, 0, "Connect")) {
@@ -110,6 +127,64 @@ void CallHarness::HangUp()
 {
     Json(R"({"inf":"IAudioIoChannel","mt":"Close","id":0,"callId":1})");
     Json(R"({"inf":"IMedia","mt":"Close","id":0,"callId":1})");
+    Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
+}
+
+void CallHarness::StartVideo(const std::string& exclude)
+{
+    StartMedia(1, exclude);
+    Json(R"({"inf":"IVideoIo","mt":"QueryDevices"})");
+}
+
+std::vector<std::string> CallHarness::Cameras()
+{
+    std::vector<std::string> found;
+    for (int at = Find(R"("inf":"UVideoIo","mt":"MediaIoDeviceAdded")"); at >= 0;
+         at = Find(R"("inf":"UVideoIo","mt":"MediaIoDeviceAdded")", (size_t)at + 1)) {
+        std::string text = messages[(size_t)at];
+        auto json = std::make_unique<json_io>(&text[0]);
+        const char* id = json->decode() ? json->get_string(0, "deviceId") : nullptr;
+        if (id && std::find(found.begin(), found.end(), id) == found.end()) found.push_back(id);
+    }
+    return found;
+}
+
+void CallHarness::StartCamera(const std::string& deviceId, int width, int height)
+{
+    RemoteMessage m("IVideoIo", "StartVideoDevice");
+    m.String(m.Root(), "deviceId", deviceId.c_str());
+    m.Int(m.Root(), "width", width);
+    m.Int(m.Root(), "height", height);
+    m.Int(m.Root(), "deviceMode", 0);
+    m.Send(link, nullptr, 0, "StartVideoDevice");
+}
+
+void CallHarness::StopCamera(const std::string& deviceId)
+{
+    RemoteMessage m("IVideoIo", "StopDevice");
+    m.String(m.Root(), "deviceId", deviceId.c_str());
+    m.Send(link, nullptr, 0, "StopDevice");
+}
+
+void CallHarness::OpenVideoChannel(int coder)
+{
+    Json(R"({"inf":"IVideoIo","mt":"CreateChannel","id":1,"callId":1})");
+    Json(R"({"inf":"IVideoIoChannel","mt":"Initialize","id":1,"callId":1,"channelId":"video-1","coder":)" +
+         std::to_string(coder) + R"(,"connType":0})");
+    Json(R"({"inf":"IVideoIoChannel","mt":"Open","id":1,"callId":1})");
+}
+
+void CallHarness::SendVideoFrame(const void* data, size_t len, u32 timestamp, u32 duration)
+{
+    std::vector<byte> frame(remoteFrameBinaryHeaderSize + len);
+    ByteWriter w(frame.data(), frame.size());
+    if (RemoteBinaryFrameWrite(&w, 1, 0, timestamp, duration, data, len)) link->Send(frame.data(), frame.size());
+}
+
+void CallHarness::HangUpVideo()
+{
+    Json(R"({"inf":"IVideoIoChannel","mt":"Close","id":1,"callId":1})");
+    Json(R"({"inf":"IMedia","mt":"Close","id":1,"callId":1})");
     Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
 }
 
@@ -140,6 +215,17 @@ bool CallHarness::WaitFor(const std::string& part, int ms, size_t from)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+bool CallHarness::Connected(int ms, std::string* why)
+{
+    if (!WaitFor("MediaConnectResult", ms)) {
+        *why = "no MediaConnectResult";
+        return false;
+    }
+    if (Find(R"("state":"connected")") >= 0) return true;
+    *why = "not connected: " + messages[(size_t)Find("MediaConnectResult")];
+    return false;
 }
 
 bool CallHarness::PasswordInReplies() const

@@ -1,6 +1,7 @@
 #pragma once
-// One audio call of the in-session client, as the end-to-end tests play it over any ICallLink
-// (the "citrix" socket, or the relay driver in a fake client host), with aiortc as the far peer.
+// One call of the in-session client, as the end-to-end tests play it over any ICallLink (the
+// "citrix" socket, or the relay driver in a fake client host), with aiortc as the far peer: its
+// audio (call_run.h) or its video (video_call_run.h).
 // Nothing here waits on a loop: a test that runs the plug-in in its own process waits with
 // WaitFor; a test whose loop runs the plug-in polls with Find from its script's steps.
 //
@@ -14,8 +15,9 @@
 //   ... audio both ways (call_tone.h), HeardByAiortc(&aiortc, packets, &why)
 //   call.HangUp();  call.WaitFor("MediaCloseComplete", ms);
 //
-// The call is call id 1 with media and channel id 0; its TURN password is "tp", which no reply
-// may carry (PasswordInReplies). Coders are the numbers of media/media_names.h.
+// The call is call id 1 with media and channel id 0 for audio, 1 for video; its TURN password is
+// "tp", which no reply may carry (PasswordInReplies). Coders are the numbers of
+// media/media_names.h.
 #include <string>
 #include <vector>
 
@@ -35,11 +37,25 @@ public:
     // "CreateMedia", "Initialize" (audio, RTCP multiplexed, not on the interfaces listed in
     // exclude), the audio channel of coder created, initialized with 20 ms packets and opened.
     void StartCall(int coder, const std::string& exclude);
-    // The executor's description from "MediaInitializeComplete", cut to coder, offered to
-    // aiortc; aiortc's answer given to the executor as "Connect". False with the reason in why.
-    bool Negotiate(AiortcPeer* aiortc, int coder, std::string* why);
+    // The executor's description of media id from "MediaInitializeComplete", cut to coder,
+    // offered to aiortc (with the members of more added to the request); aiortc's answer given
+    // to the executor as "Connect". False with the reason in why.
+    bool Negotiate(AiortcPeer* aiortc, int coder, std::string* why, int id = 0, const std::string& more = "");
     // The channel, the media and the call closed.
     void HangUp();
+
+    // Video. "CreateMedia" and "Initialize" of the video media (id 1), and the camera list asked for.
+    void StartVideo(const std::string& exclude);
+    // The cameras hublioPlugin announced so far, in order.
+    std::vector<std::string> Cameras();
+    void StartCamera(const std::string& deviceId, int width, int height);
+    void StopCamera(const std::string& deviceId);
+    // The video channel of the call: created, initialised for coder towards the call's peer, opened.
+    void OpenVideoChannel(int coder);
+    // One coded picture as the in-session side sends it: a raw frame (interface 1, message 0).
+    void SendVideoFrame(const void* data, size_t len, u32 timestamp, u32 duration);
+    // The video channel, the video media and the call closed.
+    void HangUpVideo();
 
     // Takes what has arrived: whole frames become messages (their JSON text).
     void Poll();
@@ -47,12 +63,20 @@ public:
     int Find(const std::string& part, size_t from = 0);
     // Polls until such a message comes; false when ms ran out.
     bool WaitFor(const std::string& part, int ms, size_t from = 0);
+    // Waits for "MediaConnectResult"; false with the reason in why when none came within ms or the
+    // media did not connect.
+    bool Connected(int ms, std::string* why);
     // True when a reply carries the TURN password given in StartCall.
     bool PasswordInReplies() const;
 
     std::vector<std::string> messages;
 
 private:
+    // "CreateMedia" and "Initialize" of the media of that id (and type).
+    void StartMedia(int id, const std::string& exclude);
+    // The first message of mt for the media of that id; -1 when none came.
+    int FindOfMedia(const std::string& mt, int id);
+
     ICallLink* link;
     std::string held;
 };

@@ -27,16 +27,6 @@ double SpeakerTone(const std::string& file)
     return ToneShare(last, speakerRate);
 }
 
-// What aiortc said of its connection, for a call that failed.
-std::string AiortcStates(AiortcPeer* aiortc)
-{
-    aiortc->Poll();
-    std::string states = " (aiortc:";
-    for (const AiortcEvent& e : aiortc->seen)
-        if (e.count("state")) states += " " + e.at("state");
-    return states + ")";
-}
-
 CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
 {
     CallOutcome out;
@@ -44,22 +34,7 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
     auto step = [&plan](const std::string& what) {
         if (plan.progress) plan.progress(what);
     };
-    step("announcing the session; waiting for hublioPlugin's greeting");
-    call->Announce();
-    // hublioPlugin greets on connecting and again for the session's arrival.
-    if (!call->WaitFor("hublioDllConnected", ms) ||
-        !call->WaitFor("hublioDllConnected", ms, (size_t)call->Find("hublioDllConnected") + 1)) {
-        out.failure = "hublioPlugin did not greet the session";
-        return out;
-    }
-    // aiortc's Python start-up is no part of the set-up: it answers once before "CreateMedia".
-    step("greeted; waiting for aiortc to start");
-    aiortc->Request(R"({"op": "ready"})");
-    AiortcEvent ready;
-    if (!aiortc->Wait("ready", &ready, ms)) {
-        out.failure = "aiortc did not start";
-        return out;
-    }
+    if (!CallGreeted(call, aiortc, ms, step, &out.failure)) return out;
     step("aiortc started; starting the call (CreateMedia); waiting for MediaInitializeComplete");
     Clock::time_point started = Clock::now();
     call->StartCall(plan.coder, plan.exclude);
@@ -70,15 +45,8 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
     step("media initialized; negotiating with aiortc");
     if (!call->Negotiate(aiortc, plan.coder, &out.failure)) return out;
     step("aiortc answered; waiting for MediaConnectResult");
-    if (!call->WaitFor("MediaConnectResult", ms)) {
-        out.failure = "no MediaConnectResult";
-        return out;
-    }
+    if (!call->Connected(ms, &out.failure)) return out;
     out.setupSeconds = Seconds(started);
-    if (call->Find(R"("state":"connected")") < 0) {
-        out.failure = "not connected: " + call->messages[(size_t)call->Find("MediaConnectResult")];
-        return out;
-    }
 
     step("connected; waiting for audio both ways");
     Clock::time_point flowing = Clock::now();
@@ -119,9 +87,40 @@ int CallCoder(const std::string& name)
     return 0;
 }
 
+bool CallGreeted(CallHarness* call, AiortcPeer* aiortc, int ms, const std::function<void(const std::string&)>& step,
+                 std::string* failure)
+{
+    step("announcing the session; waiting for hublioPlugin's greeting");
+    call->Announce();
+    // hublioPlugin greets on connecting and again for the session's arrival.
+    if (!call->WaitFor("hublioDllConnected", ms) ||
+        !call->WaitFor("hublioDllConnected", ms, (size_t)call->Find("hublioDllConnected") + 1)) {
+        *failure = "hublioPlugin did not greet the session";
+        return false;
+    }
+    // aiortc's Python start-up is no part of the set-up: it answers once before "CreateMedia".
+    step("greeted; waiting for aiortc to start");
+    aiortc->Request(R"({"op": "ready"})");
+    AiortcEvent ready;
+    if (!aiortc->Wait("ready", &ready, ms)) {
+        *failure = "aiortc did not start";
+        return false;
+    }
+    return true;
+}
+
+std::string CallPeerStates(AiortcPeer* aiortc)
+{
+    aiortc->Poll();
+    std::string states = " (aiortc:";
+    for (const AiortcEvent& e : aiortc->seen)
+        if (e.count("state")) states += " " + e.at("state");
+    return states + ")";
+}
+
 CallOutcome RunCall(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
 {
     CallOutcome out = Call(call, aiortc, plan);
-    if (!out.failure.empty()) out.failure += AiortcStates(aiortc);
+    if (!out.failure.empty()) out.failure += CallPeerStates(aiortc);
     return out;
 }

@@ -35,3 +35,11 @@ int CallCoder(const std::string& name);
 
 // The call carries hublioPlugin's microphone to aiortc and aiortc's tone to the speaker.
 CallOutcome RunCall(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan);
+
+// The first steps of every call: the session announced and greeted twice by hublioPlugin, and
+// the far peer started (its start-up is no part of a call's set-up). Each step is told to step;
+// false with the reason in failure.
+bool CallGreeted(CallHarness* call, AiortcPeer* aiortc, int ms, const std::function<void(const std::string&)>& step,
+                 std::string* failure);
+// What the far peer said of its connection so far, for a call that failed.
+std::string CallPeerStates(AiortcPeer* aiortc);

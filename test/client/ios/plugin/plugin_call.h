@@ -1,5 +1,6 @@
 #pragma once
-// The audio call with aiortc through hublioPlugin as the end-to-end tests expect it.
+// The audio and video calls with a far peer through hublioPlugin as the end-to-end tests expect
+// them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_run.h"
+#include "test/remote_services/call/video_call_run.h"
 
 // The whole call (RunCall) with aiortc, hublioPlugin's speaker checked; then aiortc closes.
 inline void ExpectAudioCall(CallHarness* call, AiortcPeer* aiortc, const PluginChild& plugin, int coder = CODEC_G711U)
@@ -22,4 +24,22 @@ inline void ExpectAudioCall(CallHarness* call, AiortcPeer* aiortc, const PluginC
     aiortc->Request(R"({"op": "close"})");
     AiortcEvent closed;
     EXPECT_TRUE(aiortc->Wait("closed", &closed));
+}
+
+// The whole video call (RunVideoCall) with peer, whose decoded pictures go to a file in
+// hublioPlugin's folder; then the peer closes.
+inline void ExpectVideoCall(CallHarness* call, AiortcPeer* peer, const PluginChild& plugin, int coder = CODEC_VP8)
+{
+    VideoCallPlan plan;
+    plan.lumas = plugin.dir + "/lumas";
+    plan.coder = coder;
+    plan.progress = [](const std::string& what) { printf("video call: %s\n", what.c_str()); };
+    VideoCallOutcome outcome = RunVideoCall(call, peer, plan);
+    EXPECT_EQ(outcome.failure, "") << outcome.seen << "\n" << plugin.Log();
+    printf("set-up %.3f s, first picture at the peer %.3f s after the channel opened; %s\n", outcome.setupSeconds,
+           outcome.firstPictureSeconds, outcome.seen.c_str());
+    EXPECT_FALSE(call->PasswordInReplies());
+    peer->Request(R"({"op": "close"})");
+    AiortcEvent closed;
+    EXPECT_TRUE(peer->Wait("closed", &closed));
 }

@@ -39,19 +39,13 @@
 #include "test/services/media/channel_messages.h"
 #include "test/services/media/media_doubles.h"
 #include "test/services/websocket/test_session.h"
+#include "test/video/viewed_pictures.h"
 
 inline long CameraCallNowMs()
 {
     using namespace std::chrono;
     return (long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-// One decoded picture as the browser saw it.
-struct ViewedPicture {
-    long counter;  // -1: the counter did not read
-    int width, height;
-    long ms;  // when it was decoded
-};
 
 // The browser's side of one video connection: our media session, whose received stream our VP8
 // decoder turns into pictures. Its description goes to the service as the connection's
@@ -132,57 +126,11 @@ public:
     bool closing = false, mediaClosed = false, decoderClosed = false;
 };
 
-// What a run of pictures shows: the counters read in increasing order (none unreadable), the
-// longest stretch of the camera's own time that no picture showed (the counters skipped, at the
-// camera's frame duration: a frozen picture, however busy the machine), and the longest time
-// between two pictures as they were decoded here.
-struct ViewedRun {
-    size_t count = 0;
-    bool inOrder = true;
-    long unreadable = 0;
-    long longestFrozenMs = 0;
-    long longestGapMs = 0;
-    long first = -1, last = -1;
-    int width = 0, height = 0;  // of the last picture
-    std::string Text() const
-    {
-        return std::to_string(count) + " pictures, counters " + std::to_string(first) + ".." + std::to_string(last) +
-               (inOrder ? " in order" : " OUT OF ORDER") + ", " + std::to_string(unreadable) +
-               " unreadable, longest frozen " + std::to_string(longestFrozenMs) + " ms of the camera's time, " +
-               "longest gap here " + std::to_string(longestGapMs) + " ms, last " + std::to_string(width) + "x" +
-               std::to_string(height);
-    }
-};
-
 // The frame duration a simulated camera runs at, in ms (0 when it never ran).
 inline double CameraFrameMs(const std::string& id)
 {
     CMTime d = SimulatedCameraFrameDuration(id);
     return d.timescale > 0 ? 1000.0 * (double)d.value / d.timescale : 0;
-}
-
-// The pictures from index from (to the end, or to before index to) of a camera at frameMs.
-inline ViewedRun ViewedRunOf(const std::vector<ViewedPicture>& p, size_t from, size_t to = (size_t)-1,
-                             double frameMs = 0)
-{
-    ViewedRun r;
-    if (to > p.size()) to = p.size();
-    for (size_t i = from; i < to; i++) {
-        const ViewedPicture& v = p[i];
-        r.count++;
-        r.width = v.width;
-        r.height = v.height;
-        if (i > from) r.longestGapMs = std::max(r.longestGapMs, v.ms - p[i - 1].ms);
-        if (v.counter < 0) {
-            r.unreadable++;
-            continue;
-        }
-        if (r.last >= 0 && v.counter <= r.last) r.inOrder = false;
-        if (r.last >= 0) r.longestFrozenMs = std::max(r.longestFrozenMs, (long)((double)(v.counter - r.last) * frameMs));
-        if (r.first < 0) r.first = v.counter;
-        r.last = v.counter;
-    }
-    return r;
 }
 
 // The test's program parts: the program's media provider and video service, the test's audio

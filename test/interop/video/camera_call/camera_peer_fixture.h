@@ -4,31 +4,11 @@
 // and 127.0.0.3. The peer writes the luma planes of the pictures it decodes to a file, from
 // which the test reads our camera's counters back.
 #include <cstdio>
-#include <fstream>
 
 #include "test/interop/media/sdp/sdp_media_config.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/interop/media/session/chromium_start.h"
 #include "test/interop/video/camera_call/camera_call_fixture.h"
-
-// The pictures a peer decoded, from the luma planes it wrote (width, height, bytes per row as
-// little-endian 32-bit numbers, then the rows), as the browser's view would record them.
-inline std::vector<ViewedPicture> ReadLumas(const std::string& path)
-{
-    std::vector<ViewedPicture> out;
-    std::ifstream in(path, std::ios::binary);
-    for (;;) {
-        u32 head[3];
-        if (!in.read((char*)head, sizeof(head))) break;
-        std::vector<byte> rows((size_t)head[2] * head[1]);
-        if (!head[0] || !head[1] || head[2] < head[0] || !in.read((char*)rows.data(), (std::streamsize)rows.size()))
-            break;
-        u32 counter = 0;
-        bool read = CameraPatternReadCounter(rows.data(), (int)head[2], (int)head[0], (int)head[1], &counter);
-        out.push_back({read ? (long)counter : -1, (int)head[0], (int)head[1], 0});
-    }
-    return out;
-}
 
 class CameraPeerCallTest : public CameraCallTest {
 protected:

@@ -2,8 +2,12 @@
 // as the far peer: this program plays the in-session client on the plug-in's "citrix" socket,
 // starts aiortc (Debian's python3-aiortc) on a loopback address, and reports the call's set-up
 // time, what aiortc heard of the plug-in's microphone and, when the plug-in's speaker records
-// into a file, whether aiortc's tone was heard there. With --driver the frames go through the
-// relay driver, loaded as the remote-desktop client loads it. Exit status 0 when the call did all.
+// into a file, whether aiortc's tone was heard there. With --video the call is a video call: a
+// simulated camera of the plug-in to aiortc, whose decoded pictures must carry the camera's
+// counters (see video_call_run.h). With --driver the frames go through the relay driver, loaded
+// as the remote-desktop client loads it. Exit status 0 when the call did all.
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include "test/remote_services/call/call_run.h"
 #include "test/remote_services/call/call_tone.h"
 #include "test/remote_services/call/session_client.h"
+#include "test/remote_services/call/video_call_run.h"
 
 namespace {
 
@@ -28,7 +33,7 @@ int Usage(const char* program, FILE* to = stderr, int status = 2)
 {
     fprintf(to,
             "usage: %s [--socket <path> | --driver] [--peer <address>] [--speaker <file>] [--seconds <n>]\n"
-            "          [--codec <name>]\n"
+            "          [--codec <name>] [--video]\n"
             "       %s --write-tone <file>\n"
             "  --socket      hublioPlugin's socket (default: the Documents folder's \"citrix\", found as\n"
             "                hublioPlugin finds it: $HUBLIO_DOCUMENTS, else under $HOME)\n"
@@ -42,9 +47,45 @@ int Usage(const char* program, FILE* to = stderr, int status = 2)
             "  --codec       the call's codec: pcmu (G.711 mu-law, the default), pcma (G.711 A-law),\n"
             "                g722 (G.722; aiortc through ffmpeg), g729 (G.729; aiortc through bcg729),\n"
             "                opus (Opus at 16 kHz)\n"
+            "  --video       a video call instead: a camera of hublioPlugin to aiortc (VP8), switched,\n"
+            "                stopped, then pictures of this program's own as raw frames\n"
             "  --write-tone  writes one second of the 1 kHz test tone for HUBLIO_AUDIO_MICROPHONE\n",
             program, program);
     return status;
+}
+
+// The video call instead of the audio one, with the same address, steps and stay.
+int VideoCall(CallHarness* call, AiortcPeer* aiortc, const CallPlan& audio, double seconds, FakeClientHost* host)
+{
+    VideoCallPlan plan;
+    plan.exclude = audio.exclude;
+    plan.progress = audio.progress;
+    plan.established = [seconds] {
+        printf("camera pictures reach aiortc; %.1f s more before the switch\n", seconds);
+        fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    char dir[] = "/tmp/hublio-call-XXXXXX";
+    if (!mkdtemp(dir)) {
+        fprintf(stderr, "no folder for aiortc's pictures: %s\n", strerror(errno));
+        return 1;
+    }
+    plan.lumas = std::string(dir) + "/lumas";
+    VideoCallOutcome outcome = RunVideoCall(call, aiortc, plan);
+    aiortc->Request(R"({"op": "close"})");
+    AiortcEvent closed;
+    aiortc->Wait("closed", &closed, 10000);
+    if (host) host->Close();
+    remove(plan.lumas.c_str());
+    rmdir(dir);
+    printf("set-up (CreateMedia to connected): %.3f s; first picture at aiortc %.3f s after the channel opened\n%s\n",
+           outcome.setupSeconds, outcome.firstPictureSeconds, outcome.seen.c_str());
+    if (!outcome.failure.empty()) {
+        printf("call failed: %s\n", outcome.failure.c_str());
+        return 1;
+    }
+    printf("call done\n");
+    return 0;
 }
 
 }  // namespace
@@ -54,12 +95,16 @@ int main(int argc, char** argv)
     std::string socketPath = DocumentsDirectory() + "/citrix", peer = "127.0.0.3";
     CallPlan plan;
     double seconds = 2;
-    bool viaDriver = false;
+    bool viaDriver = false, video = false;
     for (int i = 1; i < argc; i++) {
         std::string option = argv[i];
         if (option == "--help") return Usage(argv[0], stdout, 0);
         if (option == "--driver") {
             viaDriver = true;
+            continue;
+        }
+        if (option == "--video") {
+            video = true;
             continue;
         }
         if (i + 1 >= argc) return Usage(argv[0]);
@@ -119,6 +164,7 @@ int main(int argc, char** argv)
     fflush(stdout);
     AiortcPeer aiortc(peer);
     CallHarness call(link);
+    if (video) return VideoCall(&call, &aiortc, plan, seconds, host.get());
     CallOutcome outcome = RunCall(&call, &aiortc, plan);
     aiortc.Request(R"({"op": "close"})");
     AiortcEvent closed;
