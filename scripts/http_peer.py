@@ -2,12 +2,17 @@
 """Scripted HTTP/1.1 server on loopback, a peer for the HTTP client's interop tests.
 
     scripts/http_peer.py --port <port or 0> --record <file> [--user U --password P]
+                         [--save DIR] [--tls PEM] [--status CODE] [--early]
 
 Prints "http_peer listening on 127.0.0.1 port <n>" once it accepts connections. Every request
 is answered as its query asks, and appended to the record file as one line of tab-separated
 name=value items: conn (connection number), method, path, version, h.<field name in lower case>
 for each header field, transfer (chunked, length or none), chunks (the chunk sizes), length and
 sha256 of the body, auth (ok, missing or bad), nonce and nc of a Digest answer, status sent.
+
+--save DIR writes each request's body to DIR/<last segment of its path>; --tls PEM serves HTTPS
+with the certificate and key in PEM; --status CODE is the answer when the query names none;
+--early answers right after the head, without reading the body, and closes.
 
 Query parameters (any path, combined freely):
     auth=basic|digest   demand credentials (Digest: MD5, qop=auth, a new nonce per challenge,
@@ -75,8 +80,16 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, record, user, password):
+    def __init__(self, address, record, user, password, save=None, tls=None, status=200, early=False):
         super().__init__(address, Handler)
+        self.save = save
+        self.status = status
+        self.early = early
+        if tls:
+            import ssl
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(tls)
+            self.socket = context.wrap_socket(self.socket, server_side=True)
         self.record_file = open(record, "a", encoding="utf-8")
         self.lock = threading.Lock()
         self.user = user
@@ -114,6 +127,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def read_body(self, entry):
         sha = hashlib.sha256()
         length = 0
+        saved = None
+        if self.server.save:
+            name = os.path.basename(urllib.parse.urlsplit(self.path).path) or "body"
+            saved = open(os.path.join(self.server.save, name), "wb")
+            entry["saved"] = name
         if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
             entry["transfer"] = "chunked"
             entry["chunks"] = []
@@ -128,6 +146,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 data = self.rfile.read(size)
                 if len(data) != size or self.rfile.read(2) != b"\r\n":
                     raise ValueError("chunk data cut short")
+                if saved:
+                    saved.write(data)
                 sha.update(data)
                 length += size
             while self.rfile.readline(1024) not in (b"\r\n", b""):
@@ -139,11 +159,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 data = self.rfile.read(min(left, 1 << 16))
                 if not data:
                     raise ValueError("body cut short")
+                if saved:
+                    saved.write(data)
                 sha.update(data)
                 length += len(data)
                 left -= len(data)
         else:
             entry["transfer"] = "none"
+        if saved:
+            saved.close()
         entry["length"] = length
         entry["sha256"] = sha.hexdigest()
 
@@ -212,6 +236,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = dict(urllib.parse.parse_qsl(url.query))
         self.entry = {"conn": self.conn, "method": self.command, "path": self.path,
                       "version": self.request_version, "headers": [[k, v] for k, v in self.headers.items()]}
+        if self.server.early:
+            self.close_connection = True
+            query["close"] = "1"
+            self.answer(int(query.get("status", self.server.status)), [], b"", query)
+            return
         try:
             self.read_body(self.entry)
         except ValueError as e:
@@ -237,7 +266,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             query)
                 return
         fields = ["X-Filler-%03d: %s" % (i, "f" * 45) for i in range(int(query.get("fields", "0")))]
-        code = int(query.get("status", "200"))
+        code = int(query.get("status", self.server.status))
         if "redirect" in query:
             code = int(query["redirect"])
             if "to" in query:
@@ -253,8 +282,13 @@ def main():
     ap.add_argument("--record", required=True)
     ap.add_argument("--user", default="user")
     ap.add_argument("--password", default="password")
+    ap.add_argument("--save")
+    ap.add_argument("--tls")
+    ap.add_argument("--status", type=int, default=200)
+    ap.add_argument("--early", action="store_true")
     args = ap.parse_args()
-    server = Server(("127.0.0.1", args.port), args.record, args.user, args.password)
+    server = Server(("127.0.0.1", args.port), args.record, args.user, args.password, args.save, args.tls,
+                    args.status, args.early)
     print("http_peer listening on 127.0.0.1 port %d" % server.server_address[1], flush=True)
     server.serve_forever()
 

@@ -302,6 +302,8 @@ private:
     void RtpDtmfEnd(char digit) override;
     void RtpEvent(unsigned type, void* data) override;
     bool RtpAccept(u32 ssrc) override;
+    void RtpPlainSent(const byte* header, size_t headerLen, const byte* payload, size_t len) override;
+    void RtpPlainReceived(const byte* packet, size_t len) override;
 
     // MediaRecordingUser.
     void RecordingStopped(const char* error) override;
@@ -467,6 +469,9 @@ private:
     unsigned postsPending = 0;
 
     int payloadType;
+    // Telephone-event payload types of the current codec (ours, the remote's), for the recording.
+    u8 dtmfPtLocal = 0;
+    u8 dtmfPtRemote = 0;
     int coder = 0;
     u32 dtlsConnectedAt8 = 0;
     int dropRx;

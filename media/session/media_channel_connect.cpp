@@ -129,6 +129,8 @@ void MediaChannel::Connect(MediaConfig* remote, u8 iceRole, int role)
     makeEndpoint(remote->type, codec->coder);
     payloadType = CodecPayloadType(codec);
     stream.SetPayload((u8)payloadType, factor, remote->dtmfPt, remote->remoteDtmfPt);
+    dtmfPtLocal = remote->dtmfPt;
+    dtmfPtRemote = remote->remoteDtmfPt;
 
     if (remote->mcAddr && remote->mcPort) {
         LOG("MediaChannel(%p)::Connect codec mc=(%s:%d)", (void*)this, remote->mcAddr, remote->mcPort);
@@ -270,7 +272,7 @@ void MediaChannel::startMedia()
     mediaNotStarted = false;
     stream.StartMedia();
     if (mediaType == MEDIA_TYPE_AUDIO && memcmp(remoteAddr, kZero, 16))
-        recording.Start(remoteAddr, coder, (u8)payloadType, 0, 0, this);
+        recording.Start(remoteAddr, (u16)coder, (u16)payloadType, dtmfPtLocal, dtmfPtRemote, this);
 }
 
 // DTLS.

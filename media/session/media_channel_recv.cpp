@@ -95,6 +95,16 @@ void MediaChannel::rtpReceive(byte* p, size_t len, const byte* addr, u16 port)
     stream.ReceiveRtp(p, len);
 }
 
+void MediaChannel::RtpPlainSent(const byte* header, size_t headerLen, const byte* payload, size_t len)
+{
+    recording.RtpSend(header, headerLen, payload, len);
+}
+
+void MediaChannel::RtpPlainReceived(const byte* packet, size_t len)
+{
+    recording.RtpRecv(packet, len);
+}
+
 bool MediaChannel::RtpAccept(u32 ssrc)
 {
     if (!latch.Armed()) return true;

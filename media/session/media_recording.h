@@ -1,8 +1,26 @@
 #pragma once
-// The recording tap every media channel embeds. This build has no recording upload (no pcap
-// stream over HTTP): the tap keeps its settings and answers its user, but an upload never
-// exists, so the channel records nothing and never waits for one at close.
+// The call recorder every media channel embeds: an audio channel records its plain RTP packets
+// as a pcap capture, framed by a synthetic SIP dialogue, and streams the capture while the call
+// runs to an HTTP or HTTPS server as the body of one chunked PUT. Packets are gathered and sent
+// in pieces of more than 10000 bytes with one send outstanding; beyond 100000 pending bytes
+// they are dropped. An upload that fails, or cannot keep up, is reported to the user once.
+//
+//   Idle --StartUpload--> Connecting --connected--> Connected <--> Sending
+//     ^                        |                        |             |
+//     +------------------------+---- client shut down --+-------------+
+//
+// Close appends the BYE, sends what is pending and ends the body with the last chunk; the
+// client is shut down when the response arrives, and RecordingCloseComplete follows from a
+// later loop pass (the channel may delete the recorder there). A close while the connection is
+// still being made gives it up at once, uploads nothing and reports no failure.
+#include <string>
+#include <vector>
+
+#include "media/session/recording_sip.h"
 #include "sdk/common/base/types.h"
+#include "sdk/common/http/http_client.h"
+#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/state/state_machine.h"
 
 class IInstanceLog;
 class IoMux;
@@ -10,7 +28,7 @@ class ISocketProvider;
 
 class MediaRecordingUser {
 public:
-    // error null: stopped on request.
+    // error null: stopped on request; else the name of the failure.
     virtual void RecordingStopped(const char* error) = 0;
     virtual void RecordingStarted() = 0;
     virtual void RecordingCloseComplete() = 0;
@@ -19,33 +37,85 @@ protected:
     ~MediaRecordingUser() = default;
 };
 
-class MediaRecording {
+enum class RecordingState { Idle, Connecting, Connected, Sending, Count };
+
+constexpr StateTable<RecordingState> recordingStates = {
+    {RecordingState::Idle, "Idle", {RecordingState::Connecting}},
+    {RecordingState::Connecting, "Connecting", {RecordingState::Connected, RecordingState::Idle}},
+    {RecordingState::Connected, "Connected", {RecordingState::Sending, RecordingState::Idle}},
+    {RecordingState::Sending, "Sending", {RecordingState::Connected, RecordingState::Idle}},
+};
+
+class MediaRecording : private UHTTPClient, private UIoExec {
 public:
+    // localAddr and the remote address of Start are 16-byte addresses; only IPv4-mapped ones
+    // give their IPv4 address to the capture. guid is the 16-byte recording identifier or null.
     MediaRecording(IoMux* loop, ISocketProvider* tcp, ISocketProvider* tls, const byte localAddr[16], const char* url,
-                   const byte* callId, int mediaType, IInstanceLog* log, bool recordOn, const char* name,
-                   const char* user, const char* password);
+                   const byte* guid, int mediaType, IInstanceLog* log, bool recordOn, const char* sipName,
+                   const char* username, const char* password);
     // Wipes the credentials.
-    ~MediaRecording();
+    ~MediaRecording() override;
     MediaRecording(const MediaRecording&) = delete;
     MediaRecording& operator=(const MediaRecording&) = delete;
 
-    void Start(const byte remoteAddr[16], int coder, u8 payloadType, u8 localDtmfPt, u8 remoteDtmfPt,
+    // Media started with a known remote address: an audio channel records from here on when
+    // recording is on.
+    void Start(const byte remoteAddr[16], u16 coder, u16 mediaPt, u16 localDtmfPt, u16 remoteDtmfPt,
                MediaRecordingUser* user);
-    void RtpSend(const byte* packet, int len) {}
-    void RtpRecv(const byte* packet, int len) {}
-    // Tells the user that recording started (on) or stopped without an error (off).
+    // Plain RTP packets sent (header and payload apart) and received.
+    void RtpSend(const byte* header, size_t headerLen, const byte* payload, size_t len);
+    void RtpRecv(const byte* packet, size_t len);
+    // On: records, starting the upload when there is none (RecordingStarted once connected; a
+    // recording that cannot be made is reported stopped with its reason). Off: stops recording
+    // packets (RecordingStopped without error); the upload stays open.
     void Recording(bool on);
+    // Ends the capture; nothing is recorded afterwards.
     void Close();
-    // The channel records and waits at close only while an upload exists.
-    bool UploadExists() const { return false; }
+    // The channel waits at its close until the upload is gone.
+    bool UploadExists() const { return http || closeCompletePosted; }
     bool RecordOn() const { return recordOn; }
 
 private:
+    // UHTTPClient
+    void HTTPClientConnectComplete(IHTTPClient* client) override;
+    void HTTPClientShutdown(IHTTPClient* client, int reason) override;
+    void HTTPClientSendResult(IHTTPClient* client) override;
+    void HTTPClientRecvResult(IHTTPClient* client, byte* buf, size_t len, bool transferComplete) override;
+    void HTTPClientRecvCanceled(IHTTPClient* client, byte* buf) override;
+    void HTTPClientRequestComplete(IHTTPClient* client) override;
+    // UIoExec: the close complete, from a later pass.
+    void IoExec(void* data) override;
+
+    // False when there is no upload and none can be made.
+    bool StartUpload();
+    void AppendSip(RecordingSip message);
+    enum class Route { CallerSip, CalleeSip, SentRtp, ReceivedRtp };
+    // Appends one record of a payload in two parts (the second may be empty).
+    void Append(Route route, const byte* head, size_t headLen, const byte* body, size_t bodyLen);
+    // A plain RTP packet to record, unless recording is off or too much is pending.
+    void Record(Route route, const byte* head, size_t headLen, const byte* body, size_t bodyLen);
+    void Flush();
+    // Hands the pending bytes (or, with last, the last chunk) to the client.
+    void Send(bool last);
+    void ReportStopped(const char* error);
+
+    IoMux* loop;
+    ISocketProvider* tcp;
+    ISocketProvider* tls;
     IInstanceLog* log;
-    int mediaType;
+    MediaRecordingUser* user = nullptr;
+    RecordingCall call{};
+    bool slowReported = false;
+    std::string uploadUrl;
+    std::string resource;
+    std::vector<byte> pending;
+    StateMachine<RecordingState> state;
+    bool closing = false;
+    bool lastSent = false;
+    bool closeCompletePosted = false;
     bool recordOn;
-    bool started = false;
-    char* user = nullptr;
+    int mediaType;
+    char* username = nullptr;
     char* password = nullptr;
-    MediaRecordingUser* recordingUser = nullptr;
+    IHTTPClient* http = nullptr;
 };

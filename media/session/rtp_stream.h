@@ -35,6 +35,10 @@ public:
     // A checked (and unprotected) packet of this SSRC from the current source; false drops it
     // before it counts (the channel's address latch).
     virtual bool RtpAccept(u32 ssrc) { return true; }
+    // Every plain RTP packet as sent (header and payload apart) and as received and checked,
+    // for the channel's recording.
+    virtual void RtpPlainSent(const byte* header, size_t headerLen, const byte* payload, size_t len) {}
+    virtual void RtpPlainReceived(const byte* packet, size_t len) {}
     // A media event (full intra request, PLI, NACK, statistics, error) for the session's user;
     // data is a record the receiver deletes, or for NACK the first feedback word.
     virtual void RtpEvent(unsigned type, void* data) = 0;

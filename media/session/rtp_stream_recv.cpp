@@ -36,8 +36,9 @@ void RtpStream::ReceiveRtp(byte* packet, size_t len)
     ByteReader r(packet, len);
     RtpPacketView v;
     if (!RtpRead(r, &v)) return;
-    packet[0] &= ~0x20;
     if (!user->RtpAccept(v.ssrc)) return;
+    user->RtpPlainReceived(packet, len);
+    packet[0] &= ~0x20;
 
     RtpSequenceResult seq = stats.OnSequence(v.ssrc, v.sequence, v.marker);
     if (seq.newSource) {

@@ -17,6 +17,7 @@ const char kDtmfDigits[] = "0123456789*#ABCD!";
 
 void RtpStream::protectAndSend(const byte* header, const byte* payload, size_t len)
 {
+    user->RtpPlainSent(header, RTP_HEADER_SIZE, payload, len);
     if (srtp[0]) {
         int outLen = 0;
         byte* p = srtp[0]->ProtectRtp(header, RTP_HEADER_SIZE, payload, (int)len, &outLen);

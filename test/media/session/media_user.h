@@ -64,8 +64,11 @@ public:
     int AvailableAudioCoders() override { return (int)audio.size(); }
     int AvailableVideoCoders() override { return (int)video.size(); }
     int AvailableAppSharingCoders() override { return (int)sharing.size(); }
-    void RecordingStopped(IMedia*, const char*) override {}
-    void RecordingStarted(IMedia*) override {}
+    void RecordingStopped(IMedia*, const char* error) override
+    {
+        events.push_back(std::string("recording stopped ") + (error ? error : ""));
+    }
+    void RecordingStarted(IMedia*) override { events.push_back("recording started"); }
 
     ~RecordingMediaUser()
     {

@@ -15,6 +15,7 @@
 #include "platform/interfaces/interfaces_testing.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
+#include "sdk/common/service/openssl_shared/tlssocket_provider.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
 #include "test/interop/media/sdp/sdp_media_config.h"
@@ -69,6 +70,10 @@ struct AiortcCall {
     bool turnOnly = false;
     // More members of the "offered" request to aiortc (", \"reorder\": 5").
     std::string offeredOptions;
+    // The call's recording: where it is uploaded (empty: not recorded) and whether it records from
+    // the start.
+    std::string recordingUrl;
+    bool recordOn = false;
 };
 
 class MediaAiortcTest : public LoopTest, public UTimer {
@@ -110,10 +115,14 @@ protected:
         // One channel: 127.0.0.1 would serve a sharing session too, and aiortc would see two.
         media = provider->CreateMedia(mux, &user, nullptr, call.type);
         const char* turn = call.turnServers.empty() ? nullptr : call.turnServers.c_str();
+        bool recording = !call.recordingUrl.empty();
+        static const byte kRecordingId[16] = {0x5A, 0x11, 0x7E, 0x57, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         media->Initialize(&udp, &tcp, context.get(), 43000, 43499, nullptr, turn, turn ? call.turnUser.c_str() : nullptr,
                           turn ? call.turnPassword.c_str() : nullptr, call.type, false, call.turnOnly, false, false,
-                          call.dropTx, call.dropRx, nullptr, false, nullptr, true, nullptr,
-                          "127.0.0.1", nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
+                          call.dropTx, call.dropRx, nullptr, false, nullptr, true, recording ? &tls : nullptr,
+                          "127.0.0.1", recording ? call.recordingUrl.c_str() : nullptr,
+                          recording ? kRecordingId : nullptr, call.recordOn, false, recording ? "aiortc call" : nullptr,
+                          nullptr, nullptr);
         ticksLeft = seconds * 50;
         tick->Start(20);
         mux->Run();
@@ -256,6 +265,7 @@ protected:
 
     UDPSocketProvider udp;
     TCPSocketProvider tcp;
+    TLSSocketProvider tls{&tcp};
     std::unique_ptr<ISSLSocketContext> context{GetSSLProvider()->CreateSSLSocketContext(nullptr)};
     std::unique_ptr<IMediaProvider> provider;
     std::unique_ptr<ITimer> tick;

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/proxy/proxy_settings_testing.h"
-#include "sdk/common/service/openssl_shared/openssl.h"
 #include "sdk/common/service/openssl_shared/tlssocket_provider.h"
 #include "test/interop/sdk/common/http/http_client_driver.h"
 #include "test/interop/sdk/common/http/http_peers.h"
-#include "test/sdk/common/service/openssl_shared/test_certs.h"
-#include "test/sdk/common/service/openssl_shared/trust_file.h"
+#include "test/interop/process_trust.h"
 
 namespace {
 
@@ -27,27 +25,6 @@ std::string Lines(int n)
     return s;
 }
 
-// One CA for the whole program: the contexts of the TLS layer read the trusted roots when they
-// are made, and the default context (the one used without a context of the user's) lives as
-// long as the process. Like the application, the process has a default certificate file.
-struct Trust {
-    TestChain chain;
-    TrustFile file{chain.ca.Pem()};
-    PeerFolder folder;
-    Trust()
-    {
-        TestChain own;
-        folder.Write("default.pem", own.leaf.Pem() + own.leafKey.Pem());
-        GetOpenSSL()->SetDefaultCertificateFile(folder.Path("default.pem").c_str());
-    }
-};
-
-const TestChain& Chain()
-{
-    static Trust trust;
-    return trust.chain;
-}
-
 class HttpClientTls : public testing::Test {
 protected:
     void SetUp() override
@@ -60,7 +37,7 @@ protected:
 
     std::string Url(u16 port) const { return "https://localhost:" + std::to_string(port) + "/page.txt"; }
 
-    WwwServer server{Chain().leaf.Pem() + Chain().leafKey.Pem()};
+    WwwServer server{ProcessChain().leaf.Pem() + ProcessChain().leafKey.Pem()};
     std::string page = Lines(400);
     TCPSocketProvider tcp;
     TLSSocketProvider tls{&tcp};
@@ -82,7 +59,7 @@ TEST_F(HttpClientTls, GetOverTls)
 
 TEST_F(HttpClientTls, UntrustedServerRefused)
 {
-    Chain();
+    ProcessChain();
     TestChain other;
     WwwServer untrusted(other.leaf.Pem() + other.leafKey.Pem());
     ASSERT_TRUE(untrusted.up);

@@ -18,29 +18,9 @@
 #include <vector>
 
 #include "sdk/common/base/types.h"
+#include "test/interop/peer_folder.h"
 #include "test/interop/sdk/common/service/openssl_shared/peer_process.h"
 #include "test/test_paths.h"
-
-// A temporary folder, removed with everything in it.
-class PeerFolder {
-public:
-    PeerFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "hublio-http-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir = pattern;
-    }
-    ~PeerFolder()
-    {
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    void Write(const std::string& name, const std::string& data) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << data;
-    }
-
-    std::string dir;
-};
 
 // Waits up to ms until something accepts connections on the loopback port.
 inline bool WaitListening(u16 port, int ms = 10000)
