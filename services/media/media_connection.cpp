@@ -1,5 +1,6 @@
 #include "services/media/media_connection.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -204,6 +205,12 @@ void MediaConnection::MediaEventReceived(IMedia* m, unsigned eventType, void* da
             r.SendOn(session);
         }
         delete s;
+    } else if (eventType == MEDIA_EVENT_NACK) {
+        // The session packs the NACK item into the pointer (PID high, BLP low); the encoders read
+        // the RTCP item itself, big-endian.
+        u32 word = (u32)(uintptr_t)data;
+        byte item[4] = {(byte)(word >> 24), (byte)(word >> 16), (byte)(word >> 8), (byte)word};
+        if (mediaIoChannel) mediaIoChannel->EventRecv((int)eventType, item);
     } else if (mediaIoChannel) {
         mediaIoChannel->EventRecv((int)eventType, data);
     }

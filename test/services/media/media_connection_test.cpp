@@ -357,4 +357,25 @@ TEST_F(MediaConnectionTest, AVideoStreamDrivesTheEncodersAndItsChannel)
                             "video channel deleted"}));
 }
 
+// The session hands a NACK over as one word in the event's pointer; the video channel gets the
+// RTCP item it stands for (PID, then BLP, big-endian).
+TEST_F(MediaConnectionTest, NackWordReachesTheVideoChannelAsItsItem)
+{
+    Start();
+    MediaClient* c = Open("/video");
+    ASSERT_TRUE(c->Send(R"({"mt":"AllocChannel","channel":"v1","type":"RemoteRtp"})"));
+    DoubleMedia* m = Media();
+    const struct {
+        u32 word;
+        const char* item;
+    } cases[] = {
+        {0x12345678, "12345678"}, {0xFFFF0000, "ffff0000"}, {0x0000FFFF, "0000ffff"}, {0x00010080, "00010080"},
+    };
+    for (const auto& k : cases) {
+        log.clear();
+        m->user->MediaEventReceived(m, MEDIA_EVENT_NACK, (void*)(uintptr_t)k.word);
+        EXPECT_EQ(log, CallLog{std::string("video channel event 3 ") + k.item});
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // what they are asked and that the test answers (or that pass RTP to a partner), a provider of
 // them, the video and sharing services with their channels, an audio service that records the
 // session's requests, a web-server plug-in, and the parts that hand these to the service.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -122,6 +123,18 @@ public:
     ~DoubleChannel() override { log->push_back(kind + " channel deleted"); }
     void Open() override { log->push_back(kind + " channel open"); }
     void RtpRecv(const u8*, size_t len, u32, int, bool) override { received++; }
+    // A NACK's item as hex.
+    void EventRecv(int event, void* context) override
+    {
+        std::string text = kind + " channel event " + std::to_string(event);
+        if (event == MEDIA_EVENT_NACK && context) {
+            char hex[9];
+            const byte* b = (const byte*)context;
+            snprintf(hex, sizeof hex, "%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
+            text += std::string(" ") + hex;
+        }
+        log->push_back(text);
+    }
     void Close() override
     {
         log->push_back(kind + " channel close");
