@@ -132,6 +132,7 @@ protected:
             byte item[4] = {(byte)(v >> 24), (byte)(v >> 16), (byte)(v >> 8), (byte)v};
             u16 pid = (u16)(v >> 16);
             nacks++;
+            nackedPids.push_back(pid);
             // A NACK inside the last key frame's range makes the encoder send a new key frame.
             if (haveRange && (u16)(pid - firstSeq) <= (u16)(lastSeq - firstSeq) && !nackedKeyFrame) {
                 nackedKeyFrame = true;
@@ -159,7 +160,7 @@ protected:
     {
         AnswerEnds();
         if (!connected || closing || (ticks++ & 1)) return;
-        if (picturesSent % 25 == 24) encoder->FullIntraRequest();
+        if (picturesSent % 25 == 24 && keyEverySecond) encoder->FullIntraRequest();
         std::vector<byte> picture = MovingPicture(W, H, W, picturesSent);
         encoder->EncodeSample(picture.data(), (int)picture.size(), (u32)picturesSent * 3600, 40, &format);
         picturesSent++;
@@ -195,7 +196,8 @@ protected:
     VideoFormat format{};
     bool encoderClosed = false;
     int ticks = 0, picturesSent = 0, keysSent = 0, nacks = 0, intraRequests = 0, nackAnswered = 0;
-    bool nackedKeyFrame = false, intraRequestSinceNack = false, haveRange = false;
+    bool nackedKeyFrame = false, intraRequestSinceNack = false, haveRange = false, keyEverySecond = true;
+    std::vector<u16> nackedPids;
     u16 firstSeq = 0, lastSeq = 0;
     struct CountingSink : FrameSink {
         void FrameComplete(const byte* data, int len, u32 timestamp, bool afterGap) override
@@ -236,6 +238,43 @@ TEST_F(VideoCallTest, AiortcDecodesAPacedLossyReorderedCall)
     printf("aiortc decoded %ld of %d pictures, %ld key frames; NACKs %d, %d inside a key frame answered by one; "
            "full intra requests %d\n", Number(s, "video.frames"), picturesSent, Number(s, "video.keys"), nacks,
            nackAnswered, intraRequests);
+}
+
+// aiortc asks for lost packets only (no picture loss indications) and drops a packet inside
+// our second key frame: its NACK names that packet, and the encoder answers it with a new key
+// frame; no full intra request or PLI arrives at all.
+TEST_F(VideoCallTest, NackInsideAKeyFrameAnsweredWithAKeyFrame)
+{
+    AiortcCall c;
+    c.type = MEDIA_TYPE_VIDEO;
+    c.sendTone = false;
+    c.offeredOptions = R"(, "nopli": true, "dropkey": 2)";
+    keyEverySecond = false;
+    long dropped = -1;
+    long decoded = 0, decodedBeforeAnswer = -1;
+    bool ok = Run(c, [&] {
+        // One more key frame than the one at the start, for aiortc to drop a packet of.
+        if (picturesSent == 25 && !(ticks & 1)) encoder->FullIntraRequest();
+        Tick();
+        for (AiortcEvent& e : peer->seen)
+            if (e["ev"] == "dropped") dropped = Number(e, "seq");
+        if (nackAnswered && decodedBeforeAnswer < 0) decodedBeforeAnswer = decoded;
+        if (!FreshStats()) return false;
+        decoded = Number(last, "video.frames");
+        // aiortc goes on decoding after the key frame that answered the NACK.
+        return decodedBeforeAnswer >= 0 && decoded > decodedBeforeAnswer + 25;
+    }, 60);
+    EXPECT_TRUE(ok) << "dropped " << dropped << ", NACKs " << nacks << ", answered with a key frame " << nackAnswered
+                    << ", key frames sent " << keysSent << ", pictures decoded by aiortc " << decoded << "; " << Trace();
+    ASSERT_GE(dropped, 0) << "aiortc dropped no packet of a key frame";
+    bool named = false;
+    for (u16 pid : nackedPids) named = named || pid == dropped;
+    EXPECT_TRUE(named) << "no NACK named packet " << dropped;
+    EXPECT_EQ(intraRequests, 0) << "a PLI or FIR came: the key frame may not answer the NACK";
+    EXPECT_GE(keysSent, 3) << "no key frame after the NACK";
+    printf("aiortc dropped packet %ld of our second key frame; NACKs %d; key frames sent %d (%d answering a NACK); "
+           "aiortc decoded %ld pictures, %ld before the answer; PLIs and FIRs %d\n", dropped, nacks, keysSent,
+           nackAnswered, decoded, decodedBeforeAnswer, intraRequests);
 }
 
 class VideoChromiumTest : public VideoCallTest {

@@ -14,6 +14,9 @@ Requests on stdin, one JSON object a line ("op"):
                                   With "lumas": path, the luma plane of every picture it decodes is
                                   appended to that file (width, height and bytes per row as three
                                   little-endian 32-bit numbers, then the rows).
+                                  With "nopli": true the receivers send no picture loss indication
+                                  (NACKs only). With "dropkey": n the second packet of the n-th VP8
+                                  key frame is dropped, reported as {"ev": "dropped", "seq": ...}.
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
@@ -52,6 +55,7 @@ from aioice import ice as aioice_ice
 from aiortc import MediaStreamTrack, RTCPeerConnection, RTCRtpSender, RTCSessionDescription, VideoStreamTrack
 from aiortc.mediastreams import MediaStreamError
 from aiortc.rtcdtlstransport import RTCDtlsTransport
+from aiortc.rtcrtpreceiver import RTCRtpReceiver
 from aiortc.rtp import RtpPacket
 
 import aiortc_codecs
@@ -162,6 +166,50 @@ def reorder_rtp(every):
     RTCDtlsTransport._handle_rtp_data = handle_rtp_data
 
 
+def no_pli():
+    """Receivers that ask for lost packets only, never for a new picture."""
+
+    async def send_rtcp_pli(self, media_ssrc):
+        pass
+
+    RTCRtpReceiver._send_rtcp_pli = send_rtcp_pli
+
+
+def drop_in_key_frame(nth):
+    """Drops the packet after the first one of the nth VP8 key frame that arrives."""
+    handle = RTCDtlsTransport._handle_rtp_data
+    state = {"keys": 0, "drop": None}
+
+    async def handle_rtp_data(self, data, arrival_time_ms):
+        try:
+            packet = RtpPacket.parse(data)
+        except ValueError:
+            packet = None
+        if packet and packet.payload_type in self._rtp_router.payload_type_table and len(packet.payload) > 4:
+            p = packet.payload
+            # VP8 descriptor: X, then I/L/T/K and a one- or two-byte picture id; S and PID 0 start a
+            # frame, whose payload header has P (bit 0) clear on a key frame.
+            at = 1
+            if p[0] & 0x80:
+                ext = p[1]
+                at = 2
+                if ext & 0x80:
+                    at += 2 if p[at] & 0x80 else 1
+                at += 1 if ext & 0x40 else 0
+                at += 1 if ext & 0x30 else 0
+            if p[0] & 0x10 and not p[0] & 0x07 and at < len(p) and not p[at] & 0x01:
+                state["keys"] += 1
+                if state["keys"] == nth:
+                    state["drop"] = (packet.sequence_number + 1) & 0xFFFF
+            if packet.sequence_number == state["drop"]:
+                state["drop"] = None
+                say({"ev": "dropped", "seq": packet.sequence_number})
+                return
+        await handle(self, data, arrival_time_ms)
+
+    RTCDtlsTransport._handle_rtp_data = handle_rtp_data
+
+
 def pcmu_only(transceiver):
     codecs = RTCRtpSender.getCapabilities("audio").codecs
     transceiver.setCodecPreferences([c for c in codecs if c.mimeType == "audio/PCMU"])
@@ -263,6 +311,10 @@ class Peer:
             reorder_rtp(req["reorder"])
         if req.get("lumas"):
             self.lumas = open(req["lumas"], "wb")
+        if req.get("nopli"):
+            no_pli()
+        if req.get("dropkey"):
+            drop_in_key_frame(req["dropkey"])
         await self.pc.setRemoteDescription(RTCSessionDescription(sdp=req["sdp"], type="offer"))
         for t in self.pc.getTransceivers():
             if t.kind == "audio":
