@@ -35,6 +35,12 @@ struct MediaIoSettings {
     // Written by the video (1) and sharing (0) services before they create their capture buffer;
     // zero until then, so that a reader before the first writer sees a defined value.
     u8 screenCapture = 0;
+    // Application sharing: the tile senders' bitrate in kbit/s and their wait for a delivery in
+    // ms; phoneLoad has a sharing channel answer and drop what it receives; remoteControlSharing
+    // is set while a peer shares through the remote-control variant.
+    u32 sharingBitrate = 500, sharingAckWaitMs = 200;
+    u8 phoneLoad = 0;
+    u8 remoteControlSharing = 0;
     char* optionText2 = nullptr;  // owned
     char* optionText3 = nullptr;  // owned
     u32 languageIndex = 0;        // row of the language table

@@ -14,11 +14,6 @@ namespace {
 
 constexpr u64 variantLogFlag = 1;
 
-bool IsInputCommand(u8 infoType)
-{
-    return infoType == INFO_INPUT_COMMAND || infoType == INFO_INPUT_COMMAND_2;
-}
-
 }  // namespace
 
 RemoteControlVariant::RemoteControlVariant(IoMux* iomux, URemoteControlVariant* channel, IRemoteControl* injector, unsigned bitrate,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "appsharing/wire/sharing_codec.h"
+#include "appsharing/wire/sharing_message.h"
 
 // INFO_MESSAGE (10): byte 3 counts the info type and the body. A count of 0 (no room for the
 // info type) or past the message's end is refused; bytes behind the counted ones are ignored.
@@ -29,6 +30,9 @@ struct InfoMessageAck {
     size_t Size() const { return 3; }
     bool Write(ByteWriter& w) const;
 };
+
+// The info types that carry the viewer's pointer and keyboard input.
+constexpr bool IsInputCommand(u8 infoType) { return infoType == INFO_INPUT_COMMAND || infoType == INFO_INPUT_COMMAND_2; }
 
 // AddParticipant and RemParticipant: the display name up to its NUL (or the body's end).
 std::string InfoParticipantName(const InfoMessage& m);

@@ -1,3 +1,5 @@
+#include "appsharing/channel/app_sharing_channel.h"
+#include "appsharing/service/sharing_service.h"
 #include "audio/audioio/audio_io.h"
 #include "audio/coreaudio/audio_phone.h"
 #include "audio/headset/composite/headset_provider_composite.h"
@@ -31,4 +33,15 @@ IVideoIo* AppClientMediaParts::CreateVideoIo(IoMux* mux, IInstanceLog* log, Medi
 IVideoIoChannel* AppClientMediaParts::CreateVideoChannel(IoMux*, IVideoIo* io, UMediaIoChannel* user, IInstanceLog*)
 {
     return io ? io->CreateChannel(user) : nullptr;
+}
+
+IAppSharingIo* AppClientMediaParts::CreateAppSharingIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings)
+{
+    return CreateAppSharingService(mux, log, settings);
+}
+
+IAppSharingIoChannel* AppClientMediaParts::CreateAppSharingChannel(IoMux* mux, IAppSharingIo* io, UMediaIoChannel* user,
+                                                                   IInstanceLog* log, const char* dn, MediaIoSettings* settings)
+{
+    return CreateAppSharingIoChannel(mux, io, user, log, dn, settings);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The parts the media service makes of other subsystems (IAppClientMediaParts). The program's
-// parts make the video service; this build has no sharing service yet. Tests hand doubles.
+// parts make the video and sharing services; tests hand doubles.
 #include "media_io/app_sharing_io.h"
 #include "media_io/video_io.h"
 
@@ -30,19 +30,16 @@ public:
                                                           MediaIoSettings* settings) = 0;
 };
 
-// The program's parts: the call audio device, the audio service, the video service with its
-// channels and the transport's media provider; no sharing service yet.
+// The program's parts: the call audio device, the audio service, the video and sharing services
+// with their channels and the transport's media provider.
 class AppClientMediaParts : public IAppClientMediaParts {
 public:
     IAudioPhone* CreateAudioPhone(IoMux* mux, IInstanceLog* log, int frameSamples8k, ISocketProvider* tcp) override;
     IAudioIo* CreateAudioIo(IoMux* mux, IAudioPhone* phone, int frameSamples8k, MediaIoSettings* settings) override;
     IMediaProvider* CreateMediaProvider() override;
     IVideoIo* CreateVideoIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings) override;
-    IAppSharingIo* CreateAppSharingIo(IoMux*, IInstanceLog*, MediaIoSettings*) override { return nullptr; }
+    IAppSharingIo* CreateAppSharingIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings) override;
     IVideoIoChannel* CreateVideoChannel(IoMux* mux, IVideoIo* io, UMediaIoChannel* user, IInstanceLog* log) override;
-    IAppSharingIoChannel* CreateAppSharingChannel(IoMux*, IAppSharingIo*, UMediaIoChannel*, IInstanceLog*,
-                                                  const char*, MediaIoSettings*) override
-    {
-        return nullptr;
-    }
+    IAppSharingIoChannel* CreateAppSharingChannel(IoMux* mux, IAppSharingIo* io, UMediaIoChannel* user, IInstanceLog* log,
+                                                  const char* dn, MediaIoSettings* settings) override;
 };

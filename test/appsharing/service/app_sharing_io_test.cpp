@@ -1,0 +1,140 @@
+// The sharing service with a capture-engine double: the offered applications, shares with their
+// session ids and capture times, the coder of a share, the containers of the web client, the
+// clipboard while sharing and the close.
+#include "appsharing/service/app_sharing_io.h"
+
+#include <gtest/gtest.h>
+
+#include "appsharing/wire/sharing_message.h"
+#include "test/appsharing/service/sharing_fixture.h"
+
+namespace {
+
+int context1, context2;
+
+TEST_F(SharingTest, SharingTwiceAsksForANewPictureWithoutASecondSessionAndCapturesOnTime)
+{
+    Subscribe();
+    TestChannel& c = Channel(&context1);
+    service->ShareApplication(&context1, 7);
+    ASSERT_NE(service->Shared(7), nullptr);
+    EXPECT_EQ(service->Shared(7)->coder, SHARING_CODER_JRFB);
+    EXPECT_NE(c.channel->Sink(service->Shared(7)->sessionId), nullptr);
+    EXPECT_EQ(engineCalls, Calls{"capture 7 192"});
+    engineCalls.clear();
+    Pass(499);
+    EXPECT_TRUE(engineCalls.empty()) << "the first capture after 500 ms";
+    Pass(1);
+    EXPECT_EQ(engineCalls, Calls{"capture 7 192"});
+    Pass(settings.value2);
+    EXPECT_EQ(engineCalls, (Calls{"capture 7 192", "capture 7 192"}));
+    engineCalls.clear();
+    u8 id = service->Shared(7)->sessionId;
+    service->ShareApplication(&context1, 7);
+    EXPECT_EQ(engineCalls, (Calls{"new picture 7", "capture 7 192"}));
+    EXPECT_EQ(service->Shared(7)->sessionId, id);
+    service->ShareApplication(&context1, 8);  // not offered
+    service->UnshareApplication(&context1, 7);
+    EXPECT_EQ(service->Shared(7), nullptr);
+    EXPECT_TRUE(c.channel->Sink(id)->closing);
+}
+
+TEST_F(SharingTest, ShareTakesTheRemoteControlCoderWhenAnyChannelUsesIt)
+{
+    Subscribe();
+    TestChannel& rc = Channel(&context1, SHARING_CODER_JRFB2, "Alice", "c1");
+    TestChannel& other = Channel(&context2, SHARING_CODER_JRFB2, "Alice", "c2");
+    service->ShareApplication(&context1, 7);
+    ASSERT_NE(service->Shared(7), nullptr);
+    EXPECT_EQ(service->Shared(7)->coder, SHARING_CODER_JRFB2);
+    EXPECT_EQ(service->Shared(7)->screenBuffer, nullptr);
+    // Only channels of the share's conference get its session.
+    EXPECT_EQ(rc.channel->Variant().Sessions(), 1u);
+    EXPECT_EQ(other.channel->Variant().Sessions(), 0u);
+    service->UnshareApplication(&context1, 7);
+}
+
+TEST_F(SharingTest, WithoutACaptureEngineNothingIsShared)
+{
+    service->ShareApplication(&context1, 7);
+    EXPECT_FALSE(service->Sharing());
+    EXPECT_TRUE(engineCalls.empty());
+}
+
+// Session ids stay below 128, so that the owner bit never decides, and skip every id that a
+// share, a peer's session or a forwarding session holds.
+TEST_F(SharingTest, SessionIdsWrapAt128AndSkipIdsInUse)
+{
+    Subscribe();
+    TestChannel& c = Channel(&context1);
+    service->ShareApplication(&context1, 7);
+    EXPECT_EQ(service->Shared(7)->sessionId, 0);
+    // A peer's session takes the next id; the relay marks a forwarding id.
+    Receive(c, {CREATE_SESSION, 3, 0, 10, 0, 10});
+    EXPECT_EQ(c.channel->LocalIdOf(3), 1);
+    c.channel->RelayMarkForwarding(2, true);
+    std::vector<u8> ids;
+    for (int i = 0; i < 300; i++) ids.push_back(service->NextSessionId());
+    for (u8 id : ids) {
+        EXPECT_LT(id, 128);
+        EXPECT_NE(id, 0);
+        EXPECT_NE(id, 1);
+        EXPECT_NE(id, 2);
+    }
+    EXPECT_EQ(ids[0], 3);
+    EXPECT_EQ(ids[124], 127);
+    EXPECT_EQ(ids[125], 3) << "after 127 the ids start again, past the ones in use";
+}
+
+TEST_F(SharingTest, ContainerGetsItsChannelsMessagesAndSendsToTheChannelsOfItsConference)
+{
+    Subscribe();
+    int viewer;
+    service->AddRemoteContainer(nullptr, &viewer, "c1", sharingContainerType);
+    TestChannel& c = Channel(&context1);  // binds the container to the conference
+    Receive(c, {CREATE_SESSION, 3, 0, 10, 0, 10});
+    ASSERT_EQ(user.containerSent.size(), 1u);
+    EXPECT_EQ(user.containerSent[0].container, &viewer);
+    EXPECT_EQ(user.containerSent[0].bytes, (std::vector<byte>{CREATE_SESSION, 0, 0, 10, 0, 10})) << "the service-wide id";
+    // The web client acknowledges its session 0 as a viewer; the peer hears its own byte 3.
+    const byte ack[] = {CREATE_SESSION_ACK, 0x80};
+    service->SignalingMessage(&viewer, ack, sizeof ack);
+    EXPECT_EQ(c.connection.Take(CREATE_SESSION_ACK).at(0).bytes, (std::vector<byte>{CREATE_SESSION_ACK, 0x83}));
+    service->RemoveRemoteContainer(&viewer, sharingContainerType);
+    Receive(c, {DELETE_SESSION, 3});
+    EXPECT_EQ(user.containerSent.size(), 1u);
+}
+
+TEST_F(SharingTest, ClipboardGoesOutOnlyWhileNothingIsShared)
+{
+    Subscribe();
+    TestChannel& c = Channel(&context1);
+    const byte text[] = "copied";
+    service->ClipboardChanged(text, sizeof text);
+    EXPECT_EQ(c.connection.Take(CLIPBOARD_UPDATE).size(), 1u);
+    service->ShareApplication(&context1, 7);
+    service->ClipboardChanged(text, sizeof text);
+    EXPECT_TRUE(c.connection.Take(CLIPBOARD_UPDATE).empty());
+    service->UnshareApplication(&context1, 7);
+}
+
+TEST_F(SharingTest, CloseCompletesWhenTheEngineClosedAndTheLastChannelWent)
+{
+    Subscribe();
+    TestChannel& c = Channel(&context1);
+    service->Close();
+    EXPECT_EQ(engineCalls, (Calls{"unsubscribe", "close"}));
+    engine->user->CloseComplete();
+    EXPECT_EQ(service->Engine(), nullptr);
+    EXPECT_EQ(user.closed, 0) << "a channel remains";
+    CloseChannel(c);
+    EXPECT_EQ(user.closed, 1);
+}
+
+TEST_F(SharingTest, CloseWithoutEngineOrChannelsCompletesAtOnce)
+{
+    service->Close();
+    EXPECT_EQ(user.closed, 1);
+}
+
+}  // namespace
