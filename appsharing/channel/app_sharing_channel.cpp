@@ -22,13 +22,18 @@ constexpr u64 channelLogFlag = 1;
 
 }  // namespace
 
-bool SharingTraffic::Count(size_t len, u64 now)
+bool SharingTraffic::Count(size_t len, u64 now, TrafficReport* report)
 {
     if (!count) start = lastReport = now;
     count++;
     total += len + overhead;
     sinceReport += len + overhead;
-    return count % reportEvery == 0;
+    if (count % reportEvery) return false;
+    u64 interval = std::max<u64>(now - lastReport, 1), all = std::max<u64>(now - start, 1);
+    *report = {(int)count, (int)sinceReport, (int)total, (int)interval, (int)all, (int)(sinceReport * 8 / interval), (int)(total * 8 / all)};
+    sinceReport = 0;
+    lastReport = now;
+    return true;
 }
 
 IAppSharingIoChannel* CreateAppSharingIoChannel(IoMux* iomux, IAppSharingIo* service, UMediaIoChannel* user, IInstanceLog* log,
@@ -86,16 +91,10 @@ void AppSharingIoChannel::Open()
 void AppSharingIoChannel::SctpSend(const byte* data, size_t len, u32 tag)
 {
     if (closed || closing) return;
-    u64 now = MsClock();
-    if (sent.Count(len, now)) {
-        u64 interval = std::max<u64>(now - sent.lastReport, 1), all = std::max<u64>(now - sent.start, 1);
-        InstanceLogPrintf(log, channelLogFlag,
-                          "AppSharingIoChannel(%p)::SctpSend tx-samples:%d Bytes:%d-%d tDiff: %d-%d msec BitRate:%d-%d kbps", (void*)this,
-                          (int)sent.count, (int)sent.sinceReport, (int)sent.total, (int)interval, (int)all,
-                          (int)(sent.sinceReport * 8 / interval), (int)(sent.total * 8 / all));
-        sent.sinceReport = 0;
-        sent.lastReport = now;
-    }
+    TrafficReport r;
+    if (sent.Count(len, MsClock(), &r))
+        InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::SctpSend tx-samples:%d Bytes:%d-%d tDiff: %d-%d msec BitRate:%d-%d kbps",
+                          (void*)this, r.count, r.bytes, r.totalBytes, r.ms, r.totalMs, r.kbps, r.totalKbps);
     user->MediaIoSctpSend(data, len, tag);
 }
 

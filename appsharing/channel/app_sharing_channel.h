@@ -30,6 +30,12 @@ struct SinkSession {
     IScreenBuffer* screenBuffer = nullptr;
 };
 
+// One statistics line: messages, bytes since the last line and in all, the milliseconds of
+// both and the two rates in kbit/s.
+struct TrafficReport {
+    int count, bytes, totalBytes, ms, totalMs, kbps, totalKbps;
+};
+
 // Messages counted for the statistics lines.
 struct SharingTraffic {
     static constexpr unsigned overhead = 55;  // bytes per message on top of its length
@@ -37,8 +43,8 @@ struct SharingTraffic {
     unsigned count = 0;
     u64 total = 0, sinceReport = 0;
     u64 start = 0, lastReport = 0;
-    // True when a statistics line is due.
-    bool Count(size_t len, u64 now);
+    // True when a statistics line is due: report holds it, and the next interval starts.
+    bool Count(size_t len, u64 now, TrafficReport* report);
 };
 
 class AppSharingIoChannel final : public IAppSharingIoChannel,

@@ -44,16 +44,10 @@ void AppSharingIoChannel::SctpRecv(const u8* msg, size_t len)
         PhoneLoadAnswer(msg, len);
         return;
     }
-    u64 now = MsClock();
-    if (received.Count(len, now)) {
-        u64 interval = std::max<u64>(now - received.lastReport, 1), all = std::max<u64>(now - received.start, 1);
-        InstanceLogPrintf(log, channelLogFlag,
-                          "AppSharingIoChannel(%p)::SctpRecv rx-samples:%d Bytes: %d,%d tDiff: %d-%d msec BitRate: %d-%d kbps", (void*)this,
-                          (int)received.count, (int)received.sinceReport, (int)received.total, (int)interval, (int)all,
-                          (int)(received.sinceReport * 8 / interval), (int)(received.total * 8 / all));
-        received.sinceReport = 0;
-        received.lastReport = now;
-    }
+    TrafficReport r;
+    if (received.Count(len, MsClock(), &r))
+        InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::SctpRecv rx-samples:%d Bytes: %d,%d tDiff: %d-%d msec BitRate: %d-%d kbps",
+                          (void*)this, r.count, r.bytes, r.totalBytes, r.ms, r.totalMs, r.kbps, r.totalKbps);
     if (coder == SHARING_CODER_JRFB2) {
         variant.RemoteControlMessageRecv(msg, len);
         return;

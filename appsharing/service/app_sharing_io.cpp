@@ -175,14 +175,7 @@ void AppSharingIo::ShareApplication(void* context, unsigned appId)
         return;
     }
     auto app = std::make_unique<SharingApplication>();
-    app->appId = entry->appId;
-    app->name = entry->name;
-    app->description = entry->description;
-    app->hwId = entry->hwId;
-    app->icon = entry->icon;
-    app->thumbnail = entry->thumbnail;
-    app->handle = entry->handle;
-    app->isDesktop = entry->isDesktop;
+    static_cast<ApplicationEntry&>(*app) = *entry;
     app->context = context;
     app->sessionId = NextSessionId();
     app->coder = SHARING_CODER_JRFB;

@@ -13,13 +13,18 @@
 #include "appsharing/service/sharing_service.h"
 #include "sdk/common/loop/timer.h"
 
-struct SharingApplication {
+// What the capture engine offers.
+struct ApplicationEntry {
     u32 appId = 0;
-    u8 sessionId = 0;             // 0 for an offered entry
-    const void* context = nullptr;  // the web client's session of a share
     u64 handle = 0;
     std::string name, description, hwId, icon, thumbnail;
     bool isDesktop = false;
+};
+
+// An offered entry, or a share with its session, capture timer and picture.
+struct SharingApplication : ApplicationEntry {
+    u8 sessionId = 0;               // 0 for an offered entry
+    const void* context = nullptr;  // the web client's session of a share
     int coder = 0;
     std::unique_ptr<ITimer> captureTimer;
     std::unique_ptr<IScreenBuffer> screenBuffer;  // coder 192 only
