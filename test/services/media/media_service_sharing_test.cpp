@@ -2,7 +2,8 @@
 // 127.0.0.3 (ICE, DTLS, SCTP): the sharer's web client shares a scripted window of the
 // CoreGraphics stand-in, the viewer's web client rebuilds it from the tiles its container
 // receives and equals the window; a change resends only its tiles; the sharer grants control and
-// the viewer's pointer and clicks reach the Quartz-event stand-in at the window's position.
+// the viewer's pointer, clicks, wheel and keys reach the Quartz-event stand-in at the window's
+// position in order, until the sharer takes control back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <tuple>
 
 #include "appsharing/block_decoder.h"
+#include "appsharing/remote_control/remote_keyboard.h"
 #include "appsharing/screen_buffer.h"
 #include "appsharing/wire/image_messages.h"
 #include "appsharing/wire/info_messages.h"
@@ -81,6 +83,13 @@ struct End {
     bool connected = false, phoneClosed = false, pluginClosed = false;
 };
 
+// The UI side's key injection, recorded.
+class Keys : public URemoteKeyboard {
+public:
+    void KeyboardEvent(int keyCode, bool keyDown) override { posted.push_back((keyDown ? "down " : "up ") + std::to_string(keyCode)); }
+    std::vector<std::string> posted;
+};
+
 SimPicture Picture(const TestPicture& p)
 {
     SimPicture s;
@@ -115,12 +124,14 @@ protected:
         info.bounds = {{100, 60}, {640, 480}};
         CgSimSetWindow(info, Picture(window));
         viewerPicture.reset(IScreenBuffer::Create(nullptr));
+        RemoteControlSetKeyboard(&keys);
     }
     void TearDown() override
     {
         tick.reset();
         for (End* e : {&a, &b}) delete e->service;
         PlatformUseRealInterfaces();
+        RemoteControlSetKeyboard(nullptr);
         CgSimReset();
         LoopTest::TearDown();
     }
@@ -323,7 +334,7 @@ protected:
     std::unique_ptr<FnTimer> tick;
     std::function<void()> step;
     bool connectSent = false, ending = false;
-    u64 elapsed = 0;
+    u64 elapsed = 0, quietSince = 0;
     TestPicture window{1, 1};
     std::string editorId;
     std::unique_ptr<IScreenBuffer> viewerPicture;
@@ -335,9 +346,10 @@ protected:
     int tileCount = 0;
     int checkedTiles = -1;
     bool controlGiven = false;
+    Keys keys;
 };
 
-TEST_F(MediaServiceSharingTest, ViewerRebuildsTheSharedWindowAndControlsItsPointer)
+TEST_F(MediaServiceSharingTest, ViewerRebuildsTheSharedWindowAndControlsItUntilControlIsTakenBack)
 {
     Open(a);
     Open(b);
@@ -375,9 +387,26 @@ TEST_F(MediaServiceSharingTest, ViewerRebuildsTheSharedWindowAndControlsItsPoint
                                                        R"({"mt":"mouse","x":50,"y":40,"leftUp":true})")));
          },
          [&] { return QuartzSimPostedEvents().size() >= 3; }},
+        {"the wheel and a key",
+         [&] {
+             u8 s = NotOwnerByte((u8)viewerSession);
+             SendBinary(b.container, Encode(TokenInfo(s, 3, INFO_INPUT_COMMAND, controlToken, R"({"mt":"mouse","wheel":-3})")));
+             SendBinary(b.container, Encode(TokenInfo(s, 4, INFO_INPUT_COMMAND, controlToken, R"({"mt":"keyboard","keyDown":"a","code":"KeyA"})")));
+             SendBinary(b.container, Encode(TokenInfo(s, 5, INFO_INPUT_COMMAND, controlToken, R"({"mt":"keyboard","keyUp":"a","code":"KeyA"})")));
+         },
+         [&] { return QuartzSimPostedEvents().size() >= 4 && keys.posted.size() >= 2; }},
+        {"nothing more once control is taken back",
+         [&] {
+             SendBinary(a.container, Encode(TokenInfo(AnswerByte((u8)sharerView), 2, INFO_TAKE_CONTROL, 0, ParticipantJson(b.dn))));
+             u8 s = NotOwnerByte((u8)viewerSession);
+             SendBinary(b.container, Encode(MouseMoveMessage{s, controlToken, 70, 70}));
+             SendBinary(b.container, Encode(TokenInfo(s, 6, INFO_INPUT_COMMAND, controlToken, R"({"mt":"mouse","wheel":1})")));
+             quietSince = elapsed;
+         },
+         [&] { return elapsed - quietSince >= 1000; }},
     });
     std::vector<PostedInputEvent> events = QuartzSimTakePostedEvents();
-    ASSERT_GE(events.size(), 3u);
+    ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].type, kCGEventMouseMoved);
     EXPECT_EQ(events[0].x, 140);
     EXPECT_EQ(events[0].y, 90);
@@ -385,6 +414,9 @@ TEST_F(MediaServiceSharingTest, ViewerRebuildsTheSharedWindowAndControlsItsPoint
     EXPECT_EQ(events[1].x, 150);
     EXPECT_EQ(events[1].y, 100);
     EXPECT_EQ(events[2].type, kCGEventLeftMouseUp);
+    EXPECT_EQ(events[3].type, kCGEventScrollWheel);
+    EXPECT_EQ(events[3].wheel1, -3);
+    EXPECT_EQ(keys.posted, (std::vector<std::string>{"down 0", "up 0"}));
     for (End* e : {&a, &b}) EXPECT_EQ(e->service->AppSharingIo(), nullptr) << e->address << ": the shutdown completed";
 }
 
