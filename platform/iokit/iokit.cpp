@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/iokit/iokit_testing.h"
@@ -30,6 +31,7 @@ struct Kit {
     std::set<IONotificationPortRef> ports;
     std::set<io_connect_t> roots;
     std::set<IOPMAssertionID> assertions;
+    std::vector<std::string> powerAnswers;
 
     uint32_t NewObject()
     {
@@ -158,7 +160,37 @@ io_service_t IOKitTestingAddService()
     return State().NewObject();
 }
 
-void IOKitTestingPostMessage(io_service_t service, natural_t message)
+namespace {
+
+IOReturn AnswerPowerChange(io_connect_t kernelPort, intptr_t notificationID, const char* answer)
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    if (!State().roots.count(kernelPort)) return KERN_INVALID_ARGUMENT;
+    State().powerAnswers.push_back(std::string(answer) + " " + std::to_string(notificationID));
+    return kIOReturnSuccess;
+}
+
+}  // namespace
+
+IOReturn IOAllowPowerChange(io_connect_t kernelPort, intptr_t notificationID)
+{
+    return AnswerPowerChange(kernelPort, notificationID, "allow");
+}
+
+IOReturn IOCancelPowerChange(io_connect_t kernelPort, intptr_t notificationID)
+{
+    return AnswerPowerChange(kernelPort, notificationID, "cancel");
+}
+
+std::vector<std::string> IOKitTestingTakePowerAnswers()
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    std::vector<std::string> answers;
+    answers.swap(State().powerAnswers);
+    return answers;
+}
+
+void IOKitTestingPostMessage(io_service_t service, natural_t message, void* argument)
 {
     std::vector<io_object_t> targets;
     {
@@ -168,7 +200,7 @@ void IOKitTestingPostMessage(io_service_t service, natural_t message)
     }
     for (io_object_t id : targets) {
         // A notification released or a port taken out of the run loop before delivery hears nothing.
-        PlatformMainQueueAsync([id, message] {
+        PlatformMainQueueAsync([id, message, argument] {
             Interest interest;
             {
                 std::lock_guard<std::mutex> g(State().lock);
@@ -178,7 +210,7 @@ void IOKitTestingPostMessage(io_service_t service, natural_t message)
                     return;
                 interest = it->second;
             }
-            interest.callback(interest.refcon, interest.service, message, nullptr);
+            interest.callback(interest.refcon, interest.service, message, argument);
         });
     }
 }
@@ -209,4 +241,5 @@ void IOKitTestingReset()
     State().interests.clear();
     State().roots.clear();
     State().assertions.clear();
+    State().powerAnswers.clear();
 }

@@ -25,6 +25,11 @@ constexpr kern_return_t KERN_INVALID_ARGUMENT = 4;
 constexpr IOReturn kIOReturnSuccess = 0;
 constexpr mach_port_t kIOMasterPortDefault = 0;
 constexpr natural_t kIOMessageServiceIsTerminated = 0xe0000010;
+constexpr natural_t kIOMessageCanSystemSleep = 0xe0000270;
+constexpr natural_t kIOMessageSystemWillSleep = 0xe0000280;
+constexpr natural_t kIOMessageSystemWillNotSleep = 0xe0000290;
+constexpr natural_t kIOMessageSystemHasPoweredOn = 0xe0000300;
+constexpr natural_t kIOMessageSystemWillPowerOn = 0xe0000320;
 constexpr const char* kIOGeneralInterest = "IOGeneralInterest";
 constexpr CFRunLoopMode kCFRunLoopDefaultMode = "kCFRunLoopDefaultMode";
 
@@ -45,6 +50,9 @@ kern_return_t IOObjectRelease(io_object_t object);
 io_connect_t IORegisterForSystemPower(void* refcon, IONotificationPortRef* thePortRef,
                                       IOServiceInterestCallback callback, io_object_t* notifier);
 IOReturn IODeregisterForSystemPower(io_object_t* notifier);
+// The answers to a sleep request or a will-sleep message, by its notification id.
+IOReturn IOAllowPowerChange(io_connect_t kernelPort, intptr_t notificationID);
+IOReturn IOCancelPowerChange(io_connect_t kernelPort, intptr_t notificationID);
 kern_return_t IOServiceClose(io_connect_t connect);
 IOReturn IOPMAssertionRelease(IOPMAssertionID assertionID);
 constexpr const char* kIOPMAssertionTypeNoDisplaySleep = "NoDisplaySleepAssertion";

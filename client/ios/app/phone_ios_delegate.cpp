@@ -26,6 +26,7 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
         crashReports = std::make_unique<CrashReports>(documents, CrashReporterFolder(documents));
         crashReports->crashReportsSetUp();
     };
+    hooks.registerForSystemPower = [this] { registerForSystemPower(); };
     hooks.startReachabilityTask = [this] { startReachabilityTask(); };
     hooks.stopReachabilityTask = [this] { stopReachabilityTask(); };
     hooks.reachabilityChanged = [this](IReachability* monitor) { reachabilityChanged(monitor); };

@@ -287,6 +287,9 @@ public:
     // Deactivates the audio session once no call is left unreleased.
     void audioSessionMayDeactivate();
 
+    // Registers the power callback with the context (a step of the UI start; once).
+    void registerForSystemPower();
+
     // Answers of the UI's replies to the core (NO/YES of the Cocoa methods of the same names).
     bool applicationShouldTerminateAfterLastWindowClosed();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);

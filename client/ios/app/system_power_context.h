@@ -9,3 +9,7 @@ struct SystemPowerContext {
     io_object_t notifier;
     io_connect_t rootPort;       // the root power domain connection; 0 = not registered
 };
+
+// The power callback: answers the system's sleep questions on the root port (refused while
+// cancelSleep is set) and logs every message. Main run loop; refcon is the context.
+void system_power_callback(void* refcon, io_service_t service, natural_t messageType, void* messageArgument);
