@@ -1,6 +1,7 @@
 // The connected simulated cameras, their formats, hot-plug and locking.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/av_foundation/simulated_camera.h"
 #include "platform/capture_access/capture_access.h"
@@ -24,6 +25,7 @@ struct Registry {
     std::mutex lock;
     std::vector<std::shared_ptr<SimulatedCamera>> cameras;
     std::set<AVCaptureDeviceObserver*> observers;
+    std::function<void(const SimulatedCameraModel&, bool)> usbListener;
     bool paced = true;
     bool started = false;
 };
@@ -49,6 +51,17 @@ CMTime Duration(double rate)
     double whole = std::round(rate);
     if (std::fabs(rate - whole) < 1e-9 && whole >= 1) return CMTimeMake(1, (int32_t)whole);
     return CMTimeMake((int64_t)std::llround(1e6 / rate), 1000000);
+}
+
+void TellUsbBus(const SimulatedCameraModel& model, bool connected)
+{
+    if (!model.usb) return;
+    std::function<void(const SimulatedCameraModel&, bool)> listener;
+    {
+        std::lock_guard<std::mutex> hold(Devices().lock);
+        listener = Devices().usbListener;
+    }
+    if (listener) listener(model, connected);
 }
 
 void Tell(std::shared_ptr<AVCaptureDevice> device, bool connected)
@@ -90,13 +103,22 @@ SimulatedCameraModel SimulatedBuiltInCamera()
 SimulatedCameraModel SimulatedUsbCamera()
 {
     SimulatedCameraModel s;
-    s.uniqueID = "0x14100000046d0825";
+    s.usb = SimulatedUsbIdentity{0x046d, 0x0825, 0x14100000};
+    s.uniqueID = SimulatedUsbCameraID(*s.usb);
     s.name = "USB Camera";
     s.position = AVCaptureDevicePositionUnspecified;
     s.presets = {AVCaptureSessionPreset352x288, AVCaptureSessionPreset640x480};
     s.formats = {{640, 480, {{15, 30}, {1, 5}}}, {352, 288, {{15, 30}}}, {1280, 720, {{5, 10}}}};
     s.pixelFormats = {kCVPixelFormatType_422YpCbCr8, kCVPixelFormatType_422YpCbCr8_yuvs, kCVPixelFormatType_32BGRA};
     return s;
+}
+
+std::string SimulatedUsbCameraID(const SimulatedUsbIdentity& usb)
+{
+    char id[32];
+    snprintf(id, sizeof(id), "0x%llx",
+             (unsigned long long)usb.locationId << 32 | (unsigned long long)usb.vendor << 16 | usb.product);
+    return id;
 }
 
 AVCaptureDeviceFormat::AVCaptureDeviceFormat(NSString mediaType, int32_t width, int32_t height,
@@ -144,6 +166,13 @@ std::vector<std::shared_ptr<SimulatedCamera>> SimulatedCameras()
     return r.cameras;
 }
 
+std::vector<SimulatedCameraModel> SimulatedCameraModels()
+{
+    std::vector<SimulatedCameraModel> models;
+    for (const std::shared_ptr<SimulatedCamera>& c : SimulatedCameras()) models.push_back(c->model);
+    return models;
+}
+
 bool SimulatedCamerasPaced()
 {
     Registry& r = Devices();
@@ -160,6 +189,7 @@ void SimulatedCameraConnect(const SimulatedCameraModel& model)
         std::lock_guard<std::mutex> hold(r.lock);
         r.cameras.push_back(camera);
     }
+    TellUsbBus(model, true);
     Tell(AVCaptureDevice::deviceWithUniqueID(model.uniqueID), true);
 }
 
@@ -182,6 +212,7 @@ void SimulatedCameraDisconnect(const std::string& uniqueID)
         gone->connected = false;
     }
     SimulatedCameraEndStream(gone);
+    TellUsbBus(gone->model, false);
     Tell(device, false);
 }
 
@@ -190,11 +221,21 @@ void SimulatedCamerasReset()
     for (const auto& c : SimulatedCameras()) SimulatedCameraDisconnect(c->model.uniqueID);
     SimulatedCamerasUseFile("", 0, 0);
     Registry& r = Devices();
+    {
+        std::lock_guard<std::mutex> hold(r.lock);
+        r.cameras.clear();
+        r.cameras.push_back(std::make_shared<SimulatedCamera>(SimulatedBuiltInCamera()));
+        r.cameras.push_back(std::make_shared<SimulatedCamera>(SimulatedUsbCamera()));
+        r.paced = true;
+    }
+    TellUsbBus(SimulatedUsbCamera(), true);
+}
+
+void SimulatedCamerasSetUsbListener(std::function<void(const SimulatedCameraModel& model, bool connected)> listener)
+{
+    Registry& r = Devices();
     std::lock_guard<std::mutex> hold(r.lock);
-    r.cameras.clear();
-    r.cameras.push_back(std::make_shared<SimulatedCamera>(SimulatedBuiltInCamera()));
-    r.cameras.push_back(std::make_shared<SimulatedCamera>(SimulatedUsbCamera()));
-    r.paced = true;
+    r.usbListener = std::move(listener);
 }
 
 void SimulatedCamerasSetPaced(bool paced)

@@ -6,6 +6,9 @@
 // HUBLIO_VIDEO_CAMERA=WIDTHxHEIGHT:FILE (read at the first use of a camera): every camera delivers
 // the raw I420 pictures of FILE in a loop, with that one size as its only format, instead of the
 // pattern.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,13 @@ struct SimulatedCameraFormat {
     std::vector<std::pair<double, double>> rates;
 };
 
+// Where a camera sits on the USB bus: the IOKit stand-in shows such a camera as a USB device.
+struct SimulatedUsbIdentity {
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    uint32_t locationId = 0;
+};
+
 struct SimulatedCameraModel {
     std::string uniqueID;
     std::string name;
@@ -25,17 +35,27 @@ struct SimulatedCameraModel {
     std::vector<SimulatedCameraFormat> formats;
     std::vector<OSType> pixelFormats;  // in the output's order; the first is its default
     bool inputFails = false;           // deviceInputWithDevice fails
+    std::optional<SimulatedUsbIdentity> usb;  // none: not on the USB bus (a built-in camera)
 };
 
 SimulatedCameraModel SimulatedBuiltInCamera();
 SimulatedCameraModel SimulatedUsbCamera();
 
+// The unique identifier the system gives a USB camera: "0x" and the hexadecimal of the location
+// id in the upper 32 bits, the vendor in bits 16-31 and the product in bits 0-15.
+std::string SimulatedUsbCameraID(const SimulatedUsbIdentity& usb);
+
 // Hot-plug: the device observers hear of it on the main queue. Connecting an identifier that is
 // connected replaces that camera.
 void SimulatedCameraConnect(const SimulatedCameraModel& model);
 void SimulatedCameraDisconnect(const std::string& uniqueID);
+// The models of the cameras connected now, in the order connected.
+std::vector<SimulatedCameraModel> SimulatedCameraModels();
 // Back to the two cameras of the start, paced, without a file.
 void SimulatedCamerasReset();
+// The USB bus's view of the cameras: called at once (on the caller's thread, no lock held) with
+// each USB camera connected or disconnected, also by the reset. One listener; null: none.
+void SimulatedCamerasSetUsbListener(std::function<void(const SimulatedCameraModel& model, bool connected)> listener);
 
 // Paced (the default): running cameras deliver on a thread of their own at their active frame
 // duration, stamped with the steady clock. Not paced: nothing is delivered until a test steps.

@@ -6,46 +6,43 @@
 #include <string>
 #include <vector>
 
+#include "platform/iokit/iokit_state.h"
 #include "platform/iokit/iokit_testing.h"
 #include "platform/main_queue/main_queue.h"
 
-struct IONotificationPort {
-    bool inRunLoop = false;
-};
+using iokit::Interest;
+using iokit::State;
 
-namespace {
-
-// An interest notification, or the power notifier (service 0).
-struct Interest {
-    io_service_t service;
-    IONotificationPortRef port;
-    IOServiceInterestCallback callback;
-    void* refcon;
-};
-
-struct Kit {
-    std::mutex lock;
-    uint32_t next = 1;
-    std::set<io_object_t> objects;
-    std::map<io_object_t, Interest> interests;
-    std::set<IONotificationPortRef> ports;
-    std::set<io_connect_t> roots;
-    std::set<IOPMAssertionID> assertions;
-    std::vector<std::string> powerAnswers;
-
-    uint32_t NewObject()
-    {
-        uint32_t id = next++;
-        objects.insert(id);
-        return id;
-    }
-};
+namespace iokit {
 
 Kit& State()
 {
     static Kit k;
     return k;
 }
+
+void Deliver(const std::vector<io_object_t>& targets, natural_t message, void* argument)
+{
+    for (io_object_t id : targets) {
+        // A notification released or a port taken out of the run loop before delivery hears nothing.
+        PlatformMainQueueAsync([id, message, argument] {
+            Interest interest;
+            {
+                std::lock_guard<std::mutex> g(State().lock);
+                auto it = State().interests.find(id);
+                if (it == State().interests.end() || !State().ports.count(it->second.port) ||
+                    !it->second.port->inRunLoop)
+                    return;
+                interest = it->second;
+            }
+            interest.callback(interest.refcon, interest.service, message, argument);
+        });
+    }
+}
+
+}  // namespace iokit
+
+namespace {
 
 char mainRunLoop;
 
@@ -102,7 +99,13 @@ kern_return_t IOServiceAddInterestNotification(IONotificationPortRef notifyPort,
     std::lock_guard<std::mutex> g(State().lock);
     if (!State().ports.count(notifyPort) || !State().objects.count(service) || !callback) return KERN_INVALID_ARGUMENT;
     *notification = State().NewObject();
-    State().interests[*notification] = {service, notifyPort, callback, refCon};
+    Interest interest{service, notifyPort, callback, refCon};
+    auto usb = State().services.find(service);
+    if (usb != State().services.end()) {
+        interest.usb = true;
+        interest.location = usb->second.location;
+    }
+    State().interests[*notification] = interest;
     return KERN_SUCCESS;
 }
 
@@ -111,6 +114,9 @@ kern_return_t IOObjectRelease(io_object_t object)
     std::lock_guard<std::mutex> g(State().lock);
     if (!State().objects.erase(object)) return KERN_INVALID_ARGUMENT;
     State().interests.erase(object);
+    State().services.erase(object);
+    State().matchings.erase(object);
+    State().interfaceIterators.erase(object);
     return KERN_SUCCESS;
 }
 
@@ -198,21 +204,7 @@ void IOKitTestingPostMessage(io_service_t service, natural_t message, void* argu
         for (auto& [id, interest] : State().interests)
             if (interest.service == service) targets.push_back(id);
     }
-    for (io_object_t id : targets) {
-        // A notification released or a port taken out of the run loop before delivery hears nothing.
-        PlatformMainQueueAsync([id, message, argument] {
-            Interest interest;
-            {
-                std::lock_guard<std::mutex> g(State().lock);
-                auto it = State().interests.find(id);
-                if (it == State().interests.end() || !State().ports.count(it->second.port) ||
-                    !it->second.port->inRunLoop)
-                    return;
-                interest = it->second;
-            }
-            interest.callback(interest.refcon, interest.service, message, argument);
-        });
-    }
+    iokit::Deliver(targets, message, argument);
 }
 
 IOPMAssertionID IOKitTestingCreateAssertion()
@@ -229,7 +221,7 @@ IOKitTestingCounts IOKitTestingLive()
     int inRunLoop = 0;
     for (IONotificationPortRef p : State().ports) inRunLoop += p->inRunLoop;
     return {(int)State().objects.size(), (int)State().ports.size(), inRunLoop, (int)State().roots.size(),
-            (int)State().assertions.size()};
+            (int)State().assertions.size(), State().plugIns};
 }
 
 void IOKitTestingReset()
@@ -242,4 +234,5 @@ void IOKitTestingReset()
     State().roots.clear();
     State().assertions.clear();
     State().powerAnswers.clear();
+    iokit::ForgetBus(State());
 }

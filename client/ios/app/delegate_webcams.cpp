@@ -1,5 +1,5 @@
-// The delegate's cameras: it reports the capture devices to the core (UI events 6 and 8, and 6/7
-// on hot-plug), keeps one ActiveCamera per camera the core started and starts or stops their
+// The delegate's cameras: it reports the capture devices to the core (UI events 6 and 8; the USB
+// watch reports hot-plug), keeps one ActiveCamera per camera the core started and starts or stops their
 // capture on the video queue; their pictures go to the core as UI event 11. Main thread.
 #include <algorithm>
 
@@ -52,19 +52,6 @@ void PhoneIosDelegate::SetUpWebcams()
 {
     hooks.ReportWebcams = [this](bool) { ReportWebcams(nullptr); };
     hooks.configureVideoSessions = [this] { configureVideoSessions(); };
-    AVCaptureDeviceAddObserver(this);
-}
-
-void PhoneIosDelegate::deviceWasConnected(const std::shared_ptr<AVCaptureDevice>& device)
-{
-    if (!VideoAuthorised()) return;
-    forms_event_webcam_added_(device->uniqueID().c_str(), device->position() == AVCaptureDevicePositionFront, 0,
-                              nullptr, device->localizedName().c_str());
-}
-
-void PhoneIosDelegate::deviceWasDisconnected(const std::shared_ptr<AVCaptureDevice>& device)
-{
-    forms_event_webcam_removed_(device->uniqueID().c_str());
 }
 
 void PhoneIosDelegate::formsDetectWebcams(const char* context)
@@ -146,7 +133,6 @@ void PhoneIosDelegate::configureVideoSessions()
 
 void PhoneIosDelegate::StopWebcams()
 {
-    AVCaptureDeviceRemoveObserver(this);
     for (const std::shared_ptr<ActiveCamera>& camera : activeCameras) {
         camera->startFlag = false;
         camera->forgetEvents();

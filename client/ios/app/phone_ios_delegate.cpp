@@ -27,6 +27,7 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
         crashReports->crashReportsSetUp();
     };
     hooks.registerForSystemPower = [this] { registerForSystemPower(); };
+    hooks.StartUsbDeviceDetection = [this] { StartUsbDeviceDetection(); };
     hooks.startReachabilityTask = [this] { startReachabilityTask(); };
     hooks.stopReachabilityTask = [this] { stopReachabilityTask(); };
     hooks.reachabilityChanged = [this](IReachability* monitor) { reachabilityChanged(monitor); };
@@ -102,6 +103,7 @@ void PhoneIosDelegate::ApplicationPerform(const char* method, const char* arg)
     else if (!strcmp(method, "onSignallingConnected_:")) onSignallingConnected_();
     else if (!strcmp(method, "onSignallingDisconnected_:")) onSignallingDisconnected_();
     else if (!strcmp(method, "dialNumber_:")) dialNumber_(arg ? arg : "");
+    else if (!strcmp(method, "forms_event_webcam_removed_:")) forms_event_webcam_removed_(arg);
     else if (!PerformPresentation(method)) ios_printf("%s", method);
 }
 

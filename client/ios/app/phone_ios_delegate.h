@@ -52,7 +52,6 @@ class PhoneIosDelegate final : public UApplicationDelegate,
                          public UIosAsyncSignal,
                          public UUserNotificationCenterDelegate,
                          public UActiveCameraEvents,
-                         public AVCaptureDeviceObserver,
                          public UCxProviderDelegate {
 public:
     explicit PhoneIosDelegate(IApplication* app);
@@ -252,9 +251,9 @@ public:
     // UActiveCameraEvents: a camera's picture as UI event 11.
     bool CameraSample(const char* uniqueID, u32 timestamp, const byte* data, u32 length, int width, int height,
                       int pitch, int format) override;
-    // AVCaptureDeviceObserver: hot-plugged cameras as UI events 6 and 7.
-    void deviceWasConnected(const std::shared_ptr<AVCaptureDevice>& device) override;
-    void deviceWasDisconnected(const std::shared_ptr<AVCaptureDevice>& device) override;
+    // Watches the USB bus (once): webcams present and arriving are reported as added (UI event
+    // 6), their removal as removed (UI event 7). Hot-plugged cameras reach the core only this way.
+    void StartUsbDeviceDetection();
 
     void init_system();
     void start_system();
