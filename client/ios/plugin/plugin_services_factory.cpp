@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "client/ios/plugin/ios_media_parts.h"
 #include "media/session/media_provider.h"
 #include "media_io/media_io_settings.h"
 #include "remote_services/remote_services.h"
@@ -28,7 +29,7 @@ public:
     IVideoIo* VideoIo() { return media->GetVideoIo(); }
 
 private:
-    AppClientMediaParts parts;
+    IosMediaParts parts;
     AppClientMedia* media;
 };
 
