@@ -1,6 +1,7 @@
 #pragma once
 // The core's side of the UI-to-core ring for tests: the real table's signatures, with the trace,
-// command, phone-list and link events recorded as text ("<index>:<arguments>") instead of handled.
+// command, phone-list and link events recorded as text ("<index>:<arguments>") instead of handled
+// (the webcam added and removed events too, when asked).
 // The notification, call-provider and offline events are recorded with their arguments separated
 // by "," (texts as they are, flags and integers in decimal).
 #include <string>
@@ -13,7 +14,7 @@
 
 class CoreReader {
 public:
-    CoreReader()
+    explicit CoreReader(bool webcams = false)
     {
         Read().clear();
         table.assign(iosEventTable, iosEventTable + iosEventCount + 1);
@@ -23,6 +24,7 @@ public:
         table[30].handler = OnOneInt;
         table[38].handler = OnLink;
         Generic(std::integer_sequence<int, 2, 3, 4, 5, 18, 19, 20, 21, 22, 24, 25, 26, 33, 36, 37>());
+        if (webcams) Generic(std::integer_sequence<int, 6, 7>());
         EventQueueInit(&core, table.data(), iosEventCount);
     }
 

@@ -9,60 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "client/ios/core/ios_tables.h"
-#include "client/ios/ios_async/bridge_words.h"
-#include "client/ios/ios_async/event_queue.h"
 #include "platform/application/application_testing.h"
 #include "platform/av_foundation/av_foundation_testing.h"
 #include "platform/iokit/iokit_testing.h"
 #include "platform/log/platform_log.h"
 #include "platform/main_queue/main_queue.h"
+#include "test/client/ios/app/core_reader.h"
 
 namespace {
 
-// The core's side of the ring with the webcam events recorded as text.
-class WebcamEvents {
-public:
-    WebcamEvents()
-    {
-        Read().clear();
-        table.assign(iosEventTable, iosEventTable + iosEventCount + 1);
-        table[6].handler = OnAdded;
-        table[7].handler = OnRemoved;
-        EventQueueInit(&core, table.data(), iosEventCount);
-    }
-    std::vector<std::string> Take()
-    {
-        PlatformMainQueueDrain();
-        while ((MainRequestFlags.load() ^ MainAckFlags.load()) & mainRingMask)
-            MainWordSetRingIndex(MainAckFlags, EventQueueDispatchOne(&core));
-        std::vector<std::string> e;
-        e.swap(Read());
-        return e;
-    }
-
-private:
-    static std::vector<std::string>& Read()
-    {
-        static std::vector<std::string> read;
-        return read;
-    }
-    static std::string Text(const char* t) { return t ? t : "(null)"; }
-    static void OnAdded(EventQueue* q)
-    {
-        std::string id = Text(EventQueueGetText(q));
-        bool front = EventQueueGetFlag(q);
-        int orientation = EventQueueGetInt(q);
-        std::string context = Text(EventQueueGetText(q));
-        std::string name = Text(EventQueueGetText(q));
-        Read().push_back("+" + id + (front ? " front " : " back ") + std::to_string(orientation) + " " + context +
-                         " " + name);
-    }
-    static void OnRemoved(EventQueue* q) { Read().push_back("-" + Text(EventQueueGetText(q))); }
-
-    std::vector<tag_ios_event_handler> table;
-    EventQueue core;
-};
+// Every webcam event posted so far, once the main queue has run.
+std::vector<std::string> Events(CoreReader& core)
+{
+    PlatformMainQueueDrain();
+    return core.Take();
+}
 
 std::vector<std::string> LinesSince(uint64_t from)
 {
@@ -98,7 +59,7 @@ TEST(UsbDeviceDetection, WebcamsOnTheBusReachTheCoreOnceAndOtherDevicesAreOnlyLo
     };
     for (const SimulatedUsbDevice& d : extras) IOKitTestingAttachUsbDevice(d);
 
-    WebcamEvents events;
+    CoreReader core(true);
     IApplication* app = PlatformApp();
     {
         PhoneIosDelegate delegate{app};
@@ -108,8 +69,8 @@ TEST(UsbDeviceDetection, WebcamsOnTheBusReachTheCoreOnceAndOtherDevicesAreOnlyLo
         delegate.StartUsbDeviceDetection();
         delegate.StartUsbDeviceDetection();  // once only
         const std::string usbCamera = SimulatedUsbCamera().uniqueID;
-        EXPECT_EQ(events.Take(), (std::vector<std::string>{"+0x10002 front 0 (null) " + longName.substr(0, 127),
-                                                           "+" + usbCamera + " front 0 (null) USB Camera"}));
+        EXPECT_EQ(Events(core), (std::vector<std::string>{"6:0x10002,1,0,(null)," + longName.substr(0, 127),
+                                                           "6:" + usbCamera + ",1,0,(null),USB Camera"}));
         std::vector<std::string> lines = LinesSince(from);
         EXPECT_TRUE(Has(lines, "Webcam device added, name:" + longName.substr(0, 127) + " vendor=1 product=2 locationId=0"));
         EXPECT_TRUE(Has(lines, "Webcam device added, name:USB Camera vendor=46d product=825 locationId=14100000"));
@@ -129,13 +90,13 @@ TEST(UsbDeviceDetection, WebcamsOnTheBusReachTheCoreOnceAndOtherDevicesAreOnlyLo
         desk.uniqueID = SimulatedUsbCameraID(*desk.usb);
         desk.name = "DeskCam";
         SimulatedCameraConnect(desk);
-        EXPECT_EQ(events.Take(), (std::vector<std::string>{"+0x1a20000005ac8600 front 0 (null) DeskCam"}));
+        EXPECT_EQ(Events(core), (std::vector<std::string>{"6:0x1a20000005ac8600,1,0,(null),DeskCam"}));
         EXPECT_NE(AVCaptureDevice::deviceWithUniqueID("0x1a20000005ac8600"), nullptr);
 
         SimulatedCameraDisconnect(desk.uniqueID);
         IOKitTestingDetachUsbDevice(0x14200000);  // the headset: no webcam, nothing to report
         IOKitTestingDetachUsbDevice(0);
-        EXPECT_EQ(events.Take(), (std::vector<std::string>{"-0x1a20000005ac8600", "-0x10002"}));
+        EXPECT_EQ(Events(core), (std::vector<std::string>{"7:0x1a20000005ac8600", "7:0x10002"}));
         EXPECT_EQ(delegate.usbDevicesContext->webcams.next, delegate.usbDevicesContext->webcams.prev);
         EXPECT_FALSE(UsbDeviceListEmpty(delegate.usbDevicesContext)) << "the USB camera stays";
         app->SetDelegate(nullptr);
