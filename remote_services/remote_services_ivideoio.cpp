@@ -229,6 +229,10 @@ void RemoteServicesIVideoIo::RemoteClientDisconnected()
 
 void RemoteServicesIVideoIo::RemoteClientMtu(int mtu)
 {
-    // A piece must carry something: a size below one would never end the frame.
-    pieceSize = mtu > 0 ? mtu : remoteDefaultPieceSize;
+    // A piece must carry something (a size below one would never end the frame), and the first
+    // piece the whole binary header, which the far side reads before the rest.
+    if (mtu <= 0)
+        pieceSize = remoteDefaultPieceSize;
+    else
+        pieceSize = mtu < (int)remoteFrameBinaryHeaderSize ? (int)remoteFrameBinaryHeaderSize : mtu;
 }

@@ -27,7 +27,8 @@ bool SkipScalingList(H264Rbsp& r, int size)
     for (int j = 0; j < size; j++) {
         if (next != 0) {
             i32 delta = 0;
-            if (!r.Se(&delta)) return false;
+            // delta_scale lies in -128..127; anything else is no SPS (and would overflow).
+            if (!r.Se(&delta) || delta < -128 || delta > 127) return false;
             next = (last + delta + 256) % 256;
         }
         if (next != 0) last = next;
