@@ -1,15 +1,18 @@
-// VP8 video calls between our media session and aiortc, and headless Chromium. Our pictures go
-// through the real VP8 encoder (its transcoder slot served by a transcoding session, as the
+// VP8 and H.264 video calls between our media session and aiortc, and headless Chromium. Our pictures
+// go through the real encoder (its transcoder slot served by a transcoding session, as the
 // application's main-thread side serves it) and the video endpoint, paced, and our channel drops
 // some of them: the far end keeps decoding, and NACKs for packets of a key frame are answered
-// with a new key frame. The far end's pictures reach our depacketizer whole; where our channel
-// drops some of them, our full intra requests bring key frames that end the loss.
+// with a new key frame (VP8; H.264 goes out at once and answers picture loss indications only).
+// The far end's pictures reach our depacketizer whole (and, for H.264, our decoder); where our
+// channel drops some of them, key frames end the loss.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@
 #include "test/interop/media/session/media_aiortc_fixture.h"
 #include "test/video/pictures.h"
 #include "test/video/rtp/frame_sink.h"
+#include "video/rtp/annex_b.h"
+#include "video/rtp/h264_depacketizer.h"
 #include "video/rtp/video_endpoint.h"
 #include "video/rtp/vp8_depacketizer.h"
 #include "video/transcoding/transcoding_session.h"
@@ -32,15 +37,35 @@ namespace {
 
 const int W = 320, H = 180;
 
-class VideoCallTest : public MediaAiortcTest, UMediaEncoder, UTranscodingEvents, UVideoTranscodeRequests {
+// A VP8 frame with the P bit clear, or H.264 access unit with an IDR slice.
+bool KeyFrame(int coder, const byte* data, int len)
+{
+    if (len <= 0) return false;
+    if (coder != CODEC_H264) return !(data[0] & 0x01);
+    AnnexBSplitter units(data, (size_t)len);
+    const byte* unit = nullptr;
+    size_t n = 0;
+    while (units.Next(&unit, &n))
+        if (n && (unit[0] & 0x1f) == 5) return true;
+    return false;
+}
+
+class VideoCallTest : public MediaAiortcTest, UMediaEncoder, UMediaDecoder, UTranscodingEvents, UVideoTranscodeRequests {
 protected:
     void SetUp() override
     {
         MediaAiortcTest::SetUp();
         provider.reset(CreateMediaProvider(VideoEndpointFactory::Instance()));
-        user.video = {CODEC_VP8};
+        user.video = {coder};
         VideoTranscoderSetRequests(this);
-        encoder.reset(IMediaEncoder::Create(mux, this, nullptr, CODEC_VP8));
+        encoder.reset(IMediaEncoder::Create(mux, this, nullptr, coder));
+        if (coder == CODEC_H264) {
+            depacketizer = std::make_unique<H264Depacketizer>(&frames, nullptr, this);
+            decoder.reset(IMediaDecoder::Create(mux, this, nullptr, coder));
+        }
+        else {
+            depacketizer = std::make_unique<Vp8Depacketizer>(&frames, nullptr, this);
+        }
         format.width = format.planeWidth = W;
         format.height = format.planeHeight = H;
         format.stride = W;
@@ -53,26 +78,31 @@ protected:
         ASSERT_TRUE(encoder->Initialize(&format));
         user.onMediaEvent = [this](unsigned type, void* data) { Feedback(type, data); };
         user.onRtp = [this](const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker) {
-            depacketizer.Recv(data, len, timestamp, seqDiff, marker);
+            if (len > 0) payloads[coder == CODEC_H264 ? data[0] & 0x1f : 0]++;
+            depacketizer->Recv(data, len, timestamp, seqDiff, marker);
+            if (decoder && !closing) decoder->Recv(data, len, timestamp, seqDiff, marker);
         };
-        frames.onFrame = [this](bool afterGap, bool key) {
+        frames.onFrame = [this](const byte* data, int len, bool afterGap) {
             gaps += afterGap ? 1 : 0;
-            keysAfterGap += gaps > 0 && key ? 1 : 0;
+            keysAfterGap += gaps > 0 && KeyFrame(coder, data, len) ? 1 : 0;
         };
     }
     void TearDown() override
     {
-        // The encoder ends through its slot's end request, answered as the main-thread side does.
+        // The coders end through their slots' end requests, answered as the main-thread side does.
         encoder->Close();
-        for (int i = 0; i < 500 && !encoderClosed; i++) {
+        if (decoder) decoder->Close();
+        for (int i = 0; i < 500 && !(encoderClosed && (!decoder || decoderClosed)); i++) {
             AnswerEnds();
             mux->RunExecs();
         }
         EXPECT_TRUE(encoderClosed) << "the encoder did not close";
+        EXPECT_TRUE(!decoder || decoderClosed) << "the decoder did not close";
         for (auto& session : sessions)
             if (session) session->stop();
         queue.Sync([] {});
         encoder.reset();
+        decoder.reset();
         VideoTranscoderSetRequests(nullptr);
         MediaAiortcTest::TearDown();
     }
@@ -117,13 +147,26 @@ protected:
     void EncodeResult(IMediaEncoder*, const void* data, int len, u32 timestamp, u32) override
     {
         if (!media || closing || len <= 0) return;
-        bool key = !(((const byte*)data)[0] & 0x01);
+        bool key = KeyFrame(coder, (const byte*)data, len);
+        if (coder == CODEC_H264) {
+            AnnexBSplitter units((const byte*)data, (size_t)len);
+            const byte* unit = nullptr;
+            size_t n = 0;
+            while (units.Next(&unit, &n)) largestUnit = std::max(largestUnit, (int)n);
+        }
         keysSent += key ? 1 : 0;
         if (key && nackedKeyFrame && !intraRequestSinceNack) nackAnswered++;
         if (key) nackedKeyFrame = false;
         media->RtpSend((const byte*)data, len, timestamp, 0, 2, false);
     }
     void MediaEncoderCloseResult(IMediaEncoder*) override { encoderClosed = true; }
+    void DecodeResult(IMediaDecoder*, const void*, int, u32, u32, const VideoFormat* f) override
+    {
+        decoded++;
+        decodedWidth = f->width;
+        decodedHeight = f->height;
+    }
+    void MediaDecoderCloseResult(IMediaDecoder*) override { decoderClosed = true; }
 
     void Feedback(unsigned type, void* data)
     {
@@ -192,7 +235,17 @@ protected:
     PlatformSerialQueue queue{"videoDispatchQueue"};
     std::shared_ptr<TranscodingSession> sessions[VideoTranscoder::slots];
     std::vector<int> ends;
+    // Set by a test's constructor: the coder both ways.
+    int coder = CODEC_VP8;
     std::unique_ptr<IMediaEncoder> encoder;
+    // The far end's frames decoded here (H.264).
+    std::unique_ptr<IMediaDecoder> decoder;
+    int decoded = 0, decodedWidth = 0, decodedHeight = 0;
+    bool decoderClosed = false;
+    // Our largest H.264 NAL unit: beyond a packet's payload it went as FU-A fragments.
+    int largestUnit = 0;
+    // Received payloads by H.264 NAL unit type (single units, 24 STAP-A, 28 FU-A); VP8 under 0.
+    std::map<int, int> payloads;
     VideoFormat format{};
     bool encoderClosed = false;
     int ticks = 0, picturesSent = 0, keysSent = 0, nacks = 0, intraRequests = 0, nackAnswered = 0;
@@ -203,13 +256,13 @@ protected:
         void FrameComplete(const byte* data, int len, u32 timestamp, bool afterGap) override
         {
             FrameSink::FrameComplete(data, len, timestamp, afterGap);
-            if (onFrame) onFrame(afterGap, len > 0 && !(data[0] & 0x01));
+            if (onFrame) onFrame(data, len, afterGap);
         }
-        std::function<void(bool afterGap, bool key)> onFrame;
+        std::function<void(const byte* data, int len, bool afterGap)> onFrame;
     } frames;
     // Whole frames that followed a gap, and whole key frames since the first gap.
     int gaps = 0, keysAfterGap = 0;
-    Vp8Depacketizer depacketizer{&frames, nullptr, this};
+    std::unique_ptr<Depacketizer> depacketizer;
 };
 
 TEST_F(VideoCallTest, AiortcDecodesAPacedLossyReorderedCall)
@@ -277,6 +330,54 @@ TEST_F(VideoCallTest, NackInsideAKeyFrameAnsweredWithAKeyFrame)
            nackAnswered, decoded, decodedBeforeAnswer, intraRequests);
 }
 
+class H264CallTest : public VideoCallTest {
+protected:
+    H264CallTest() { coder = CODEC_H264; }
+};
+
+// Our H.264 (FU-A for the larger units) goes out at once; aiortc loses and reorders some of it and
+// asks for pictures, which our key frames answer; aiortc's H.264 reaches our decoder, and where our
+// channel drops some of it, its next key frame ends the loss (aiortc's coder sends one every 250
+// pictures: it does not act on picture loss indications for H.264).
+TEST_F(H264CallTest, AiortcAndWeDecodeEachOthersLossyReorderedStream)
+{
+    AiortcCall c;
+    c.type = MEDIA_TYPE_VIDEO;
+    c.sendTone = false;
+    c.dropTx = 3;
+    c.dropRx = 2;
+    c.offeredOptions = R"(, "reorder": 7)";
+    long theirs = 0, keys = 0;
+    bool ok = Run(c, [&] {
+        Tick();
+        if (!FreshStats()) return false;
+        theirs = Number(last, "video.frames");
+        keys = Number(last, "video.keys");
+        return theirs >= 100 && keys >= 2 && decoded >= 50 && keysAfterGap >= 1;
+    }, 90);
+    EXPECT_TRUE(ok) << "aiortc decoded " << theirs << " of our " << picturesSent << " pictures (" << keys
+                    << " key frames); we decoded " << decoded << " of its, " << frames.frames.size() << " whole, "
+                    << gaps << " after a gap, " << keysAfterGap << " key frames after the first gap; NACKs " << nacks
+                    << ", picture requests " << intraRequests << "; " << Trace();
+    EXPECT_GT(intraRequests, 0) << "aiortc asked for no picture";
+    EXPECT_GT(nacks, 0) << "aiortc asked for no lost packet";
+    AiortcEvent s = Stats();
+    EXPECT_EQ(Number(s, "video.width"), W);
+    EXPECT_EQ(Number(s, "video.height"), H);
+    EXPECT_EQ(decodedWidth, 320);
+    EXPECT_EQ(decodedHeight, 240);
+    EXPECT_GE(gaps, 1) << "our drops left no gap";
+    EXPECT_GT(largestUnit, VideoEndpoint::maxPayloadSize) << "no unit of ours needed FU-A fragments";
+    // aiortc packs its units in packetization mode 1 as well.
+    EXPECT_GT(payloads[24] + payloads[28], 0) << "no STAP-A or FU-A packet from aiortc";
+    std::string kinds;
+    for (auto [type, n] : payloads) kinds += " " + std::to_string(type) + ":" + std::to_string(n);
+    printf("aiortc decoded %ld of %d pictures, %ld key frames; NACKs %d, picture requests %d, key frames sent %d; we "
+           "decoded %d of its pictures (%dx%d), %d after a gap; our largest unit %d bytes; its payloads by NAL type%s\n",
+           Number(s, "video.frames"), picturesSent, Number(s, "video.keys"), nacks, intraRequests, keysSent, decoded,
+           decodedWidth, decodedHeight, gaps, largestUnit, kinds.c_str());
+}
+
 class VideoChromiumTest : public VideoCallTest {
 protected:
     AiortcPeer* NewPeer() override { return StartChromium(""); }
@@ -310,6 +411,50 @@ TEST_F(VideoChromiumTest, BothWaysWithLossRecovered)
            "whole here, %d after a gap, %d key frames after the first gap\n", Number(s, "inbound-rtp.framesDecoded"),
            picturesSent, Number(s, "inbound-rtp.keyFramesDecoded"), Number(s, "inbound-rtp.nackCount"),
            Number(s, "outbound-rtp.firCount"), frames.frames.size(), gaps, keysAfterGap);
+}
+
+class H264ChromiumTest : public H264CallTest {
+protected:
+    AiortcPeer* NewPeer() override { return StartChromium(""); }
+};
+
+// Offered H.264 alone, Chromium answers it (packetization mode 1), decodes our stream through our
+// drops and sends its fake camera as H.264, which we decode; our full intra requests bring key
+// frames that end the loss of what our channel drops.
+TEST_F(H264ChromiumTest, BothWaysWithLossRecovered)
+{
+    AiortcCall c;
+    c.type = MEDIA_TYPE_VIDEO;
+    c.sendTone = false;
+    c.dropTx = 3;
+    c.dropRx = 3;
+    long theirs = 0, keys = 0;
+    bool ok = Run(c, [&] {
+        Tick();
+        if (!FreshStats()) return false;
+        theirs = Number(last, "inbound-rtp.framesDecoded");
+        keys = Number(last, "inbound-rtp.keyFramesDecoded");
+        return theirs >= 100 && keys >= 2 && decoded >= 50 && Number(last, "outbound-rtp.firCount") >= 1 &&
+               keysAfterGap >= 2;
+    }, 90);
+    EXPECT_TRUE(ok) << "chromium decoded " << theirs << " of our " << picturesSent << " pictures (" << keys
+                    << " key frames); we decoded " << decoded << " of its, " << frames.frames.size() << " whole, "
+                    << gaps << " after a gap, " << keysAfterGap << " key frames after the first gap; " << Trace();
+    EXPECT_NE(remoteSdp.find("H264/90000"), std::string::npos) << remoteSdp;
+    EXPECT_NE(remoteSdp.find("packetization-mode=1"), std::string::npos) << remoteSdp;
+    AiortcEvent s = Stats();
+    EXPECT_EQ(Number(s, "inbound-rtp.frameWidth"), W);
+    EXPECT_GT(decodedWidth, 0);
+    EXPECT_GE(gaps, 1) << "our drops left no gap";
+    EXPECT_GT(largestUnit, VideoEndpoint::maxPayloadSize) << "no unit of ours needed FU-A fragments";
+    std::string kinds;
+    for (auto [type, n] : payloads) kinds += " " + std::to_string(type) + ":" + std::to_string(n);
+    printf("chromium decoded %ld of %d pictures, %ld key frames, sent %ld NACKs, %ld PLIs; it got %ld FIRs; we "
+           "decoded %d of its pictures (%dx%d), %zu whole, %d after a gap, %d key frames after the first gap; its "
+           "payloads by NAL type%s\n", Number(s, "inbound-rtp.framesDecoded"), picturesSent,
+           Number(s, "inbound-rtp.keyFramesDecoded"), Number(s, "inbound-rtp.nackCount"),
+           Number(s, "inbound-rtp.pliCount"), Number(s, "outbound-rtp.firCount"), decoded, decodedWidth,
+           decodedHeight, frames.frames.size(), gaps, keysAfterGap, kinds.c_str());
 }
 
 } // namespace
