@@ -45,8 +45,9 @@ void HTTPClient::Connect(const char* url, const char* u, const char* pwd, int me
 {
     UrlParts parts;
     bool parsed = url && *url && UrlParse(&parts, url);
-    Log("Connect address:%s user:%s pwd:%08x authMethods:%i", UrlForLog(url).c_str(),
-        u ? u : "", SocketLogId(pwd), methods);
+    // A user name given is masked as the URL's user information is.
+    Log("Connect address:%s user:%s pwd:%08x authMethods:%i", UrlForLog(url).c_str(), u && *u ? "****" : "",
+        SocketLogId(pwd), methods);
     if (!state.Is(HTTPClientState::Offline)) ASSERT("Called HTTPClient::Connect() while client is not offline");
     if (!url) ASSERT("HTTPClient::Connect() called with address == nullptr");
     if (!*url) ASSERT("HTTPClient::Connect() called with empty address string");

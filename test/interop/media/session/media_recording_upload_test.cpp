@@ -43,10 +43,10 @@ public:
 
     // closeAfterTicks: ticks (10 ms) after Start at which Close is called, counted from the
     // connection when packets is set. False when the close did not complete within seconds.
-    bool Run(const std::string& url, const char* password, unsigned closeAfterTicks, unsigned packets, unsigned seconds)
+    bool Run(const std::string& url, const char* password, unsigned closeAfterTicks, unsigned packets, unsigned seconds,
+             const char* user = "recorder")
     {
-        recorder = new MediaRecording(mux, &tcp, &tls, kLocal, url.c_str(), kGuid, 0, &log, true, "a b", "recorder",
-                                      password);
+        recorder = new MediaRecording(mux, &tcp, &tls, kLocal, url.c_str(), kGuid, 0, &log, true, "a b", user, password);
         closeAt = closeAfterTicks;
         packetsLeft = packets;
         if (closeAt == 0) {
@@ -124,42 +124,70 @@ private:
     bool closed = false;
 };
 
+// Also with a user name and password for a server that never asks for them: the client first asks
+// with an empty request whether the server wants them (a streamed body cannot be sent again after
+// a challenge), then the capture follows on the same connection; neither credential is logged.
 TEST(MediaRecordingUpload, CaptureStreamedAndEndedByOneLastChunk)
 {
-    UploadServer server;
-    ASSERT_TRUE(server.up) << "scripts/http_peer.py did not start";
-    Recorder r;
-    std::string log;
-    {
-        StderrCapture capture;
-        bool closed = r.Run("http://127.0.0.1:" + std::to_string(server.port) + "/calls/", nullptr, 1, 200, 30);
-        log = capture.Text();
-        ASSERT_TRUE(closed) << "no RecordingCloseComplete";
-    }
-    EXPECT_EQ(r.events, (std::vector<std::string>{"started", "closed"}));
-    std::string records = server.Records();
-    SCOPED_TRACE(records);
-    EXPECT_EQ(Count(records, "\n"), 1u);
-    EXPECT_NE(records.find("method=PUT"), std::string::npos);
-    EXPECT_NE(records.find("transfer=chunked"), std::string::npos);
-    EXPECT_NE(records.find("path=/calls/c0ffee000102030405060708090a0b0c-020000000000-"), std::string::npos);
-    EXPECT_NE(records.find("--a+b.pcap"), std::string::npos);
-    EXPECT_EQ(records.find("error="), std::string::npos);
-    // Streamed in pieces of more than 10000 bytes while packets came: 200 packets each way are
-    // about 92000 bytes.
-    size_t chunks = records.find("chunks=");
-    ASSERT_NE(chunks, std::string::npos);
-    EXPECT_GE(Count(records.substr(chunks, records.find('\t', chunks) - chunks), ","), 4u);
-    EXPECT_EQ(Count(log, "Send size:0 last:1"), 1u) << "the last chunk goes out once";
+    const struct {
+        const char* name;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"without credentials", nullptr, nullptr},
+        {"credentials never asked for", "rec-Us3r", "pw-S3cret"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        UploadServer server;
+        ASSERT_TRUE(server.up) << "scripts/http_peer.py did not start";
+        Recorder r;
+        std::string log;
+        {
+            StderrCapture capture;
+            bool closed = r.Run("http://127.0.0.1:" + std::to_string(server.port) + "/calls/", k.password, 1, 200, 30,
+                                k.user);
+            log = capture.Text();
+            ASSERT_TRUE(closed) << "no RecordingCloseComplete";
+        }
+        EXPECT_EQ(r.events, (std::vector<std::string>{"started", "closed"}));
+        EXPECT_EQ(log.find("S3cret"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Us3r"), std::string::npos) << log;
+        std::string all = server.Records();
+        SCOPED_TRACE(all);
+        bool probe = k.user != nullptr;
+        ASSERT_EQ(Count(all, "\n"), probe ? 2u : 1u);
+        // The capture's request.
+        std::string records = probe ? all.substr(all.find('\n') + 1) : all;
+        if (probe) {
+            std::string first = all.substr(0, all.find('\n'));
+            EXPECT_NE(first.find("h.content-length=0\t"), std::string::npos) << "the probe carries a body";
+            EXPECT_EQ(first.find("h.authorization"), std::string::npos);
+            EXPECT_NE(first.find("conn=1"), std::string::npos);
+            EXPECT_NE(records.find("conn=1"), std::string::npos) << "the capture went on another connection";
+        }
+        EXPECT_NE(records.find("method=PUT"), std::string::npos);
+        EXPECT_NE(records.find("transfer=chunked"), std::string::npos);
+        EXPECT_NE(records.find("path=/calls/c0ffee000102030405060708090a0b0c-020000000000-"), std::string::npos);
+        EXPECT_NE(records.find("--a+b.pcap"), std::string::npos);
+        EXPECT_EQ(records.find("error="), std::string::npos);
+        // Streamed in pieces of more than 10000 bytes while packets came: 200 packets each way are
+        // about 92000 bytes.
+        size_t chunks = records.find("chunks=");
+        ASSERT_NE(chunks, std::string::npos);
+        EXPECT_GE(Count(records.substr(chunks, records.find('\t', chunks) - chunks), ","), 4u);
+        EXPECT_EQ(Count(log, "Send size:0 last:1"), 1u) << "the last chunk goes out once";
 
-    std::string pcap = server.Saved();
-    ASSERT_FALSE(pcap.empty());
-    std::string sip = ShellOutput("tshark -r '" + pcap + "' -Y sip -T fields -e sip.Method -e sip.Status-Code");
-    EXPECT_EQ(sip, "INVITE\t\n\t200\nACK\t\nBYE\t\n\t200\n");
-    // The SDP of the dialogue lets tshark find both streams of RTP on their ports.
-    std::string rtp = ShellOutput("tshark -r '" + pcap + "' -Y rtp -T fields -e udp.srcport -e udp.dstport | sort | uniq -c");
-    EXPECT_NE(rtp.find("200 16386\t16388"), std::string::npos) << rtp;
-    EXPECT_NE(rtp.find("200 16388\t16386"), std::string::npos) << rtp;
+        std::string pcap = server.Saved();
+        ASSERT_FALSE(pcap.empty());
+        std::string sip = ShellOutput("tshark -r '" + pcap + "' -Y sip -T fields -e sip.Method -e sip.Status-Code");
+        EXPECT_EQ(sip, "INVITE\t\n\t200\nACK\t\nBYE\t\n\t200\n");
+        // The SDP of the dialogue lets tshark find both streams of RTP on their ports.
+        std::string rtp =
+            ShellOutput("tshark -r '" + pcap + "' -Y rtp -T fields -e udp.srcport -e udp.dstport | sort | uniq -c");
+        EXPECT_NE(rtp.find("200 16386\t16388"), std::string::npos) << rtp;
+        EXPECT_NE(rtp.find("200 16388\t16386"), std::string::npos) << rtp;
+    }
 }
 
 TEST(MediaRecordingUpload, CloseWhileConnectingUploadsNothing)

@@ -42,7 +42,7 @@ public:
 
 // URLs that cannot be connected (also those of another scheme) end before Connect returns, and the client is offline again;
 // a host with blanks or control characters, which would end up in the Host field, is not
-// looked up.
+// looked up. No user name or password reaches the log.
 TEST_F(HttpClientFixture, RefusedUrls)
 {
     const char* urls[] = {
@@ -73,10 +73,15 @@ TEST_F(HttpClientFixture, RefusedUrls)
         EXPECT_EQ(user.events, (Events{"shutdown HTTP_ADDRESS_INVALID"}));
         EXPECT_FALSE(client->IsConnected());
     }
+    // Credentials given apart from the URL stay out of the log as well.
+    user.events.clear();
+    client->Connect("http:///path", "N4me", "S3cret", 0);
+    EXPECT_EQ(user.events, (Events{"shutdown HTTP_ADDRESS_INVALID"}));
     EXPECT_TRUE(dns.lookups.empty());
     bool connectLogged = false;
     for (const std::string& l : lines.Take()) {
         EXPECT_EQ(l.find("S3cret"), std::string::npos) << l;
+        EXPECT_EQ(l.find("N4me"), std::string::npos) << l;
         connectLogged |= l.find("Connect address:http://****@/x") != std::string::npos;
     }
     EXPECT_TRUE(connectLogged);
