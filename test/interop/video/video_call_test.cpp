@@ -246,6 +246,12 @@ protected:
     int largestUnit = 0;
     // Received payloads by H.264 NAL unit type (single units, 24 STAP-A, 28 FU-A); VP8 under 0.
     std::map<int, int> payloads;
+    std::string PayloadKinds() const
+    {
+        std::string kinds;
+        for (auto [type, n] : payloads) kinds += " " + std::to_string(type) + ":" + std::to_string(n);
+        return kinds;
+    }
     VideoFormat format{};
     bool encoderClosed = false;
     int ticks = 0, picturesSent = 0, keysSent = 0, nacks = 0, intraRequests = 0, nackAnswered = 0;
@@ -370,91 +376,73 @@ TEST_F(H264CallTest, AiortcAndWeDecodeEachOthersLossyReorderedStream)
     EXPECT_GT(largestUnit, VideoEndpoint::maxPayloadSize) << "no unit of ours needed FU-A fragments";
     // aiortc packs its units in packetization mode 1 as well.
     EXPECT_GT(payloads[24] + payloads[28], 0) << "no STAP-A or FU-A packet from aiortc";
-    std::string kinds;
-    for (auto [type, n] : payloads) kinds += " " + std::to_string(type) + ":" + std::to_string(n);
     printf("aiortc decoded %ld of %d pictures, %ld key frames; NACKs %d, picture requests %d, key frames sent %d; we "
            "decoded %d of its pictures (%dx%d), %d after a gap; our largest unit %d bytes; its payloads by NAL type%s\n",
            Number(s, "video.frames"), picturesSent, Number(s, "video.keys"), nacks, intraRequests, keysSent, decoded,
-           decodedWidth, decodedHeight, gaps, largestUnit, kinds.c_str());
+           decodedWidth, decodedHeight, gaps, largestUnit, PayloadKinds().c_str());
 }
 
+// Chromium as the far end of a call in the test's coder: it decodes our stream through our drops
+// and sends its fake camera, of which we drop some: our full intra requests bring key frames that
+// arrive whole. H.264 is offered alone, so Chromium answers it (packetization mode 1), and its
+// pictures reach our decoder too.
 class VideoChromiumTest : public VideoCallTest {
 protected:
     AiortcPeer* NewPeer() override { return StartChromium(""); }
+    void BothWaysWithLossRecovered();
 };
 
-// Chromium decodes our paced VP8 through our drops; it sends its fake camera's VP8 and we drop some
-// of it: our full intra requests bring key frames that arrive whole.
-TEST_F(VideoChromiumTest, BothWaysWithLossRecovered)
-{
-    AiortcCall c;
-    c.type = MEDIA_TYPE_VIDEO;
-    c.sendTone = false;
-    c.dropTx = 3;
-    c.dropRx = 3;
-    long decoded = 0, keys = 0;
-    bool ok = Run(c, [&] {
-        Tick();
-        if (!FreshStats()) return false;
-        decoded = Number(last, "inbound-rtp.framesDecoded");
-        keys = Number(last, "inbound-rtp.keyFramesDecoded");
-        return decoded >= 100 && keys >= 2 && Number(last, "outbound-rtp.firCount") >= 1 && keysAfterGap >= 2;
-    }, 90);
-    EXPECT_TRUE(ok) << "chromium decoded " << decoded << " of our " << picturesSent << " pictures (" << keys
-                    << " key frames); of chromium's frames " << frames.frames.size() << " whole, " << gaps
-                    << " after a gap, " << keysAfterGap << " key frames after the first gap; " << Trace();
-    AiortcEvent s = Stats();
-    EXPECT_GE(Number(s, "inbound-rtp.nackCount"), 1) << "chromium asked for no lost packet";
-    EXPECT_EQ(Number(s, "inbound-rtp.frameWidth"), W);
-    EXPECT_GE(gaps, 1) << "our drops left no gap";
-    printf("chromium decoded %ld of %d pictures, %ld key frames, sent %ld NACKs; it got %ld FIRs; of its frames %zu "
-           "whole here, %d after a gap, %d key frames after the first gap\n", Number(s, "inbound-rtp.framesDecoded"),
-           picturesSent, Number(s, "inbound-rtp.keyFramesDecoded"), Number(s, "inbound-rtp.nackCount"),
-           Number(s, "outbound-rtp.firCount"), frames.frames.size(), gaps, keysAfterGap);
-}
-
-class H264ChromiumTest : public H264CallTest {
+class H264ChromiumTest : public VideoChromiumTest {
 protected:
-    AiortcPeer* NewPeer() override { return StartChromium(""); }
+    H264ChromiumTest() { coder = CODEC_H264; }
 };
 
-// Offered H.264 alone, Chromium answers it (packetization mode 1), decodes our stream through our
-// drops and sends its fake camera as H.264, which we decode; our full intra requests bring key
-// frames that end the loss of what our channel drops.
-TEST_F(H264ChromiumTest, BothWaysWithLossRecovered)
+void VideoChromiumTest::BothWaysWithLossRecovered()
 {
     AiortcCall c;
     c.type = MEDIA_TYPE_VIDEO;
     c.sendTone = false;
     c.dropTx = 3;
     c.dropRx = 3;
+    const bool h264 = coder == CODEC_H264;
     long theirs = 0, keys = 0;
     bool ok = Run(c, [&] {
         Tick();
         if (!FreshStats()) return false;
         theirs = Number(last, "inbound-rtp.framesDecoded");
         keys = Number(last, "inbound-rtp.keyFramesDecoded");
-        return theirs >= 100 && keys >= 2 && decoded >= 50 && Number(last, "outbound-rtp.firCount") >= 1 &&
+        return theirs >= 100 && keys >= 2 && (!h264 || decoded >= 50) && Number(last, "outbound-rtp.firCount") >= 1 &&
                keysAfterGap >= 2;
     }, 90);
     EXPECT_TRUE(ok) << "chromium decoded " << theirs << " of our " << picturesSent << " pictures (" << keys
                     << " key frames); we decoded " << decoded << " of its, " << frames.frames.size() << " whole, "
                     << gaps << " after a gap, " << keysAfterGap << " key frames after the first gap; " << Trace();
-    EXPECT_NE(remoteSdp.find("H264/90000"), std::string::npos) << remoteSdp;
-    EXPECT_NE(remoteSdp.find("packetization-mode=1"), std::string::npos) << remoteSdp;
     AiortcEvent s = Stats();
+    EXPECT_GE(Number(s, "inbound-rtp.nackCount"), 1) << "chromium asked for no lost packet";
     EXPECT_EQ(Number(s, "inbound-rtp.frameWidth"), W);
-    EXPECT_GT(decodedWidth, 0);
     EXPECT_GE(gaps, 1) << "our drops left no gap";
-    EXPECT_GT(largestUnit, VideoEndpoint::maxPayloadSize) << "no unit of ours needed FU-A fragments";
-    std::string kinds;
-    for (auto [type, n] : payloads) kinds += " " + std::to_string(type) + ":" + std::to_string(n);
+    if (h264) {
+        EXPECT_NE(remoteSdp.find("H264/90000"), std::string::npos) << remoteSdp;
+        EXPECT_NE(remoteSdp.find("packetization-mode=1"), std::string::npos) << remoteSdp;
+        EXPECT_GT(decodedWidth, 0);
+        EXPECT_GT(largestUnit, VideoEndpoint::maxPayloadSize) << "no unit of ours needed FU-A fragments";
+    }
     printf("chromium decoded %ld of %d pictures, %ld key frames, sent %ld NACKs, %ld PLIs; it got %ld FIRs; we "
            "decoded %d of its pictures (%dx%d), %zu whole, %d after a gap, %d key frames after the first gap; its "
-           "payloads by NAL type%s\n", Number(s, "inbound-rtp.framesDecoded"), picturesSent,
+           "payloads by NAL type (0: VP8)%s\n", Number(s, "inbound-rtp.framesDecoded"), picturesSent,
            Number(s, "inbound-rtp.keyFramesDecoded"), Number(s, "inbound-rtp.nackCount"),
            Number(s, "inbound-rtp.pliCount"), Number(s, "outbound-rtp.firCount"), decoded, decodedWidth,
-           decodedHeight, frames.frames.size(), gaps, keysAfterGap, kinds.c_str());
+           decodedHeight, frames.frames.size(), gaps, keysAfterGap, PayloadKinds().c_str());
+}
+
+TEST_F(VideoChromiumTest, BothWaysWithLossRecovered)
+{
+    BothWaysWithLossRecovered();
+}
+
+TEST_F(H264ChromiumTest, BothWaysWithLossRecovered)
+{
+    BothWaysWithLossRecovered();
 }
 
 } // namespace

@@ -39,7 +39,10 @@ seconds from createOffer to both connected, the first round's (cold: the process
 connection, its lazy work included; Python's start-up and imports excluded) and the mean of the
 later rounds' (warm), one JSON line. With --bench stream S: one PCMU stream from one
 connection to the other for S seconds; prints the process CPU seconds per second of stream
-(after subtracting the same connections idle) and the packets received.
+(after subtracting the same connections idle) and the packets received. With --bench video S
+--fps F --bytes B: the same for a VP8 stream of F already coded frames of B bytes a second (RTP
+packing, SRTP, the receiver's jitter buffer and depacketizing; no coding: the receiver's decoder
+only counts the frames it gets), with the frames received.
 """
 import argparse
 import asyncio
@@ -55,6 +58,7 @@ from aioice import ice as aioice_ice
 from aiortc import MediaStreamTrack, RTCPeerConnection, RTCRtpSender, RTCSessionDescription, VideoStreamTrack
 from aiortc.mediastreams import MediaStreamError
 from aiortc.rtcdtlstransport import RTCDtlsTransport
+from aiortc import rtcrtpreceiver
 from aiortc.rtcrtpreceiver import RTCRtpReceiver
 from aiortc.rtp import RtpPacket
 
@@ -70,7 +74,25 @@ def say(obj):
     print(json.dumps(obj), flush=True)
 
 
-class Tone(MediaStreamTrack):
+class PacedTrack(MediaStreamTrack):
+    """A track whose frames are due at set times from its first one."""
+
+    def __init__(self):
+        super().__init__()
+        self.start = None
+
+    async def due(self, seconds):
+        """Waits until seconds after the first frame; ends the track once it is stopped."""
+        if self.readyState != "live":
+            raise MediaStreamError
+        if self.start is None:
+            self.start = time.monotonic()
+        wait = self.start + seconds - time.monotonic()
+        if wait > 0:
+            await asyncio.sleep(wait)
+
+
+class Tone(PacedTrack):
     """A 1 kHz tone at about -12 dBFS, 20 ms frames paced in real time."""
 
     kind = "audio"
@@ -79,16 +101,9 @@ class Tone(MediaStreamTrack):
         super().__init__()
         self.hz = hz
         self.pts = 0
-        self.start = None
 
     async def recv(self):
-        if self.readyState != "live":
-            raise MediaStreamError
-        if self.start is None:
-            self.start = time.monotonic()
-        wait = self.start + self.pts / RATE - time.monotonic()
-        if wait > 0:
-            await asyncio.sleep(wait)
+        await self.due(self.pts / RATE)
         samples = [int(8000 * math.sin(2 * math.pi * self.hz * (self.pts + i) / RATE)) for i in range(FRAME)]
         frame = av.AudioFrame(format="s16", layout="mono", samples=FRAME)
         frame.planes[0].update(struct.pack(f"<{FRAME}h", *samples))
@@ -208,6 +223,41 @@ def drop_in_key_frame(nth):
         await handle(self, data, arrival_time_ms)
 
     RTCDtlsTransport._handle_rtp_data = handle_rtp_data
+
+
+class CodedFrames(PacedTrack):
+    """Already coded VP8 frames of a fixed size, paced at fps: the sender packs them only."""
+
+    kind = "video"
+
+    def __init__(self, fps, size):
+        super().__init__()
+        self.fps = fps
+        self.data = bytes([0x01]) + bytes(i % 251 for i in range(1, size))  # an inter frame
+        self.count = 0
+
+    async def recv(self):
+        await self.due(self.count / self.fps)
+        packet = av.Packet(self.data)
+        packet.pts = self.count * 90000 // self.fps
+        packet.time_base = fractions.Fraction(1, 90000)
+        self.count += 1
+        return packet
+
+
+class CountingDecoder:
+    """Takes the receiver's whole frames without decoding them."""
+
+    frames = 0
+
+    def decode(self, encoded_frame):
+        CountingDecoder.frames += 1
+        return []
+
+
+def vp8_only(transceiver):
+    codecs = RTCRtpSender.getCapabilities("video").codecs
+    transceiver.setCodecPreferences([c for c in codecs if c.mimeType == "video/VP8"])
 
 
 def pcmu_only(transceiver):
@@ -384,8 +434,9 @@ async def serve(args):
             say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
 
 
-async def pair(audio):
-    """Two connections in this process, the first offering; returns them once both connected."""
+async def pair(audio, video=None):
+    """Two connections in this process, the first offering (a PCMU tone, the video track or a data
+    channel); returns them once both connected."""
     a, b = Peer(False, True), Peer(False, True)
     both = asyncio.get_running_loop().create_future()
 
@@ -397,6 +448,8 @@ async def pair(audio):
     b.pc.on("connectionstatechange", check)
     if audio:
         pcmu_only(a.pc.addTransceiver(Tone(), direction="sendonly"))
+    elif video:
+        vp8_only(a.pc.addTransceiver(video, direction="sendonly"))
     else:
         a.open_channel("bench", True)
     await a.pc.setLocalDescription(await a.pc.createOffer())
@@ -420,6 +473,19 @@ async def bench_connect(rounds):
          "later_seconds": sum(later) / len(later)})
 
 
+async def idle_then_close(a, b, seconds):
+    """Stops a's senders and returns the CPU seconds per second of the pair idle; closes both."""
+    for t in a.pc.getTransceivers():
+        t.sender.replaceTrack(None)
+    await asyncio.sleep(0.5)
+    cpu, wall = time.process_time(), time.monotonic()
+    await asyncio.sleep(seconds)
+    idle = (time.process_time() - cpu) / (time.monotonic() - wall)
+    await a.pc.close()
+    await b.pc.close()
+    return idle
+
+
 async def bench_stream(seconds):
     a, b = await pair(True)
     await asyncio.sleep(1)  # settle: the first frames, the decoder made
@@ -430,24 +496,42 @@ async def bench_stream(seconds):
     for s in (await b.pc.getStats()).values():
         if s.type == "inbound-rtp":
             received = s.packetsReceived
-    for t in a.pc.getTransceivers():
-        t.sender.replaceTrack(None)
-    await asyncio.sleep(0.5)
-    cpu, wall = time.process_time(), time.monotonic()
-    await asyncio.sleep(seconds)
-    idle = (time.process_time() - cpu) / (time.monotonic() - wall)
-    await a.pc.close()
-    await b.pc.close()
+    idle = await idle_then_close(a, b, seconds)
     say({"cpu_per_second_streaming": streaming, "cpu_per_second_idle": idle, "packets_received": received})
+
+
+async def bench_video(seconds, fps, size):
+    rtcrtpreceiver.get_decoder = lambda codec: CountingDecoder()
+    a, b = await pair(False, CodedFrames(fps, size))
+    await asyncio.sleep(1)  # settle
+
+    def received():
+        for t in b.pc.getTransceivers():
+            return t.receiver._RTCRtpReceiver__remote_streams
+        return {}
+
+    def packets():
+        return sum(s.packets_received for s in received().values())
+
+    cpu, wall, first, frames = time.process_time(), time.monotonic(), packets(), CountingDecoder.frames
+    await asyncio.sleep(seconds)
+    elapsed = time.monotonic() - wall
+    streaming = (time.process_time() - cpu) / elapsed
+    got, got_frames = packets() - first, CountingDecoder.frames - frames
+    idle = await idle_then_close(a, b, seconds)
+    say({"cpu_per_second_streaming": streaming, "cpu_per_second_idle": idle, "packets_received": got,
+         "frames_received": got_frames, "seconds": elapsed})
 
 
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--addr", required=True)
     p.add_argument("--echo", action="store_true")
-    p.add_argument("--bench", choices=["connect", "stream"])
+    p.add_argument("--bench", choices=["connect", "stream", "video"])
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--seconds", type=float, default=3)
+    p.add_argument("--fps", type=int, default=100)
+    p.add_argument("--bytes", type=int, default=12000)
     args = p.parse_args()
     aioice_ice.get_host_addresses = lambda use_ipv4, use_ipv6: [args.addr]
     aiortc_codecs.add()
@@ -456,6 +540,8 @@ def main():
         asyncio.run(bench_connect(args.rounds))
     elif args.bench == "stream":
         asyncio.run(bench_stream(args.seconds))
+    elif args.bench == "video":
+        asyncio.run(bench_video(args.seconds, args.fps, args.bytes))
     else:
         asyncio.run(serve(args))
 
