@@ -17,6 +17,7 @@ Requests on stdin, one JSON object a line ("op"):
                                   With "nopli": true the receivers send no picture loss indication
                                   (NACKs only). With "dropkey": n the second packet of the n-th VP8
                                   key frame is dropped, reported as {"ev": "dropped", "seq": ...}.
+                                  With "codec": "video/H264" its video answers that coder alone.
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
@@ -373,6 +374,9 @@ class Peer:
             if t.kind == "video":
                 t.sender.replaceTrack(SmallPicture())
                 t.direction = "sendrecv"
+                if req.get("codec"):
+                    codecs = RTCRtpSender.getCapabilities("video").codecs
+                    t.setCodecPreferences([c for c in codecs if c.mimeType == req["codec"]])
         await self.pc.setLocalDescription(await self.pc.createAnswer())
         say({"ev": "sdp", "type": "answer", "sdp": self.pc.localDescription.sdp})
 

@@ -47,15 +47,18 @@ inline long CameraCallNowMs()
     return (long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The browser's side of one video connection: our media session, whose received stream our VP8
-// decoder turns into pictures. Its description goes to the service as the connection's
+// The browser's side of one video connection: our media session, whose received stream our
+// decoder (VP8 or H.264) turns into pictures. Its description goes to the service as the connection's
 // "ConnectChannel"; it takes the service's "AllocChannelResult" as the remote description.
 class CameraCallViewer final : public RecordingMediaUser, public UMediaDecoder {
 public:
-    // Without decode, the stream is only received.
-    CameraCallViewer(IoMux* mux, IMediaProvider* provider, const char* exclude, bool decode = true)
-        : mux(mux), provider(provider), exclude(exclude), decode(decode)
+    // Without decode, the stream is only received. coder: the one the browser offers first and
+    // decodes (the other follows it in the offer).
+    CameraCallViewer(IoMux* mux, IMediaProvider* provider, const char* exclude, bool decode = true,
+                     int coder = VIDEO_CODER_VP8)
+        : mux(mux), provider(provider), exclude(exclude), decode(decode), coder(coder)
     {
+        video = {coder, coder == VIDEO_CODER_VP8 ? VIDEO_CODER_H264 : VIDEO_CODER_VP8};
     }
     ~CameraCallViewer() { delete media; }
 
@@ -65,7 +68,7 @@ public:
         media->Initialize(udp, tcp, context, 43000, 43499, nullptr, nullptr, nullptr, nullptr, MEDIA_TYPE_VIDEO, false,
                           false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, exclude.c_str(), nullptr,
                           nullptr, false, false, nullptr, nullptr, nullptr);
-        if (decode) decoder = IMediaDecoder::Create(mux, this, nullptr, VIDEO_CODER_VP8);
+        if (decode) decoder = IMediaDecoder::Create(mux, this, nullptr, coder);
     }
     bool Described() const { return !locals.empty(); }
     // The browser's answer to the service's description: the "ConnectChannel" for the service,
@@ -119,6 +122,7 @@ public:
     IMediaProvider* const provider;
     const std::string exclude;
     const bool decode;
+    const int coder;
     IMedia* media = nullptr;
     IMediaDecoder* decoder = nullptr;
     std::vector<ViewedPicture> pictures;
@@ -340,8 +344,8 @@ protected:
                               ",127.0.0.1";
         IMediaProvider* provider = e.parts.program.CreateMediaProvider();
         providers.emplace_back(provider);
-        e.remoteView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str());
-        e.selfView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str(), decodeSelfView);
+        e.remoteView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str(), true, viewerCoder);
+        e.selfView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str(), decodeSelfView, viewerCoder);
         e.remoteView->Start(&udp, &tcp, context.get());
         e.selfView->Start(&udp, &tcp, context.get());
     }
@@ -464,6 +468,7 @@ protected:
     CameraCallEnd b{"127.0.0.3", "127.0.0.2,127.0.0.1"};
     std::vector<CameraCallEnd*> ends;  // the ends the call runs
     bool decodeSelfView = false;       // the browsers' views of their own cameras decode too
+    int viewerCoder = VIDEO_CODER_VP8;  // what the browsers' viewers offer and decode
     std::unique_ptr<ITimer> tick;
     std::vector<CameraCallStep> script;
     size_t stepIndex = 0;

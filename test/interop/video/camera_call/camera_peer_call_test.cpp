@@ -17,6 +17,21 @@ TEST_F(CameraPeerCallTest, AiortcReadsOurCountersAndWeDecodeItsPictures)
     Check(640, 360, 320, 240);
 }
 
+// The same in H.264: aiortc answers it alone, the service's encoder and our browser's decoder
+// follow.
+TEST_F(CameraPeerCallTest, AiortcReadsOurH264CountersAndWeDecodeItsPictures)
+{
+    peer = std::make_unique<AiortcPeer>("127.0.0.3");
+    viewerCoder = VIDEO_CODER_H264;
+    std::vector<CameraCallStep> s = SetUpPeerCall(true, "video/H264");
+    s.push_back({"40 of our pictures decoded by aiortc and 20 of its in our browser's view", [this] {
+                     return a.remoteView->pictures.size() >= 20 && PeerPictures().size() >= 40;
+                 }, [] {}, 60});
+    ASSERT_TRUE(Call(s, {&a}));
+    EXPECT_NE(Event("sdp")["sdp"].find("H264/90000"), std::string::npos);
+    Check(640, 360, 320, 240);
+}
+
 TEST_F(CameraPeerCallTest, ChromiumReadsOurCountersAndWeDecodeItsCamera)
 {
     peer.reset(StartChromium(""));

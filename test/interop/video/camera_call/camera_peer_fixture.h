@@ -31,7 +31,8 @@ protected:
     // The call of a with the peer: a's camera at 640x360, our offer from a's allocation, the
     // peer's answer as the connection's "ConnectChannel"; done once both browsers' streams are
     // connected. Without lumas the peer writes no luma planes.
-    std::vector<CameraCallStep> SetUpPeerCall(bool lumas = true)
+    // With codec ("video/H264"), the peer answers that coder alone.
+    std::vector<CameraCallStep> SetUpPeerCall(bool lumas = true, const std::string& codec = "")
     {
         const std::string builtIn = SimulatedBuiltInCamera().uniqueID;
         std::vector<CameraCallStep> s;
@@ -40,12 +41,13 @@ protected:
                          Allocate(a);
                      }});
         s.push_back({"the call connection allocated", [this] { return !a.Last("AllocChannelResult", "v1", "RemoteRtp").empty(); },
-                     [this, lumas] {
+                     [this, lumas, codec] {
                          MediaConfig* local = ReadAllocated(a.Last("AllocChannelResult", "v1", "RemoteRtp"), MEDIA_TYPE_VIDEO);
                          ASSERT_NE(local, nullptr);
                          peer->Request(R"({"op": "offered", "sdp": )" +
                                        AiortcPeer::Quote(MediaConfigToSdp(*local, SDP_SETUP_ACTPASS)) +
-                                       (lumas ? R"(, "lumas": )" + AiortcPeer::Quote(this->lumas) : "") + "}");
+                                       (lumas ? R"(, "lumas": )" + AiortcPeer::Quote(this->lumas) : "") +
+                                       (codec.empty() ? "" : R"(, "codec": )" + AiortcPeer::Quote(codec)) + "}");
                          local->Destroy();
                          delete local;
                      }});
