@@ -1,7 +1,8 @@
 #pragma once
 // The application's executors over live services, behind a Citrix instance whose relay is a
 // double: real media sessions on 127.0.0.2 (UDP, DTLS), and the real audio service and ringer on
-// a simulated headset. The caller writes the in-session client's messages and drives
+// a simulated headset, and the video service when the caller hands one (made with
+// IVideoIo::Create, owned by the rig from then on). The caller writes the in-session client's messages and drives
 // the loop through a script of steps. Shared by the tests that replay hostile message orders and their
 // fuzz target.
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "audio/ringer/ringer.h"
 #include "audio/ringer/ringer_io.h"
 #include "media/session/media_provider.h"
+#include "media_io/video_io.h"
 #include "platform/coreaudio/coreaudio_testing.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "platform/main_queue/main_queue.h"
@@ -26,12 +28,14 @@
 #include "test/remote_services/remote_executor_rig.h"
 #include "test/sdk/common/socket/socket_test_util.h"
 
-class LiveServicesOwner : public UAudioIo, public URingerIo {
+class LiveServicesOwner : public UAudioIo, public URingerIo, public UVideoIo {
 public:
     void CloseAudioIoComplete() override { audioClosed = true; }
     void CloseRingerIoComplete() override { ringerClosed = true; }
+    void CloseVideoIoComplete() override { videoClosed = true; }
     bool audioClosed = false;
     bool ringerClosed = false;
+    bool videoClosed = false;
 };
 
 class LiveRigLog : public IInstanceLog {
@@ -42,7 +46,7 @@ public:
 
 class RemoteLiveRig : public RemoteExecutorRig {
 public:
-    void StartLive(IoMux* mux)
+    void StartLive(IoMux* mux, IVideoIo* videoIo = nullptr)
     {
         PlatformSetInterfaces({{"en0", "127.0.0.2"}});
         CoreAudioSimReset();
@@ -60,7 +64,9 @@ public:
         provider.reset(CreateMediaProvider());
         context->SetDTLS(true);
         RemoteMediaResources resources = {mux, &tcp, nullptr, &udp, provider.get(), context.get()};
-        live = std::make_unique<RemoteServicesExecutors>(resources, audioIo, ringerLive);
+        video = videoIo;
+        if (video) video->Initialize(&owner, nullptr, nullptr);
+        live = std::make_unique<RemoteServicesExecutors>(resources, audioIo, ringerLive, video);
         Start(mux, "/nonexistent/windows", "/", live.get());
     }
 
@@ -98,15 +104,17 @@ public:
                   [this] {
                       audioIo->Close(&owner);
                       ringerLive->Close(&owner);
+                      if (video) video->Close();
                   })
             .When([this] { return owner.audioClosed; }, [] {})
-            .When([this] { return owner.ringerClosed; }, [] {});
+            .When([this] { return owner.ringerClosed; }, [] {})
+            .When([this] { return !video || owner.videoClosed; }, [] {});
     }
     // After the script: what is left is deleted. Only when the stop completed; else the objects
     // are left alone rather than torn down under live ones.
     void Finish()
     {
-        if (!service || !owner.audioClosed || !owner.ringerClosed) return;
+        if (!service || !owner.audioClosed || !owner.ringerClosed || (video && !owner.videoClosed)) return;
         ringtone_stop();
         if (service->localInstance) service->localInstance->Stop();
         delete service;
@@ -115,6 +123,8 @@ public:
         delete phone;
         delete ringerLive;
         delete ringer;
+        delete video;
+        video = nullptr;
         audioIo = nullptr;
         phone = nullptr;
         ringerLive = nullptr;
@@ -148,6 +158,7 @@ public:
     IAudioIo* audioIo = nullptr;
     IRinger* ringer = nullptr;
     IRingerIo* ringerLive = nullptr;
+    IVideoIo* video = nullptr;
     UDPSocketProvider udp;
     TCPSocketProvider tcp;
     std::unique_ptr<IMediaProvider> provider;

@@ -29,6 +29,8 @@ const char* const kClose = R"({"inf":"IMedia","mt":"Close","id":1,"callId":1})";
 const char* const kCreateChannel = R"({"inf":"IAudioIo","mt":"CreateChannel","id":1,"callId":1})";
 const char* const kCloseChannel = R"({"inf":"IAudioIoChannel","mt":"Close","id":1,"callId":1})";
 const char* const kDeleteCall = R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})";
+const char* const kCreateVideoChannel = R"({"inf":"IVideoIo","mt":"CreateChannel","id":1,"callId":1})";
+const char* const kCloseVideoChannel = R"({"inf":"IVideoIoChannel","mt":"Close","id":1,"callId":1})";
 
 std::string Retyped(int mediaType)
 {
@@ -54,7 +56,7 @@ protected:
     void SetUp() override
     {
         LoopTest::SetUp();
-        rig.StartLive(mux);
+        rig.StartLive(mux, withVideo ? IVideoIo::Create(mux, &rig.log, &rig.settings) : nullptr);
         ASSERT_TRUE(rig.relay);
     }
     void TearDown() override
@@ -73,6 +75,12 @@ protected:
     }
 
     RemoteLiveRig rig;
+    bool withVideo = false;  // the real video service too
+};
+
+class RemoteLiveVideoTest : public RemoteLiveTest {
+protected:
+    RemoteLiveVideoTest() { withVideo = true; }
 };
 
 TEST_F(RemoteLiveTest, SecondMulticastConnectKeepsTheBoundSocket)
@@ -113,6 +121,25 @@ TEST_F(RemoteLiveTest, NewChannelAfterALeftOneDoesNotOutliveItsExecutor)
 {
     EXPECT_TRUE(Replay({kCreate, kCreateChannel, Retyped(1), kCloseChannel, Retyped(0), kClose, kDeleteCall,
                         kCreateChannel, kCloseChannel}));
+}
+
+// The call's audio channel is all that keeps its media executor once an "Initialize" made the
+// media a video one, the media closed and the call was deleted. A video channel of the call then
+// reaches that executor: closing the audio channel ends the executor, which must hold the new
+// channel before (it was written to after it had been freed).
+TEST_F(RemoteLiveVideoTest, VideoChannelForAnExecutorKeptOnlyByItsAudioChannel)
+{
+    SocketScript script(mux, 60);
+    rig.Send(script, kCreate);
+    rig.Send(script, kCreateChannel);
+    rig.Send(script, Retyped(1));
+    rig.Send(script, kClose);
+    rig.AwaitSent(script, "MediaCloseComplete", 1);
+    rig.Send(script, kDeleteCall);
+    rig.Send(script, kCreateVideoChannel);
+    rig.Send(script, kCloseVideoChannel);
+    rig.Stopping(script);
+    EXPECT_TRUE(script.Run()) << "step " << script.StepsDone();
 }
 
 TEST_F(RemoteLiveTest, ConnectToAClosingMediaLeaksNothing)
