@@ -3,7 +3,10 @@ chromedriver's WebDriver HTTP interface and speaking the JSON lines of aiortc_pe
 requests offer, answer, offered, send, stats and close, and besides them
   {"op": "channel", "label": ...}  the next "offered" opens this data channel after answering;
   {"op": "dtmf", "tones": "123", "duration": 100, "gap": 70}   RTCDTMFSender.insertDTMF;
-                                  every tone played comes back as {"ev": "tone", "tone": ...}.
+                                  every tone played comes back as {"ev": "tone", "tone": ...};
+  {"op": "fresh"}                 the page is loaded anew (a new RTCPeerConnection, no channel, no
+                                  request remembered), then {"ev": "ready"} as at the start: one
+                                  browser serves the calls of a whole test program.
 An "offered" with "lumas": path appends the luma plane of every picture Chromium decodes to that
 file as aiortc_peer.py does, at half the width and height.
 The page is chromium_peer.html beside this script. Only loopback candidates stay in Chromium's
@@ -106,9 +109,23 @@ def loopback_only(sdp):
     return "\r\n".join(keep)
 
 
-def handle(web, req, state):
+def load(web, echo, state):
+    if "lumas" in state:
+        state["lumas"].close()
+    state.clear()
+    web.call("POST", web.session + "/url", {"url": (HERE / "chromium_peer.html").as_uri()})
+    web.run("start(arguments[0])", echo)
+    say({"ev": "ready"})
+
+
+def handle(web, req, state, echo):
     op = req["op"]
-    if op == "channel":
+    if op == "fresh":
+        # Events of the page left are dropped with it.
+        web.run("pc && pc.close()")
+        web.run("drain()")
+        load(web, echo, state)
+    elif op == "channel":
         state["channel"] = req["label"]
     elif op == "offered":
         if req.get("lumas"):
@@ -141,10 +158,8 @@ def handle(web, req, state):
 
 
 def serve(web, echo):
-    web.call("POST", web.session + "/url", {"url": (HERE / "chromium_peer.html").as_uri()})
-    web.run("start(arguments[0])", echo)
-    say({"ev": "ready"})
     state = {}
+    load(web, echo, state)
     pending = b""
     while True:
         # Lines are split here: a buffered reader would hide a second line from select.
@@ -167,7 +182,7 @@ def serve(web, echo):
             if not line.strip():
                 continue
             try:
-                if not handle(web, json.loads(line), state):
+                if not handle(web, json.loads(line), state, echo):
                     return
             except Exception as e:  # the test reads the failure from the line
                 say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
