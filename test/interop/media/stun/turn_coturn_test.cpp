@@ -68,7 +68,8 @@ protected:
         char pw[16];
         random_string(pw, 15, false);
         pw[15] = 0;
-        password = pw;
+        // turnserver takes a password that begins with "0x" for a hex key (and refuses it).
+        password = std::string("pw") + pw;
         server = std::make_unique<coturn_test::Coturn>(password, std::vector<std::string>{});
         ASSERT_TRUE(server->ready) << "turnserver did not answer a Binding request; see " << server->work
                                    << "/turn.log";

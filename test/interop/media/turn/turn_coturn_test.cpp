@@ -207,20 +207,33 @@ public:
     std::vector<Data> received;
 };
 
+// One turnserver with the default options serves the tests that release all they allocate; a
+// test that needs other options, or leaves an allocation behind, starts its own.
 class CoturnTurnTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
-        mux = IoMux::Create(false, 0, false);
         char pw[16];
         random_string(pw, 15, false);
         pw[15] = 0;
-        password = pw;
+        // turnserver takes a password that begins with "0x" for a hex key (and refuses it).
+        password = std::string("pw") + pw;
     }
+    static void TearDownTestSuite() { shared.reset(); }
+    void SetUp() override { mux = IoMux::Create(false, 0, false); }
     void TearDown() override
     {
         mux->RunExecs();
         delete mux;
+    }
+    // The shared server, started by the first test that asks (again if it has ended).
+    static Coturn& Shared()
+    {
+        if (!shared || !shared->ready || !shared->process->Running()) {
+            shared.reset();
+            shared = std::make_unique<Coturn>(password, std::vector<std::string>{});
+        }
+        return *shared;
     }
 
     std::unique_ptr<Channel> NewChannel(uint16_t serverPort, bool tcp = false, const std::string& pw = "")
@@ -270,15 +283,19 @@ protected:
 
     IoMux* mux = nullptr;
     TestLog log;
-    std::string password;
+    static std::string password;
+    static std::unique_ptr<Coturn> shared;
 };
+
+std::string CoturnTurnTest::password;
+std::unique_ptr<Coturn> CoturnTurnTest::shared;
 
 // The RTP client allocates with EVEN-PORT and the reservation of the next port, the RTCP client
 // takes that port with the token; the RTP client binds the echo peer, data goes out and comes
 // back as ChannelData, refresh cycles pass, and the release is confirmed.
 TEST_F(CoturnTurnTest, AllocateBindRelayRefreshReleaseOverUdp)
 {
-    Coturn server(password, {});
+    Coturn& server = Shared();
     ASSERT_TRUE(server.ready) << "see " << server.work << "/turn.log";
     EchoPeer peer;
     ASSERT_TRUE(peer.ready);
@@ -315,7 +332,7 @@ TEST_F(CoturnTurnTest, AllocateBindRelayRefreshReleaseOverUdp)
 // Over TCP: the same allocation, binding and echo, with every frame cut out of the stream.
 TEST_F(CoturnTurnTest, AllocateBindRelayReleaseOverTcp)
 {
-    Coturn server(password, {});
+    Coturn& server = Shared();
     ASSERT_TRUE(server.ready) << "see " << server.work << "/turn.log";
     EchoPeer peer;
     ASSERT_TRUE(peer.ready);
@@ -335,7 +352,7 @@ TEST_F(CoturnTurnTest, AllocateBindRelayReleaseOverTcp)
 // quota of one allocation per user (486) and a denied peer (403 for its ChannelBind only).
 TEST_F(CoturnTurnTest, WrongPassword)
 {
-    Coturn server(password, {});
+    Coturn& server = Shared();
     ASSERT_TRUE(server.ready);
     auto c = NewChannel(server.port, false, "not-" + password);
     c->turn->startAllocation(0x11000000);
@@ -359,7 +376,7 @@ TEST_F(CoturnTurnTest, StaleNonceIsRenewed)
 
 TEST_F(CoturnTurnTest, Redirect)
 {
-    Coturn target(password, {});
+    Coturn& target = Shared();
     ASSERT_TRUE(target.ready);
     Coturn redirecting(password, {"--alternate-server=127.0.0.1:" + std::to_string(target.port)});
     ASSERT_TRUE(redirecting.ready);
@@ -395,6 +412,7 @@ TEST_F(CoturnTurnTest, QuotaOfOneAllocation)
 // fails the allocation; with one the Allocate starts again from there and succeeds.
 TEST_F(CoturnTurnTest, AllocationMismatchMovesToANewLocalPort)
 {
+    // A server of its own: the allocation it loses stays there.
     Coturn server(password, {});
     ASSERT_TRUE(server.ready);
     auto c = NewChannel(server.port);
