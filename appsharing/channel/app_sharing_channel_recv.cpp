@@ -93,12 +93,15 @@ void AppSharingIoChannel::SctpRecv(const u8* msg, size_t len)
     }
 
     if ((type == CREATE_SESSION || type == CREATE_SESSION_ACK) && sessionMap[sessionByte] == noId) {
-        u8 id = service->NextSessionId();
-        if (type == CREATE_SESSION_ACK) id = (u8)(id - 128);
-        sessionMap[sessionByte] = id;
-        sessionMap[256 + id] = sessionByte;
-        InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::SctpRecv new forward sessionId (%d->%d->%d)", (void*)this, sessionByte,
-                          id, sessionByte);
+        int next = service->NextSessionId();
+        if (next != noSessionId) {
+            u8 id = (u8)next;
+            if (type == CREATE_SESSION_ACK) id = (u8)(id - 128);
+            sessionMap[sessionByte] = id;
+            sessionMap[256 + id] = sessionByte;
+            InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::SctpRecv new forward sessionId (%d->%d->%d)", (void*)this,
+                              sessionByte, id, sessionByte);
+        }
     }
 
     bool tap = true;

@@ -59,6 +59,14 @@ bool ConferenceRelay::SameConference(IRelayChannel* a, IRelayChannel* b)
     return a != b && a->RelayContext() == b->RelayContext();
 }
 
+bool ConferenceRelay::HoldsSessionId(u8 id) const
+{
+    for (const auto* list : {&forwarding, &deleting})
+        for (auto& f : *list)
+            if (f->forwardingId == id) return true;
+    return false;
+}
+
 SharingSession* ConferenceRelay::FindSession(IRelayChannel* channel, u8 id)
 {
     for (auto& s : sessions)
@@ -77,12 +85,18 @@ ForwardingSession* ConferenceRelay::FindForwarding(IRelayChannel* viewer, u8 ses
 void ConferenceRelay::Forward(SharingSession* session, IRelayChannel* viewer)
 {
     if (!settings.nextSessionId) return;
+    int id = settings.nextSessionId();
+    if (id == noSessionId) {
+        InstanceLogPrintf(log, relayLogFlag, "AppSharingIo(%p)::Conference no session id left: session=%d not forwarded to ch=%p", (void*)this,
+                          session->id, (void*)viewer);
+        return;
+    }
     auto f = std::make_unique<ForwardingSession>();
     f->source = session;
     f->sharerChannel = session->channel;
     f->viewerChannel = viewer;
     f->sourceId = session->id;
-    f->forwardingId = SessionIdOf(settings.nextSessionId());
+    f->forwardingId = SessionIdOf((u8)id);
     f->name = session->name;
     f->description = session->description;
     f->sender = session->sender;

@@ -39,11 +39,14 @@ protected:
     ~IRelayChannel() = default;
 };
 
+// What the service's id counter gives while all 128 session ids are held.
+constexpr int noSessionId = -1;
+
 struct RelaySettings {
     unsigned bitrate = 500;  // kbit/s, of the forwarding tile senders
     unsigned waitingMsForAck = 200;
-    // The service's next session id (0-127) for a forwarding session.
-    std::function<u8()> nextSessionId;
+    // The service's next free session id (0-127) for a forwarding session, or noSessionId.
+    std::function<int()> nextSessionId;
 };
 
 class ConferenceRelay final : public UTimer {
@@ -64,6 +67,10 @@ public:
     bool ForwardSctpAck(IRelayChannel* channel, u32 tag);
 
     void TimerOnTimeout(ITimer* timer) override;
+
+    // True while a forwarding session, also one still being deleted, holds the id: the viewer
+    // may still answer or be sent a DELETE_SESSION under it.
+    bool HoldsSessionId(u8 id) const;
 
     // For tests.
     size_t SharingSessions() const;

@@ -174,10 +174,15 @@ void AppSharingIo::ShareApplication(void* context, unsigned appId)
         Capture(already, firstCaptureMs);
         return;
     }
+    int sessionId = NextSessionId();
+    if (sessionId == noSessionId) {
+        InstanceLogPrintf(log, sharingLogFlag, "AppSharingIo(%p)::ShareApplication no session id left %d", (void*)this, (int)appId);
+        return;
+    }
     auto app = std::make_unique<SharingApplication>();
     static_cast<ApplicationEntry&>(*app) = *entry;
     app->context = context;
-    app->sessionId = NextSessionId();
+    app->sessionId = (u8)sessionId;
     app->coder = SHARING_CODER_JRFB;
     for (SharingChannel* c : channels)
         if (c->Coder() == SHARING_CODER_JRFB2) app->coder = SHARING_CODER_JRFB2;

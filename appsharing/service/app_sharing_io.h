@@ -69,7 +69,7 @@ public:
     void RxClipboardUpdate(const byte* data, size_t len) override;
     void ForwardSctpAck(SharingChannel* channel, u32 tag) override;
     void Conference(SharingChannel* channel, const byte* msg, size_t len) override;
-    u8 NextSessionId() override;
+    int NextSessionId() override;
     bool Sharing() override { return !shared.empty(); }
     void RepairArea(u32 appId, int x, int y, int width, int height) override;
     void NewPicture(u32 appId) override;

@@ -48,20 +48,19 @@ bool AppSharingIo::SessionIdInUse(u8 id)
         if (a->sessionId == id) return true;
     for (SharingChannel* c : channels)
         if (c->UsesSessionId(id)) return true;
-    return false;
+    return relay.HoldsSessionId(id);
 }
 
-u8 AppSharingIo::NextSessionId()
+int AppSharingIo::NextSessionId()
 {
     for (int tries = 0; tries < 128; tries++) {
         u8 id = sessionCounter;
         sessionCounter = (u8)((sessionCounter + 1) % 128);
         if (!SessionIdInUse(id)) return id;
     }
+    // Handing out a held id would mix two sessions on the wire.
     InstanceLogPrintf(log, sharingLogFlag, "AppSharingIo(%p)::NextSessionId all 128 ids in use", (void*)this);
-    u8 id = sessionCounter;
-    sessionCounter = (u8)((sessionCounter + 1) % 128);
-    return id;
+    return noSessionId;
 }
 
 void AppSharingIo::AddRemoteContainer(void* context, void* container, const char* channelId, int type)

@@ -63,8 +63,9 @@ public:
     virtual void ForwardSctpAck(SharingChannel* channel, u32 tag) = 0;
     virtual void Conference(SharingChannel* channel, const byte* msg, size_t len) = 0;
     // The next session id, 0-127, that no shared application, peer session or forwarding
-    // session holds (ids in use are skipped, so that the owner bit never decides).
-    virtual u8 NextSessionId() = 0;
+    // session holds (ids in use are skipped, so that the owner bit never decides); noSessionId
+    // while all 128 are held.
+    virtual int NextSessionId() = 0;
     virtual bool Sharing() = 0;
     // Requests to the capture engine for an application this side shares.
     virtual void RepairArea(u32 appId, int x, int y, int width, int height) = 0;

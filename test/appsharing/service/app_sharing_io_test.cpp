@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "appsharing/relay/conference_relay.h"
 #include "appsharing/wire/sharing_message.h"
 #include "test/appsharing/service/sharing_fixture.h"
 
@@ -73,9 +76,10 @@ TEST_F(SharingTest, SessionIdsWrapAt128AndSkipIdsInUse)
     Receive(c, {CREATE_SESSION, 3, 0, 10, 0, 10});
     EXPECT_EQ(c.channel->LocalIdOf(3), 1);
     c.channel->RelayMarkForwarding(2, true);
-    std::vector<u8> ids;
+    std::vector<int> ids;
     for (int i = 0; i < 300; i++) ids.push_back(service->NextSessionId());
-    for (u8 id : ids) {
+    for (int id : ids) {
+        EXPECT_GE(id, 0);
         EXPECT_LT(id, 128);
         EXPECT_NE(id, 0);
         EXPECT_NE(id, 1);
@@ -84,6 +88,33 @@ TEST_F(SharingTest, SessionIdsWrapAt128AndSkipIdsInUse)
     EXPECT_EQ(ids[0], 3);
     EXPECT_EQ(ids[124], 127);
     EXPECT_EQ(ids[125], 3) << "after 127 the ids start again, past the ones in use";
+}
+
+// A peer that creates and deletes a session over and over, towards a viewer that never
+// acknowledges the deletes: the forwarding ids still being deleted are not given out again, so
+// what the relay holds stays within the 128 ids, and once the deletes have been given up the
+// peer's next session reaches the viewer again.
+TEST_F(SharingTest, SessionChurnOfAPeerHoldsAtMostTheIdsAndNoDeletingIdIsReused)
+{
+    Subscribe();
+    TestChannel& sharer = Channel(&context1, SHARING_CODER_JRFB, "Alice", "c1");
+    TestChannel& viewer = Channel(&context1, SHARING_CODER_JRFB, "Bob", "c2");
+    for (int i = 0; i < 300; i++) {
+        Receive(sharer, {CREATE_SESSION, 0, 0, 10, 0, 10});
+        Receive(sharer, {DELETE_SESSION, 0});
+    }
+    ConferenceRelay& relay = service->Relay();
+    EXPECT_LE(relay.ForwardingSessions() + relay.DeletingSessions(), 128u);
+    std::set<u8> offered;
+    int reused = 0;
+    for (auto& create : viewer.connection.Take(CREATE_SESSION)) reused += !offered.insert(create.bytes[1]).second;
+    EXPECT_EQ(reused, 0) << "ids offered again while being deleted";
+    EXPECT_FALSE(offered.empty());
+    Pass(1000);
+    EXPECT_EQ(relay.DeletingSessions(), 0u) << "each delete is given up after 20 sends";
+    viewer.connection.Take();
+    Receive(sharer, {CREATE_SESSION, 0, 0, 10, 0, 10});
+    EXPECT_EQ(viewer.connection.Take(CREATE_SESSION).size(), 1u);
 }
 
 TEST_F(SharingTest, ContainerGetsItsChannelsMessagesAndSendsToTheChannelsOfItsConference)
