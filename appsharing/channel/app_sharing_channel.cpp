@@ -311,6 +311,17 @@ void AppSharingIoChannel::SignalingMessage(byte* msg, size_t len)
                       named, msg[1], tokenSet ? controlToken : 0);
     SctpSend(msg, len, DefaultSendTag(msg[0], named, 0));
     msg[1] = named;
+    // The peer's session has ended for the web client: its id is free again.
+    if (msg[0] == DELETE_SESSION_ACK && SentByOwner((u8)peer)) ForgetPeerSession((u8)peer);
+}
+
+void AppSharingIoChannel::ForgetPeerSession(u8 peerByte)
+{
+    int local = sessionMap[peerByte];
+    if (local == noId) return;
+    InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::ForgetPeerSession sessionId (%d->%d)", (void*)this, peerByte, local);
+    sessionMap[peerByte] = noId;
+    sessionMap[256 + local] = noId;
 }
 
 void AppSharingIoChannel::Close()

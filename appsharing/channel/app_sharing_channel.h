@@ -131,6 +131,8 @@ private:
     void SendToSessions(u32 appId, const std::vector<byte>& message, int times);
     void SendDelete(u8 sessionId);
     void SendChunk(const std::vector<byte>& chunk);
+    // Frees the local id of a peer's session byte once the session has ended.
+    void ForgetPeerSession(u8 peerByte);
 
     IoMux* iomux;
     AppSharingService* service;

@@ -132,6 +132,8 @@ void AppSharingIoChannel::SctpRecv(const u8* msg, size_t len)
         break;
     case DELETE_SESSION_ACK:
         if (sink && sink->closing) sinks.remove_if([sink](const SinkSession& s) { return &s == sink; });
+        // The peer's acknowledgements of the ended session need no id any more.
+        if (!SentByOwner(sessionByte)) ForgetPeerSession(sessionByte);
         break;
     case MOUSE_MOVE: MouseMove(msg, len); break;
     case INFO_MESSAGE: relay = Info(msg, len); break;

@@ -204,6 +204,33 @@ TEST_F(SharingTest, MalformedMessagesAreDroppedAndTheChannelGoesOn)
     EXPECT_EQ(user.containerSent.size(), 1u);
 }
 
+// A peer that shares and unshares over a long call numbers each share anew: once the web client
+// acknowledged the end of a session, its service-wide id is free again, so 128 of them leave
+// the ids for this side's own share; a late repeat of the delete is no longer mapped.
+TEST_F(SharingTest, EndedPeerSessionsGiveTheirIdsBack)
+{
+    Subscribe();
+    int viewer;
+    service->AddRemoteContainer(&context1, &viewer, "c1", sharingContainerType);
+    TestChannel& c = Channel(&context1);
+    for (u8 b = 0; b < 128; b++) {
+        Receive(c, Encode(CreateSessionFor(b)));
+        int local = c.channel->LocalIdOf(b);
+        ASSERT_NE(local, AppSharingIoChannel::noId) << (int)b;
+        Receive(c, {DELETE_SESSION, b});
+        Bytes ack{DELETE_SESSION_ACK, NotOwnerByte((u8)local)};
+        c.channel->SignalingMessage(ack.data(), ack.size());
+        EXPECT_EQ(c.connection.Take(DELETE_SESSION_ACK).size(), 1u) << "the peer hears the acknowledgement";
+        EXPECT_EQ(c.channel->LocalIdOf(b), AppSharingIoChannel::noId) << (int)b;
+    }
+    service->ShareApplication(&context1, 7);
+    EXPECT_NE(service->Shared(7), nullptr);
+    user.containerSent.clear();
+    Receive(c, {DELETE_SESSION, 127});
+    ASSERT_EQ(user.containerSent.size(), 1u);
+    EXPECT_EQ(user.containerSent[0].bytes, (Bytes{DELETE_SESSION, 255}));
+}
+
 TEST_F(SharingTest, CloseEndsThePeersSessionsForTheWebClientAndCompletesLater)
 {
     int viewer;
