@@ -1,9 +1,11 @@
 // The sharing channel on the service with a capture-engine double: phone-load answers, the
 // pointer filter, the control token before any input runs, duplicate info messages, the web
-// client's messages, clipboard chunks, malformed messages and the close.
+// client's messages, clipboard chunks, malformed messages, the statistics and the close.
 #include "appsharing/channel/app_sharing_channel.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "appsharing/wire/info_messages.h"
 #include "appsharing/wire/pointer_messages.h"
@@ -229,6 +231,30 @@ TEST_F(SharingTest, EndedPeerSessionsGiveTheirIdsBack)
     Receive(c, {DELETE_SESSION, 127});
     ASSERT_EQ(user.containerSent.size(), 1u);
     EXPECT_EQ(user.containerSent[0].bytes, (Bytes{DELETE_SESSION, 255}));
+}
+
+// The statistics: every message counts its length plus 55 bytes; every 512th gives a line with
+// the bytes and milliseconds since the last line and since the first message, and both rates.
+TEST(SharingTrafficTest, ReportsEvery512MessagesWithIntervalAndTotal)
+{
+    SharingTraffic traffic;
+    TrafficReport r{};
+    struct Case {
+        u64 firstAt, step;
+        TrafficReport expected;
+    } cases[] = {
+        // 512 messages of 100 bytes 1 ms apart: 51,200 bytes in 511 ms.
+        {1000, 1, {512, 51200, 51200, 511, 511, 801, 801}},
+        // The next 512, 2 ms apart from 1513: the interval restarts, the totals go on.
+        {1513, 2, {1024, 51200, 102400, 1024, 1535, 400, 533}},
+    };
+    for (const Case& k : cases) {
+        for (unsigned i = 0; i < 511; i++) EXPECT_FALSE(traffic.Count(45, k.firstAt + i * k.step, &r)) << i;
+        ASSERT_TRUE(traffic.Count(45, k.firstAt + 511 * k.step, &r));
+        EXPECT_EQ(std::tie(r.count, r.bytes, r.totalBytes, r.ms, r.totalMs, r.kbps, r.totalKbps),
+                  std::tie(k.expected.count, k.expected.bytes, k.expected.totalBytes, k.expected.ms, k.expected.totalMs, k.expected.kbps,
+                           k.expected.totalKbps));
+    }
 }
 
 TEST_F(SharingTest, CloseEndsThePeersSessionsForTheWebClientAndCompletesLater)
