@@ -27,6 +27,10 @@ Requests on stdin, one JSON object a line ("op"):
                                   last picture's size.
   {"op": "ready"}                 prints {"ev": "ready"} (the script has started and reads).
   {"op": "close"}                 closes and prints {"ev": "closed"}; the script then ends.
+  {"op": "fresh"}                 closes the connection and takes a new one (no channel, no request
+                                  remembered), then prints {"ev": "ready"}: one script serves the
+                                  calls of a test program. What "offered" changed in aiortc itself
+                                  (reorder, nopli, dropkey) stays.
 Events on stdout: {"ev": "state", "state": ...} (connection state), {"ev": "open", "label": ...,
 "id": ..., "ordered": ...} (a channel of either side is open), {"ev": "message", "label": ...,
 "text" | "hex": ...}; with --echo every message is sent back on its channel as it came;
@@ -432,7 +436,13 @@ async def serve(args):
         if not line:
             continue
         try:
-            if not await peer.handle(json.loads(line)):
+            req = json.loads(line)
+            if req.get("op") == "fresh":
+                await peer.pc.close()
+                peer = Peer(args.echo)
+                say({"ev": "ready"})
+                continue
+            if not await peer.handle(req):
                 return
         except Exception as e:  # the test reads the failure from the line
             say({"ev": "error", "what": f"{type(e).__name__}: {e}"})

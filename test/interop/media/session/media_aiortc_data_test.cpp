@@ -9,11 +9,17 @@
 
 namespace {
 
+// One aiortc script for the whole program, each call on a fresh connection of it.
+class MediaAiortcDataTest : public KeptPeerTest {
+protected:
+    AiortcPeer* StartKept() override { return new AiortcPeer(peerAddress, true); }
+};
+
 // Data channels opened by us and by aiortc (ordered and unordered, with either side as the DTLS
 // server): our binary messages come back from aiortc's echo, and aiortc's strings and binary
 // messages reach us. aiortc starts the association when it controls ICE and waits for the INIT
 // otherwise; the end that started it opens the channel, so we open when we offered.
-TEST_F(MediaAiortcTest, DataChannelsOpenedByEitherSide)
+TEST_F(MediaAiortcDataTest, DataChannelsOpenedByEitherSide)
 {
     struct Case {
         const char* what;
@@ -81,7 +87,7 @@ TEST_F(MediaAiortcTest, DataChannelsOpenedByEitherSide)
 // aiortc offers a data section without a channel of its own and, controlling ICE, starts the
 // association: no channel would come from either end unless ours does. Once none comes from
 // aiortc we open ours, on a stream of our DTLS role's parity, and the call reports connected.
-TEST_F(MediaAiortcTest, DataSectionWithoutChannelsGetsOurs)
+TEST_F(MediaAiortcDataTest, DataSectionWithoutChannelsGetsOurs)
 {
     struct Case {
         const char* what;
@@ -116,7 +122,7 @@ TEST_F(MediaAiortcTest, DataSectionWithoutChannelsGetsOurs)
 // aiortc gives no fingerprint: our session connects without DTLS, says so with the no-encryption
 // event and sends plain RTP, which aiortc (insisting on DTLS) never takes. aiortc itself cannot
 // run without fingerprints: it refuses to start DTLS without the peer's.
-TEST_F(MediaAiortcTest, WithoutFingerprintNoEncryption)
+TEST_F(MediaAiortcDataTest, WithoutFingerprintNoEncryption)
 {
     AiortcCall c;
     c.weOffer = true;

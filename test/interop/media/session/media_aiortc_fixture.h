@@ -289,3 +289,44 @@ protected:
     u32 timestamp = 0;
     int sent = 0;
 };
+
+// The far end kept for the whole test program (its start takes seconds on a loaded machine):
+// StartKept makes it once, and each call gets a fresh connection of it, with no channel, event
+// or request of an earlier call. firstRequest (if any) goes to it before each call.
+class KeptPeerTest : public MediaAiortcTest {
+protected:
+    virtual AiortcPeer* StartKept() = 0;
+    static void TearDownTestSuite() { kept.reset(); }
+    void TearDown() override
+    {
+        // The suite's peer: the fixture must not end it.
+        if (peer.get() == kept.get()) (void)peer.release();
+        MediaAiortcTest::TearDown();
+    }
+    AiortcPeer* NewPeer() override
+    {
+        if (peer.get() == kept.get()) (void)peer.release();
+        AiortcEvent e;
+        if (kept) {
+            kept->Request(R"({"op": "fresh"})");
+            // Events of the earlier call may come first.
+            while (kept->Wait("", &e, 90000) && e["ev"] != "ready" && e["ev"] != "error") {
+            }
+            if (e["ev"] != "ready") {
+                ADD_FAILURE() << "the peer gave no fresh connection: " << e["what"];
+                kept.reset();
+                return nullptr;
+            }
+            kept->seen.clear();
+        }
+        else {
+            kept.reset(StartKept());
+            if (!kept) return nullptr;
+        }
+        if (!firstRequest.empty()) kept->Request(firstRequest);
+        return kept.get();
+    }
+
+    std::string firstRequest;
+    static inline std::unique_ptr<AiortcPeer> kept;
+};

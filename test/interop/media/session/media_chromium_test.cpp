@@ -10,46 +10,12 @@
 
 namespace {
 
-// One browser for the whole program (it takes seconds to start); each call gets the page loaded
-// anew, so no connection, channel or event of an earlier test is left.
-class MediaChromiumTest : public MediaAiortcTest {
+// One browser for the whole program, each call on its page loaded anew.
+class MediaChromiumTest : public KeptPeerTest {
 protected:
-    static void TearDownTestSuite() { browser.reset(); }
-    void TearDown() override
-    {
-        // The browser is the suite's: the fixture must not end it.
-        if (peer.get() == browser.get()) (void)peer.release();
-        MediaAiortcTest::TearDown();
-    }
     // Chromium on 127.0.0.1 (its loopback host candidates), ready once its page is loaded.
-    AiortcPeer* NewPeer() override
-    {
-        if (peer.get() == browser.get()) (void)peer.release();
-        AiortcEvent e;
-        if (browser) {
-            browser->Request(R"({"op": "fresh"})");
-            // Events of the earlier call may come first.
-            while (browser->Wait("", &e, 90000) && e["ev"] != "ready" && e["ev"] != "error") {
-            }
-            if (e["ev"] != "ready") {
-                ADD_FAILURE() << "chromium did not load its page again: " << e["what"];
-                browser.reset();
-                return nullptr;
-            }
-            browser->seen.clear();
-        }
-        else {
-            browser.reset(StartChromium(""));
-            if (!browser) return nullptr;
-        }
-        if (!firstRequest.empty()) browser->Request(firstRequest);
-        return browser.get();
-    }
-    std::string firstRequest;  // sent once the page is ready
-    static std::unique_ptr<AiortcPeer> browser;
+    AiortcPeer* StartKept() override { return StartChromium(""); }
 };
-
-std::unique_ptr<AiortcPeer> MediaChromiumTest::browser;
 
 // We offer PCMU and Chromium answers with its fake microphone: its packets reach us and our
 // tone reaches its receiver, both over SRTP.
