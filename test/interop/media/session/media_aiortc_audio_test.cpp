@@ -9,10 +9,16 @@ namespace {
 
 const char* const kAudioOffer = R"({"op": "offer", "audio": true})";
 
+// One aiortc script for the whole program, each call on a fresh connection of it.
+class MediaAiortcAudioTest : public KeptPeerTest {
+protected:
+    AiortcPeer* StartKept() override { return new AiortcPeer(peerAddress, true); }
+};
+
 // Each way of agreeing on the DTLS roles works: our session is the server when aiortc is active
 // (or when it controls ICE and the role was left open) and the client otherwise, and the tone
 // goes both ways over SRTP.
-TEST_F(MediaAiortcTest, DtlsRoleMatrix)
+TEST_F(MediaAiortcAudioTest, DtlsRoleMatrix)
 {
     struct Case {
         const char* what;
@@ -51,7 +57,7 @@ TEST_F(MediaAiortcTest, DtlsRoleMatrix)
 // block of our sender report (no loss, jitter, and a round trip from its LSR and DLSR).
 // Our own statistics events stay silent against aiortc: it puts its report blocks into receiver
 // reports, which our streams skip, and marks every audio packet, which our loss count ignores.
-TEST_F(MediaAiortcTest, AudioStatisticsAgreeWithGetStats)
+TEST_F(MediaAiortcAudioTest, AudioStatisticsAgreeWithGetStats)
 {
     AiortcCall c;
     c.weOffer = false;
