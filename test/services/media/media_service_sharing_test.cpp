@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "appsharing/block_decoder.h"
@@ -22,6 +23,7 @@
 #include "appsharing/wire/sharing_json.h"
 #include "appsharing/wire/sharing_message.h"
 #include "media_io/media_io_settings.h"
+#include "platform/core_graphics/carbon_events.h"
 #include "platform/core_graphics/core_graphics_testing.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "platform/quartz_events/quartz_events_testing.h"
@@ -128,6 +130,7 @@ protected:
     }
     void TearDown() override
     {
+        if (mainThread.joinable()) mainThread.join();
         tick.reset();
         for (End* e : {&a, &b}) delete e->service;
         PlatformUseRealInterfaces();
@@ -206,6 +209,9 @@ protected:
                 if (seenTiles.insert({tile.column, tile.row, tile.version, tile.update}).second) tiles.insert({tile.column, tile.row});
                 tileCount++;
                 viewerPicture->AddImageUpdate(ImageUpdateFromMessage(tile));
+            } else if (len == 2 && m[0] == DELETE_SESSION) {
+                viewerDeleted = true;
+                SendBinary(b.container, {DELETE_SESSION_ACK, AnswerByte(m[1])});
             } else if (Decode(m, len, &info)) {
                 if (info.infoType == INFO_GIVE_CONTROL_TO) controlGiven = true;
                 SendBinary(b.container, {INFO_MESSAGE_ACK, AnswerByte(info.session), info.sequence});
@@ -346,6 +352,8 @@ protected:
     int tileCount = 0;
     int checkedTiles = -1;
     bool controlGiven = false;
+    bool viewerDeleted = false;
+    std::thread mainThread;
     Keys keys;
 };
 
@@ -418,6 +426,50 @@ TEST_F(MediaServiceSharingTest, ViewerRebuildsTheSharedWindowAndControlsItUntilC
     EXPECT_EQ(events[3].wheel1, -3);
     EXPECT_EQ(keys.posted, (std::vector<std::string>{"down 0", "up 0"}));
     for (End* e : {&a, &b}) EXPECT_EQ(e->service->AppSharingIo(), nullptr) << e->address << ": the shutdown completed";
+}
+
+// The shared window moves: the viewer's pointer lands at its new place; its application quits:
+// the viewer's session ends.
+TEST_F(MediaServiceSharingTest, AMovedWindowIsFollowedAndAQuitApplicationEndsTheSession)
+{
+    Open(a);
+    Open(b);
+    Run({
+        {"both channels connected", nullptr, [&] { return a.connected && b.connected; }},
+        {"the editor offered to the sharer",
+         [&] { EXPECT_TRUE(a.session.ws->Deliver(R"({"mt":"SubscribeApplications"})")); }, [&] { return !editorId.empty(); }},
+        {"the viewer's picture equal to the window",
+         [&] { EXPECT_TRUE(a.session.ws->Deliver(R"({"mt":"ShareApplication","id":)" + editorId + "}")); },
+         [&] { return PictureEqualsWindow(); }},
+        {"control granted to the viewer",
+         [&] {
+             ASSERT_GE(sharerView, 0) << "the sharer's web client saw the acknowledgement";
+             SendBinary(a.container, Encode(TokenInfo(AnswerByte((u8)sharerView), 1, INFO_GIVE_CONTROL_TO, controlToken,
+                                                        ParticipantJson(b.dn))));
+         },
+         [&] { return controlGiven; }},
+        {"a capture after the move",
+         [&] {
+             CgSimMoveWindow(editorWindow, {{300, 200}, {640, 480}});
+             quietSince = elapsed;
+         },
+         [&] { return elapsed - quietSince >= 500; }},
+        {"the viewer's pointer at the moved window",
+         [&] { SendBinary(b.container, Encode(MouseMoveMessage{NotOwnerByte((u8)viewerSession), controlToken, 40, 30})); },
+         [&] { return QuartzSimPostedEvents().size() >= 1; }},
+        {"the viewer's session ended after the editor quit",
+         [&] {
+             CgSimRemoveWindow(editorWindow);
+             // The system tells of a quit application on its main thread, which waits for the loop.
+             mainThread = std::thread([] { CgSimApplicationEvent(kEventAppTerminated); });
+         },
+         [&] { return viewerDeleted; }},
+    });
+    std::vector<PostedInputEvent> events = QuartzSimTakePostedEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, kCGEventMouseMoved);
+    EXPECT_EQ(events[0].x, 340);
+    EXPECT_EQ(events[0].y, 230);
 }
 
 }  // namespace
