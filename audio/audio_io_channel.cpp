@@ -8,19 +8,6 @@
 
 namespace {
 
-struct PacketTimes {
-    int minimum, maximum, step;
-};
-
-PacketTimes PacketTimesOf(int coder)
-{
-    if (coder == 3 || coder == 4) return {30, 300, 30};
-    if (coder >= 5 && coder <= 8) return {20, 320, 10};
-    if (coder >= 9 && coder <= 12) return {20, 40, 10};
-    if (coder == 25 || coder == 26) return {20, 60, 20};
-    return {20, 80, 10};
-}
-
 unsigned DeviceRate(unsigned rate, const char* which)
 {
     if (rate == 8000 || rate == 16000) return rate;
@@ -32,7 +19,7 @@ unsigned DeviceRate(unsigned rate, const char* which)
 
 int AudioPacketTime(int coder, int packetizationMs)
 {
-    const PacketTimes t = PacketTimesOf(coder);
+    const PacketTimeLimits t = SpeechFactsOf(coder).packetMs;
     int ms = packetizationMs < t.minimum ? t.minimum : packetizationMs > t.maximum ? t.maximum : packetizationMs;
     return ms - ms % t.step;
 }
@@ -93,8 +80,10 @@ void AudioIoChannel::Initialize(int coder, bool sc, int packetizationMs, unsigne
     this->playbackRate = DeviceRate(playbackRate, "playback");
     this->captureRate = DeviceRate(captureRate, "capture");
     lossWindow = 2 * maxFrameSamples + 160;
-    codecRate = coder == 22 || coder == 26 ? 16000 : 8000;
-    tsScale = coder == 25 || coder == 26 ? 6 : 1;
+    const CodecFacts& facts = SpeechFactsOf(coder);
+    speech = facts.coder;
+    codecRate = facts.codecRate;
+    tsScale = facts.tsScale;
     packetMs = AudioPacketTime(coder, packetizationMs);
     codecsReady = 0;
     if (open) InitCodecs();
@@ -127,7 +116,7 @@ void AudioIoChannel::InitCodecs()
     if (G729Codec()) {
         G729DecoderInit(&g729Decoder);
         G729EncoderInit(&g729Encoder, sc);
-    } else if (coder == 22) {
+    } else if (speech == SpeechCoder::G722) {
         G722DecoderInit(&g722Decoder, false);
         G722EncoderInit(&g722Encoder);
     } else if (OpusCodec()) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "audio/jitter_buffer.h"
+#include "media/codec_facts.h"
 #include "media/codecs/g711_plc.h"
 #include "media/codecs/g722.h"
 #include "media/codecs/g729.h"
@@ -81,8 +82,8 @@ public:
 
 private:
     void InitCodecs();
-    bool OpusCodec() const { return coder == 25 || coder == 26; }
-    bool G729Codec() const { return coder >= 5 && coder <= 8; }
+    bool OpusCodec() const { return speech == SpeechCoder::Opus; }
+    bool G729Codec() const { return speech == SpeechCoder::G729; }
     // Decoding one unit into `decoded` (n samples at the codec rate).
     void DecodeReceived(const u8* data, unsigned len, unsigned n);
     void Conceal(unsigned n);
@@ -100,6 +101,7 @@ private:
     jitter_buffer jitter;
 
     int coder = 0;
+    SpeechCoder speech = SpeechCoder::ALaw;
     u8 sc = 0;
     unsigned frameSamples8k = 160;
     unsigned maxFrameSamples = 960;

@@ -61,14 +61,14 @@ void AudioIoChannel::DecodeReceived(const u8* data, unsigned len, unsigned n)
     // Byte streams: one octet per unit sample. A unit with fewer octets (a frame-sized slot)
     // is concealed where the octets end.
     const unsigned m = len < unit ? len : unit;
-    if (coder == 22) {
+    if (speech == SpeechCoder::G722) {
         // Halved like every other codec's output: the G.722 coder works at full scale.
         for (unsigned i = 0; i < m; i++) G722DecodeByte(&g722Decoder, 1, data[i], decoded + 2 * i);
         for (unsigned i = m; i < unit; i++) G722ConcealByte(&g722Decoder, decoded + 2 * i);
         HalveInto(decoded, 2 * unit);
         return;
     }
-    const i16* table = coder == 2 ? G711().ulawExpand : G711().alawExpand;
+    const i16* table = speech == SpeechCoder::ULaw ? G711().ulawExpand : G711().alawExpand;
     for (unsigned i = 0; i < m; i++) decoded[i] = i16(table[data[i]] >> 1);
     G711PlcGoodRun(&plc, decoded, decoded, m);
     for (unsigned i = m; i < unit; i++) decoded[i] = G711PlcLostSample(&plc, 0, 0, nullptr);
@@ -84,7 +84,7 @@ void AudioIoChannel::Conceal(unsigned n)
         i16 out[g729::kFrame];
         G729Decode(&g729Decoder, serial, out);
         HalveInto(out, g729::kFrame);
-    } else if (coder == 22) {
+    } else if (speech == SpeechCoder::G722) {
         for (unsigned i = 0; i < unit; i++) G722ConcealByte(&g722Decoder, decoded + 2 * i);
         HalveInto(decoded, 2 * unit);
     } else if (OpusCodec()) {

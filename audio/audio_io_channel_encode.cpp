@@ -68,12 +68,12 @@ bool AudioIoChannel::EncodeChunk(const i16* chunk, unsigned e)
         return false;
     }
     u8* p = packet + packetLen;
-    if (coder == 22) {
+    if (speech == SpeechCoder::G722) {
         // Doubled like every other codec's input: the G.722 coder works at full scale. The
         // chunk is coded as one block (the same as pair by pair, without a call per pair).
         for (unsigned i = 0; i < k; i++) pcm[i] = Double(pcm[i]);
         p += G722Encode(pcm, p, i32(k & ~1u), &g722Encoder);
-    } else if (coder == 2) {
+    } else if (speech == SpeechCoder::ULaw) {
         const G711Tables& t = G711();
         for (unsigned i = 0; i < k; i++) *p++ = G711ULawEncode(t, pcm[i]);
     } else {

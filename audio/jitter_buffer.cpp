@@ -6,27 +6,13 @@
 
 namespace {
 
-struct CodecRow {
-    u32 unit;          // 0: the caller's unit
-    i32 bytesPerUnit;  // 0: the caller's unit; -1: the caller's unit less one
-    u32 tsScale;
-    i32 period;
-};
-
-constexpr CodecRow kByteStream = {0, 0, 1, 200};
-constexpr CodecRow kG723 = {240, 24, 1, 200};
-constexpr CodecRow kG729 = {80, 10, 1, 200};
-constexpr CodecRow kG726 = {80, 0, 1, 200};
-constexpr CodecRow kOpus = {20, 48, 6, 1600};
-constexpr CodecRow kAmrWb = {0, -1, 5, 200};
-
 // 2.5 ms units: one adaptation step moves 20 ms.
 constexpr u32 kOpusAdaptUnits = 8;
 
 }  // namespace
 
 jitter_buffer::jitter_buffer(UJitterBuffer* user)
-    : user(user), data{}, slots{}, coder(0), paused(0), storage(NONE), minDelay(0), targetUnits(0), maxDelay(0),
+    : user(user), data{}, slots{}, coder(0), paused(0), storage(CodecStorage::None), minDelay(0), targetUnits(0), maxDelay(0),
       starting(0), head(0), out(0), tsScale(1), ringUnits(0), unit(0), bytesPerUnit(0), base(0), buffered(0),
       minSeen(0), maxSeen(0), adjust(0), countdown(0), period(200), synced(0)
 {
@@ -50,17 +36,8 @@ unsigned jitter_buffer::Configure(int coder, int packetMs, unsigned callerUnit, 
         s.bytes = 0;
     }
 
-    const CodecRow* row = nullptr;
-    StorageClass cls = NONE;
-    switch (coder) {
-    case 1: case 2: case 22: case 24: row = &kByteStream; cls = BYTE_STREAM; break;
-    case 3: case 4: row = &kG723; cls = G723_FRAMES; break;
-    case 5: case 6: case 7: case 8: row = &kG729; cls = FRAMES; break;
-    case 9: case 10: case 11: case 12: row = &kG726; cls = FRAMES; break;
-    case 25: case 26: row = &kOpus; cls = VARIABLE; break;
-    case 27: row = &kAmrWb; cls = FRAMES; break;
-    default: break;
-    }
+    const CodecFacts& facts = SpeechFactsOf(coder);
+    const JitterStorage* row = facts.jitter.storage != CodecStorage::None ? &facts.jitter : nullptr;
     const u32 u = row ? (row->unit ? row->unit : callerUnit) : 0;
     const i64 bpu = !row ? 0 : row->bytesPerUnit > 0 ? row->bytesPerUnit : i64(callerUnit) + (row->bytesPerUnit < 0 ? -1 : 0);
     // Without a unit, or with one whose window of slots would not fit the data area without
@@ -68,15 +45,15 @@ unsigned jitter_buffer::Configure(int coder, int packetMs, unsigned callerUnit, 
     // output is a gap. (Keeping the coder with an old or zero unit would divide by nothing.)
     if (!row || u == 0 || u > kJitterWindow || bpu < 1 || (kJitterWindow / u + 1) * bpu > kJitterDataBytes) {
         this->coder = 0;
-        storage = NONE;
+        storage = CodecStorage::None;
         unit = 0;
         return 0;
     }
     this->coder = coder;
-    storage = cls;
+    storage = row->storage;
     unit = u;
     bytesPerUnit = u32(bpu);
-    tsScale = row->tsScale;
+    tsScale = facts.tsScale;
     period = row->period;
     ringUnits = kJitterWindow / unit;
     // A target beyond the window would place the first packet where nothing is stored.
@@ -176,11 +153,11 @@ void jitter_buffer::PacketIn(const void* payload, size_t len, u32 timestamp)
     const u8* p = static_cast<const u8*>(payload);
     if (!p || len == 0) return;
     switch (storage) {
-    case BYTE_STREAM: StoreByteStream(p, len, u32(pos)); break;
-    case G723_FRAMES:
-    case FRAMES: StoreFrames(p, len, u32(pos)); break;
-    case VARIABLE: StoreVariable(p, len, u32(pos)); break;
-    case NONE: break;
+    case CodecStorage::ByteStream: StoreByteStream(p, len, u32(pos)); break;
+    case CodecStorage::G723Frames:
+    case CodecStorage::Frames: StoreFrames(p, len, u32(pos)); break;
+    case CodecStorage::Variable: StoreVariable(p, len, u32(pos)); break;
+    case CodecStorage::None: break;
     }
 }
 
@@ -223,7 +200,7 @@ void jitter_buffer::StoreFrames(const u8* p, size_t len, u32 pos)
     // G.723 frames are as long as the low bits of their first byte say; other frames take
     // bytesPerUnit each, the last one what is left.
     static const u32 kG723FrameBytes[4] = {24, 20, 4, 4};
-    const bool g723 = storage == G723_FRAMES;
+    const bool g723 = storage == CodecStorage::G723Frames;
     if (g723 && len > 160) return;
     for (size_t i = 0; i < len && pos <= kJitterWindow - unit; pos += unit) {
         const u32 n = g723 ? kG723FrameBytes[p[i] & 3] : u32(len - i < bytesPerUnit ? len - i : bytesPerUnit);
@@ -337,7 +314,7 @@ void jitter_buffer::Adapt()
         return;
     }
     if (countdown > 0) return;
-    const u32 step = storage == VARIABLE ? kOpusAdaptUnits : 1;
+    const u32 step = storage == CodecStorage::Variable ? kOpusAdaptUnits : 1;
     if (maxSeen > maxDelay && minSeen > minDelay) {
         adjust -= i32(step);
         out += step;

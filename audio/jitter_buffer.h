@@ -12,6 +12,7 @@
 // synchronises anew. Core thread only; nothing is allocated after construction.
 #include <cstddef>
 
+#include "media/codec_facts.h"
 #include "sdk/common/base/types.h"
 
 class IJitterBuffer;
@@ -61,7 +62,6 @@ public:
 
 private:
     enum SlotState : u8 { EMPTY = 0, FULL = 1, MISSING = 2, PARTIAL = 3 };
-    enum StorageClass : u8 { NONE, BYTE_STREAM, G723_FRAMES, FRAMES, VARIABLE };
 
     struct Slot {
         u8 flag;
@@ -87,7 +87,7 @@ private:
     Slot slots[kJitterSlots];
     int coder;
     u8 paused;
-    StorageClass storage;
+    CodecStorage storage;
     u32 minDelay;
     u32 targetUnits;
     u32 maxDelay;

@@ -2,39 +2,10 @@
 
 #include <cstring>
 
+#include "media/codec_facts.h"
 #include "media/media_config.h"
 
 namespace {
-
-struct CodecEntry {
-    int number;
-    const char* name;
-    const char* name2;
-    int defaultPt;
-};
-
-// Ends with number 0 and no names.
-const CodecEntry kCodecs[] = {
-    {1, "G711A", "G711_A", 8},       {2, "G711u", "G711_u", 0},      {3, "G723-53", "G723_53", 4},
-    {4, "G723-63", "G723_63", 4},    {5, "G729", "G729", 18},        {6, "G729A", "G729A", 18},
-    {7, "G729B", "G729B", 18},       {8, "G729AB", "G729AB", 18},    {9, "G726-40", "G726_40", 2},
-    {10, "G726-32", "G726_32", 2},   {11, "G726-24", "G726_24", 2},  {12, "G726-16", "G726_16", 2},
-    {13, "GSM", "GSM", 3},           {14, "DVI4", "DVI4", 5},        {15, "LPC", "LPC", 7},
-    {16, "L16", "L16", 10},          {17, "ILBC", "ILBC", 0},        {18, "SPEEX", "SPEEX", 0},
-    {19, "DTMF", "DTMF", 101},       {20, "CN", "CN", 19},           {21, "RED", "RED", 0},
-    {22, "G722", "G722", 9},         {23, "G7221", "G7221", 0},      {24, "XPARENT", "XPARENT", 0},
-    {25, "OPUS-NB", "OPUS_NB", 109}, {26, "OPUS-WB", "OPUS_WB", 109}, {27, "AMR-WB", "AMR_WB", 110},
-    {128, "H264", "H264", 102},      {129, "VP8", "VP8", 107},       {130, "VP9", "VP9", 108},
-    {131, "AV1", "AV1", 35},         {192, "JRFB", "JRFB", 5000},    {193, nullptr, "JRFB2", 5000},
-    {194, nullptr, "VIDEO_CODER", 5000}, {0, nullptr, nullptr, 0},
-};
-
-const CodecEntry* codecEntry(int coder)
-{
-    for (const CodecEntry* e = kCodecs; e->number; e++)
-        if (e->number == coder) return e;
-    return nullptr;
-}
 
 struct CandidateEntry {
     int type;
@@ -72,36 +43,34 @@ const char* MediaTypeName(int type)
 
 const char* CodecName(int coder)
 {
-    const CodecEntry* e = codecEntry(coder);
-    return e ? e->name : nullptr;
+    const CodecFacts* c = CodecFactsOf(coder);
+    return c ? c->name : nullptr;
 }
 
 const char* CodecName2(int coder)
 {
-    const CodecEntry* e = codecEntry(coder);
-    return e ? e->name2 : nullptr;
+    const CodecFacts* c = CodecFactsOf(coder);
+    return c ? c->name2 : nullptr;
 }
 
 int CodecByName(const char* name)
 {
-    const CodecEntry* e = kCodecs;
-    for (; e->number; e++)
-        if (name && e->name && !strcmp(e->name, name)) break;
-    return e->number;
+    for (const CodecFacts& c : CodecTable())
+        if (name && c.name && !strcmp(c.name, name)) return c.number;
+    return 0;
 }
 
 int CodecByName2(const char* name)
 {
-    const CodecEntry* e = kCodecs;
-    for (; e->number; e++)
-        if (name && !strcmp(e->name2, name)) break;
-    return e->number;
+    for (const CodecFacts& c : CodecTable())
+        if (name && !strcmp(c.name2, name)) return c.number;
+    return 0;
 }
 
 int CodecDefaultPt(int coder)
 {
-    const CodecEntry* e = codecEntry(coder);
-    return e ? e->defaultPt : 0;
+    const CodecFacts* c = CodecFactsOf(coder);
+    return c ? c->defaultPt : 0;
 }
 
 int CodecPayloadType(const Codec* codec)
@@ -111,10 +80,8 @@ int CodecPayloadType(const Codec* codec)
 
 int CodecMediaType(int coder)
 {
-    if (!codecEntry(coder)) return -1;
-    if (coder < 128) return MEDIA_TYPE_AUDIO;
-    if (coder < 192) return MEDIA_TYPE_VIDEO;
-    return MEDIA_TYPE_APPSHARING;
+    const CodecFacts* c = CodecFactsOf(coder);
+    return c ? ToInt(c->media) : -1;
 }
 
 const char* IceCandidateTypeName(int type)

@@ -1,5 +1,6 @@
 #include "remote_services/remote_codec_names.h"
 
+#include "media/codec_facts.h"
 #include "media/media_names.h"
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/text/str_compare.h"
@@ -8,18 +9,16 @@ namespace {
 
 // The list is defined before its elements, so that at exit the elements leave it first.
 vstd::list<CodecAssignments> assignments;
+// Each is given its codec's default payload type when the list is filled.
 CodecAssignments assignmentEntries[] = {
-    {CODEC_G711A, 8},     {CODEC_G711U, 0},  {CODEC_G722, 9},  {CODEC_OPUS_NB, 109}, {CODEC_OPUS_WB, 109},
-    {CODEC_G729, 18},     {CODEC_G729A, 18}, {CODEC_G729B, 18}, {CODEC_G729AB, 18},  {CODEC_VP8, 107},
-    {CODEC_VP9, 108},     {CODEC_AV1, 35},   {CODEC_H264, 102},
+    {CODEC_G711A, 0}, {CODEC_G711U, 0}, {CODEC_G722, 0}, {CODEC_OPUS_NB, 0}, {CODEC_OPUS_WB, 0},
+    {CODEC_G729, 0},  {CODEC_G729A, 0}, {CODEC_G729B, 0}, {CODEC_G729AB, 0}, {CODEC_VP8, 0},
+    {CODEC_VP9, 0},   {CODEC_AV1, 0},   {CODEC_H264, 0},
 };
 
 const int audioCoders[] = {CODEC_OPUS_WB, CODEC_G722,   CODEC_OPUS_NB, CODEC_G711A, CODEC_G711U,
                            CODEC_G729,    CODEC_G729A,  CODEC_G729B,   CODEC_G729AB, CODEC_DTMF};
 const int videoCoders[] = {CODEC_VP8, CODEC_H264};
-
-// Codec numbers that have link names lie below this.
-constexpr int codecNumberEnd = 256;
 
 }  // namespace
 
@@ -28,11 +27,8 @@ int CoderNumberFromName(const char* name)
     if (!name) return 0;
     if (!str::ascii_casecmp(name, "G711_A")) return CODEC_G711A;
     if (!str::ascii_casecmp(name, "G711_U")) return CODEC_G711U;
-    for (int n = 1; n < codecNumberEnd; n++) {
-        if (n == CODEC_JRFB) continue;
-        const char* known = CodecName(n);
-        if (known && !str::ascii_casecmp(name, known)) return n;
-    }
+    for (const CodecFacts& c : CodecTable())
+        if (c.number != CODEC_JRFB && c.name && !str::ascii_casecmp(name, c.name)) return c.number;
     return 0;
 }
 
@@ -54,7 +50,10 @@ vstd::list<CodecAssignments>* RemoteCodecAssignments()
 void RemoteCodecAssignmentsFill()
 {
     if (assignments.first) return;
-    for (CodecAssignments& a : assignmentEntries) assignments.push_back(&a);
+    for (CodecAssignments& a : assignmentEntries) {
+        a.pt = CodecDefaultPt(a.coder);
+        assignments.push_back(&a);
+    }
 }
 
 int AvailableAudioCoder(int index)

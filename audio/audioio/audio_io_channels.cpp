@@ -4,6 +4,7 @@
 #include <new>
 
 #include "audio/audioio/audio_io_service.h"
+#include "media/codec_facts.h"
 #include "media_io/media_io_settings.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
@@ -56,7 +57,7 @@ void AudioIo::InitializeChannel(IAudioIoChannel* channel, int coder, bool sc, in
     slot->coder = coder;
     slot->sc = sc;
     slot->packetizationMs = packetizationMs;
-    slot->rateIndex = (coder == 22 || coder == 26) ? 1 : 0;
+    slot->rateIndex = SpeechFactsOf(coder).codecRate == kRates[1] ? 1 : 0;
     slot->initialized = 1;
     if (slot->opened) slot->active = 1;
     UpdateDsp(slot);

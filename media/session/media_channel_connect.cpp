@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/app_sharing_endpoint.h"
+#include "media/codec_facts.h"
 #include "media/audio_endpoint.h"
 #include "media/media.h"
 #include "media/media_config.h"
@@ -123,8 +124,8 @@ void MediaChannel::Connect(MediaConfig* remote, u8 iceRole, int role)
     Codec* codec = remote->codecs.first;
     u16 factor = 1;
     if (mediaType == MEDIA_TYPE_AUDIO || mediaType == MEDIA_TYPE_VIDEO) {
-        if (codec->coder == CODEC_OPUS_NB || codec->coder == CODEC_OPUS_WB) factor = 6;
-        if (codec->coder == CODEC_H264 || codec->coder == CODEC_VP8) factor = 11;
+        const CodecFacts* facts = CodecFactsOf(codec->coder);
+        if (facts) factor = u16(facts->tsScale);
     }
     makeEndpoint(remote->type, codec->coder);
     payloadType = CodecPayloadType(codec);

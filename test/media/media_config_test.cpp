@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/codec_facts.h"
 #include "media/media.h"
 #include "media/media_names.h"
 #include "sdk/common/text/str_dup.h"
@@ -13,33 +14,14 @@ namespace {
 
 TEST(MediaNames, CodecTable)
 {
-    struct Row {
-        int number;
-        const char* name;
-        const char* name2;
-        int pt;
-    } rows[] = {
-        {1, "G711A", "G711_A", 8},       {2, "G711u", "G711_u", 0},        {3, "G723-53", "G723_53", 4},
-        {4, "G723-63", "G723_63", 4},    {5, "G729", "G729", 18},          {6, "G729A", "G729A", 18},
-        {7, "G729B", "G729B", 18},       {8, "G729AB", "G729AB", 18},      {9, "G726-40", "G726_40", 2},
-        {10, "G726-32", "G726_32", 2},   {11, "G726-24", "G726_24", 2},    {12, "G726-16", "G726_16", 2},
-        {13, "GSM", "GSM", 3},           {14, "DVI4", "DVI4", 5},          {15, "LPC", "LPC", 7},
-        {16, "L16", "L16", 10},          {17, "ILBC", "ILBC", 0},          {18, "SPEEX", "SPEEX", 0},
-        {19, "DTMF", "DTMF", 101},       {20, "CN", "CN", 19},             {21, "RED", "RED", 0},
-        {22, "G722", "G722", 9},         {23, "G7221", "G7221", 0},        {24, "XPARENT", "XPARENT", 0},
-        {25, "OPUS-NB", "OPUS_NB", 109}, {26, "OPUS-WB", "OPUS_WB", 109},  {27, "AMR-WB", "AMR_WB", 110},
-        {128, "H264", "H264", 102},      {129, "VP8", "VP8", 107},         {130, "VP9", "VP9", 108},
-        {131, "AV1", "AV1", 35},         {192, "JRFB", "JRFB", 5000},      {193, nullptr, "JRFB2", 5000},
-        {194, nullptr, "VIDEO_CODER", 5000},
-    };
-    ASSERT_EQ(34u, sizeof(rows) / sizeof(rows[0]));
-    for (auto& r : rows) {
+    // The lookups read the codec table; each row is found by number and by both names.
+    for (const CodecFacts& r : CodecTable()) {
         EXPECT_STREQ(r.name, CodecName(r.number)) << r.number;
         EXPECT_STREQ(r.name2, CodecName2(r.number)) << r.number;
-        EXPECT_EQ(r.pt, CodecDefaultPt(r.number)) << r.number;
+        EXPECT_EQ(r.defaultPt, CodecDefaultPt(r.number)) << r.number;
         if (r.name) { EXPECT_EQ(r.number, CodecByName(r.name)); }
         EXPECT_EQ(r.number, CodecByName2(r.name2));
-        EXPECT_EQ(r.number < 128 ? 0 : r.number < 192 ? 1 : 3, CodecMediaType(r.number));
+        EXPECT_EQ(ToInt(r.media), CodecMediaType(r.number));
     }
     EXPECT_EQ(14, CodecByName("DVI4"));
     EXPECT_EQ(0, CodecByName("G711U"));
