@@ -15,40 +15,22 @@
 #include "audio/headset/plantronics/plantronics_sdk.h"
 #include "platform/log/platform_log.h"
 #include "test/audio/headset/fakes/fake_plantronics.h"
-#include "test/audio/headset/headset_user.h"
+#include "test/audio/headset/headset_provider_fixture.h"
 
 namespace {
 
-using Keys = std::vector<std::pair<std::string, u8>>;
-using Lines = std::vector<std::string>;
-
 constexpr u16 kPlantronics = 0x047F;
 
-class PlantronicsTest : public ::testing::Test {
+class PlantronicsTest : public HeadsetProviderTest<FakePlantronicsControl, HeadsetProvider> {
 protected:
     static constexpr const char* kPath = "usb:1-2";
     static constexpr const char* kName = "Plantronics Blackwire 3220";
 
-    void SetUp() override
-    {
-        setenv("HUBLIO_BUNDLE_RESOURCES", FakeHeadsetBundleDir(), 1);
-        ASSERT_TRUE(fake.Reset) << "no fake Plantronics library in " << FakeHeadsetBundleDir();
-        fake.Reset();
-        headsets.Initialize(&user);
-    }
     void TearDown() override
     {
-        if (user.closed.empty()) headsets.Close();
+        HeadsetProviderTest::TearDown();
         EXPECT_EQ(user.closed, std::vector<IHeadsetProvider*>{&headsets});
         EXPECT_FALSE(fake.Initialized()) << "the runtime shut down";
-        EXPECT_EQ(fake.Outstanding(), 0) << "objects the SDK handed out and the provider kept";
-        unsetenv("HUBLIO_BUNDLE_RESOURCES");
-    }
-    void Usb(u16 vendor)
-    {
-        const char* name = "USB Audio";
-        u16 product = 1;
-        headsets.UsbDevicesChanged(1, &name, &vendor, &product);
     }
     // Loaded with the one headset attached and active, which is the hook device.
     void LoadWithHeadset()
@@ -61,20 +43,10 @@ protected:
         headsets.StartHookDevice(kName);
         Calls();
     }
-    // Lets the library's thread run what it was asked, then serves the events on this thread.
-    void Pump()
-    {
-        fake.Idle();
-        headsets.ProcessEvents();
-    }
     Lines Calls()
     {
-        std::string text(fake.Calls(nullptr, 0) + 1, '\0');
-        fake.Calls(text.data(), text.size());
+        Lines lines = RecordedCalls();
         fake.ClearCalls();
-        Lines lines;
-        std::istringstream in(text.c_str());
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
     std::string Call(int callId)
@@ -82,12 +54,6 @@ protected:
         char state[64] = {};
         fake.Call(callId, state, sizeof(state));
         return state;
-    }
-    Keys TakeKeys()
-    {
-        Keys k = user.keys;
-        user.keys.clear();
-        return k;
     }
     void Key(u8 key, u8 callId, const char* number = "100", const char* name = "Ann")
     {
@@ -107,9 +73,8 @@ protected:
         return lines;
     }
 
-    FakePlantronicsControl fake;
-    RecordingHeadsetUser user;
-    HeadsetProvider headsets;
+    // The composite the audio device holds.
+    HeadsetProvider& headsets = provider;
 };
 
 TEST_F(PlantronicsTest, LoadsOnceForAnyOfItsVendorIds)

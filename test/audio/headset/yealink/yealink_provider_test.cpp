@@ -10,37 +10,15 @@
 #include "audio/headset/hook_keys.h"
 #include "audio/headset/yealink/yealink_headset_provider.h"
 #include "test/audio/headset/fakes/fake_yealink.h"
-#include "test/audio/headset/headset_user.h"
+#include "test/audio/headset/headset_provider_fixture.h"
 
 namespace {
 
-using Keys = std::vector<std::pair<std::string, u8>>;
-using Lines = std::vector<std::string>;
-
-class YealinkTest : public ::testing::Test {
+class YealinkTest : public HeadsetProviderTest<FakeYealinkControl, YealinkHeadsetProvider> {
 protected:
     static constexpr u16 kId = 4;
     static constexpr const char* kName = "Yealink BH72";
 
-    void SetUp() override
-    {
-        setenv("HUBLIO_BUNDLE_RESOURCES", FakeHeadsetBundleDir(), 1);
-        ASSERT_TRUE(fake.Reset) << "no fake Yealink library in " << FakeHeadsetBundleDir();
-        fake.Reset();
-        provider.Initialize(&user);
-    }
-    void TearDown() override
-    {
-        if (user.closed.empty()) provider.Close();
-        EXPECT_EQ(fake.Outstanding(), 0) << "records or texts the SDK handed out and the provider kept";
-        unsetenv("HUBLIO_BUNDLE_RESOURCES");
-    }
-    void Usb(u16 vendor)
-    {
-        const char* name = "USB Audio";
-        u16 product = 1;
-        provider.UsbDevicesChanged(1, &name, &vendor, &product);
-    }
     // Loaded with the one headset attached, which is the hook device.
     void LoadWithHeadset()
     {
@@ -51,20 +29,13 @@ protected:
         provider.StartHookDevice(kName);
         fake.ClearCalls();
     }
-    void Pump()
-    {
-        fake.Idle();
-        provider.ProcessEvents();
-    }
+    // Without the working-state pings the provider sends on every change.
     Lines Calls()
     {
-        std::string text(fake.Calls(nullptr, 0) + 1, '\0');
-        fake.Calls(text.data(), text.size());
-        fake.ClearCalls();
         Lines lines;
-        std::istringstream in(text.c_str());
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind("SetHidWorkingState", 0) != 0) lines.push_back(l);
+        for (std::string& l : RecordedCalls())
+            if (l.rfind("SetHidWorkingState", 0) != 0) lines.push_back(std::move(l));
+        fake.ClearCalls();
         return lines;
     }
     std::string Call(int callId)
@@ -73,20 +44,10 @@ protected:
         EXPECT_TRUE(fake.Call(kId, callId, state, sizeof(state)));
         return state;
     }
-    Keys TakeKeys()
-    {
-        Keys k = user.keys;
-        user.keys.clear();
-        return k;
-    }
     void Key(u8 key, u8 callId, const char* device = kName)
     {
         provider.SendHookKey(device, key, callId, "100", "Ann");
     }
-
-    FakeYealinkControl fake;
-    RecordingHeadsetUser user;
-    YealinkHeadsetProvider provider;
 };
 
 TEST_F(YealinkTest, LoadsOnceWhenItsVendorIsPresent)
