@@ -168,7 +168,7 @@ TEST(CodecFacts, OneRowPerNumberAndName)
         EXPECT_GT(c.number, previous) << "in number order";
         previous = c.number;
         EXPECT_TRUE(numbers.insert(c.number).second);
-        if (c.name) EXPECT_TRUE(names.insert(c.name).second) << c.name;
+        if (c.name) { EXPECT_TRUE(names.insert(c.name).second) << c.name; }
         EXPECT_TRUE(names2.insert(c.name2).second) << c.name2;
         EXPECT_EQ(CodecFactsOf(c.number), &c);
         const MediaType byRange = c.number < 128 ? MediaType::Audio : c.number < 192 ? MediaType::Video
