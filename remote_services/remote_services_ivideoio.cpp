@@ -1,5 +1,6 @@
 #include "remote_services/remote_services_ivideoio.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -165,13 +166,18 @@ void RemoteServicesIVideoIo::EncodeResult(IMediaEncoder*, const void* data, int 
                       "RemoteServicesIVideoIo(%p)::EncodeResult len=%d timestamp=%u duration=%d mtu=%d videoChannels=%d",
                       (void*)this, len, timestamp, (int)duration, pieceSize, open);
     if (!open || !connection || !data || len < 0) return;
-    std::vector<byte> frame(remoteFrameBinaryHeaderSize + (size_t)len);
-    ByteWriter w(frame.data(), frame.size());
-    if (!RemoteBinaryFrameWrite(&w, 1, 0, timestamp, duration, data, (size_t)len)) return;
-    for (size_t at = 0; at < frame.size(); at += (size_t)pieceSize) {
-        size_t piece = frame.size() - at < (size_t)pieceSize ? frame.size() - at : (size_t)pieceSize;
-        connection->Send(frame.data() + at, piece);
-    }
+    // Only the first piece is put together here: the header and the payload's first bytes. The
+    // other pieces go straight from the encoder's buffer, cut where a whole frame would be cut.
+    const size_t piece = (size_t)pieceSize;
+    const size_t head = std::min(piece - remoteFrameBinaryHeaderSize, (size_t)len);
+    firstPiece.resize(remoteFrameBinaryHeaderSize + head);
+    ByteWriter w(firstPiece.data(), firstPiece.size());
+    if (!RemoteBinaryFrameWriteHeader(&w, 1, 0, timestamp, duration, (size_t)len)) return;
+    w.WriteBytes(data, head);
+    connection->Send(firstPiece.data(), firstPiece.size());
+    const byte* payload = static_cast<const byte*>(data);
+    for (size_t at = head; at < (size_t)len; at += piece)
+        connection->Send(payload + at, std::min(piece, (size_t)len - at));
 }
 
 void RemoteServicesIVideoIo::Close()

@@ -8,6 +8,8 @@
 //
 // A channel is announced to the peer by the (id, callId) of its call's video media: a channel
 // made before its media proxy has an id waits for SetUMediaIoChannel.
+#include <vector>
+
 #include "remote_services/remote_device_mirror.h"
 #include "remote_services/remote_proxy_channel.h"
 #include "remote_services/remote_services_proxy_if.h"
@@ -106,6 +108,9 @@ private:
     UVideoIo* videoIoUser;
     // The largest piece of a raw frame the client takes.
     int pieceSize;
+    // The binary header and the start of the payload of a raw frame's first piece (kept: no
+    // allocation per frame).
+    std::vector<byte> firstPiece;
     RemoteDeviceMirror devices;
     vstd::list<RemoteServicesIVideoIoChannel> channels;
     PostedCalls posts;

@@ -35,8 +35,8 @@ bool RemoteBinaryFrameRead(const byte* frame, size_t size, RemoteBinaryFrame* ou
     return r.ReadView(out->payloadLength, &out->payload);
 }
 
-bool RemoteBinaryFrameWrite(ByteWriter* w, u16 interfaceNumber, u16 message, u32 timestamp, u32 duration,
-                            const void* payload, size_t len)
+bool RemoteBinaryFrameWriteHeader(ByteWriter* w, u16 interfaceNumber, u16 message, u32 timestamp, u32 duration,
+                                  size_t len)
 {
     size_t body = remoteFrameBinaryHeaderSize - remoteFrameHeaderSize + len;
     if (body > remoteFrameMaxBody) return w->Fail();
@@ -45,6 +45,13 @@ bool RemoteBinaryFrameWrite(ByteWriter* w, u16 interfaceNumber, u16 message, u32
     w->Write16(message);
     w->Write32(timestamp);
     w->Write32(duration);
+    return !w->Failed();
+}
+
+bool RemoteBinaryFrameWrite(ByteWriter* w, u16 interfaceNumber, u16 message, u32 timestamp, u32 duration,
+                            const void* payload, size_t len)
+{
+    if (!RemoteBinaryFrameWriteHeader(w, interfaceNumber, message, timestamp, duration, len)) return false;
     w->WriteBytes(payload, len);
     return !w->Failed();
 }

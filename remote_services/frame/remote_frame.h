@@ -46,6 +46,10 @@ struct RemoteBinaryFrame {
 // A whole type-1 frame, header included. False when it is shorter than its 17-byte header or
 // its length field does not match size.
 bool RemoteBinaryFrameRead(const byte* frame, size_t size, RemoteBinaryFrame* out);
+// The 17 header bytes of the frame of a len-byte payload, which the payload follows; false
+// (writer failed) when they do not fit or the body would be longer than a receiver takes.
+bool RemoteBinaryFrameWriteHeader(ByteWriter* w, u16 interfaceNumber, u16 message, u32 timestamp, u32 duration,
+                                  size_t len);
 // The whole frame of a payload (remoteFrameBinaryHeaderSize + len bytes); false (writer failed)
 // when it does not fit or the body would be longer than a receiver takes.
 bool RemoteBinaryFrameWrite(ByteWriter* w, u16 interfaceNumber, u16 message, u32 timestamp, u32 duration,
