@@ -1,5 +1,6 @@
-// The program's video service, made with the real cameras, coders and image buffer (apart from
-// the rest, so that the tests link the service with doubles alone).
+// The program's video service, made with the real cameras, coders, image buffer and render view
+// (apart from the rest, so that the tests link the service with doubles alone).
+#include "video/io/render_view_stream.h"
 #include "video/io/video_io.h"
 
 namespace {
@@ -10,7 +11,7 @@ IImageBuffer* CreateImageBuffer(IoMux* mux, UImageBuffer* user, IInstanceLog* lo
 }
 
 const VideoIoParts kProgramParts = {IWebcamProvider::Create, IMediaEncoder::Create, IMediaDecoder::Create,
-                                    CreateImageBuffer, IRenderVideoProvider::Create, SteadyNowMs};
+                                    CreateImageBuffer, RenderViewProvider::Create, SteadyNowMs};
 
 }  // namespace
 
