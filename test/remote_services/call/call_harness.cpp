@@ -101,7 +101,10 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why, int
     aiortc->Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(offer) + more + "}");
     AiortcEvent e;
     if (!aiortc->Wait("sdp", &e)) {
-        *why = "aiortc gave no answer";
+        *why = "the peer gave no answer";
+        // A peer that refused the offer said why.
+        for (const AiortcEvent& seen : aiortc->seen)
+            if (seen.count("what")) *why += ": " + seen.at("what");
         return false;
     }
     int setup = SDP_SETUP_NONE;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "platform/camera_pattern/camera_pattern.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_run.h"
@@ -42,6 +44,22 @@ size_t FirstIn(const std::vector<ViewedPicture>& p, size_t from, long low, long 
     for (size_t i = from; i < p.size(); i++)
         if (p[i].counter >= low && p[i].counter < high) return i;
     return p.size();
+}
+
+// The peer's pictures: ten seconds of the camera pattern at 320x240, I420.
+bool WritePatternPictures(const std::string& path)
+{
+    const int width = 320, height = 240, count = 300;
+    std::vector<byte> picture((size_t)(width * height * 3 / 2));
+    byte* y = picture.data();
+    byte* cb = y + width * height;
+    byte* cr = cb + width * height / 4;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (int n = 0; n < count && out; n++) {
+        CameraPatternDrawI420(y, width, cb, cr, width / 2, width, height, (u32)n);
+        out.write((const char*)picture.data(), (std::streamsize)picture.size());
+    }
+    return (bool)out;
 }
 
 VideoCallOutcome Call(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& plan)
@@ -85,8 +103,15 @@ VideoCallOutcome Call(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& 
         return out;
     }
     step("media initialized; negotiating with the peer");
-    if (!call->Negotiate(peer, plan.coder, &out.failure, 1, R"(, "lumas": )" + AiortcPeer::Quote(plan.lumas)))
-        return out;
+    std::string more = R"(, "lumas": )" + AiortcPeer::Quote(plan.lumas);
+    if (!plan.peerPictures.empty()) {
+        if (!WritePatternPictures(plan.peerPictures)) {
+            out.failure = "cannot write the peer's pictures to " + plan.peerPictures;
+            return out;
+        }
+        more += R"(, "pictures": )" + AiortcPeer::Quote(plan.peerPictures);
+    }
+    if (!call->Negotiate(peer, plan.coder, &out.failure, 1, more)) return out;
     step("the peer answered; waiting for MediaConnectResult");
     if (!call->Connected(ms, &out.failure)) return out;
     out.setupSeconds = Seconds(started);
@@ -113,19 +138,47 @@ VideoCallOutcome Call(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& 
     }
     if (plan.established) plan.established();
 
-    // The switch: the second camera's counters run on from its own start; its stretch begins at
-    // the first picture that no longer follows the first camera's.
+    if (!plan.view.empty()) {
+        step("waiting for " + std::to_string(least) + " of the peer's pictures in hublioPlugin's view");
+        // The peer's pictures run from the first again after the last: the latest stretch since
+        // the counters fell back is judged.
+        auto since = [](const std::vector<ViewedPicture>& p) {
+            size_t from = 0;
+            for (size_t i = 1; i < p.size(); i++)
+                if (p[i].counter >= 0 && p[i - 1].counter >= 0 && p[i].counter < p[i - 1].counter) from = i;
+            return from;
+        };
+        std::vector<ViewedPicture> pictures = ReadLumas(plan.view);
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (pictures.size() < since(pictures) + least && Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pictures = ReadLumas(plan.view);
+        }
+        const size_t last = pictures.size() > least ? pictures.size() - least : 0;
+        ViewedRun view = RunOf(pictures, std::max(since(pictures), last));
+        out.seen += "; the peer's in hublioPlugin's view: " + view.Text();
+        const bool good = plan.peerPictures.empty() ? view.count >= least : Good(view, least);
+        if (!good) {
+            out.failure = "the peer's pictures in hublioPlugin's view: " + view.Text();
+            return out;
+        }
+    }
+
+    // The switch: the second camera's counters run from its own start, below the first camera's
+    // by then; its stretch begins where the counters fall back. The first camera's pictures may
+    // go on arriving for a while after the switch (a peer that reads its pictures late).
     step("switching to " + cameras[1]);
     size_t mark = counters.size();
-    long before = camera.last;
     call->StopCamera(cameras[0]);
     call->StartCamera(cameras[1], plan.width, plan.height);
     size_t switched = counters.size();
     if (!waitPictures([&](const std::vector<ViewedPicture>& c) {
-            const long lastOfFirst = before + (long)(frozenMs / cameraFrameMs);
-            switched = mark;
-            while (switched < c.size() && c[switched].counter >= before && c[switched].counter <= lastOfFirst)
-                switched++;
+            long last = camera.last;
+            for (switched = mark; switched < c.size(); switched++) {
+                if (c[switched].counter < 0) continue;
+                if (c[switched].counter < last) break;
+                last = c[switched].counter;
+            }
             return c.size() >= switched + least;
         })) {
         out.failure = "after the switch the peer decoded too few pictures: " +
@@ -195,6 +248,15 @@ VideoCallOutcome Call(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& 
 VideoCallOutcome RunVideoCall(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& plan)
 {
     VideoCallOutcome out = Call(call, peer, plan);
-    if (!out.failure.empty()) out.failure += CallPeerStates(peer);
+    if (out.failure.empty()) return out;
+    out.failure += CallPeerStates(peer);
+    // What the peer's receiver counted tells a loss on the way from pictures it dropped itself.
+    peer->Request(R"({"op": "stats"})");
+    AiortcEvent s;
+    if (peer->Wait("stats", &s, 10000)) {
+        out.failure += "; " + std::to_string(ReadLumas(plan.lumas).size()) + " pictures in all; the peer's receiver:";
+        for (const auto& [name, value] : s)
+            if (name.rfind("inbound-rtp.", 0) == 0) out.failure += " " + name.substr(12) + "=" + value;
+    }
     return out;
 }

@@ -3,9 +3,10 @@
 // session's arrival, the camera list, a camera started with its local encoder at the call's size
 // and the video channel of the call's video media, the negotiation with the far peer (aiortc, or
 // Chromium behind the same requests), connected; the peer's decoded pictures carry the simulated
-// camera's frame counters in order without a frozen stretch; the camera switched; the camera
-// stopped (the pictures stop); coded pictures of the in-session side's own (counters from
-// rawCounterBase) sent as raw frames reach the peer; the hang-up and the media's close.
+// camera's frame counters in order without a frozen stretch; the peer's pictures decoded into
+// hublioPlugin's render view; the camera switched; the camera stopped (the pictures stop); coded
+// pictures of the in-session side's own (counters from rawCounterBase) sent as raw frames reach
+// the peer; the hang-up and the media's close.
 #include <functional>
 #include <string>
 
@@ -20,6 +21,13 @@ struct VideoCallPlan {
     // The file the peer writes the luma planes of its decoded pictures to (a request member the
     // peer scripts take).
     std::string lumas;
+    // hublioPlugin's render view (its HUBLIO_VIDEO_VIEW), where the peer's pictures it decodes are
+    // shown; empty: not checked.
+    std::string view;
+    // Where the peer's video comes from: the camera pattern's pictures, 320x240, written to this
+    // file for the peer to send (aiortc's "pictures"), whose counters the view must show in
+    // order; empty: the peer's own video, whose pictures in the view are only counted.
+    std::string peerPictures;
     int patienceMs = 60000;  // per step
     int coder = CODEC_VP8;
     int width = 640, height = 360;

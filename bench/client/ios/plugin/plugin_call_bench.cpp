@@ -1,8 +1,9 @@
-// CPU per call-second of an established audio call: the built hublioPlugin as a process (its
-// simulated devices paced in real time, G.711 mu-law, DTLS-SRTP, one 20 ms packet each way) against
-// the aiortc process that is the far end of the same call in the same run. Both are read from
-// /proc/<pid>/stat (user + system time) over the same seconds of the call; "ratio" is hublioPlugin's
-// CPU over aiortc's. The call is set up and checked (tone both ways) by the tests' call harness.
+// CPU per call-second of an established audio call (a video call below): the built hublioPlugin
+// as a process (its simulated devices paced in real time, G.711 mu-law, DTLS-SRTP, one 20 ms
+// packet each way) against the aiortc process that is the far end of the same call in the same
+// run. Both are read from /proc/<pid>/stat (user + system time) over the same seconds of the
+// call; "ratio" is hublioPlugin's CPU over aiortc's. The call is set up and checked (tone both
+// ways) by the tests' call harness.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_run.h"
 #include "test/remote_services/call/session_client.h"
+#include "test/remote_services/call/video_call_run.h"
 
 namespace {
 
@@ -73,5 +75,50 @@ void EstablishedCallCpu(benchmark::State& state)
     }
 }
 BENCHMARK(EstablishedCallCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same for a video call: hublioPlugin's simulated camera at 640x360, 30 pictures a second,
+// coded with VP8 and sent to aiortc, which decodes them and sends its own 320x240 pictures back,
+// which hublioPlugin decodes into its view. Also the video channel's set-up: from "CreateMedia"
+// to connected, and from the channel's "Open" to aiortc's first decoded picture.
+void EstablishedVideoCallCpu(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PluginChild plugin;
+        AiortcPeer aiortc("127.0.0.21");
+        if (!plugin.Start(CallEnvironment(plugin, "127.0.0.20")) || !plugin.WaitForSocket()) {
+            state.SkipWithError("hublioPlugin did not start");
+            return;
+        }
+        SessionClient link;
+        link.Connect(plugin.socketPath, 30000);
+        CallHarness call(&link);
+        VideoCallPlan plan;
+        plan.lumas = plugin.dir + "/lumas";
+        plan.view = ViewFile(plugin);
+        plan.peerPictures = plugin.dir + "/pattern.yuv";
+        double pluginCpu = 0, aiortcCpu = 0, wall = 0;
+        plan.established = [&] {
+            double p0 = CpuSeconds(plugin.pid), a0 = CpuSeconds(aiortc.Pid());
+            auto start = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(callSeconds));
+            pluginCpu = CpuSeconds(plugin.pid) - p0;
+            aiortcCpu = CpuSeconds(aiortc.Pid()) - a0;
+            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        VideoCallOutcome outcome = RunVideoCall(&call, &aiortc, plan);
+        aiortc.Request(R"({"op": "close"})");
+        if (!outcome.failure.empty() || wall <= 0) {
+            state.SkipWithError(("the call failed: " + outcome.failure).c_str());
+            return;
+        }
+        state.SetIterationTime(wall);
+        state.counters["plugin_cpu_per_call_s"] = pluginCpu / wall;
+        state.counters["aiortc_cpu_per_call_s"] = aiortcCpu / wall;
+        state.counters["ratio"] = aiortcCpu > 0 ? pluginCpu / aiortcCpu : 0;
+        state.counters["setup_s"] = outcome.setupSeconds;
+        state.counters["first_picture_s"] = outcome.firstPictureSeconds;
+    }
+}
+BENCHMARK(EstablishedVideoCallCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

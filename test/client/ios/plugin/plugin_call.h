@@ -27,11 +27,17 @@ inline void ExpectAudioCall(CallHarness* call, AiortcPeer* aiortc, const PluginC
 }
 
 // The whole video call (RunVideoCall) with peer, whose decoded pictures go to a file in
-// hublioPlugin's folder; then the peer closes.
-inline void ExpectVideoCall(CallHarness* call, AiortcPeer* peer, const PluginChild& plugin, int coder = CODEC_VP8)
+// hublioPlugin's folder; with aiortcPattern aiortc sends the camera pattern, whose counters
+// hublioPlugin's view shows (CallEnvironment with its view). Then the peer closes.
+inline void ExpectVideoCall(CallHarness* call, AiortcPeer* peer, const PluginChild& plugin, int coder = CODEC_VP8,
+                            bool aiortcPattern = true)
 {
     VideoCallPlan plan;
     plan.lumas = plugin.dir + "/lumas";
+    if (aiortcPattern) {
+        plan.view = ViewFile(plugin);
+        plan.peerPictures = plugin.dir + "/pattern.yuv";
+    }
     plan.coder = coder;
     plan.progress = [](const std::string& what) { printf("video call: %s\n", what.c_str()); };
     VideoCallOutcome outcome = RunVideoCall(call, peer, plan);

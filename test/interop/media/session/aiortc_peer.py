@@ -18,6 +18,9 @@ Requests on stdin, one JSON object a line ("op"):
                                   (NACKs only). With "dropkey": n the second packet of the n-th VP8
                                   key frame is dropped, reported as {"ev": "dropped", "seq": ...}.
                                   With "codec": "video/H264" its video answers that coder alone.
+                                  With "pictures": path, the video sent is the 320x240 I420
+                                  pictures of that file in turn (again from the first after the
+                                  last) instead of the grey one.
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
@@ -163,6 +166,35 @@ class SmallPicture(VideoStreamTrack):
         frame = av.VideoFrame(width=320, height=240)
         for p in frame.planes:
             p.update(bytes([128]) * p.buffer_size)
+        frame.pts = pts
+        frame.time_base = time_base
+        return frame
+
+
+class FilePictures(VideoStreamTrack):
+    """The 320x240 I420 pictures of a file, one after the other, paced as SmallPicture."""
+
+    def __init__(self, path):
+        super().__init__()
+        size = 320 * 240 * 3 // 2
+        with open(path, "rb") as f:
+            data = f.read()
+        self.pictures = [data[at:at + size] for at in range(0, len(data) - size + 1, size)]
+        self.next = 0
+
+    async def recv(self):
+        pts, time_base = await self.next_timestamp()
+        frame = av.VideoFrame(width=320, height=240)
+        picture = self.pictures[self.next % len(self.pictures)]
+        self.next += 1
+        at = 0
+        for p, rows in zip(frame.planes, (240, 120, 120)):
+            width = 320 if rows == 240 else 160
+            plane = bytearray(p.buffer_size)
+            for y in range(rows):
+                plane[y * p.line_size:y * p.line_size + width] = picture[at:at + width]
+                at += width
+            p.update(bytes(plane))
         frame.pts = pts
         frame.time_base = time_base
         return frame
@@ -376,7 +408,7 @@ class Peer:
                 t.sender.replaceTrack(Tone(req.get("hz", 1000.0)))
                 t.direction = "sendrecv"
             if t.kind == "video":
-                t.sender.replaceTrack(SmallPicture())
+                t.sender.replaceTrack(FilePictures(req["pictures"]) if req.get("pictures") else SmallPicture())
                 t.direction = "sendrecv"
                 if req.get("codec"):
                     codecs = RTCRtpSender.getCapabilities("video").codecs

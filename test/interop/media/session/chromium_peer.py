@@ -1,6 +1,6 @@
 """Headless Chromium's RTCPeerConnection as the far end of the media session tests, driven over
 chromedriver's WebDriver HTTP interface and speaking the JSON lines of aiortc_peer.py: the
-requests offer, answer, offered, send, stats and close, and besides them
+requests ready, offer, answer, offered, send, stats and close, and besides them
   {"op": "channel", "label": ...}  the next "offered" opens this data channel after answering;
   {"op": "dtmf", "tones": "123", "duration": 100, "gap": 70}   RTCDTMFSender.insertDTMF;
                                   every tone played comes back as {"ev": "tone", "tone": ...};
@@ -125,6 +125,8 @@ def handle(web, req, state, echo):
         web.run("pc && pc.close()")
         web.run("drain()")
         load(web, echo, state)
+    elif op == "ready":
+        say({"ev": "ready"})
     elif op == "channel":
         state["channel"] = req["label"]
     elif op == "offered":
