@@ -196,14 +196,21 @@ VideoCallOutcome Call(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& 
     step("stopping the camera mid-call");
     call->StopCamera(cameras[1]);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    size_t stopped = ReadLumas(plan.lumas).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    size_t later = ReadLumas(plan.lumas).size();
-    out.seen += "; after the stop " + std::to_string(later - stopped) + " pictures in a second";
-    if (later > stopped) {
-        out.failure = "pictures still came a second after the camera stopped: " + std::to_string(later - stopped);
-        return out;
+    // A peer that reads its pictures late (Chromium's reader on a loaded machine) still shows
+    // those it holds: the pictures must stop within the patience, for a whole second.
+    size_t stopped = ReadLumas(plan.lumas).size(), later = stopped;
+    for (auto end = Clock::now() + std::chrono::milliseconds(ms);;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        later = ReadLumas(plan.lumas).size();
+        if (later == stopped) break;
+        if (Clock::now() >= end) {
+            out.failure = "pictures still came after the camera stopped: " + std::to_string(later - stopped) +
+                          " in the last second";
+            return out;
+        }
+        stopped = later;
     }
+    out.seen += "; after the stop no picture in a second";
 
     step("sending the session's own pictures as raw frames");
     const int raw = 90;
