@@ -82,6 +82,33 @@ bool VideoEndpoint::Av1KeyFrame(const byte* data, int len)
     return at < len && ((data[at] >> 3) & 0x0f) == 1;
 }
 
+static bool H264KeyUnit(byte header)
+{
+    int type = header & 0x1f;
+    return type == 5 || type == 7 || type == 8;
+}
+
+bool VideoEndpoint::H264KeyFrame(const byte* data, int len)
+{
+    if (len <= 0) return false;
+    switch (data[0] & 0x1f) {
+    case 24:
+        // STAP-A: senders put SPS, PPS and the IDR slice of a key frame into one aggregate.
+        for (int at = 1; at + 2 < len;) {
+            int n = data[at] << 8 | data[at + 1];
+            at += 2;
+            if (n == 0 || n > len - at) return false;
+            if (H264KeyUnit(data[at])) return true;
+            at += n;
+        }
+        return false;
+    case 28:
+        // FU-A: only the start fragment names the unit it begins.
+        return len >= 2 && (data[1] & 0x80) && H264KeyUnit(data[1]);
+    default: return H264KeyUnit(data[0]);
+    }
+}
+
 void VideoEndpoint::RecvVp8(const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker, const char* name)
 {
     InstanceLogPrintf(log, logFlag,
@@ -132,7 +159,7 @@ void VideoEndpoint::RecvH264(const byte* data, int len, u32 timestamp, i16 seqDi
         FrameEnded("RecvH264");
         keyFrame = false;
         dropFrame = seqDiff != 0;
-        if (len > 0 && (type == 5 || type == 7 || type == 8)) {
+        if (H264KeyFrame(data, len)) {
             InstanceLogPrintf(log, logFlag, "VideoEndpoint(%p)::RecvH264 keyframe", (void*)this);
             keyFrame = true;
             keyFrameLen = 0;

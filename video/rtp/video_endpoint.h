@@ -67,6 +67,8 @@ private:
     // Key-frame test on the first payload of a VP8 frame (descriptor, then the VP8 P bit).
     static bool Vp8KeyFrame(const byte* data, int len);
     static bool Av1KeyFrame(const byte* data, int len);
+    // An IDR slice or parameter set alone, inside a STAP-A, or starting an FU-A.
+    static bool H264KeyFrame(const byte* data, int len);
     void MarkReceived(i16 seqDiff);
     void ResetLossWindow();
     void LossTimeout();

@@ -24,6 +24,7 @@
 #include "platform/serial_queue/serial_queue.h"
 #include "test/interop/media/session/chromium_start.h"
 #include "test/interop/media/session/media_aiortc_fixture.h"
+#include "test/sdk/common/logged_lines.h"
 #include "test/video/pictures.h"
 #include "test/video/rtp/frame_sink.h"
 #include "video/rtp/annex_b.h"
@@ -406,8 +407,19 @@ void VideoChromiumTest::BothWaysWithLossRecovered()
     c.dropRx = 3;
     const bool h264 = coder == CODEC_H264;
     long theirs = 0, keys = 0;
+    // Whole key frames our endpoint counted and its supervision's full intra requests, read from
+    // the log as the call runs.
+    LoggedLines logged;
+    int keyFramesCounted = 0, supervisionRequests = 0;
+    auto countRequests = [&] {
+        for (const std::string& l : logged.Take()) {
+            keyFramesCounted += l.find(" keyframe len=") != std::string::npos ? 1 : 0;
+            supervisionRequests += l.find("::TimerOnTimeout received gotKeyFrame=") != std::string::npos ? 1 : 0;
+        }
+    };
     bool ok = Run(c, [&] {
         Tick();
+        countRequests();
         if (!FreshStats()) return false;
         theirs = Number(last, "inbound-rtp.framesDecoded");
         keys = Number(last, "inbound-rtp.keyFramesDecoded");
@@ -417,6 +429,11 @@ void VideoChromiumTest::BothWaysWithLossRecovered()
     EXPECT_TRUE(ok) << "chromium decoded " << theirs << " of our " << picturesSent << " pictures (" << keys
                     << " key frames); we decoded " << decoded << " of its, " << frames.frames.size() << " whole, "
                     << gaps << " after a gap, " << keysAfterGap << " key frames after the first gap; " << Trace();
+    countRequests();
+    // Its key frames (for H.264 a STAP-A or FU-A first) count, so the supervision ends after four
+    // whole ones instead of asking every 5 s for the whole call.
+    EXPECT_GE(keyFramesCounted, 1) << "our endpoint counted none of its key frames";
+    EXPECT_LE(supervisionRequests, 6) << "our key-frame supervision did not end";
     AiortcEvent s = Stats();
     EXPECT_GE(Number(s, "inbound-rtp.nackCount"), 1) << "chromium asked for no lost packet";
     EXPECT_EQ(Number(s, "inbound-rtp.frameWidth"), W);
@@ -428,11 +445,12 @@ void VideoChromiumTest::BothWaysWithLossRecovered()
         EXPECT_GT(largestUnit, VideoEndpoint::maxPayloadSize) << "no unit of ours needed FU-A fragments";
     }
     printf("chromium decoded %ld of %d pictures, %ld key frames, sent %ld NACKs, %ld PLIs; it got %ld FIRs; we "
-           "decoded %d of its pictures (%dx%d), %zu whole, %d after a gap, %d key frames after the first gap; its "
-           "payloads by NAL type (0: VP8)%s\n", Number(s, "inbound-rtp.framesDecoded"), picturesSent,
-           Number(s, "inbound-rtp.keyFramesDecoded"), Number(s, "inbound-rtp.nackCount"),
-           Number(s, "inbound-rtp.pliCount"), Number(s, "outbound-rtp.firCount"), decoded, decodedWidth,
-           decodedHeight, frames.frames.size(), gaps, keysAfterGap, PayloadKinds().c_str());
+           "decoded %d of its pictures (%dx%d), %zu whole, %d after a gap, %d key frames after the first gap, "
+           "%d whole key frames counted, %d full intra requests from the supervision; its payloads by NAL type (0: VP8)%s\n",
+           Number(s, "inbound-rtp.framesDecoded"), picturesSent, Number(s, "inbound-rtp.keyFramesDecoded"),
+           Number(s, "inbound-rtp.nackCount"), Number(s, "inbound-rtp.pliCount"), Number(s, "outbound-rtp.firCount"),
+           decoded, decodedWidth, decodedHeight, frames.frames.size(), gaps, keysAfterGap, keyFramesCounted, supervisionRequests,
+           PayloadKinds().c_str());
 }
 
 TEST_F(VideoChromiumTest, BothWaysWithLossRecovered)

@@ -1,5 +1,5 @@
 // The receive side: payloads pass unchanged, key frames are recognised only from what the
-// payload holds, and the loss map and key-frame supervision ask for full intra frames.
+// payload holds (for H.264 also inside a STAP-A or an FU-A start), and the loss map and key-frame supervision ask for full intra frames.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,7 +53,19 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"H264Idr", H264, {0x65, 0x88}, true},
                       KeyCase{"H264Sps", H264, {0x67, 0x42}, true},
                       KeyCase{"H264Slice", H264, {0x41, 0x9a}, false},
-                      KeyCase{"H264FuAStart", H264, {0x7c, 0x85, 0x88}, false},
+                      KeyCase{"H264Pps", H264, {0x68, 0xce}, true},
+                      KeyCase{"H264StapAWithIdr", H264, {0x78, 0x00, 0x02, 0x41, 0x9a, 0x00, 0x02, 0x65, 0x88}, true},
+                      KeyCase{"H264StapAWithSpsPps", H264, {0x78, 0x00, 0x02, 0x67, 0x42, 0x00, 0x01, 0x68}, true},
+                      KeyCase{"H264StapASlices", H264, {0x78, 0x00, 0x02, 0x41, 0x9a, 0x00, 0x01, 0x41}, false},
+                      KeyCase{"H264StapAIdrPastEnd", H264, {0x78, 0x00, 0x03, 0x65, 0x88}, false},
+                      KeyCase{"H264StapAEmptyUnitFirst", H264, {0x78, 0x00, 0x00, 0x00, 0x01, 0x65}, false},
+                      KeyCase{"H264StapALengthOnly", H264, {0x78, 0x00, 0x01}, false},
+                      KeyCase{"H264StapAHalfLength", H264, {0x78, 0x00}, false},
+                      KeyCase{"H264FuAStartIdr", H264, {0x7c, 0x85, 0x88}, true},
+                      KeyCase{"H264FuAStartSlice", H264, {0x5c, 0x81, 0x9a}, false},
+                      KeyCase{"H264FuAMiddleIdr", H264, {0x7c, 0x05, 0x88}, false},
+                      KeyCase{"H264FuAEndIdr", H264, {0x7c, 0x45, 0x88}, false},
+                      KeyCase{"H264FuAHeaderMissing", H264, {0x7c}, false},
                       KeyCase{"H264Empty", H264, {}, false},
                       KeyCase{"Av1NewSequence", Av1, {0x18, 0x32}, true},
                       KeyCase{"Av1SequenceHeader", Av1, {0x10, 0x0a, 0x0b}, true},
@@ -124,6 +136,26 @@ TEST_F(EndpointTest, SupervisionAsksUntilFourKeyFramesArrived)
     EXPECT_EQ(ch.fullIntraRequests, 1) << "four complete key frames end the supervision";
     Pass(20000);
     EXPECT_EQ(ch.fullIntraRequests, 1);
+}
+
+// Browsers send an H.264 key frame as a STAP-A of SPS and PPS, then the IDR slice in FU-A fragments.
+TEST_F(EndpointTest, AggregatedAndFragmentedH264KeyFramesEndTheSupervision)
+{
+    Make(H264);
+    Bytes sets = {0x78, 0x00, 0x02, 0x67, 0x42, 0x00, 0x02, 0x68, 0xce};
+    Bytes idrStart = {0x7c, 0x85, 0x88}, idrEnd = {0x7c, 0x45, 0x84}, slice = {0x41, 0x9a};
+    ep->Recv(slice.data(), 2, 100, 0, true);
+    Pass(5000);
+    EXPECT_EQ(ch.fullIntraRequests, 1);
+    for (u32 f = 1; f <= 4; f++) {
+        ep->Recv(sets.data(), (int)sets.size(), 100 + f * 3000, 0, false);
+        ep->Recv(idrStart.data(), 3, 100 + f * 3000, 0, false);
+        ep->Recv(idrEnd.data(), 3, 100 + f * 3000, 0, true);
+    }
+    ep->Recv(slice.data(), 2, 100 + 5 * 3000, 0, true);
+    EXPECT_EQ(ep->KeyFramesReceived(), 4);
+    Pass(20000);
+    EXPECT_EQ(ch.fullIntraRequests, 1) << "four whole key frames end the supervision";
 }
 
 TEST_F(EndpointTest, StatisticsAreLoggedAtTheEnd)
