@@ -10,6 +10,7 @@ PhoneIosDelegate::~PhoneIosDelegate()
     ReachabilityRemoveObserver(this);
     // The reachability timer calls back into this object.
     if (reachabilityTimer) app->CancelPerform(reachabilityTimer);
+    if (saveLogRunnable) app->CancelPerform(saveLogRunnable);
     // The handler refers to this object: no event may reach it once it is gone.
     PlatformAppleEventManager()->SetEventHandler(kInternetEventClass, kAEGetURL, nullptr);
     ios_tunes_xml = nullptr;

@@ -36,6 +36,9 @@ PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)
     hooks.startPolling = [this] { startPolling(); };
     hooks.stopPolling = [this] { stopPolling(); };
     hooks.push_autostart = [this] { return push_autostart() ? 1 : 0; };
+    hooks.save_log = [this](bool on) { save_log_(on); };
+    hooks.email_logs = [this] { email_logs_(); };
+    hooks.clearLogs = [this] { clearLogs_(); };
     hooks.registerForRemoteNotification = [this] { registerForRemoteNotification(); };
     hooks.updateNoMediaCall = [this] { updateNoMediaCall(); };
     hooks.handleGetURLEvent = [this](const std::string& url) {

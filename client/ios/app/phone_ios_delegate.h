@@ -286,6 +286,13 @@ public:
     // Deactivates the audio session once no call is left unreleased.
     void audioSessionMayDeactivate();
 
+    // Log saving on (after 0.1 s, a chain of passes copies the log into the trace file each
+    // second) or off; clearing the trace files at the next pass; the log files mailed.
+    void save_log_(unsigned value);
+    void save_log_runnable_();
+    void clearLogs_();
+    void email_logs_();
+
     // Registers the power callback with the context (a step of the UI start; once).
     void registerForSystemPower();
 
@@ -403,5 +410,6 @@ private:
     uint64_t dialGsmTimeout = 0;
     uint64_t offlineTimer = 0;
     uint64_t pollTimer = 0;
+    uint64_t saveLogRunnable = 0;
     bool coreStopped = false;
 };
