@@ -5,6 +5,8 @@
 #include <string>
 #include <strings.h>
 
+#include "sdk/common/text/str_percent.h"
+
 namespace {
 
 const char* Variable(const char* lower, const char* upper)
@@ -18,21 +20,6 @@ std::string Lower(std::string s)
 {
     for (char& c : s) c = (char)tolower((unsigned char)c);
     return s;
-}
-
-std::string PercentDecode(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (s[i] == '%' && i + 2 < s.size() && isxdigit((unsigned char)s[i + 1]) && isxdigit((unsigned char)s[i + 2])) {
-            out += (char)strtol(s.substr(i + 1, 2).c_str(), nullptr, 16);
-            i += 2;
-        }
-        else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 // scheme and host of a URL, lower case; the host without brackets.
@@ -94,8 +81,9 @@ PlatformProxy ParseProxy(const std::string& value, PlatformProxyType type)
         std::string userinfo = rest.substr(0, at);
         rest = rest.substr(at + 1);
         size_t colon = userinfo.find(':');
-        p.user = PercentDecode(userinfo.substr(0, colon));
-        if (colon != std::string::npos) p.password = PercentDecode(userinfo.substr(colon + 1));
+        p.user = *str::percent_decode(userinfo.substr(0, colon), str::PercentMode::Lenient);
+        if (colon != std::string::npos)
+            p.password = *str::percent_decode(userinfo.substr(colon + 1), str::PercentMode::Lenient);
     }
     std::string port;
     if (!rest.empty() && rest[0] == '[') {

@@ -1,7 +1,6 @@
 // Links that reach the application (the get-URL Apple event, the system's open-URL and
 // user-activity callbacks): the application's own schemes, configuration links, telephone, SIP
 // and chat links.
-#include <cctype>
 #include <cstring>
 
 #include "client/ios/app/phone_ios_delegate.h"
@@ -9,6 +8,7 @@
 #include "client/ios/shell/dial_numbers.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
+#include "sdk/common/text/str_percent.h"
 
 namespace {
 
@@ -19,38 +19,10 @@ bool SameText(const std::string& a, const char* b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    c = (char)tolower((unsigned char)c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// "%XX" sequences as bytes; nothing for a broken sequence or a result that is not UTF-8.
+// Links carry "%XX" escapes; a broken one or a result that is not UTF-8 makes no text.
 std::optional<std::string> PercentDecode(const std::string& text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += (char)(high << 4 | low);
-        i += 2;
-    }
-    for (size_t i = 0; i < out.size();) {
-        unsigned char c = (unsigned char)out[i];
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!n || i + n > out.size()) return std::nullopt;
-        for (size_t k = 1; k < n; k++)
-            if (((unsigned char)out[i + k] >> 6) != 2) return std::nullopt;
-        i += n;
-    }
-    return out;
+    return str::percent_decode(text, str::PercentMode::Strict);
 }
 
 // The scheme and the text after its colon; no scheme without a colon.

@@ -1,6 +1,7 @@
 #include "client/ios/shell/push_payload.h"
 
 #include "client/ios/shell/rc4_cipher.h"
+#include "sdk/common/text/str_percent.h"
 
 namespace {
 
@@ -14,33 +15,9 @@ int Hex(char16_t c)
 
 }  // namespace
 
-bool IsUtf8(const std::string& text)
-{
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = (unsigned char)text[i];
-        size_t n;
-        unsigned min;
-        unsigned value;
-        if (c < 0x80) n = 1, min = 0, value = c;
-        else if ((c >> 5) == 6) n = 2, min = 0x80, value = c & 0x1f;
-        else if ((c >> 4) == 14) n = 3, min = 0x800, value = c & 0x0f;
-        else if ((c >> 3) == 30) n = 4, min = 0x10000, value = c & 0x07;
-        else return false;
-        if (i + n > text.size()) return false;
-        for (size_t k = 1; k < n; k++) {
-            unsigned char d = (unsigned char)text[i + k];
-            if ((d >> 6) != 2) return false;
-            value = value << 6 | (d & 0x3f);
-        }
-        if (value < min || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return false;
-        i += n;
-    }
-    return true;
-}
-
 bool ReadJsonObject(const std::string& text, JsonIo* doc)
 {
-    if (!IsUtf8(text)) return false;
+    if (!str::is_utf8(text)) return false;
     ShellText units = ShellTextFromUtf8(text.c_str());
     // A zero byte would end the text early: such a text is no JSON.
     if (!units || text.find('\0') != std::string::npos) return false;
@@ -103,6 +80,6 @@ std::optional<std::string> DecipherPushData(const std::u16string& salt, const st
     if (!rc4.Init(3, key.data(), (int)key.size(), false)) return std::nullopt;
     std::string plain(bytes->size(), '\0');
     if (!bytes->empty()) rc4.Crypt(bytes->data(), (uint8_t*)plain.data(), (int)bytes->size());
-    if (!IsUtf8(plain)) return std::nullopt;
+    if (!str::is_utf8(plain)) return std::nullopt;
     return plain;
 }

@@ -29,5 +29,3 @@ std::vector<uint8_t> PushKey(const std::u16string& salt, const std::vector<uint8
 // UTF-8.
 std::optional<std::string> DecipherPushData(const std::u16string& salt, const std::u16string& data,
                                             const std::vector<uint8_t>& password);
-// Whether the bytes are UTF-8 (no overlong forms or surrogates).
-bool IsUtf8(const std::string& text);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/ios/shell/push_payload.h"
+#include "sdk/common/text/str_percent.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!payload.salt || !payload.data) return 0;
     std::optional<std::string> plain = DecipherPushData(*payload.salt, *payload.data, {0x0a, 0x0b, 0x0c});
     if (!plain) return 0;
-    if (!IsUtf8(*plain)) __builtin_trap();
+    if (!str::is_utf8(*plain)) __builtin_trap();
     JsonIo inner;
     if (ReadJsonObject(*plain, &inner)) JsonText(inner, 0, u"ref");
     return 0;

@@ -66,6 +66,8 @@ TEST_F(DelegateDialing, LinksOpenByScheme)
         {"tel:112", "", false, {}},
         {"tel:030%2012345", BundleIdentifier(), false, {}},
         {"tel:%zz", "", false, {}},
+        {"tel:%FF", "", false, {}},     // not UTF-8
+        {"tel:%C0%B1", "", false, {}},  // an overlong "1"
         {"SIP:bob%40example.org", "", true, {"1:PHONE/DIAL-SIP=bob@example.org\n\n0"}},
         {"im:alice", "", true, {"1:PHONE/START-CHAT=alice"}},
         {"hublio:call+me%21", "", true, {"38:call me!"}},

@@ -216,6 +216,26 @@ TEST_F(ProxiesTest, EnvironmentSettings)
     EXPECT_EQ(Proxies("https://www.example/"), (std::vector<std::string>{"4 ::1:1080 - -"}));
 }
 
+// User and password are percent-decoded leniently: a broken escape stays as written, "+" is
+// no space, any byte goes.
+TEST_F(ProxiesTest, EnvironmentUserAndPasswordDecodedLeniently)
+{
+    struct {
+        const char* userinfo;
+        const char* proxy;
+    } cases[] = {
+        {"bob:p%40ss", "2 proxy.example:3128 bob p@ss"},
+        {"b%6Fb:100%", "2 proxy.example:3128 bob 100%"},
+        {"bob:%zz%4", "2 proxy.example:3128 bob %zz%4"},
+        {"a+b:c%2Bd", "2 proxy.example:3128 a+b c+d"},
+        {"bob:%FF", "2 proxy.example:3128 bob \xFF"},
+    };
+    for (const auto& c : cases) {
+        setenv("http_proxy", (std::string("http://") + c.userinfo + "@proxy.example:3128/").c_str(), 1);
+        EXPECT_EQ(Proxies("http://www.example/"), std::vector<std::string>{c.proxy}) << c.userinfo;
+    }
+}
+
 // Only a port of 1 to 65535 counts; any other port text counts as none, so that no port is
 // wrapped or taken from a sign.
 TEST_F(ProxiesTest, EnvironmentPortsOutOfRange)
