@@ -47,6 +47,11 @@ bool PhoneIosDelegate::shouldPresentNotification(const LegacyNotification&)
     return true;
 }
 
+void PhoneIosDelegate::didReceiveLocalNotification(const LegacyNotification&)
+{
+    ios_printf("didReceiveLocalNotification");
+}
+
 unsigned PhoneIosDelegate::willPresentNotification(const NotificationRequest&)
 {
     ios_printf("willPresentNotification");

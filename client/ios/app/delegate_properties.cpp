@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr u32 eventContactsSearchResult = 13;
+constexpr u32 eventContactsLookupResult = 15;
 constexpr u32 eventCallError = 25;
 constexpr u32 eventOffline = 33;
 // The shared store of the application group and the launcher helper, deployment values.
@@ -103,7 +105,7 @@ void PhoneIosDelegate::formsSetFormsProperty(const char* key, const char* value)
         if (semicolon) dialGSM(std::string(v, semicolon), semicolon + 1);
         else ios_printf("formsSetFormsProperty PHONE/DIAL-GSM without PBX number ignored");
     }
-    // The core's sender names it "FORMS/DIAL-DIRECT-GSM"; both sides use "PHONE/" here.
+    // The core sends it under this key too (ios_main::DialDirectGsm).
     else if (k == "PHONE/DIAL-DIRECT-GSM") dialDirectGSM(v);
     else if (k == "FORMS/PUSH-PASSWORD") {
         UserDefaultsSetString(std::string(applicationGroupSuite) + "/pushPassword", v);
@@ -182,6 +184,25 @@ void PhoneIosDelegate::offlineTimerTimeout()
 void PhoneIosDelegate::forms_event_call_error_(const char* callRef, int error)
 {
     Event(eventCallError, {IosArg::Text(callRef), IosArg::Int(error)});
+}
+
+void PhoneIosDelegate::forms_event_contacts_search_result(int event, const char* ref)
+{
+    // Only the two answer events carry this pair of texts.
+    bool lookup = event == (int)eventContactsLookupResult;
+    JsonIo doc;
+    uint16_t root = doc.add_object(JsonIo::NONE, std::nullopt);
+    doc.add_string(root, u"mt", lookup ? u"LookupResult" : u"SearchResult");
+    std::u16string text;
+    text.reserve(1024);
+    doc.encode(text);
+    Event(lookup ? eventContactsLookupResult : eventContactsSearchResult,
+          {IosArg::Text(ref), IosArg::Text(ShellTextUtf8(text).c_str())});
+}
+
+PhoneIosDelegate::DeviceColor PhoneIosDelegate::colorRGB(int rgb)
+{
+    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, 1.0};
 }
 
 void PhoneIosDelegate::DisablePowerSaving(bool on, const char* value)

@@ -114,6 +114,12 @@ void PhoneIosDelegate::registerForRemoteNotification()
                                            notificationAuthorizationAlert);
 }
 
+bool PhoneIosDelegate::isPushNotificationOn()
+{
+    // The system has no registered state to ask: the alert type stands for it.
+    return PlatformEnabledRemoteNotificationTypes() & notificationAuthorizationAlert;
+}
+
 void PhoneIosDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token)
 {
     apnToken = token;

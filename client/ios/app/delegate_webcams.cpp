@@ -131,6 +131,12 @@ void PhoneIosDelegate::configureVideoSessions()
     }
 }
 
+void PhoneIosDelegate::blankCamerasTimeout()
+{
+    state.camerasBlanked = true;
+    configureVideoSessions();
+}
+
 void PhoneIosDelegate::StopWebcams()
 {
     for (const std::shared_ptr<ActiveCamera>& camera : activeCameras) {

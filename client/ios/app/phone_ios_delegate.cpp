@@ -107,6 +107,9 @@ void PhoneIosDelegate::ApplicationPerform(const char* method, const char* arg)
     else if (!strcmp(method, "onSignallingDisconnected_:")) onSignallingDisconnected_();
     else if (!strcmp(method, "dialNumber_:")) dialNumber_(arg ? arg : "");
     else if (!strcmp(method, "forms_event_webcam_removed_:")) forms_event_webcam_removed_(arg);
+    else if (!strcmp(method, "blankCamerasTimeout:")) blankCamerasTimeout();
+    else if (!strcmp(method, "startOrientationMonitoring_:")) startOrientationMonitoring_();
+    else if (!strcmp(method, "stopOrientationMonitoring_:")) stopOrientationMonitoring_();
     else if (!PerformPresentation(method)) ios_printf("%s", method);
 }
 

@@ -174,6 +174,9 @@ public:
     bool openURL(const std::optional<std::string>& url, const std::string& sourceApplication);
     static bool handlerForIntent(const std::string& intentClassName);
     bool continueUserActivity(const UserActivity& activity);
+    // Serves one loopback page whose refresh opens the mobile start scheme (nothing calls it
+    // here); blocks for up to two seconds.
+    void restartViaRedirect();
     static std::string stripNonASCII(const std::string& text);
 
     // Headset and reachability polled once a second while active; a second start replaces the chain.
@@ -189,6 +192,14 @@ public:
     // The user's idle time in units of 2^30 ns (about 1.07 s); -1 when unknown.
     static int64_t SystemIdleTime();
     void forms_event_call_error_(const char* callRef, int error);
+    // A contacts answer for the core: event 15 (lookup) or else 13 (search), with the reference
+    // and a JSON object naming the kind.
+    void forms_event_contacts_search_result(int event, const char* ref);
+    // A colour by its 0xRRGGBB value, each part 0..1, opaque.
+    struct DeviceColor {
+        double red, green, blue, alpha;
+    };
+    static DeviceColor colorRGB(int rgb);
     // The process-wide flags of the properties "CPU/LOG-BROWSER" and "FORMS/RING-IN-HEADSET".
     static bool LogBrowser();
     static bool RingInHeadset();
@@ -221,12 +232,16 @@ public:
     void didActivateNotification(const LegacyNotification& notification, int activationType,
                                  const std::string& replyText) override;
     void didDismissAlert(const LegacyNotification& notification) override;
+    // A local notification delivered to the application: only logged.
+    void didReceiveLocalNotification(const LegacyNotification& notification);
     // A plain user information passes; a pushed one is deciphered with the password.
     static std::optional<NotificationUserInfo> decryptNotificationPayload(
         const NotificationUserInfo& userInfo, const std::optional<std::string>& pushPassword);
 
     // Push payloads (the payload text under "payloadData") and the configuration file.
     void registerForRemoteNotification();
+    // Whether the user allows alerts of remote notifications.
+    bool isPushNotificationOn();
     void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token);
     void didFailToRegisterForRemoteNotificationsWithError(const std::string& error);
     void didReceiveRemoteNotification(const NotificationUserInfo& userInfo);
@@ -243,6 +258,11 @@ public:
     bool cameraFacingFront(const char* uniqueID);
     // Starts or stops every camera on the video queue as its start flag (and the blanking) says.
     void configureVideoSessions();
+    // Front cameras stay stopped from now on (nothing schedules it on this platform).
+    void blankCamerasTimeout();
+    // The display's orientation is not followed on this platform.
+    void startOrientationMonitoring_() {}
+    void stopOrientationMonitoring_() {}
     void forms_event_webcam_added_(const char* uniqueID, bool facingFront, int orientation, const char* context,
                                    const char* description);
     void forms_event_webcam_removed_(const char* uniqueID);

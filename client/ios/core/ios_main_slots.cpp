@@ -151,7 +151,7 @@ void ios_main::ActiveUserRegState(bool on)
 
 void ios_main::DialDirectGsm(const char* number)
 {
-    SetFormsProperty("FORMS/DIAL-DIRECT-GSM", number);
+    SetFormsProperty("PHONE/DIAL-DIRECT-GSM", number);
 }
 
 void ios_main::ShowIfLocked(const char* text, bool show)

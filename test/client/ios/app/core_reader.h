@@ -1,9 +1,9 @@
 #pragma once
 // The core's side of the UI-to-core ring for tests: the real table's signatures, with the trace,
 // command, phone-list and link events recorded as text ("<index>:<arguments>") instead of handled
-// (the webcam added and removed events too, when asked).
-// The notification, call-provider and offline events are recorded with their arguments separated
-// by "," (texts as they are, flags and integers in decimal).
+// (the webcam and transcoding events too, when asked).
+// The notification, contacts, call-provider and offline events are recorded with their arguments separated
+// by "," (texts as they are, flags and integers in decimal, byte blocks by their length).
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +23,8 @@ public:
         table[29].handler = OnTwoInts;
         table[30].handler = OnOneInt;
         table[38].handler = OnLink;
-        Generic(std::integer_sequence<int, 2, 3, 4, 5, 18, 19, 20, 21, 22, 24, 25, 26, 33, 36, 37>());
-        if (webcams) Generic(std::integer_sequence<int, 6, 7>());
+        Generic(std::integer_sequence<int, 2, 3, 4, 5, 13, 15, 18, 19, 20, 21, 22, 24, 25, 26, 33, 36, 37>());
+        if (webcams) Generic(std::integer_sequence<int, 6, 7, 8, 9, 12>());
         EventQueueInit(&core, table.data(), iosEventCount);
     }
 
@@ -69,6 +69,11 @@ private:
             if (l != signature) line += ",";
             if (*l == 'A') line += Text(EventQueueGetText(q));
             else if (*l == 'Z') line += EventQueueGetFlag(q) ? "1" : "0";
+            else if (*l == 'B') {
+                u32 length = 0;
+                EventQueueGetBytes(q, &length);
+                line += std::to_string(length);
+            }
             else line += std::to_string(EventQueueGetInt(q));
         }
         Read().push_back(line);

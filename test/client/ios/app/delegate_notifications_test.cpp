@@ -212,6 +212,12 @@ TEST_F(DelegateNotifications, AnswersOfTheLegacyCentreReachTheCore)
     delegate.didDismissAlert(n);
     EXPECT_EQ(core.Take(), Lines{"4:r1\nnum:200"});
     EXPECT_EQ(delegate.willPresentNotification({}), 27u);
+    uint64_t from = PlatformLogNextId();
+    delegate.didReceiveLocalNotification(n);
+    std::vector<PlatformLogMessage> logged = PlatformLogRead(from);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].text, "didReceiveLocalNotification");
+    EXPECT_TRUE(core.Take().empty()) << "a delivered local notification is only logged";
 }
 
 TEST_F(DelegateNotifications, ImagesAreSavedIntoDownloadsUnderTheirOwnNameOnly)

@@ -199,3 +199,19 @@ TEST_F(DelegateProperties, AutostartSetsTheLoginItem)
     delegate.formsSetAutostart(false);
     EXPECT_FALSE(LauncherLoginItemEnabled("org.hublio.plugin.launcher"));
 }
+
+// The answers nothing in the core asks for yet: contacts results and colours.
+TEST_F(DelegateProperties, ContactsResultsAndColours)
+{
+    delegate.forms_event_contacts_search_result(15, "r1");
+    delegate.forms_event_contacts_search_result(13, "r2");
+    delegate.forms_event_contacts_search_result(38, "r3");  // no other event carries this answer
+    EXPECT_EQ(core.Take(), (Lines{R"(15:r1,{"mt":"LookupResult"})", R"(13:r2,{"mt":"SearchResult"})",
+                                  R"(13:r3,{"mt":"SearchResult"})"}));
+    PhoneIosDelegate::DeviceColor c = PhoneIosDelegate::colorRGB(0x33ff00);
+    EXPECT_DOUBLE_EQ(c.red, 0.2);
+    EXPECT_DOUBLE_EQ(c.green, 1.0);
+    EXPECT_DOUBLE_EQ(c.blue, 0.0);
+    EXPECT_DOUBLE_EQ(c.alpha, 1.0);
+    EXPECT_DOUBLE_EQ(PhoneIosDelegate::colorRGB(0x7f000080).blue, 128 / 255.0) << "bits above 23 are not a colour";
+}

@@ -241,7 +241,9 @@ TEST_F(DelegatePush, TheConfigurationFileIsReadAndSurvivesARewrite)
 
 TEST_F(DelegatePush, TheDeviceTokenLineIsBounded)
 {
+    EXPECT_FALSE(delegate.isPushNotificationOn());
     delegate.registerForRemoteNotification();
+    EXPECT_TRUE(delegate.isPushNotificationOn()) << "alerts are allowed";
     std::vector<uint8_t> token(32, 0xab);
     delegate.didRegisterForRemoteNotificationsWithDeviceToken(token);
     EXPECT_EQ(LogLines("didRegister"),

@@ -1,7 +1,8 @@
 // Cameras on the whole path: a webcam provider on the real core thread asks through ios_main, the
 // delegate reports the simulated cameras and runs the one started, its pictures come back through
 // the event ring to the provider's user with the counter in order; the full-intra request and the
-// stop reach the camera.
+// stop reach the camera. Then the requests one by one, with the cameras stepped by the test: which
+// ones capture after each start, stop, permission change and blanking, and what the core hears.
 #include "client/ios/app/phone_ios_delegate.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "client/ios/ios_async/bridge_words.h"
 #include "platform/application/application_testing.h"
 #include "platform/av_foundation/av_foundation_testing.h"
+#include "platform/capture_access/capture_access_testing.h"
 #include "platform/camera_pattern/camera_pattern.h"
 #include "platform/documents/documents_dir.h"
 #include "platform/iokit/iokit_testing.h"
@@ -29,6 +31,7 @@
 #include "sdk/common/loop/io_handlers.h"
 #include "sdk/common/loop/iomux.h"
 #include "services/app_plugin_main.h"
+#include "test/client/ios/app/core_reader.h"
 #include "video/camera/webcam_provider.h"
 
 namespace {
@@ -172,6 +175,150 @@ TEST(DelegateWebcams, CamerasStartedThroughTheCoreDeliverTheirPictures)
     SetDocumentsDirectory(nullptr);
     unsetenv("HUBLIO_RUNNING_APPS");
     std::filesystem::remove_all(dir);
+}
+
+using Lines = std::vector<std::string>;
+
+class DelegateCameraRequests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlatformAppReset();
+        PlatformMainQueueDrain();
+        CaptureAccessReset();
+        SimulatedCamerasReset();
+        SimulatedCamerasSetPaced(false);
+        PlatformMainQueueDrain();
+        delegate = std::make_unique<PhoneIosDelegate>(PlatformApp());
+        delegate->init_system();
+        delegate->state.videoPermissionGranted = true;
+        core.Take();
+    }
+    void TearDown() override
+    {
+        PlatformMainQueueDrain();
+        core.Take();  // pictures still on the ring go back to their cameras
+        delegate.reset();
+        PlatformMainQueueDrain();
+        CaptureAccessReset();
+        SimulatedCamerasReset();
+        PlatformAppReset();
+    }
+
+    // The cameras that capture once the requests so far have run on the video queue.
+    Lines Capturing()
+    {
+        delegate->videoDispatchQueue->Sync([] {});
+        std::vector<SimulatedCameraModel> models = SimulatedCameraModels();
+        std::vector<unsigned> before;
+        for (const SimulatedCameraModel& m : models) before.push_back(SimulatedCameraFrames(m.uniqueID));
+        SimulatedCamerasStep();
+        Lines capturing;
+        for (size_t i = 0; i < models.size(); i++)
+            if (SimulatedCameraFrames(models[i].uniqueID) > before[i]) capturing.push_back(models[i].uniqueID);
+        PlatformMainQueueDrain();
+        return capturing;
+    }
+    // What the core heard apart from the pictures.
+    Lines Heard()
+    {
+        PlatformMainQueueDrain();
+        Lines heard;
+        for (const std::string& e : core.Take())
+            if (e.rfind("11:", 0) != 0) heard.push_back(e);
+        return heard;
+    }
+
+    const std::string front = SimulatedBuiltInCamera().uniqueID;
+    const std::string usb = SimulatedUsbCamera().uniqueID;
+    CoreReader core{true};
+    std::unique_ptr<PhoneIosDelegate> delegate;
+};
+
+TEST_F(DelegateCameraRequests, OneObjectPerCameraCapturesWhileStarted)
+{
+    PhoneIosDelegate& d = *delegate;
+    d.formsStartWebcam(front.c_str(), "a", 640, 360, false);
+    d.formsStartWebcam(front.c_str(), "b", 320, 180, true);
+    ASSERT_EQ(d.activeCameras.size(), 1u) << "a second start only updates the camera";
+    EXPECT_EQ(Capturing(), Lines{front});
+    d.formsStartWebcam(usb.c_str(), "c", 640, 360, false);
+    EXPECT_EQ(Capturing(), (Lines{front, usb}));
+
+    // Unknown identifiers change nothing.
+    d.formsStopWebcam("nobody");
+    d.formsWebcamFullIntraRequest("nobody");
+    EXPECT_EQ(Capturing(), (Lines{front, usb}));
+    d.formsWebcamFullIntraRequest(usb.c_str());
+    EXPECT_EQ(d.activeCameras[0]->fullIntraRequest, 0u);
+    EXPECT_EQ(d.activeCameras[1]->fullIntraRequest, 1u);
+
+    d.formsStopWebcam(front.c_str());
+    EXPECT_TRUE(d.state.webcam_active) << "the USB camera still runs";
+    EXPECT_EQ(Capturing(), Lines{usb});
+    d.formsStopWebcam(usb.c_str());
+    EXPECT_FALSE(d.state.webcam_active);
+    EXPECT_EQ(Capturing(), Lines{});
+    EXPECT_EQ(d.activeCameras.size(), 2u) << "stopped cameras stay listed";
+}
+
+TEST_F(DelegateCameraRequests, WithoutPermissionNothingCapturesUntilTheStatesAreAppliedWithIt)
+{
+    PhoneIosDelegate& d = *delegate;
+    d.state.videoPermissionGranted = false;
+    d.formsStartWebcam(front.c_str(), "a", 640, 360, false);
+    d.formsStartWebcam(usb.c_str(), "b", 640, 360, false);
+    d.formsStopWebcam(usb.c_str());
+    EXPECT_TRUE(d.state.webcam_active);
+    EXPECT_EQ(d.activeCameras.size(), 2u);
+    EXPECT_EQ(Capturing(), Lines{});
+    d.state.videoPermissionGranted = true;
+    d.configureVideoSessions();
+    EXPECT_EQ(Capturing(), Lines{front});
+}
+
+// Blanking stops the front camera for good; the orientation entries change nothing.
+TEST_F(DelegateCameraRequests, BlankingStopsFrontCamerasOnly)
+{
+    PhoneIosDelegate& d = *delegate;
+    d.formsStartWebcam(front.c_str(), "a", 640, 360, false);
+    d.formsStartWebcam(usb.c_str(), "b", 640, 360, false);
+    d.ApplicationPerform("startOrientationMonitoring_:", nullptr);
+    d.ApplicationPerform("stopOrientationMonitoring_:", nullptr);
+    EXPECT_EQ(Capturing(), (Lines{front, usb}));
+    d.ApplicationPerform("blankCamerasTimeout:", nullptr);
+    EXPECT_TRUE(d.state.camerasBlanked);
+    EXPECT_EQ(Capturing(), Lines{usb});
+    d.formsStartWebcam(front.c_str(), "c", 640, 360, false);
+    EXPECT_EQ(Capturing(), Lines{usb});
+    EXPECT_TRUE(d.activeCameras[0]->startFlag) << "the core's wish is kept";
+}
+
+TEST_F(DelegateCameraRequests, DetectionReportsCamerasOnlyWithAccess)
+{
+    struct Case {
+        bool offered;
+        CaptureAuthorization status;
+        bool reported;
+    };
+    const Case cases[] = {
+        {true, CaptureAuthorization::Authorized, true},
+        {true, CaptureAuthorization::Denied, false},
+        {true, CaptureAuthorization::NotDetermined, false},
+        {false, CaptureAuthorization::Denied, true},  // a system that does not ask
+    };
+    for (const Case& c : cases) {
+        CaptureAccessSetOffered(c.offered);
+        CaptureAccessSetStatus(CaptureMedia::Video, c.status);
+        delegate->formsDetectWebcams("ctx");
+        Lines expected{"8:ctx"};
+        if (c.reported)
+            expected = {"6:" + front + ",1,0,ctx," + SimulatedBuiltInCamera().name,
+                        "6:" + usb + ",0,0,ctx," + SimulatedUsbCamera().name, "8:ctx"};
+        EXPECT_EQ(Heard(), expected) << "offered " << c.offered << " status " << (int)c.status;
+    }
+    delegate->formsDetectWebcams(nullptr);
+    EXPECT_EQ(Heard().back(), "8:(null)");
 }
 
 }  // namespace

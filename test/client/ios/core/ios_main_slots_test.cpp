@@ -144,7 +144,7 @@ const std::vector<SlotCase>& Cases()
         {"SetDocking", [](UAppClientMain* u) { u->SetDocking(1); }, "forms_set_docking(0,1)"},
         {"ActiveUserRegState", [](UAppClientMain* u) { u->ActiveUserRegState(false); },
          Property("PHONE/ACTIVE-USER-REGSTATE", "0")},
-        {"DialDirectGsm", [](UAppClientMain* u) { u->DialDirectGsm("+4930"); }, Property("FORMS/DIAL-DIRECT-GSM", "+4930")},
+        {"DialDirectGsm", [](UAppClientMain* u) { u->DialDirectGsm("+4930"); }, Property("PHONE/DIAL-DIRECT-GSM", "+4930")},
         {"ShowIfLocked", [](UAppClientMain* u) { u->ShowIfLocked("t", true); }, Property("FORMS/SHOW-IF-LOCKED", "t")},
         {"ShowIfLocked hide", [](UAppClientMain* u) { u->ShowIfLocked("t", false); },
          Property("FORMS/HIDE-IF-LOCKED", "t")},
