@@ -84,6 +84,16 @@ TEST_F(DelegateDialing, LinksOpenByScheme)
     EXPECT_TRUE(delegate.openURL(std::nullopt, ""));
 }
 
+// Before the user-interface start a command link is kept (the start hands it on); a later one
+// replaces it.
+TEST_F(DelegateDialing, CommandLinksWaitForTheStart)
+{
+    EXPECT_TRUE(delegate.openURL(std::string("hublio:first"), ""));
+    EXPECT_TRUE(delegate.openURL(std::string("hublio:call+me%21"), ""));
+    EXPECT_EQ(Outcome(), Lines{});
+    EXPECT_EQ(delegate.state.commands, ShellText(u"call me!"));
+}
+
 TEST_F(DelegateDialing, NumbersGoToTheTelephoneSystemOrTheMobileNetwork)
 {
     struct Case {
