@@ -226,6 +226,37 @@ TEST_F(DelegateLifeCycle, StayingActiveAfterCloseIsAskedUntilTheUserSaysNotToAsk
     EXPECT_EQ(app->GetActivationPolicy(), ActivationPolicy::Regular);
 }
 
+// Every step the life cycle leaves to another part of the shell has its owner from the start.
+TEST_F(DelegateLifeCycle, NoHookIsLeftEmpty)
+{
+    const DelegateHooks& h = delegate.hooks;
+    const std::pair<const char*, bool> hooks[] = {
+        {"crashReportsSetUp", (bool)h.crashReportsSetUp},
+        {"push_autostart", (bool)h.push_autostart},
+        {"startReachabilityTask", (bool)h.startReachabilityTask},
+        {"stopReachabilityTask", (bool)h.stopReachabilityTask},
+        {"registerForRemoteNotification", (bool)h.registerForRemoteNotification},
+        {"registerForSystemPower", (bool)h.registerForSystemPower},
+        {"reachabilityChanged", (bool)h.reachabilityChanged},
+        {"updateInterfaceWithReachability", (bool)h.updateInterfaceWithReachability},
+        {"didActivateNotification", (bool)h.didActivateNotification},
+        {"ReportWebcams", (bool)h.ReportWebcams},
+        {"StartUsbDeviceDetection", (bool)h.StartUsbDeviceDetection},
+        {"configureVideoSessions", (bool)h.configureVideoSessions},
+        {"startPolling", (bool)h.startPolling},
+        {"stopPolling", (bool)h.stopPolling},
+        {"updateNoMediaCall", (bool)h.updateNoMediaCall},
+        {"audioSessionWillDeactivate", (bool)h.audioSessionWillDeactivate},
+        {"badgeUpdate", (bool)h.badgeUpdate},
+        {"cancelAllLocalNotifications", (bool)h.cancelAllLocalNotifications},
+        {"save_log", (bool)h.save_log},
+        {"email_logs", (bool)h.email_logs},
+        {"clearLogs", (bool)h.clearLogs},
+        {"handleGetURLEvent", (bool)h.handleGetURLEvent},
+    };
+    for (const auto& [name, set] : hooks) EXPECT_TRUE(set) << name;
+}
+
 // The launch's steps in their order, with the other parts' hooks; the web storage defaults, the
 // cookie policy, the catalogues and the cursor cache; dealloc takes the catalogues back.
 TEST_F(DelegateLifeCycle, LaunchRunsItsStepsInOrderAndDeallocWithdrawsTheCatalogues)
