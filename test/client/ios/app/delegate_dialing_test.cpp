@@ -84,6 +84,18 @@ TEST_F(DelegateDialing, LinksOpenByScheme)
     EXPECT_TRUE(delegate.openURL(std::nullopt, ""));
 }
 
+// A transfer goes to the core as a transfer, also when the normalised number takes the way
+// through the C bridge; a dial after it is a dial again.
+TEST_F(DelegateDialing, TransfersKeepTheirKindThroughTheBridge)
+{
+    delegate.transferToContact_("030 999");
+    EXPECT_EQ(Outcome(), Lines{"1:PHONE/TRANSFER-TO-NUMBER=+4930999"});
+    delegate.transferToContact_("4711");
+    EXPECT_EQ(Outcome(), Lines{"1:PHONE/TRANSFER-TO-NUMBER=4711"});
+    delegate.dialContact_("030 999");
+    EXPECT_EQ(Outcome(), Lines{"1:PHONE/DIAL-NUMBER=+4930999\n\n0"});
+}
+
 // Before the user-interface start a command link is kept (the start hands it on); a later one
 // replaces it.
 TEST_F(DelegateDialing, CommandLinksWaitForTheStart)
