@@ -81,7 +81,8 @@ private:
     void EncodedH264(CVPixelBufferRef source, OSStatus status, VTEncodeInfoFlags infoFlags, CMSampleBufferRef sample);
     void h264Decode(u32 timestamp, u32 duration, i16 sequenceDiff, byte* frame, u32 length, int to);
     void ApplyParameterSets(int to);
-    void DecodeSlice(const byte* nal, size_t len, u32 timestamp, u32 duration, i16 gap);
+    // The slices of one picture, each behind its 4-byte length, as one sample.
+    void DecodeSlices(const std::vector<byte>& slices, u32 timestamp, u32 duration, i16 gap);
     static void DecodeH264Callback(void* refCon, void* sourceFrameRefCon, OSStatus status, VTDecodeInfoFlags infoFlags,
                                    CVImageBufferRef picture, CMTime pts, CMTime duration);
     void DecodedH264(byte* copy, OSStatus status, VTDecodeInfoFlags infoFlags, CVImageBufferRef picture, CMTime pts,

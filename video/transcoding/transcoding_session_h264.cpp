@@ -257,6 +257,14 @@ void TranscodingSession::h264Decode(u32 timestamp, u32 duration, i16 seqDiff, by
     AnnexBSplitter split(frame, length);
     const byte* nal;
     size_t n;
+    // The picture's slices, each behind its 4-byte length, go to the decoder as one sample: a
+    // picture coded in several slices (an encoder on several threads) decodes only whole.
+    std::vector<byte> slices;
+    auto keep = [&slices](const byte* unit, size_t len) {
+        slices.resize(slices.size() + 4);
+        PutBe32(&slices[slices.size() - 4], (u32)len);
+        slices.insert(slices.end(), unit, unit + len);
+    };
     while (split.Next(&nal, &n)) {
         if (n == 0) continue;
         int type = nal[0] & 0x1f;
@@ -269,10 +277,11 @@ void TranscodingSession::h264Decode(u32 timestamp, u32 duration, i16 seqDiff, by
                 decodeSps.clear();
                 decodePps.clear();
             }
-            if (decodingSession) DecodeSlice(nal, n, timestamp, duration, gap);
+            if (decodingSession) keep(nal, n);
         }
-        else if (type == 1 && decodingSession && sequenceDiff.InStep()) DecodeSlice(nal, n, timestamp, duration, gap);
+        else if (type == 1 && decodingSession && sequenceDiff.InStep()) keep(nal, n);
     }
+    if (!slices.empty()) DecodeSlices(slices, timestamp, duration, gap);
     if (!sequenceDiff.InStep()) sequenceDiff.Add(1);
     free(frame);
 }
@@ -347,15 +356,15 @@ void TranscodingSession::ApplyParameterSets(int to)
     }
 }
 
-void TranscodingSession::DecodeSlice(const byte* nal, size_t len, u32 timestamp, u32 duration, i16 gap)
+void TranscodingSession::DecodeSlices(const std::vector<byte>& slices, u32 timestamp, u32 duration, i16 gap)
 {
-    byte* copy = (byte*)malloc(len + 4);
+    size_t size = slices.size();
+    byte* copy = (byte*)malloc(size);
     if (!copy) return;
-    PutBe32(copy, (u32)len);
-    memcpy(copy + 4, nal, len);
+    memcpy(copy, slices.data(), size);
     CMBlockBufferRef block = nullptr;
-    OSStatus status = CMBlockBufferCreateWithMemoryBlock(kCFAllocatorDefault, copy, len + 4, kCFAllocatorNull, nullptr,
-                                                         0, len + 4, 0, &block);
+    OSStatus status = CMBlockBufferCreateWithMemoryBlock(kCFAllocatorDefault, copy, size, kCFAllocatorNull, nullptr, 0,
+                                                         size, 0, &block);
     if (status != noErr) {
         ios_printf("H264: Unable to create H264 block buffer %d", (int)status);
         free(copy);
@@ -363,7 +372,6 @@ void TranscodingSession::DecodeSlice(const byte* nal, size_t len, u32 timestamp,
     }
     CMSampleTimingInfo timing{CMTimeMake(duration, sequenceDiffBase + gap), CMTimeMake(timestamp, 90000),
                               CMTimeMake(timestamp, 90000)};
-    size_t size = len + 4;
     CMSampleBufferRef sample = nullptr;
     status = CMSampleBufferCreate(kCFAllocatorDefault, block, true, nullptr, nullptr, formatDesc, 1, 1, &timing, 1,
                                   &size, &sample);

@@ -1,6 +1,8 @@
 // Raw frames through the H.264 compression session of one session and back through the
-// decompression session of another; VP8 frames re-encoded to H.264 and back.
+// decompression session of another; pictures coded in several slices (libx264, as encoders on
+// several threads make them); VP8 frames re-encoded to H.264 and back.
 #include <gtest/gtest.h>
+#include <x264.h>
 
 #include <algorithm>
 
@@ -95,6 +97,60 @@ TEST_F(TranscodingSessionH264Test, RoundTripKeepsThePicture)
         EXPECT_EQ(r.timestamp, (u32)i * 3000);
         std::vector<byte> want = MovingPicture(W, H, W, (int)i);
         EXPECT_GE(LumaPsnr(want.data(), W, r.data.data(), (int)r.stride, W, H), 30.0) << "frame " << i;
+    }
+}
+
+// Each picture in three slices: the decoder shows it whole, once.
+TEST_F(TranscodingSessionH264Test, PictureInSlicesDecodesWhole)
+{
+    x264_param_t p;
+    ASSERT_EQ(x264_param_default_preset(&p, "veryfast", "zerolatency"), 0);
+    p.i_width = W;
+    p.i_height = H;
+    p.i_csp = X264_CSP_I420;
+    p.i_threads = 1;
+    p.i_slice_count = 3;
+    p.b_repeat_headers = 1;
+    p.b_annexb = 1;
+    ASSERT_EQ(x264_param_apply_profile(&p, "baseline"), 0);
+    x264_t* x264 = x264_encoder_open(&p);
+    ASSERT_NE(x264, nullptr);
+    const int frames = 5;
+    for (int n = 0; n < frames; n++) {
+        std::vector<byte> f = MovingPicture(W, H, W, n);
+        x264_picture_t in, out;
+        x264_picture_init(&in);
+        in.img.i_csp = X264_CSP_I420;
+        in.img.i_plane = 3;
+        in.img.plane[0] = f.data();
+        in.img.plane[1] = f.data() + W * H;
+        in.img.plane[2] = f.data() + W * H + W / 2 * H / 2;
+        in.img.i_stride[0] = W;
+        in.img.i_stride[1] = in.img.i_stride[2] = W / 2;
+        in.i_pts = n;
+        x264_nal_t* nals;
+        int count = 0;
+        int bytes = x264_encoder_encode(x264, &nals, &count, &in, &out);
+        ASSERT_GT(bytes, 0);
+        int slices = 0;
+        for (int i = 0; i < count; i++) slices += nals[i].i_type == NAL_SLICE || nals[i].i_type == NAL_SLICE_IDR;
+        EXPECT_EQ(slices, 3);
+        TranscodeResults::Result r;
+        r.timestamp = (u32)n * 3000;
+        r.duration = 3000;
+        r.data.assign(nals[0].p_payload, nals[0].p_payload + bytes);
+        Decode(r, 0);
+    }
+    x264_encoder_close(x264);
+    ASSERT_TRUE(decoded.WaitFor(frames)) << "decoded pictures missing: " << decoded.results.size();
+    queue.Sync([] {});
+    PlatformMainQueueDrain();
+    ASSERT_EQ(decoded.results.size(), (size_t)frames);
+    for (int n = 0; n < frames; n++) {
+        const auto& r = decoded.results[(size_t)n];
+        EXPECT_EQ(r.timestamp, (u32)n * 3000);
+        std::vector<byte> want = MovingPicture(W, H, W, n);
+        EXPECT_GE(LumaPsnr(want.data(), W, r.data.data(), (int)r.stride, W, H), 30.0) << "picture " << n;
     }
 }
 
