@@ -212,36 +212,41 @@ VideoCallOutcome Call(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& 
     }
     out.seen += "; after the stop no picture in a second";
 
-    step("sending the session's own pictures as raw frames");
-    const int raw = 90;
-    std::vector<std::vector<byte>> frames = PatternVp8Frames(plan.width, plan.height, videoCallRawCounterBase, raw);
-    if (frames.size() != (size_t)raw) {
-        out.failure = "the session's pictures did not encode";
-        return out;
-    }
-    Clock::time_point pace = Clock::now();
-    for (int n = 0; n < raw; n++) {
-        call->SendVideoFrame(frames[(size_t)n].data(), frames[(size_t)n].size(), 90000u + (u32)n * 3000, 3000);
-        pace += std::chrono::milliseconds(33);
-        std::this_thread::sleep_until(pace);
-    }
-    const long low = videoCallRawCounterBase, high = low + raw;
-    size_t own = stopped;
-    if (!waitPictures([&](const std::vector<ViewedPicture>& c) {
-            own = FirstIn(c, stopped, low, high);
-            return c.size() >= own + least;
-        })) {
-        out.failure = "the session's own pictures did not reach the peer: " +
-                      RunOf(ReadLumas(plan.lumas), stopped).Text();
-        return out;
-    }
-    counters = ReadLumas(plan.lumas);
-    ViewedRun sent = RunOf(counters, own);
-    out.seen += "; the session's own: " + sent.Text();
-    if (!Good(sent, least) || sent.first < low || sent.last >= high) {
-        out.failure = "the session's own pictures: " + sent.Text();
-        return out;
-    }
+    // The session's own pictures are coded with libvpx here: a call in another coder goes without.
+    auto sentOwn = [&] {
+        step("sending the session's own pictures as raw frames");
+        const int raw = 90;
+        std::vector<std::vector<byte>> frames = PatternVp8Frames(plan.width, plan.height, videoCallRawCounterBase, raw);
+        if (frames.size() != (size_t)raw) {
+            out.failure = "the session's pictures did not encode";
+            return false;
+        }
+        Clock::time_point pace = Clock::now();
+        for (int n = 0; n < raw; n++) {
+            call->SendVideoFrame(frames[(size_t)n].data(), frames[(size_t)n].size(), 90000u + (u32)n * 3000, 3000);
+            pace += std::chrono::milliseconds(33);
+            std::this_thread::sleep_until(pace);
+        }
+        const long low = videoCallRawCounterBase, high = low + raw;
+        size_t own = stopped;
+        if (!waitPictures([&](const std::vector<ViewedPicture>& c) {
+                own = FirstIn(c, stopped, low, high);
+                return c.size() >= own + least;
+            })) {
+            out.failure = "the session's own pictures did not reach the peer: " +
+                          RunOf(ReadLumas(plan.lumas), stopped).Text();
+            return false;
+        }
+        counters = ReadLumas(plan.lumas);
+        ViewedRun sent = RunOf(counters, own);
+        out.seen += "; the session's own: " + sent.Text();
+        if (!Good(sent, least) || sent.first < low || sent.last >= high) {
+            out.failure = "the session's own pictures: " + sent.Text();
+            return false;
+        }
+        return true;
+    };
+    if (plan.coder == CODEC_VP8 && !sentOwn()) return out;
 
     step("hanging up; waiting for MediaCloseComplete");
     call->HangUpVideo();

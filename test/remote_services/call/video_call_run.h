@@ -6,7 +6,7 @@
 // camera's frame counters in order without a frozen stretch; the peer's pictures decoded into
 // hublioPlugin's render view; the camera switched; the camera stopped (the pictures stop); coded
 // pictures of the in-session side's own (counters from rawCounterBase) sent as raw frames reach
-// the peer; the hang-up and the media's close.
+// the peer (in a VP8 call); the hang-up and the media's close.
 #include <functional>
 #include <string>
 

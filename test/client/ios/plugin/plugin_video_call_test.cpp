@@ -4,7 +4,8 @@
 // one with its local encoder and opens the video channel of the call's video media, with aiortc
 // as the far peer. aiortc reads the camera's counters back in order, also after a camera switch;
 // a stopped camera's pictures stop; the session's own coded pictures sent as raw frames reach
-// aiortc; the hang-up closes the media.
+// aiortc; the hang-up closes the media. In VP8, and in H.264 with aiortc answering that alone
+// (the session's own pictures are VP8: that call goes without them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,9 @@
 
 namespace {
 
-TEST(PluginVideoCall, CameraPicturesReachAiortc)
+class PluginVideoCall : public testing::TestWithParam<int> {};
+
+TEST_P(PluginVideoCall, CameraPicturesReachAiortc)
 {
     PluginChild plugin;
     AiortcPeer aiortc("127.0.0.9");
@@ -23,7 +26,9 @@ TEST(PluginVideoCall, CameraPicturesReachAiortc)
     SessionClient link;
     ASSERT_TRUE(link.Connect(plugin.socketPath, 30000));
     CallHarness call(&link);
-    ExpectVideoCall(&call, &aiortc, plugin);
+    ExpectVideoCall(&call, &aiortc, plugin, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Coders, PluginVideoCall, testing::Values(CODEC_VP8, CODEC_H264));
 
 }  // namespace
