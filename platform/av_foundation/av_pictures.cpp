@@ -61,7 +61,7 @@ void ReadSetting(FileSource& f)
 }
 
 struct Sampler {
-    Sampler(int width, int height, unsigned n) : width(width), height(height), n(n)
+    Sampler(int width, int height, unsigned n, bool flash) : width(width), height(height), n(n), flash(flash)
     {
         FileSource& f = File();
         std::lock_guard<std::mutex> hold(f.lock);
@@ -74,6 +74,7 @@ struct Sampler {
     }
     CameraPatternSample At(int x, int y) const
     {
+        if (flash && !CameraPatternBandRow(y, height)) return {235, 128, 128};
         if (picture.empty()) return CameraPatternAt(x, y, width, height, n);
         const uint8_t* cb = picture.data() + (size_t)width * height;
         const uint8_t* cr = cb + (size_t)((width + 1) / 2) * ((height + 1) / 2);
@@ -82,6 +83,7 @@ struct Sampler {
     }
     int width, height;
     unsigned n;
+    bool flash;
     std::vector<uint8_t> picture;
 };
 
@@ -118,12 +120,12 @@ void SimulatedCameraFileSize(int* width, int* height)
     *height = f.pictures.empty() ? 0 : f.height;
 }
 
-CVPixelBufferRef SimulatedCameraPicture(int width, int height, OSType format, unsigned n)
+CVPixelBufferRef SimulatedCameraPicture(int width, int height, OSType format, unsigned n, bool flash)
 {
     CVPixelBufferRef buffer = nullptr;
     if (CVPixelBufferCreate(kCFAllocatorDefault, (size_t)width, (size_t)height, format, nullptr, &buffer) != noErr)
         return nullptr;
-    Sampler sampler(width, height, n);
+    Sampler sampler(width, height, n, flash);
     auto plane = [&](size_t i) { return (uint8_t*)CVPixelBufferGetBaseAddressOfPlane(buffer, i); };
     auto pitch = [&](size_t i) { return CVPixelBufferGetBytesPerRowOfPlane(buffer, i); };
     uint8_t* packed = (uint8_t*)CVPixelBufferGetBaseAddress(buffer);

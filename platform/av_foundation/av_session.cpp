@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/av_foundation/simulated_camera.h"
+#include "platform/av_marks/av_marks.h"
 #include "platform/main_queue/main_queue.h"
 
 const CFStringRef kCMSampleBufferAttachmentKey_DroppedFrameReason = "DroppedFrameReason";
@@ -101,7 +102,7 @@ bool SimulatedCamera::Deliver(const std::shared_ptr<AVCaptureVideoDataOutput::St
             pts = n == 0 ? 1000000000 : lastPts + duration.value * 1000000000 / duration.timescale;
         lastPts = pts;
     }
-    CVPixelBufferRef picture = SimulatedCameraPicture(width, height, format, n);
+    CVPixelBufferRef picture = SimulatedCameraPicture(width, height, format, n, AvMarkAt(pts));
     CMSampleBufferRef sample = nullptr;
     if (picture) {
         CMSampleTimingInfo timing{duration, CMTimeMake(pts, 1000000000), kCMTimeInvalid};

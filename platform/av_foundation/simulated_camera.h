@@ -57,8 +57,8 @@ struct SimulatedCamera {
 std::vector<std::shared_ptr<SimulatedCamera>> SimulatedCameras();
 bool SimulatedCamerasPaced();
 // The picture of frame n as the pixel format lays it out, in a new buffer; null for a format the
-// cameras do not make.
-CVPixelBufferRef SimulatedCameraPicture(int width, int height, OSType format, unsigned n);
+// cameras do not make. A flash makes it white outside the pattern's counter band.
+CVPixelBufferRef SimulatedCameraPicture(int width, int height, OSType format, unsigned n, bool flash = false);
 // The camera is gone: its running session hears of a runtime error and gets no more frames.
 void SimulatedCameraEndStream(const std::shared_ptr<SimulatedCamera>& camera);
 // The file's size when a file replaces the pattern (0 x 0 without).

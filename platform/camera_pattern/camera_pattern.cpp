@@ -49,6 +49,12 @@ CameraPatternSample CameraPatternAt(int x, int y, int width, int height, u32 n)
     return {(byte)v, (byte)(96 + (x / 2 + n) % 64), (byte)(96 + (y / 2 + 2 * n) % 64)};
 }
 
+bool CameraPatternBandRow(int y, int height)
+{
+    Band band(1, height);
+    return y >= band.top && y < band.bottom;
+}
+
 void CameraPatternDrawI420(byte* y, int yPitch, byte* cb, byte* cr, int chromaPitch, int width, int height, u32 n)
 {
     for (int r = 0; r < height; r++)

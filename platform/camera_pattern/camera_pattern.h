@@ -15,6 +15,10 @@ struct CameraPatternSample {
 };
 CameraPatternSample CameraPatternAt(int x, int y, int width, int height, u32 n);
 
+// True for the rows of a picture of that height that hold the counter's blocks (a flash of the
+// simulated cameras leaves them, so that a flashed picture still reads).
+bool CameraPatternBandRow(int y, int height);
+
 // Frame n as I420 (chroma (width+1)/2 x (height+1)/2).
 void CameraPatternDrawI420(byte* y, int yPitch, byte* cb, byte* cr, int chromaPitch, int width, int height, u32 n);
 

@@ -12,7 +12,7 @@
 // HUBLIO_AUDIO_MICROPHONE names a file of raw 16-bit little-endian mono samples at 48 kHz that
 // every microphone plays in a loop once the samples fed here are used up; HUBLIO_AUDIO_SPEAKER
 // names a file that gets what the units play to any speaker, in the same form. Either makes the
-// clock paced from the start.
+// clock paced from the start. With sync marks (platform/av_marks) the loop sounds only during them.
 #include <string>
 #include <vector>
 

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
+#include "platform/av_marks/av_marks.h"
 #include "platform/coreaudio/coreaudio_sim.h"
 
 struct OpaqueAudioComponent {
@@ -249,6 +251,11 @@ OSStatus AudioUnitRender(AudioUnit inUnit, AudioUnitRenderActionFlags* ioActionF
         AudioBuffer& buf = ioData->mBuffers[b];
         if (buf.mDataByteSize < inNumberFrames * sizeof(float) || !buf.mData) return kAudio_ParamError;
     }
+    // The cycle's samples were captured up to now: the last one now, each before it a sample's
+    // time earlier (what the sync marks go by).
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
     for (UInt32 i = 0; i < inNumberFrames; i++) {
         float s = 0;
         if (d && !d->microphone.empty()) {
@@ -256,7 +263,9 @@ OSStatus AudioUnitRender(AudioUnit inUnit, AudioUnitRenderActionFlags* ioActionF
             d->microphone.pop_front();
         } else if (d) {
             double rate = u->formats[kAudioUnitScope_Output][1].mSampleRate;
-            s = hw.MicrophoneLoop(rate > 0 ? rate : d->desc.sampleRate);
+            if (rate <= 0) rate = d->desc.sampleRate;
+            s = hw.MicrophoneLoop(rate);
+            if (AvMarksSet() && !AvMarkAt(now - (int64_t)((double)(inNumberFrames - 1 - i) * 1e9 / rate))) s = 0;
         }
         for (UInt32 b = 0; b < ioData->mNumberBuffers; b++) ((float*)ioData->mBuffers[b].mData)[i] = s;
     }
