@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -184,10 +185,15 @@ void CallHarness::SendVideoFrame(const void* data, size_t len, u32 timestamp, u3
     if (RemoteBinaryFrameWrite(&w, 1, 0, timestamp, duration, data, len)) link->Send(frame.data(), frame.size());
 }
 
-void CallHarness::HangUpVideo()
+void CallHarness::CloseVideo()
 {
     Json(R"({"inf":"IVideoIoChannel","mt":"Close","id":1,"callId":1})");
     Json(R"({"inf":"IMedia","mt":"Close","id":1,"callId":1})");
+}
+
+void CallHarness::HangUpVideo()
+{
+    CloseVideo();
     Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
 }
 
@@ -210,24 +216,40 @@ int CallHarness::Find(const std::string& part, size_t from)
     return -1;
 }
 
-bool CallHarness::WaitFor(const std::string& part, int ms, size_t from)
+namespace {
+
+// Polls until found gives an index, every 10 ms; false when ms ran out.
+bool Until(const std::function<int()>& found, int ms)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (Find(part, from) < 0) {
+    while (found() < 0) {
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
 
-bool CallHarness::Connected(int ms, std::string* why)
+}  // namespace
+
+bool CallHarness::WaitFor(const std::string& part, int ms, size_t from)
 {
-    if (!WaitFor("MediaConnectResult", ms)) {
+    return Until([&] { return Find(part, from); }, ms);
+}
+
+bool CallHarness::WaitForMedia(const std::string& mt, int id, int ms)
+{
+    return Until([&] { return FindOfMedia(mt, id); }, ms);
+}
+
+bool CallHarness::Connected(int ms, std::string* why, int id)
+{
+    if (id < 0 ? !WaitFor("MediaConnectResult", ms) : !WaitForMedia("MediaConnectResult", id, ms)) {
         *why = "no MediaConnectResult";
         return false;
     }
-    if (Find(R"("state":"connected")") >= 0) return true;
-    *why = "not connected: " + messages[(size_t)Find("MediaConnectResult")];
+    const std::string& result = messages[(size_t)(id < 0 ? Find("MediaConnectResult") : FindOfMedia("MediaConnectResult", id))];
+    if (result.find(R"("state":"connected")") != std::string::npos) return true;
+    *why = "not connected: " + result;
     return false;
 }
 

@@ -54,6 +54,8 @@ public:
     void OpenVideoChannel(int coder);
     // One coded picture as the in-session side sends it: a raw frame (interface 1, message 0).
     void SendVideoFrame(const void* data, size_t len, u32 timestamp, u32 duration);
+    // The video channel and the video media closed.
+    void CloseVideo();
     // The video channel, the video media and the call closed.
     void HangUpVideo();
 
@@ -63,9 +65,11 @@ public:
     int Find(const std::string& part, size_t from = 0);
     // Polls until such a message comes; false when ms ran out.
     bool WaitFor(const std::string& part, int ms, size_t from = 0);
-    // Waits for "MediaConnectResult"; false with the reason in why when none came within ms or the
-    // media did not connect.
-    bool Connected(int ms, std::string* why);
+    // Waits for "MediaConnectResult" (of the media of that id; of any for -1); false with the
+    // reason in why when none came within ms or the media did not connect.
+    bool Connected(int ms, std::string* why, int id = -1);
+    // Waits for the message of mt for the media of that id; false when ms ran out.
+    bool WaitForMedia(const std::string& mt, int id, int ms);
     // True when a reply carries the TURN password given in StartCall.
     bool PasswordInReplies() const;
 

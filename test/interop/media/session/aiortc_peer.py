@@ -20,7 +20,12 @@ Requests on stdin, one JSON object a line ("op"):
                                   With "codec": "video/H264" its video answers that coder alone.
                                   With "pictures": path, the video sent is the 320x240 I420
                                   pictures of that file in turn (again from the first after the
-                                  last) instead of the grey one.
+                                  last) instead of the grey one. With "marks": path, a line for
+                                  each audio frame and picture decoded, as it comes out of
+                                  aiortc's receiver (time.monotonic() seconds): "a <time>
+                                  <seconds into the frame of its first sample above 1/16 of full
+                                  scale, -1 for none>" and "v <time> <mean luma of the top
+                                  quarter of the rows>".
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
@@ -314,6 +319,7 @@ class Peer:
         self.recent_frames = 0
         self.video = {"frames": 0, "keys": 0, "width": 0, "height": 0}
         self.lumas = None  # the file the decoded pictures' luma planes go to
+        self.marks = None  # the file of the decoded frames' times and levels
         if not quiet:
             self.pc.on("connectionstatechange", lambda: say({"ev": "state", "state": self.pc.connectionState}))
         self.pc.on("datachannel", self.adopt)
@@ -356,6 +362,10 @@ class Peer:
                     # The first channel at RATE (Opus decodes to 48 kHz stereo): what the
                     # amplitudes are measured on.
                     values = values[:: len(frame.layout.channels) * max(1, frame.sample_rate // RATE)]
+                    if self.marks:
+                        loud = next((i for i, v in enumerate(values) if abs(v) > 2048), -1)
+                        self.marks.write(f"a {time.monotonic():.6f} {loud / RATE if loud >= 0 else -1}\n")
+                        self.marks.flush()
                     self.energy += sum(v * v for v in values) / max(1, len(values))
                     self.recent_frames += 1
                     self.recent.extend(values)
@@ -372,6 +382,13 @@ class Peer:
                 self.video["frames"] += 1
                 self.video["keys"] += 1 if frame.key_frame else 0
                 self.video["width"], self.video["height"] = frame.width, frame.height
+                if self.marks:
+                    plane = frame.planes[0]
+                    top = bytes(plane)[: frame.height // 4 * plane.line_size]
+                    rows = [top[at:at + frame.width] for at in range(0, len(top), plane.line_size)]
+                    luma = sum(sum(r) for r in rows) / max(1, frame.width * len(rows))
+                    self.marks.write(f"v {time.monotonic():.6f} {luma:.1f}\n")
+                    self.marks.flush()
                 if self.lumas:
                     plane = frame.planes[0]
                     self.lumas.write(struct.pack("<III", frame.width, frame.height, plane.line_size) + bytes(plane))
@@ -398,6 +415,8 @@ class Peer:
             reorder_rtp(req["reorder"])
         if req.get("lumas"):
             self.lumas = open(req["lumas"], "wb")
+        if req.get("marks"):
+            self.marks = open(req["marks"], "w")
         if req.get("nopli"):
             no_pli()
         if req.get("dropkey"):

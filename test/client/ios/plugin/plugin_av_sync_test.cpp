@@ -1,0 +1,67 @@
+// Lip-sync of an audio and video call through the running hublioPlugin: started with sync marks,
+// its camera flashes and its microphone sounds a burst of the tone at the start of every second;
+// the test plays the in-session client with the call's audio (G.711 mu-law, 20 ms packets) and
+// video (VP8, 640x360 at 30 pictures a second), each media negotiated with its own aiortc. At the
+// peers every flash arrives with its burst.
+//
+// The bound on the median over the marks, picture minus sound: from 80 ms early to 150 ms late.
+// Measured in the optimised build: about +95 ms, each mark within 20 ms of it; the sound
+// arrives 110 ms after its mark (the 10 ms device cycle, the 20 ms packet and aiortc's four
+// packets held before it plays the first), the picture about 200 ms after (up to a frame's
+// 33 ms until the first picture captured in the mark, its coding, the sender's pacing of 6000
+// bytes every 30 ms, which a flash, a change of the whole picture and so a large frame, waits
+// on, and aiortc holding a picture until the next one begins). aiortc plays what arrives without
+// lip-sync of its own: the figure is what hublioPlugin's timing gives a simple player. Under the
+// sanitizers the picture's path (the simulated camera's drawing, the conversion) runs
+// instrumented and several times slower: there the bound on the late side is 500 ms.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test/client/ios/plugin/plugin_call.h"
+#include "test/remote_services/call/av_call_run.h"
+#include "test/remote_services/call/session_client.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HUBLIO_SLOW_PICTURES 1
+#endif
+#endif
+
+namespace {
+
+constexpr double earlySeconds = -0.080;
+#ifdef HUBLIO_SLOW_PICTURES
+constexpr double lateSeconds = 0.500;
+#else
+constexpr double lateSeconds = 0.150;
+#endif
+
+TEST(PluginAvCall, FlashArrivesWithItsBurst)
+{
+    PluginChild plugin;
+    AiortcPeer audio("127.0.0.51"), video("127.0.0.52");
+    PluginChild::Environment env = CallEnvironment(plugin, "127.0.0.50", false);
+    env.push_back({"HUBLIO_AV_MARKS", AvMarksSetting()});
+    ASSERT_TRUE(plugin.Start(env));
+    ASSERT_TRUE(plugin.WaitForSocket()) << plugin.Log();
+    SessionClient link;
+    ASSERT_TRUE(link.Connect(plugin.socketPath, 30000));
+    CallHarness call(&link);
+    AvCallPlan plan;
+    plan.audioMarks = plugin.dir + "/audio-marks";
+    plan.videoMarks = plugin.dir + "/video-marks";
+    plan.progress = [](const std::string& what) { printf("av call: %s\n", what.c_str()); };
+    AvCallOutcome outcome = RunAvCall(&call, &audio, &video, plan);
+    ASSERT_EQ(outcome.failure, "") << plugin.Log();
+    printf("set-up %.3f s; %s\n", outcome.setupSeconds, outcome.Text().c_str());
+    EXPECT_GE(Median(outcome.offsets), earlySeconds) << outcome.Text();
+    EXPECT_LE(Median(outcome.offsets), lateSeconds) << outcome.Text();
+    for (AiortcPeer* peer : {&audio, &video}) {
+        peer->Request(R"({"op": "close"})");
+        AiortcEvent closed;
+        EXPECT_TRUE(peer->Wait("closed", &closed));
+    }
+}
+
+}  // namespace
