@@ -6,14 +6,11 @@
 // simulated camera that draws the pattern and the web client's browser stand-in; aiortc sends a
 // 320x240 picture, Chromium its fake camera at 640x360.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <time.h>
 
 #include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
 
+#include "test/interop/process_cpu.h"
 #include "test/interop/video/camera_call/camera_peer_fixture.h"
 
 namespace {
@@ -23,41 +20,6 @@ double CpuSeconds()
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
-
-// User and system CPU of pid and of every process below it.
-double TreeCpuSeconds(pid_t root)
-{
-    std::map<pid_t, std::pair<pid_t, double>> procs;  // pid -> parent, CPU seconds
-    DIR* d = opendir("/proc");
-    if (!d) return 0;
-    while (dirent* e = readdir(d)) {
-        pid_t pid = (pid_t)atoi(e->d_name);
-        if (pid <= 0) continue;
-        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(f, line)) continue;
-        size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        std::vector<std::string> v;
-        while (rest >> field) v.push_back(field);
-        // After the name: state, ppid, ... utime is the 12th and stime the 13th.
-        if (v.size() < 13) continue;
-        procs[pid] = {(pid_t)atoi(v[1].c_str()), (double)(atoll(v[11].c_str()) + atoll(v[12].c_str())) /
-                                                     (double)sysconf(_SC_CLK_TCK)};
-    }
-    closedir(d);
-    double sum = 0;
-    for (auto& [pid, p] : procs) {
-        for (pid_t at = pid; at > 1; at = procs.count(at) ? procs[at].first : 0)
-            if (at == root) {
-                sum += p.second;
-                break;
-            }
-    }
-    return sum;
 }
 
 class BenchCall : public CameraPeerCallTest {
@@ -91,14 +53,14 @@ public:
                      },
                      [&] {
                          cpu0 = CpuSeconds();
-                         peer0 = TreeCpuSeconds(peer->Pid());
+                         peer0 = ProcessTreeCpuSeconds(peer->Pid());
                          wall0 = CameraCallNowMs() / 1000.0;
                          peer->Request(R"({"op": "stats"})");
                      }});
         s.push_back({"the measured time", [&] { return CameraCallNowMs() / 1000.0 - wall0 >= seconds; }, [&] {
                          double wall = CameraCallNowMs() / 1000.0 - wall0;
                          *ours = (CpuSeconds() - cpu0) / wall;
-                         *theirs = (TreeCpuSeconds(peer->Pid()) - peer0) / wall;
+                         *theirs = (ProcessTreeCpuSeconds(peer->Pid()) - peer0) / wall;
                          peer->Request(R"({"op": "stats"})");
                          decodedWall = wall;
                      }});

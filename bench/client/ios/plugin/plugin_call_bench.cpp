@@ -1,18 +1,22 @@
-// CPU per call-second of an established audio call (a video call below): the built hublioPlugin
+// CPU per call-second of an established audio call (a video call, and an audio and video call
+// against the same call with Chromium in hublioPlugin's place, below): the built hublioPlugin
 // as a process (its simulated devices paced in real time, G.711 mu-law, DTLS-SRTP, one 20 ms
 // packet each way) against the aiortc process that is the far end of the same call in the same
 // run. Both are read from /proc/<pid>/stat (user + system time) over the same seconds of the
 // call; "ratio" is hublioPlugin's CPU over aiortc's. The call is set up and checked (tone both
 // ways) by the tests' call harness.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "test/client/ios/plugin/plugin_call_setup.h"
 #include "test/interop/media/session/aiortc_peer.h"
+#include "test/interop/media/session/chromium_start.h"
+#include "test/interop/process_cpu.h"
+#include "test/remote_services/call/av_call_run.h"
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_run.h"
 #include "test/remote_services/call/session_client.h"
@@ -21,21 +25,6 @@
 namespace {
 
 constexpr double callSeconds = 10;
-
-// User and system seconds the process has used; negative when it cannot be read.
-double CpuSeconds(pid_t pid)
-{
-    std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t at = stat.rfind(')');
-    if (at == std::string::npos) return -1;
-    // After the name: fields 3 to 13, then utime (14) and stime (15) in clock ticks.
-    const char* p = stat.c_str() + at + 2;
-    for (int field = 3; field < 14 && *p; field++) p = strchr(p, ' ') ? strchr(p, ' ') + 1 : "";
-    char* end = nullptr;
-    double user = strtod(p, &end);
-    double system = strtod(end, nullptr);
-    return (user + system) / (double)sysconf(_SC_CLK_TCK);
-}
 
 // The files of a call plan in hublioPlugin's folder: the speaker's recording; the peer's decoded
 // pictures, the pictures it sends and hublioPlugin's view.
@@ -70,11 +59,11 @@ bool MeasuredCall(benchmark::State& state, Plan plan, Outcome (*play)(CallHarnes
     ForPlugin(&plan, plugin);
     double pluginCpu = 0, aiortcCpu = 0, wall = 0;
     plan.established = [&] {
-        double p0 = CpuSeconds(plugin.pid), a0 = CpuSeconds(aiortc.Pid());
+        double p0 = ProcessCpuSeconds(plugin.pid), a0 = ProcessCpuSeconds(aiortc.Pid());
         auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(callSeconds));
-        pluginCpu = CpuSeconds(plugin.pid) - p0;
-        aiortcCpu = CpuSeconds(aiortc.Pid()) - a0;
+        pluginCpu = ProcessCpuSeconds(plugin.pid) - p0;
+        aiortcCpu = ProcessCpuSeconds(aiortc.Pid()) - a0;
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     *outcome = play(&call, &aiortc, plan);
@@ -113,5 +102,124 @@ void EstablishedVideoCallCpu(benchmark::State& state)
     }
 }
 BENCHMARK(EstablishedVideoCallCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// hublioPlugin's CPU per call-second of the audio and video call, for the browser's run to compare.
+double avCallPluginCpu = 0;
+
+// The audio and the video call together (av_call_run.h): hublioPlugin's microphone (G.711
+// mu-law, 20 ms packets) and camera (640x360, 30 pictures a second, VP8) each to an aiortc of its
+// own, which send the tone and a grey 320x240 picture back (decoded into hublioPlugin's view).
+// hublioPlugin's CPU per call-second (the simulated devices' work included: the camera draws its
+// pattern pixel by pixel), both aiortc processes', the set-up (from the first "CreateMedia" to
+// both media connected) and the lip-sync at aiortc.
+void EstablishedAvCallCpu(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PluginChild plugin;
+        AiortcPeer audio("127.0.0.22"), video("127.0.0.23");
+        PluginChild::Environment env = CallEnvironment(plugin, "127.0.0.20");
+        env.push_back({"HUBLIO_AV_MARKS", AvMarksSetting()});
+        if (!plugin.Start(env) || !plugin.WaitForSocket()) {
+            state.SkipWithError("hublioPlugin did not start");
+            return;
+        }
+        SessionClient link;
+        link.Connect(plugin.socketPath, 30000);
+        CallHarness call(&link);
+        AvCallPlan plan;
+        plan.audioMarks = plugin.dir + "/audio-marks";
+        plan.videoMarks = plugin.dir + "/video-marks";
+        plan.marks = 3;
+        double pluginCpu = 0, peersCpu = 0, wall = 0;
+        plan.established = [&] {
+            double p0 = ProcessCpuSeconds(plugin.pid), a0 = ProcessCpuSeconds(audio.Pid()) + ProcessCpuSeconds(video.Pid());
+            auto start = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(callSeconds));
+            pluginCpu = ProcessCpuSeconds(plugin.pid) - p0;
+            peersCpu = ProcessCpuSeconds(audio.Pid()) + ProcessCpuSeconds(video.Pid()) - a0;
+            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        AvCallOutcome outcome = RunAvCall(&call, &audio, &video, plan);
+        audio.Request(R"({"op": "close"})");
+        video.Request(R"({"op": "close"})");
+        if (!outcome.failure.empty() || wall <= 0) {
+            state.SkipWithError(("the call failed: " + outcome.failure).c_str());
+            return;
+        }
+        state.SetIterationTime(wall);
+        avCallPluginCpu = pluginCpu / wall;
+        state.counters["plugin_cpu_per_call_s"] = avCallPluginCpu;
+        state.counters["aiortc_cpu_per_call_s"] = peersCpu / wall;
+        state.counters["setup_s"] = outcome.setupSeconds;
+        state.counters["picture_minus_sound_ms"] = Median(outcome.offsets) * 1000;
+    }
+}
+BENCHMARK(EstablishedAvCallCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// The next event ev of peer, or a skipped benchmark saying what did not come.
+bool Next(benchmark::State& state, AiortcPeer* peer, const std::string& ev, AiortcEvent* e, const char* who)
+{
+    if (peer->Wait(ev, e, 60000)) return true;
+    state.SkipWithError((std::string(who) + " sent no " + ev).c_str());
+    return false;
+}
+
+// The same call between headless Chromium in hublioPlugin's place (its fake microphone and
+// camera at 640x360, 30 pictures a second, PCMU and VP8 alone) and one aiortc sending the tone and
+// the grey picture back: the CPU per call-second of Chromium's own processes (not chromedriver's
+// nor the driving script's), measured over the same seconds once aiortc decodes Chromium's
+// pictures, and hublioPlugin's figure above over it ("plugin_to_chromium"). The set-up: from
+// Chromium's offer to aiortc connected.
+void ChromiumAvCallCpu(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<AiortcPeer> chromium(StartChromium(""));
+        AiortcPeer aiortc("127.0.0.24");
+        AiortcEvent e;
+        aiortc.Request(R"({"op": "ready"})");
+        if (!chromium || !Next(state, &aiortc, "ready", &e, "aiortc")) return;
+        auto started = std::chrono::steady_clock::now();
+        chromium->Request(R"({"op": "offer", "audio": true, "video": true})");
+        if (!Next(state, chromium.get(), "sdp", &e, "Chromium")) return;
+        aiortc.Request(R"({"op": "offered", "sdp": )" + AiortcPeer::Quote(e["sdp"]) + "}");
+        if (!Next(state, &aiortc, "sdp", &e, "aiortc")) return;
+        chromium->Request(R"({"op": "answer", "sdp": )" + AiortcPeer::Quote(e["sdp"]) + "}");
+        do {
+            if (!Next(state, &aiortc, "state", &e, "aiortc")) return;
+        } while (e["state"] != "connected");
+        double setup = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        // Pictures flowing: the set-up of the channel is done.
+        for (int tries = 0;; tries++) {
+            aiortc.Request(R"({"op": "stats"})");
+            if (!Next(state, &aiortc, "stats", &e, "aiortc")) return;
+            if (atol(e["video.frames"].c_str()) >= 30) break;
+            if (tries == 600) {
+                state.SkipWithError("aiortc decoded fewer than 30 of Chromium's pictures in a minute");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        long frames0 = atol(e["video.frames"].c_str());
+        double c0 = ProcessTreeCpuSeconds(chromium->Pid(), "chromium"), a0 = ProcessCpuSeconds(aiortc.Pid());
+        auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(callSeconds));
+        double chromiumCpu = ProcessTreeCpuSeconds(chromium->Pid(), "chromium") - c0;
+        double aiortcCpu = ProcessCpuSeconds(aiortc.Pid()) - a0;
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        aiortc.Request(R"({"op": "stats"})");
+        if (!Next(state, &aiortc, "stats", &e, "aiortc")) return;
+        state.SetIterationTime(wall);
+        state.counters["chromium_cpu_per_call_s"] = chromiumCpu / wall;
+        state.counters["aiortc_cpu_per_call_s"] = aiortcCpu / wall;
+        state.counters["plugin_to_chromium"] = chromiumCpu > 0 ? avCallPluginCpu / (chromiumCpu / wall) : 0;
+        state.counters["setup_s"] = setup;
+        // Chromium may lower its picture's size or rate on a busy machine: what it sent is shown.
+        state.counters["aiortc_decoded_per_s"] = (double)(atol(e["video.frames"].c_str()) - frames0) / wall;
+        state.counters["picture_width"] = atof(e["video.width"].c_str());
+        chromium->Request(R"({"op": "close"})");
+        aiortc.Request(R"({"op": "close"})");
+    }
+}
+BENCHMARK(ChromiumAvCallCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -7,6 +7,7 @@ requests ready, offer, answer, offered, send, stats and close, and besides them
   {"op": "fresh"}                 the page is loaded anew (a new RTCPeerConnection, no channel, no
                                   request remembered), then {"ev": "ready"} as at the start: one
                                   browser serves the calls of a whole test program.
+An "offer" with "video": true adds the fake camera at 640x360 (VP8 alone) to the offer.
 An "offered" with "lumas": path appends the luma plane of every picture Chromium decodes to that
 file as aiortc_peer.py does, at half the width and height.
 The page is chromium_peer.html beside this script. Only loopback candidates stay in Chromium's
