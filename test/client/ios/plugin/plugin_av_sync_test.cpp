@@ -8,14 +8,14 @@
 // Measured in the optimised builds: from +15 to +95 ms from run to run, most marks of a run
 // within 20 ms of their median, now and then one off by up to 90 ms (hence the median). The
 // sound arrives 110 ms after its mark: the 10 ms device cycle, the 20 ms packet and aiortc's four
-// packets held before it plays the first. The picture arrives 130 to 200 ms after: up to a
-// frame's 33 ms until the first picture captured in the mark, aiortc holding a picture until the
-// next one begins (33 ms) and decoding it, and the rest its way through hublioPlugin (capture,
-// conversion, coding, the hops between the camera's, the core's and the coder's threads). aiortc
-// plays what arrives without lip-sync of its own: the figure is what hublioPlugin's timing gives
-// a simple player. Under the sanitizers the picture's way (the simulated camera's drawing, the
-// conversion) runs instrumented and several times slower: there the bound on the late side is
-// 500 ms.
+// packets held before it plays the first. The picture arrives 130 to 200 ms after: hublioPlugin
+// hands it to RTP about 65 ms after the mark (up to 33 ms of that waiting for the first picture
+// captured in the mark; its RTP timestamp is taken there), and aiortc takes about 100 ms from
+// there to a decoded picture, for every picture (it holds one until the next begins, then
+// decodes it on a thread of its own). aiortc plays what arrives without lip-sync of its own: the
+// figure is what hublioPlugin's timing gives a simple player. Under the sanitizers the picture's
+// way (the simulated camera's drawing, the conversion) runs instrumented and several times
+// slower: there the bound on the late side is 500 ms.
 #include <gtest/gtest.h>
 
 #include <string>
