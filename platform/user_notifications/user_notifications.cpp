@@ -16,10 +16,14 @@ struct Centres {
     bool currentPresent = true;
     bool hold = false;
     AuthorizationComplete waiting;
+    unsigned waitingOptions = 0;
+    unsigned grantedOptions = 0;
     std::vector<NotificationCategory> categories;
     std::vector<std::string> records;
     std::string failNext;
     unsigned remoteTypes = 0;
+    bool newerRemoteRegistration = false;
+    bool registeredForRemote = false;
     std::vector<NotificationRequest> delivered;
     std::vector<LegacyNotification> legacyDelivered;
 
@@ -87,8 +91,10 @@ public:
             std::lock_guard<std::mutex> g(State().lock);
             if (State().hold) {
                 State().waiting = std::move(complete);
+                State().waitingOptions = options;
                 return;
             }
+            State().grantedOptions = options;
         }
         AnswerOnAnotherThread(std::move(complete), true, "");
     }
@@ -197,6 +203,7 @@ bool PlatformNotificationsAnswerAuthorization(bool granted, const std::string& e
     {
         std::lock_guard<std::mutex> g(State().lock);
         complete.swap(State().waiting);
+        if (complete && granted) State().grantedOptions = State().waitingOptions;
     }
     if (!complete) return false;
     AnswerOnAnotherThread(std::move(complete), granted, error);
@@ -217,6 +224,31 @@ std::vector<std::string> PlatformNotificationsTakeRecords()
     return r;
 }
 
+bool PlatformHasRemoteNotificationRegistration()
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().newerRemoteRegistration;
+}
+
+void PlatformRegisterForRemoteNotifications()
+{
+    State().Record("register remote");
+    std::lock_guard<std::mutex> g(State().lock);
+    State().registeredForRemote = State().newerRemoteRegistration;
+}
+
+bool PlatformIsRegisteredForRemoteNotifications()
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    return State().registeredForRemote;
+}
+
+void PlatformNotificationsSetRemoteRegistration(bool newer)
+{
+    std::lock_guard<std::mutex> g(State().lock);
+    State().newerRemoteRegistration = newer;
+}
+
 void PlatformRegisterForRemoteNotifications(unsigned types)
 {
     State().Record("register remote " + std::to_string(types));
@@ -227,7 +259,9 @@ void PlatformRegisterForRemoteNotifications(unsigned types)
 unsigned PlatformEnabledRemoteNotificationTypes()
 {
     std::lock_guard<std::mutex> g(State().lock);
-    return State().remoteTypes;
+    constexpr unsigned remoteMask = notificationAuthorizationBadge | notificationAuthorizationSound |
+                                     notificationAuthorizationAlert;
+    return State().newerRemoteRegistration ? State().grantedOptions & remoteMask : State().remoteTypes;
 }
 
 void PlatformNotificationsFailNextRequest(const std::string& error)
@@ -241,6 +275,10 @@ void PlatformNotificationsReset()
     std::lock_guard<std::mutex> g(State().lock);
     State().failNext.clear();
     State().remoteTypes = 0;
+    State().newerRemoteRegistration = false;
+    State().registeredForRemote = false;
+    State().grantedOptions = 0;
+    State().waitingOptions = 0;
     State().delivered.clear();
     State().legacyDelivered.clear();
     State().legacyPresent = true;

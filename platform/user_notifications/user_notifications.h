@@ -151,8 +151,16 @@ protected:
 IUserNotificationCenter* PlatformCurrentNotificationCenter();
 ILegacyUserNotificationCenter* PlatformLegacyNotificationCenter();
 
-// Registers the application for remote notifications of the types (badge, sound, alert as the
-// authorisation options number them); the system answers with a device token.
+// Whether the application has the newer registration for remote notifications, which takes no
+// types and keeps a registered state. Older systems register by types only.
+bool PlatformHasRemoteNotificationRegistration();
+// The newer registration; the system answers with a device token.
+void PlatformRegisterForRemoteNotifications();
+// The newer registered state (false on older systems).
+bool PlatformIsRegisteredForRemoteNotifications();
+// The older registration for the types (badge, sound, alert as the authorisation options number
+// them); the system answers with a device token.
 void PlatformRegisterForRemoteNotifications(unsigned types);
-// The types the user allows for remote notifications (0 before a registration).
+// The types the user allows for remote notifications: on older systems those registered, on
+// newer ones those the user granted to the current centre (0 before either).
 unsigned PlatformEnabledRemoteNotificationTypes();

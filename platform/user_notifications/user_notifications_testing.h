@@ -14,9 +14,12 @@ void PlatformNotificationsHoldAuthorization(bool hold);
 bool PlatformNotificationsAnswerAuthorization(bool granted, const std::string& error);
 // The categories last set on the current centre.
 std::vector<NotificationCategory> PlatformNotificationsCategories();
+// Whether the system has the newer registration for remote notifications (not at process start).
+void PlatformNotificationsSetRemoteRegistration(bool newer);
 // "delegate current", "delegate legacy", "authorize <options>", "remove pending <id>",
 // "remove delivered <id>", "legacy remove <id>", "add <request>", "legacy deliver <notification>",
-// "remove all pending", "remove all delivered", "legacy remove all", oldest first; Take also
+// "remove all pending", "remove all delivered", "legacy remove all", "register remote" (the newer
+// registration), "register remote <types>" (the older one), oldest first; Take also
 // forgets them. A request reads "<id> [<category>] '<title>' '<body>' sound=<s> images=<n>
 // <key>=<value>...", a legacy notification "<id> '<title>' '<text>' sound=<s> action='<title>'
 // other='<title>' reply=<0|1> image=<url> <key>=<value>..." (action only with the action button).

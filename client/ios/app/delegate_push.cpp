@@ -110,13 +110,18 @@ bool PhoneIosDelegate::address_book_inaccessible_warned()
 
 void PhoneIosDelegate::registerForRemoteNotification()
 {
+    if (PlatformHasRemoteNotificationRegistration()) {
+        PlatformRegisterForRemoteNotifications();
+        return;
+    }
     PlatformRegisterForRemoteNotifications(notificationAuthorizationBadge | notificationAuthorizationSound |
                                            notificationAuthorizationAlert);
 }
 
 bool PhoneIosDelegate::isPushNotificationOn()
 {
-    // The system has no registered state to ask: the alert type stands for it.
+    if (PlatformHasRemoteNotificationRegistration()) return PlatformIsRegisteredForRemoteNotifications();
+    // Older systems keep no registered state: the alert type stands for it.
     return PlatformEnabledRemoteNotificationTypes() & notificationAuthorizationAlert;
 }
 

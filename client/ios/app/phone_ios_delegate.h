@@ -25,6 +25,7 @@
 #include "client/ios/shell/json_io.h"
 #include "client/ios/shell/shell_callable.h"
 #include "video/camera/active_camera.h"
+#include "platform/address_book/address_book.h"
 #include "platform/app_bridge/usb_devices.h"
 #include "platform/av_foundation/av_foundation.h"
 #include "platform/call_kit/call_kit.h"
@@ -200,6 +201,9 @@ public:
         double red, green, blue, alpha;
     };
     static DeviceColor colorRGB(int rgb);
+    // An address-book person's picture; none when it has none or the book fails reading it.
+    static std::optional<std::vector<uint8_t>> ABPersonCopyImageData(IABPerson* person);
+    static bool ABPersonHasImageData(IABPerson* person);
     // The process-wide flags of the properties "CPU/LOG-BROWSER" and "FORMS/RING-IN-HEADSET".
     static bool LogBrowser();
     static bool RingInHeadset();

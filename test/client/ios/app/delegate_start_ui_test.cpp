@@ -213,4 +213,41 @@ TEST_F(DelegateStartUi, TheStartCallIntentIsDonatedWhereTheSystemHasIt)
     }
 }
 
+// Push registration once the user answered the authorisation question: newer systems register
+// without types and report their registered state, with the types the user granted; older ones
+// register badge, sound and alert, and the alert type tells whether pushes are on.
+TEST_F(DelegateStartUi, PushRegistrationTakesThePathTheSystemHas)
+{
+    struct Case {
+        bool newer;
+        bool granted;
+        const char* registration;
+        const char* types;
+    } cases[] = {
+        {false, true, "register remote 7", " Badge Sound Alert"},
+        {true, true, "register remote", " Badge Sound Alert"},
+        {true, false, "register remote", ""},
+    };
+    delegate.hooks.registerForRemoteNotification = [this] { delegate.registerForRemoteNotification(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.newer ? "newer" : "older") + (c.granted ? " granted" : " refused"));
+        PlatformNotificationsReset();
+        PlatformNotificationsSetRemoteRegistration(c.newer);
+        PlatformNotificationsHoldAuthorization(true);
+        delegate.state.uiStarted = false;
+        delegate.try_start_ui();
+        ASSERT_TRUE(PlatformNotificationsAnswerAuthorization(c.granted, c.granted ? "" : "not allowed"));
+        PlatformNotificationsTakeRecords();
+        EXPECT_FALSE(delegate.isPushNotificationOn()) << "granted alerts are no registration";
+
+        PlatformMainQueueDrain();
+        EXPECT_EQ(PlatformNotificationsTakeRecords(), std::vector<std::string>{c.registration});
+        EXPECT_TRUE(delegate.isPushNotificationOn());
+        logFrom = PlatformLogNextId();
+        delegate.didRegisterForRemoteNotificationsWithDeviceToken({0x01, 0xfe});
+        EXPECT_EQ(Lines({"didRegister"}),
+                  std::vector<std::string>{std::string("didRegisterForRemoteNotificationsWithDeviceToken: 01fe") + c.types});
+    }
+}
+
 }  // namespace
