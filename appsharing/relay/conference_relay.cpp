@@ -283,6 +283,10 @@ void ConferenceRelay::Conference(IRelayChannel* channel, const byte* msg, size_t
     case IMAGE_UPDATE: {
         ImageUpdateMessage m;
         if (!session || !Decode(msg, len, &m)) return;
+        if (m.dataSize > maxStoredUpdate) {
+            InstanceLogPrintf(log, relayLogFlag, "AppSharingIo(%p)::Conference tile of %d bytes dropped", (void*)this, (int)m.dataSize);
+            return;
+        }
         if (ImageUpdate* u = ImageUpdateFromMessage(m)) session->screenBuffer->AddImageUpdate(u);
         return;
     }
@@ -327,6 +331,10 @@ void ConferenceRelay::Conference(IRelayChannel* channel, const byte* msg, size_t
     }
     case LOW_QUALITY_PICTURE: {
         if (!session) return;
+        if (len > maxStoredUpdate) {
+            InstanceLogPrintf(log, relayLogFlag, "AppSharingIo(%p)::Conference low-quality picture of %d bytes dropped", (void*)this, (int)len);
+            return;
+        }
         auto* picture = new LowQualityImage;
         picture->kind = 1;
         picture->data = (byte*)malloc(len);

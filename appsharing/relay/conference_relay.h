@@ -51,6 +51,10 @@ struct RelaySettings {
 
 class ConferenceRelay final : public UTimer {
 public:
+    // The most a sharer's tile or low-quality picture may hold: each one is kept as long as its
+    // block, so a peer's oversized message is dropped instead of stored.
+    static constexpr size_t maxStoredUpdate = 65536;
+
     ConferenceRelay(IoMux* iomux, RelaySettings settings, IInstanceLog* log);
     ~ConferenceRelay();
 

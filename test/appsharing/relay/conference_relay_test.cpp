@@ -204,6 +204,37 @@ TEST_F(ConferenceRelayTest, RetransmitsUnacknowledgedInfoMessages)
     EXPECT_EQ(relay->ForwardingSessions(), 1u) << "carol's";
 }
 
+// A sharer's tile or low-quality picture is kept for every later viewer: one of more than 64 KiB
+// is dropped instead of stored, one of 64 KiB still goes on.
+TEST_F(ConferenceRelayTest, StoresNoUpdateOfMoreThan64KiB)
+{
+    RelayPeer* sharer = Join("sharer");
+    RelayPeer* viewer = Join("viewer");
+    ShareTwoBlocks(sharer);
+    Pass(25);
+    struct Case {
+        size_t size;
+        bool forwarded;
+    };
+    u8 version = 1;
+    for (const Case& c : {Case{65537, false}, Case{65536, true}}) {
+        size_t tiles = viewer->Seen(IMAGE_UPDATE).size();
+        std::vector<byte> tile = {IMAGE_UPDATE, 0, 0, 0, version++, 0, 0, 0, 128, 128, SHARING_ENCODING_PNG};
+        tile.resize(tile.size() + c.size, 0x5a);
+        sharer->Send(relay.get(), tile);
+        Pass(25);
+        ASSERT_EQ(viewer->Seen(IMAGE_UPDATE).size(), tiles + c.forwarded) << c.size << " bytes";
+        if (c.forwarded) EXPECT_EQ(viewer->Seen(IMAGE_UPDATE).back().bytes.size(), tile.size());
+
+        size_t announced = viewer->Seen(LOW_QUALITY_PICTURE_AVAILABLE).size();
+        std::vector<byte> picture = {LOW_QUALITY_PICTURE, 0, 0};
+        picture.resize(c.size, 0x5a);
+        sharer->Send(relay.get(), picture);
+        Pump();
+        EXPECT_EQ(viewer->Seen(LOW_QUALITY_PICTURE_AVAILABLE).size(), announced + c.forwarded) << c.size << " bytes";
+    }
+}
+
 // Two sharers that both number their session 0 are kept apart; messages the layout refuses are
 // dropped without an answer and the relay goes on.
 TEST_F(ConferenceRelayTest, KeepsSharersApartAndDropsMalformedMessages)
