@@ -60,13 +60,14 @@ AppSharingIoChannel::~AppSharingIoChannel()
 {
     InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::~AppSharingIoChannel", (void*)this);
     closed = true;
-    if (opened) service->RemoveChannel(this);
+    // The tile senders leave their pictures first: the last channel's going unshares them.
     for (SinkSession& s : sinks) {
         if (!s.sink) continue;
         s.sink->Stop();
         if (s.screenBuffer) s.screenBuffer->UnregisterScreenSink(s.sink.get());
     }
     sinks.clear();
+    if (opened) service->RemoveChannel(this);
     delete injector;
 }
 

@@ -149,6 +149,20 @@ TEST_F(SharingTest, ClipboardGoesOutOnlyWhileNothingIsShared)
     service->UnshareApplication(&context1, 7);
 }
 
+// A channel deleted without a close while its share is sent: its tile sender leaves the share's
+// picture before the last channel's going unshares it.
+TEST_F(SharingTest, DeletingTheLastChannelWithoutACloseEndsItsShare)
+{
+    Subscribe();
+    TestChannel& c = Channel(&context1);
+    service->ShareApplication(&context1, 7);
+    ASSERT_NE(c.channel->Sink(service->Shared(7)->sessionId), nullptr);
+    delete c.channel;
+    c.channel = nullptr;
+    EXPECT_EQ(service->Shared(7), nullptr);
+    EXPECT_EQ(service->Channels(), 0u);
+}
+
 TEST_F(SharingTest, CloseCompletesWhenTheEngineClosedAndTheLastChannelWent)
 {
     Subscribe();
