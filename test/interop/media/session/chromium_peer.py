@@ -7,6 +7,10 @@ requests ready, offer, answer, offered, send, stats and close, and besides them
   {"op": "fresh"}                 the page is loaded anew (a new RTCPeerConnection, no channel, no
                                   request remembered), then {"ev": "ready"} as at the start: one
                                   browser serves the calls of a whole test program.
+  {"op": "call", "expr": ...}     the page's expression, awaited: {"ev": "result", "value": ...};
+                                  with "path" the value (base64) is written decoded to that file
+                                  instead, and the event carries its "bytes".
+With --script PATH that script is loaded into the page after every load, beside the page's own.
 An "offer" with "video": true adds the fake camera at 640x360 (VP8 alone) to the offer.
 An "offered" with "lumas": path appends the luma plane of every picture Chromium decodes to that
 file as aiortc_peer.py does, at half the width and height.
@@ -110,22 +114,26 @@ def loopback_only(sdp):
     return "\r\n".join(keep)
 
 
-def load(web, echo, state):
+def load(web, echo, script, state):
     if "lumas" in state:
         state["lumas"].close()
     state.clear()
     web.call("POST", web.session + "/url", {"url": (HERE / "chromium_peer.html").as_uri()})
     web.run("start(arguments[0])", echo)
+    if script:
+        web.run("new Promise((loaded, failed) => { const s = document.createElement('script'); s.src = arguments[0];"
+                " s.onload = loaded; s.onerror = () => failed('no script at ' + arguments[0]); document.head.append(s); })",
+                pathlib.Path(script).resolve().as_uri())
     say({"ev": "ready"})
 
 
-def handle(web, req, state, echo):
+def handle(web, req, state, echo, script):
     op = req["op"]
     if op == "fresh":
         # Events of the page left are dropped with it.
         web.run("pc && pc.close()")
         web.run("drain()")
-        load(web, echo, state)
+        load(web, echo, script, state)
     elif op == "ready":
         say({"ev": "ready"})
     elif op == "channel":
@@ -153,6 +161,15 @@ def handle(web, req, state, echo):
         out = {"ev": "stats"}
         out.update(web.run("stats()"))
         say(out)
+    elif op == "call":
+        value = web.run(req["expr"])
+        if "path" in req:
+            data = base64.b64decode(value)
+            with open(req["path"], "wb") as f:
+                f.write(data)
+            say({"ev": "result", "bytes": len(data)})
+        else:
+            say({"ev": "result", "value": value})
     elif op == "close":
         web.run("pc.close()")
         say({"ev": "closed"})
@@ -160,9 +177,9 @@ def handle(web, req, state, echo):
     return True
 
 
-def serve(web, echo):
+def serve(web, echo, script):
     state = {}
-    load(web, echo, state)
+    load(web, echo, script, state)
     pending = b""
     while True:
         # Lines are split here: a buffered reader would hide a second line from select.
@@ -185,7 +202,7 @@ def serve(web, echo):
             if not line.strip():
                 continue
             try:
-                if not handle(web, json.loads(line), state, echo):
+                if not handle(web, json.loads(line), state, echo, script):
                     return
             except Exception as e:  # the test reads the failure from the line
                 say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
@@ -194,13 +211,14 @@ def serve(web, echo):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--echo", action="store_true")
+    p.add_argument("--script")
     args = p.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     profile = tempfile.mkdtemp(prefix="hublio-chromium-")
     web = None
     try:
         web = WebDriver(profile)
-        serve(web, args.echo)
+        serve(web, args.echo, args.script)
     except Exception as e:
         say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
     finally:
