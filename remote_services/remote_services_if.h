@@ -84,8 +84,9 @@ public:
     // creates with ChannelUser() as its user and then hands over: the media executor owns it
     // from SetMediaIoChannel on and deletes it once its close has completed.
     virtual UMediaIoChannel* ChannelUser() = 0;
-    // channelType: 0 an audio channel (its close completes at once), else video.
-    virtual void SetMediaIoChannel(IMediaIoChannel* channel, int channelType) = 0;
+    // channelType: 0 an audio channel (its close completes at once), else video. False (the
+    // channel still the caller's) while the executor holds another one.
+    virtual bool SetMediaIoChannel(IMediaIoChannel* channel, int channelType) = 0;
     // Whether channel is the one this executor holds (its media type may have changed since).
     virtual bool HoldsChannel(const IMediaIoChannel* channel) const = 0;
     virtual void CloseMediaIoChannel(IMediaIoChannel* channel) = 0;
@@ -112,9 +113,9 @@ public:
     // The media executor of mediaType (0 audio, 1 video) and callId as a channel user; null
     // when there is none.
     virtual UMediaIoChannel* GetUMediaIoChannel(int mediaType, int callId) = 0;
-    // Passed to the media executor of mediaType and callId; false (logged) when none exists, and
-    // the channel is then still the caller's. Close and Initialized go to the executor that holds
-    // the channel, whatever its media type has become.
+    // Passed to the media executor of mediaType and callId; false (logged) when none exists or
+    // it refuses the channel, which is then still the caller's. Close and Initialized go to the
+    // executor that holds the channel, whatever its media type has become.
     virtual bool SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) = 0;
     virtual void CloseMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) = 0;
     virtual void MediaIoChannelInitialized(IMediaIoChannel* channel, int mediaType, int callId) = 0;

@@ -31,10 +31,7 @@ UMediaIoChannel* RemoteServices::GetUMediaIoChannel(int mediaType, int callId)
 bool RemoteServices::SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId)
 {
     IRemoteServicesUMedia* m = FindMedia(mediaType, callId);
-    if (m) {
-        m->SetMediaIoChannel(channel, mediaType);
-        return true;
-    }
+    if (m) return m->SetMediaIoChannel(channel, mediaType);
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::SetMediaIoChannel failed, media not found mediaType=%d callId=%d",
                       (void*)this, mediaType, callId);

@@ -284,23 +284,21 @@ void RemoteServicesUMedia::MediaIoFullIntraRequest()
     if (media) media->RequestKeyFrame();
 }
 
-void RemoteServicesUMedia::SetMediaIoChannel(IMediaIoChannel* c, int type)
+bool RemoteServicesUMedia::SetMediaIoChannel(IMediaIoChannel* c, int type)
 {
-    // A channel handed over while one is set would be lost: the older one closes, but only once
-    // the new one is held, since closing the last thing open may delete this executor.
-    IMediaIoChannel* old = channel;
-    int oldType = channelType;
+    // The channel held is recorded by its device executor, whose close is the only way to it: a
+    // further one (of the other kind, as the media was retyped) is refused rather than the held
+    // one freed behind its record.
+    if (channel && channel != c) {
+        InstanceLogPrintf(log, remoteServicesLogFlag,
+                          "RemoteServicesUMedia(%p)::SetMediaIoChannel refused mediaIoChannel=%p, holding %p", (void*)this,
+                          (void*)c, (void*)channel);
+        return false;
+    }
     channel = c;
     channelType = type;
     channelInitialized = false;
-    if (!old || old == c) return;
-    old->Close();
-    if (oldType == 0) {
-        delete old;
-        return;
-    }
-    // A video channel reports its close later.
-    closingChannel = old;
+    return true;
 }
 
 void RemoteServicesUMedia::MediaIoChannelInitialized(IMediaIoChannel* c)

@@ -39,7 +39,7 @@ public:
     void Delete() override;
     void MediaIoRtpSend(const byte* data, size_t len, u32 timestamp, bool flag, bool marker) override;
     UMediaIoChannel* ChannelUser() override { return this; }
-    void SetMediaIoChannel(IMediaIoChannel* channel, int channelType) override;
+    bool SetMediaIoChannel(IMediaIoChannel* channel, int channelType) override;
     bool HoldsChannel(const IMediaIoChannel* c) const override { return c && c == channel; }
     void CloseMediaIoChannel(IMediaIoChannel* channel) override;
     void MediaIoChannelInitialized(IMediaIoChannel* channel) override;

@@ -78,7 +78,7 @@ public:
         r->Add(e);
     }
     UMediaIoChannel* ChannelUser() override { return nullptr; }
-    void SetMediaIoChannel(IMediaIoChannel*, int) override {}
+    bool SetMediaIoChannel(IMediaIoChannel*, int) override { return true; }
     bool HoldsChannel(const IMediaIoChannel*) const override { return false; }
     void CloseMediaIoChannel(IMediaIoChannel*) override {}
     void MediaIoChannelInitialized(IMediaIoChannel*) override {}

@@ -1,5 +1,5 @@
 // The in-session client's messages, one per line, against the application's executors over real
-// media sessions, the real audio service and the real ringer (see remote_live_rig.h), in a
+// media sessions, the real audio, video and ringer services (see remote_live_rig.h), in a
 // network namespace of the process's own where only the loopback exists. Between messages the
 // loop runs for a moment; a line "!w<d>" lets it run d * 20 ms more. Whatever arrives: no crash,
 // every reply is one whole JSON object of a "U" interface, and once the relay is gone every
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IoMux* mux = IoMux::Create(false, 0, false);
     {
         RemoteLiveRig rig;
-        rig.StartLive(mux);
+        rig.StartLive(mux, IVideoIo::Create(mux, &rig.log, &rig.settings));
         if (!rig.relay) __builtin_trap();
         SocketScript script(mux, 60);
         unsigned lines = 0;

@@ -125,8 +125,8 @@ TEST_F(RemoteLiveTest, NewChannelAfterALeftOneDoesNotOutliveItsExecutor)
 
 // The call's audio channel is all that keeps its media executor once an "Initialize" made the
 // media a video one, the media closed and the call was deleted. A video channel of the call then
-// reaches that executor: closing the audio channel ends the executor, which must hold the new
-// channel before (it was written to after it had been freed).
+// reaches that executor, which must still be there when the audio channel's close ends it (it
+// was written to after it had been freed).
 TEST_F(RemoteLiveVideoTest, VideoChannelForAnExecutorKeptOnlyByItsAudioChannel)
 {
     SocketScript script(mux, 60);
@@ -141,6 +141,37 @@ TEST_F(RemoteLiveVideoTest, VideoChannelForAnExecutorKeptOnlyByItsAudioChannel)
     rig.Stopping(script);
     EXPECT_TRUE(script.Run()) << "step " << script.StepsDone();
 }
+
+// A channel of the other kind handed to a media executor that holds one (its media was retyped
+// in between): the device executor's record of the held channel is the only way to close it,
+// so that channel stays, and the new one goes. The held channel was closed and freed while its
+// record still named it, and the client's next message for it used freed memory.
+struct HandOverCase {
+    const char* name;
+    std::vector<std::string> messages;
+};
+
+class RemoteLiveHandOverTest : public RemoteLiveVideoTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(RemoteLiveHandOverTest, ChannelOfTheOtherKindLeavesTheHeldOneRecorded)
+{
+    EXPECT_TRUE(Replay(GetParam().messages, 100));
+}
+
+const char* const kOpenChannel = R"({"inf":"IAudioIoChannel","mt":"Open","id":1,"callId":1})";
+const char* const kInitializeChannel =
+    R"({"inf":"IAudioIoChannel","mt":"InitializeChannel","id":1,"callId":1,"coder":1,"mediaPacketizationMs":20})";
+const char* const kOpenVideoChannel = R"({"inf":"IVideoIoChannel","mt":"Open","id":1,"callId":1})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RemoteLiveHandOverTest,
+    ::testing::Values(HandOverCase{"AudioHeldVideoHanded",
+                                   {kCreate, kCreateChannel, Retyped(1), kCreateVideoChannel, kOpenChannel,
+                                    kInitializeChannel, kCloseChannel, kCloseVideoChannel, kClose, kDeleteCall}},
+                      HandOverCase{"VideoHeldAudioHanded",
+                                   {kCreate, Retyped(1), kCreateVideoChannel, Retyped(0), kCreateChannel,
+                                    kOpenVideoChannel, kCloseVideoChannel, kCloseChannel, kClose, kDeleteCall}}),
+    [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteLiveTest, ConnectToAClosingMediaLeaksNothing)
 {
