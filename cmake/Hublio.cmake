@@ -166,7 +166,7 @@ endfunction()
 # One Google Benchmark program per *_bench.cpp in the calling folder. Files named
 # <name>_bench_<side>.cpp hold the measured code of one side each; they form a static library
 # of their own, so that both sides are compiled apart from the timing loops and with the flags
-# of the project's libraries.
+# of the project's libraries. Each links bench_quiet_log, which turns the logger off.
 function(hublio_benches)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
@@ -181,7 +181,8 @@ function(hublio_benches)
       target_link_libraries(bench_${base} PRIVATE bench_${base}_sides)
       hublio_note_target(bench_${base}_sides program)
     endif()
-    target_link_libraries(bench_${base} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(bench_${base} PRIVATE ${ARG_LIBS} bench_quiet_log benchmark::benchmark
+      benchmark::benchmark_main)
     hublio_note_target(bench_${base} program)
   endforeach()
 endfunction()

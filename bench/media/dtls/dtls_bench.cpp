@@ -6,14 +6,12 @@
 
 #include <cstring>
 
-#include "sdk/common/log/debug.h"
 #include "test/media/dtls/dtls_pair.h"
 
 namespace {
 
 void Ours(benchmark::State& state)
 {
-    Debug::Instance()->SetLogging(false);
     IoMux* loop = IoMux::Create(false, 0, false);
     DtlsContext client, server;
     for (auto _ : state) {

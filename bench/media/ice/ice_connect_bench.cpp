@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/loop/timer.h"
 #include "test/interop/media/ice/loop_ice.h"
@@ -55,7 +54,6 @@ private:
 
 void Ours(benchmark::State& state)
 {
-    Debug::Instance()->SetLogging(false);
     for (auto _ : state) {
         IoMux* mux = IoMux::Create(false, 0, false);
         auto start = std::chrono::steady_clock::now();

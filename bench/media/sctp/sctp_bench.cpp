@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "sdk/common/log/debug.h"
 #include "test/media/sctp/sctp_pair.h"
 
 namespace {
@@ -18,7 +17,6 @@ constexpr int kBatch = 16;
 
 void Ours(benchmark::State& state)
 {
-    Debug::Instance()->SetLogging(false);
     size_t size = (size_t)state.range(0);
     RecordingSctp a, b;
     Connect(a, b);

@@ -11,13 +11,11 @@
 #include <string>
 
 #include "bench/media/session/media_pair.h"
-#include "sdk/common/log/debug.h"
 
 namespace {
 
 void StreamCpu(benchmark::State& state)
 {
-    Debug::Instance()->SetLogging(false);
     const double seconds = 3;
     for (auto _ : state) {
         double streaming = 0, idle = 0, packets = 0;

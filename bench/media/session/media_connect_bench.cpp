@@ -19,7 +19,6 @@
 #include "bench/media/session/aiortc_bench_script.h"
 #include "media/session/media_provider.h"
 #include "platform/interfaces/interfaces_testing.h"
-#include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/socket/udpsocket_provider.h"
@@ -121,7 +120,6 @@ struct Interfaces {
 
 void InitializeToConnected(benchmark::State& state)
 {
-    Debug::Instance()->SetLogging(false);
     Interfaces interfaces;
     std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
     std::string pem = state.range(0) ? Certificate() : "";
@@ -141,7 +139,6 @@ BENCHMARK(InitializeToConnected)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmar
 // their certificate made first, as the service host makes them at its start); prints the seconds.
 int ColdConnect()
 {
-    Debug::Instance()->SetLogging(false);
     Interfaces interfaces;
     std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
     double seconds = ConnectWith(provider.get(), Certificate());
@@ -159,7 +156,6 @@ std::string self;
 // per connection; our contexts carry theirs from the start. The time column is our warm set-up.
 void SetUpAgainstAiortc(benchmark::State& state)
 {
-    Debug::Instance()->SetLogging(false);
     Interfaces interfaces;
     std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
     std::string pem = Certificate();

@@ -13,7 +13,6 @@
 
 #include "bench/media/session/media_pair.h"
 #include "media/media_names.h"
-#include "sdk/common/log/debug.h"
 #include "video/rtp/video_endpoint.h"
 #include "video/rtp/vp8_depacketizer.h"
 
@@ -28,7 +27,6 @@ struct FrameCounter : UDepacketizer {
 
 void PacketsPerCpuSecond(benchmark::State& state)
 {
-    Debug::Instance()->SetLogging(false);
     const double seconds = 3;
     for (auto _ : state) {
         double streaming = 0, idle = 0, packets = 0, frames = 0, wall = seconds;
