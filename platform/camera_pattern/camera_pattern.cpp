@@ -10,6 +10,14 @@ u32 Check(u32 counter)
     return (counter ^ (counter >> 8) ^ 0xa5) & 0xff;
 }
 
+// Each block position has a shade of its own (neighbours at least 20 apart, the same again only
+// twelve blocks on): in a band of look-alike blocks, the motion search of VP8's temporal denoiser
+// took the last picture's band, shifted by whole blocks, for the new one and kept a macroblock of it.
+int Shade(int block)
+{
+    return 4 * (block * 7 % 12);
+}
+
 u32 Word(u32 n)
 {
     u32 counter = n & 0xffff;
@@ -40,7 +48,7 @@ CameraPatternSample CameraPatternAt(int x, int y, int width, int height, u32 n)
     Band band(width, height);
     if (y >= band.top && y < band.bottom) {
         int b = band.BlockOf(x);
-        if (b >= 0) return {(Word(n) >> b & 1) ? white : black, 128, 128};
+        if (b >= 0) return {(byte)((Word(n) >> b & 1) ? white - Shade(b) : black + Shade(b)), 128, 128};
     }
     // Diagonal stripes that move with the frame, a box crossing the picture, chroma that drifts.
     int v = (int)((x + 2 * y + 3 * (long)n) % 160) + 40;

@@ -1,6 +1,6 @@
 #pragma once
 // The simulated cameras' picture: a moving pattern with the frame number drawn in as a row of
-// black and white blocks across the middle of the picture, readable back from any copy of it
+// dark and light blocks (a shade of its own per position) across the middle of the picture, readable back from any copy of it
 // that kept the centre (crops to another aspect, scaling, lossy coding). Tests link this to read
 // the counter from decoded frames.
 #include "sdk/common/base/types.h"
