@@ -45,4 +45,22 @@ TEST_F(CameraPeerCallTest, ChromiumReadsOurCountersAndWeDecodeItsCamera)
     Check(320, 180, 0, 0);
 }
 
+// The same in H.264, offered alone: Chromium reads our counters back from its H.264 decoder, and
+// our H.264 decoder shows its camera.
+TEST_F(CameraPeerCallTest, ChromiumReadsOurH264CountersAndWeDecodeItsCamera)
+{
+    peer.reset(StartChromium(""));
+    ASSERT_NE(peer, nullptr);
+    viewerCoder = VIDEO_CODER_H264;
+    std::vector<CameraCallStep> s = SetUpPeerCall(true, "", VIDEO_CODER_H264);
+    s.push_back({"40 of our pictures decoded by Chromium and 20 of its camera's in our browser's view", [this] {
+                     return a.remoteView->pictures.size() >= 20 && PeerPictures().size() >= 40;
+                 }, [] {}, 60});
+    ASSERT_TRUE(Call(s, {&a}));
+    const std::string answer = Event("sdp")["sdp"];
+    EXPECT_NE(answer.find("H264/90000"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("VP8/90000"), std::string::npos) << answer;
+    Check(320, 180, 0, 0);
+}
+
 }  // namespace

@@ -31,8 +31,9 @@ protected:
     // The call of a with the peer: a's camera at 640x360, our offer from a's allocation, the
     // peer's answer as the connection's "ConnectChannel"; done once both browsers' streams are
     // connected. Without lumas the peer writes no luma planes.
-    // With codec ("video/H264"), the peer answers that coder alone.
-    std::vector<CameraCallStep> SetUpPeerCall(bool lumas = true, const std::string& codec = "")
+    // With codec ("video/H264"), the peer answers that coder alone; with offerOnly (a coder), our
+    // offer has that one alone.
+    std::vector<CameraCallStep> SetUpPeerCall(bool lumas = true, const std::string& codec = "", int offerOnly = 0)
     {
         const std::string builtIn = SimulatedBuiltInCamera().uniqueID;
         std::vector<CameraCallStep> s;
@@ -41,9 +42,13 @@ protected:
                          Allocate(a);
                      }});
         s.push_back({"the call connection allocated", [this] { return !a.Last("AllocChannelResult", "v1", "RemoteRtp").empty(); },
-                     [this, lumas, codec] {
+                     [this, lumas, codec, offerOnly] {
                          MediaConfig* local = ReadAllocated(a.Last("AllocChannelResult", "v1", "RemoteRtp"), MEDIA_TYPE_VIDEO);
                          ASSERT_NE(local, nullptr);
+                         for (Codec *k = local->codecs.first, *next; k && offerOnly; k = next) {
+                             next = k->next;
+                             if (k->coder != offerOnly) delete k;
+                         }
                          peer->Request(R"({"op": "offered", "sdp": )" +
                                        AiortcPeer::Quote(MediaConfigToSdp(*local, SDP_SETUP_ACTPASS)) +
                                        (lumas ? R"(, "lumas": )" + AiortcPeer::Quote(this->lumas) : "") +
