@@ -4,12 +4,8 @@
 // buffer stores it. Adding a speech codec is a row here (and its coder, when it has its own).
 #include <span>
 
+#include "media/media_type.h"
 #include "sdk/common/base/types.h"
-
-// The media types; the value is what records, messages and logs carry.
-enum class MediaType : i32 { Audio = 0, Video = 1, Video2 = 2, AppSharing = 3 };
-
-constexpr i32 ToInt(MediaType type) { return static_cast<i32>(type); }
 
 // The coder an audio channel runs for a codec. Codecs without a coder of their own go through
 // the A-law paths.

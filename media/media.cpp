@@ -1,23 +1,23 @@
 #include "media/media.h"
 
-int MediaAvailableCoders(UMedia* user, int mediaType)
+int MediaAvailableCoders(UMedia* user, MediaType type)
 {
-    switch (mediaType) {
-    case MEDIA_TYPE_AUDIO: return user->AvailableAudioCoders();
-    case MEDIA_TYPE_VIDEO:
-    case MEDIA_TYPE_VIDEO2: return user->AvailableVideoCoders();
-    case MEDIA_TYPE_APPSHARING: return user->AvailableAppSharingCoders();
+    switch (type) {
+    case MediaType::Audio: return user->AvailableAudioCoders();
+    case MediaType::Video:
+    case MediaType::Video2: return user->AvailableVideoCoders();
+    case MediaType::AppSharing: return user->AvailableAppSharingCoders();
     }
     return 0;
 }
 
-int MediaAvailableCoder(UMedia* user, int mediaType, int index)
+int MediaAvailableCoder(UMedia* user, MediaType type, int index)
 {
-    switch (mediaType) {
-    case MEDIA_TYPE_AUDIO: return user->AvailableAudioCoder(index);
-    case MEDIA_TYPE_VIDEO:
-    case MEDIA_TYPE_VIDEO2: return user->AvailableVideoCoder(index);
-    case MEDIA_TYPE_APPSHARING: return user->AvailableAppSharingCoder(index);
+    switch (type) {
+    case MediaType::Audio: return user->AvailableAudioCoder(index);
+    case MediaType::Video:
+    case MediaType::Video2: return user->AvailableVideoCoder(index);
+    case MediaType::AppSharing: return user->AvailableAppSharingCoder(index);
     }
     return 0;
 }

@@ -88,7 +88,7 @@ protected:
     ~UMedia() = default;
 };
 
-// The coder callbacks of the media type: audio for 0, video for 1 and 2, application sharing
-// for 3; other types offer nothing (count 0, coder 0).
-int MediaAvailableCoders(UMedia* user, int mediaType);
-int MediaAvailableCoder(UMedia* user, int mediaType, int index);
+// The coder callbacks of the media type: audio, video for both video kinds, application
+// sharing; other values offer nothing (count 0, coder 0).
+int MediaAvailableCoders(UMedia* user, MediaType type);
+int MediaAvailableCoder(UMedia* user, MediaType type, int index);

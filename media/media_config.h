@@ -1,14 +1,9 @@
 #pragma once
 // The records that pass between a media session and its user. Texts are malloc'd C strings
 // owned by the record that holds them (freed with free).
+#include "media/media_type.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/vstd_list.h"
-
-// Media types.
-#define MEDIA_TYPE_AUDIO 0
-#define MEDIA_TYPE_VIDEO 1
-#define MEDIA_TYPE_VIDEO2 2
-#define MEDIA_TYPE_APPSHARING 3
 
 // ICE candidate types.
 #define ICE_CANDIDATE_HOST 0
@@ -114,7 +109,7 @@ public:
     // fine.
     void Destroy();
 
-    i32 type;
+    i32 type;  // a MediaType
     char* addr;
     u16 port;
     MediaIceConfig* ice;

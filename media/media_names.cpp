@@ -31,12 +31,13 @@ const CandidateEntry kCandidates[] = {
 
 } // namespace
 
-const char* MediaTypeName(int type)
+const char* MediaTypeName(MediaType type)
 {
     switch (type) {
-    case MEDIA_TYPE_AUDIO: return "AUDIO";
-    case MEDIA_TYPE_VIDEO: return "VIDEO";
-    case MEDIA_TYPE_APPSHARING: return "APPSHARING";
+    case MediaType::Audio: return "AUDIO";
+    case MediaType::Video: return "VIDEO";
+    case MediaType::Video2: break;
+    case MediaType::AppSharing: return "APPSHARING";
     }
     return "";
 }

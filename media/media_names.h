@@ -1,6 +1,7 @@
 #pragma once
 // Program-wide numbers of the media transport and their texts: media types, codecs with their
 // two names and default payload types, ICE candidate types, DTLS roles and connect results.
+#include "media/media_type.h"
 #include "sdk/common/base/types.h"
 
 class Codec;
@@ -35,8 +36,8 @@ class Codec;
 #define MEDIA_CONNECT_MESSAGE_ERROR 7
 #define MEDIA_CONNECT_NOT_REACHABLE 8
 
-// "AUDIO", "VIDEO", "APPSHARING"; "" for 2 and every other value.
-const char* MediaTypeName(int type);
+// "AUDIO", "VIDEO", "APPSHARING"; "" for the second video kind and every other value.
+const char* MediaTypeName(MediaType type);
 
 // The first name ("G711A", "OPUS-NB"); null for numbers without one.
 const char* CodecName(int coder);

@@ -7,8 +7,8 @@
 
 template <class Channel> class RemoteChannelRecords {
 public:
-    // mediaType: 0 audio, 1 video.
-    RemoteChannelRecords(URemoteServicesMedia* owner, int mediaType) : owner(owner), mediaType(mediaType) {}
+    // mediaType: audio or video.
+    RemoteChannelRecords(URemoteServicesMedia* owner, MediaType mediaType) : owner(owner), mediaType(mediaType) {}
     ~RemoteChannelRecords()
     {
         while (records.first) delete records.first;
@@ -29,13 +29,13 @@ public:
     UMediaIoChannel* Replace(int callId)
     {
         Close(callId);
-        return owner->GetUMediaIoChannel(mediaType, callId);
+        return owner->GetUMediaIoChannel(ToInt(mediaType), callId);
     }
     // The call's media executor takes channel, which is recorded; false (the channel still the
     // caller's) when none does.
     bool Hand(Channel* channel, int callId)
     {
-        if (!owner->SetMediaIoChannel(channel, mediaType, callId)) return false;
+        if (!owner->SetMediaIoChannel(channel, ToInt(mediaType), callId)) return false;
         records.push_back(new Record(channel, callId));
         return true;
     }
@@ -46,7 +46,7 @@ public:
         if (!r) return false;
         Channel* channel = r->channel;
         delete r;
-        owner->CloseMediaIoChannel(channel, mediaType, callId);
+        owner->CloseMediaIoChannel(channel, ToInt(mediaType), callId);
         return true;
     }
     void CloseAll()
@@ -70,6 +70,6 @@ private:
     }
 
     URemoteServicesMedia* const owner;
-    const int mediaType;
+    const MediaType mediaType;
     vstd::list<Record> records;
 };

@@ -94,7 +94,7 @@ bool IsHostOf(const IceCandidate* host, const char* addr, u16 rtp, u16 rtcp)
 
 }  // namespace
 
-void RemoteWriteChannels(RemoteMessage* m, u16 base, const MediaConfig* config, int mediaType, bool iceAlways,
+void RemoteWriteChannels(RemoteMessage* m, u16 base, const MediaConfig* config, MediaType mediaType, bool iceAlways,
                          IInstanceLog* log, u64 flag)
 {
     u16 channels = m->Object(base, "channels");
@@ -105,10 +105,10 @@ void RemoteWriteChannels(RemoteMessage* m, u16 base, const MediaConfig* config, 
     for (const Codec* c = config->codecs.first; c; c = c->next)
         InstanceLogPrintf(log, flag, "codec (%d) %s:%d pt=%d", c->coder, c->addr ? c->addr : "", c->port, c->pt);
     bool mux = config->ice && config->ice->rtcpMux;
-    if (mediaType == 1 || mediaType == 2) m->Bool(channels, "video_rtcp_mux", mux);
-    else if (mediaType == 0) m->Bool(channels, "audio_rtcp_mux", mux);
+    if (IsVideo(mediaType)) m->Bool(channels, "video_rtcp_mux", mux);
+    else if (mediaType == MediaType::Audio) m->Bool(channels, "audio_rtcp_mux", mux);
     if (config->ice || iceAlways) {
-        u16 ice = m->Object(channels, mediaType == 0 ? "audio_ice" : "video_ice");
+        u16 ice = m->Object(channels, mediaType == MediaType::Audio ? "audio_ice" : "video_ice");
         if (config->ice) WriteIce(m, ice, config->ice);
     }
     u16 list = m->Array(channels, "ch");
@@ -116,10 +116,10 @@ void RemoteWriteChannels(RemoteMessage* m, u16 base, const MediaConfig* config, 
         WriteCodecMembers(*m, m->Object(list, nullptr), *c, CoderNameFromNumber(c->coder));
 }
 
-MediaConfig* RemoteReadChannels(const json_io* json, u16 channels, int mediaType, bool readRate, bool* noCandidates)
+MediaConfig* RemoteReadChannels(const json_io* json, u16 channels, MediaType mediaType, bool readRate, bool* noCandidates)
 {
     MediaConfig* config = new MediaConfig();
-    config->type = mediaType;
+    config->type = ToInt(mediaType);
     config->dtmfPt = 101;
     if (channels == json_io::NONE) return config;
     ForEachObject(json, json->get_array(channels, "ch"), [&](u16 o) {
@@ -134,7 +134,7 @@ MediaConfig* RemoteReadChannels(const json_io* json, u16 channels, int mediaType
         }
         config->codecs.push_back(c);
     });
-    u16 ice = json->get_object(channels, mediaType ? "video_ice" : "audio_ice");
+    u16 ice = json->get_object(channels, mediaType != MediaType::Audio ? "video_ice" : "audio_ice");
     if (ice == json_io::NONE) return config;
     u16 candidates = json->get_array(ice, "candidate");
     if (candidates == json_io::NONE) {
@@ -145,8 +145,8 @@ MediaConfig* RemoteReadChannels(const json_io* json, u16 channels, int mediaType
     c->usr = str_dup(json->get_string(ice, "usr"));
     c->pwd = str_dup(json->get_string(ice, "pwd"));
     c->fingerprint = str_dup(json->get_string(ice, "fingerprint"));
-    if (mediaType == 0) c->rtcpMux = json->get_bool(channels, "audio_rtcp_mux");
-    else if (mediaType == 1) c->rtcpMux = json->get_bool(channels, "video_rtcp_mux");
+    if (mediaType == MediaType::Audio) c->rtcpMux = json->get_bool(channels, "audio_rtcp_mux");
+    else if (mediaType == MediaType::Video) c->rtcpMux = json->get_bool(channels, "video_rtcp_mux");
     ForEachObject(json, candidates, [&](u16 o) {
         c->candidates.push_back(ReadCandidate(json, o));
         c->count++;

@@ -192,8 +192,8 @@ private:
     void RemoteClientMtu(int mtu);
     void StaticVirtualChannelOfClient(const char* mt, json_io* json, u16 root);
     RemoteServicesSignalingCallHelper* FindCall(const void* user) const;
-    IRemoteServicesUMedia* FindMedia(int mediaType, int callId) const;
-    IRemoteServicesUMedia* FindChannelHolder(const IMediaIoChannel* channel, int mediaType, int callId) const;
+    IRemoteServicesUMedia* FindMedia(MediaType mediaType, int callId) const;
+    IRemoteServicesUMedia* FindChannelHolder(const IMediaIoChannel* channel, MediaType mediaType, int callId) const;
 
     RemoteServicesService* remoteService;
     bool citrix;

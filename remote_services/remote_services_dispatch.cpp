@@ -119,7 +119,7 @@ void RemoteServices::DispatchMedia(const RemoteEnvelope& e, json_io* json)
     if (strcmp(e.mt, "CreateMedia")) return;
     int mediaType = json->get_int(e.root, "mediaType");
     IRemoteServicesUMedia* m =
-        remoteService->executors->CreateUMedia(this, localDllConn, e.id, e.callId, mediaType, this);
+        remoteService->executors->CreateUMedia(this, localDllConn, e.id, e.callId, ToMediaType(mediaType), this);
     if (m) media.push_back(m);
 }
 
@@ -155,5 +155,5 @@ void RemoteServices::RecvRawDll(const byte* frame, size_t size)
                       (unsigned)size, b.interfaceNumber, b.message);
     if (b.interfaceNumber != 1 || b.message != 0) return;
     for (IRemoteServicesUMedia* m = media.first; m; m = m->next)
-        if (m->MediaType() == 1) m->MediaIoRtpSend(b.payload, b.payloadLength, b.timestamp, true, false);
+        if (m->Type() == MediaType::Video) m->MediaIoRtpSend(b.payload, b.payloadLength, b.timestamp, true, false);
 }

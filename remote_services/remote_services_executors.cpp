@@ -24,7 +24,7 @@ IRemoteServicesConnection* RemoteServicesExecutors::CreateURingerIo(URemoteServi
 
 IRemoteServicesUMedia* RemoteServicesExecutors::CreateUMedia(URemoteServicesMedia* owner,
                                                              URemoteServicesConnection* connection, int id, int callId,
-                                                             int mediaType, IInstanceLog* log)
+                                                             MediaType mediaType, IInstanceLog* log)
 {
     if (!media.provider) return nullptr;
     return new RemoteServicesUMedia(media, owner, connection, id, callId, mediaType, log);

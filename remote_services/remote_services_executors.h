@@ -21,7 +21,7 @@ public:
     IRemoteServicesConnection* CreateUVideoIo(URemoteServicesMedia* owner, IInstanceLog* log) override;
     IRemoteServicesConnection* CreateURingerIo(URemoteServicesMedia* owner, IInstanceLog* log) override;
     IRemoteServicesUMedia* CreateUMedia(URemoteServicesMedia* owner, URemoteServicesConnection* connection, int id,
-                                        int callId, int mediaType, IInstanceLog* log) override;
+                                        int callId, MediaType mediaType, IInstanceLog* log) override;
     // The proxies mirror into the same services.
     IRemoteServicesIAudioIo* CreateIAudioIo(IoMux* iomux, URemoteServicesMedia* owner, IInstanceLog* log) override;
     IRemoteServicesIRingerIo* CreateIRingerIo(IoMux* iomux, IInstanceLog* log) override;

@@ -4,6 +4,7 @@
 // users of an instance (the service host), and the launcher that quits the application.
 #include <cstddef>
 
+#include "media/media_type.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/vstd_list.h"
 
@@ -75,7 +76,7 @@ class IRemoteServicesUMedia : public IRemoteServicesConnection, public vstd::lis
 public:
     virtual int Id() const = 0;
     virtual int CallId() const = 0;
-    virtual int MediaType() const = 0;
+    virtual MediaType Type() const = 0;
     // The call ended: it deletes itself once nothing of it is left open.
     virtual void Delete() = 0;
     // One encoded video frame of the client, sent through the session's local media.
@@ -133,7 +134,7 @@ public:
     virtual IRemoteServicesConnection* CreateUVideoIo(URemoteServicesMedia* owner, IInstanceLog* log) = 0;
     virtual IRemoteServicesConnection* CreateURingerIo(URemoteServicesMedia* owner, IInstanceLog* log) = 0;
     virtual IRemoteServicesUMedia* CreateUMedia(URemoteServicesMedia* owner, URemoteServicesConnection* connection,
-                                                int id, int callId, int mediaType, IInstanceLog* log) = 0;
+                                                int id, int callId, MediaType mediaType, IInstanceLog* log) = 0;
     // The device proxies of the in-session role (remote_services_proxy_if.h) over the local
     // services they mirror; null where none is made.
     virtual IRemoteServicesIAudioIo* CreateIAudioIo(IoMux* iomux, URemoteServicesMedia* owner, IInstanceLog* log)

@@ -11,7 +11,7 @@
 
 RemoteServicesIMedia::RemoteServicesIMedia(IoMux* iomux, URemoteServicesMedia* owner, UMedia* user, int id,
                                            int callId, IInstanceLog* log)
-    : connection(nullptr), owner(owner), user(user), log(log), mediaType(-1), closed(false), id(id), callId(callId),
+    : connection(nullptr), owner(owner), user(user), log(log), mediaType(ToMediaType(-1)), closed(false), id(id), callId(callId),
       pieceSize(remoteDefaultPieceSize), posts(iomux, this, {"RemoteServicesIMedia", this, log, remoteServicesLogFlag})
 {
 }
@@ -44,7 +44,7 @@ void RemoteServicesIMedia::Initialize(ISocketProvider*, ISocketProvider*, ISocke
                                       const char* currentUserSip, const char* recordingUsername,
                                       const char* recordingPassword)
 {
-    mediaType = type;
+    mediaType = ToMediaType(type);
     RemoteMessage m("IMedia", "Initialize");
     u16 r = m.Root();
     AddIds(&m);
@@ -76,7 +76,7 @@ void RemoteServicesIMedia::Initialize(ISocketProvider*, ISocketProvider*, ISocke
     m.String(r, "excludeInterfaces", excludeInterfaces);
     Send(&m, "RemoteServicesIMedia::Initialize:");
     // The user's audio or video channel may have waited for the id.
-    owner->SetUMediaIoChannel(CallUser(), mediaType, id);
+    owner->SetUMediaIoChannel(CallUser(), ToInt(mediaType), id);
 }
 
 void RemoteServicesIMedia::Connect(MediaConfig* remote, u8 iceRole, int dtlsRole)

@@ -54,7 +54,7 @@ public:
     int GetCallId() const { return callId; }
     int GetId() const { return id; }
     // -1 until Initialize.
-    int MediaType() const { return mediaType; }
+    MediaType Type() const { return mediaType; }
     const void* CallUser() const { return RemoteCallUser(user); }
     int PieceSize() const { return pieceSize; }
 
@@ -70,7 +70,7 @@ private:
     URemoteServicesMedia* const owner;
     UMedia* const user;
     IInstanceLog* const log;
-    int mediaType;
+    MediaType mediaType;
     bool closed;
     const int id;
     const int callId;

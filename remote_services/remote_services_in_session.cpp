@@ -62,7 +62,7 @@ IMedia* RemoteServices::CreateMedia(IoMux* iomux, UMedia* user, IInstanceLog* lo
                           (void*)this);
         return nullptr;
     }
-    int id = mediaType == 0 ? 0 : 1;
+    int id = ToMediaType(mediaType) == MediaType::Audio ? 0 : 1;
     RemoteMessage m("IMedia", "CreateMedia");
     m.Int(m.Root(), "id", id);
     m.Int(m.Root(), "callId", call->callId);
@@ -83,7 +83,7 @@ int RemoteServices::GetCallId(const void* user)
 int RemoteServices::GetMediaId(const void* user, int mediaType)
 {
     for (RemoteServicesIMedia* p = mediaProxies.first; p; p = p->next)
-        if (!p->IsClosed() && p->MediaType() == mediaType && p->CallUser() == user) return p->GetId();
+        if (!p->IsClosed() && p->Type() == ToMediaType(mediaType) && p->CallUser() == user) return p->GetId();
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::GetMediaId media interface not found! user=%p mediaType=%d", (void*)this,
                       user, mediaType);
@@ -92,8 +92,9 @@ int RemoteServices::GetMediaId(const void* user, int mediaType)
 
 void RemoteServices::SetUMediaIoChannel(const void* user, int mediaType, int id)
 {
-    if (mediaType == 0 && audioProxy) audioProxy->SetUMediaIoChannel(user, id);
-    else if (mediaType == 1 && videoProxy) videoProxy->SetUMediaIoChannel(user, id);
+    MediaType type = ToMediaType(mediaType);
+    if (type == MediaType::Audio && audioProxy) audioProxy->SetUMediaIoChannel(user, id);
+    else if (type == MediaType::Video && videoProxy) videoProxy->SetUMediaIoChannel(user, id);
 }
 
 void RemoteServices::Send(const void* frame, size_t len)

@@ -1,16 +1,16 @@
 // The tie between the device executors and the media executor of the same call.
 #include "remote_services/remote_services.h"
 
-IRemoteServicesUMedia* RemoteServices::FindMedia(int mediaType, int callId) const
+IRemoteServicesUMedia* RemoteServices::FindMedia(MediaType mediaType, int callId) const
 {
     for (IRemoteServicesUMedia* m = media.first; m; m = m->next)
-        if (m->MediaType() == mediaType && m->CallId() == callId) return m;
+        if (m->Type() == mediaType && m->CallId() == callId) return m;
     return nullptr;
 }
 
 // The executor that holds channel, whatever its media type has become since; else the one of
 // mediaType and callId.
-IRemoteServicesUMedia* RemoteServices::FindChannelHolder(const IMediaIoChannel* channel, int mediaType,
+IRemoteServicesUMedia* RemoteServices::FindChannelHolder(const IMediaIoChannel* channel, MediaType mediaType,
                                                         int callId) const
 {
     for (IRemoteServicesUMedia* m = media.first; m; m = m->next)
@@ -20,7 +20,7 @@ IRemoteServicesUMedia* RemoteServices::FindChannelHolder(const IMediaIoChannel* 
 
 UMediaIoChannel* RemoteServices::GetUMediaIoChannel(int mediaType, int callId)
 {
-    IRemoteServicesUMedia* m = FindMedia(mediaType, callId);
+    IRemoteServicesUMedia* m = FindMedia(ToMediaType(mediaType), callId);
     if (m) return m->ChannelUser();
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::GetMediaId media interface not found! mediaType=%d callId=%d", (void*)this,
@@ -30,7 +30,7 @@ UMediaIoChannel* RemoteServices::GetUMediaIoChannel(int mediaType, int callId)
 
 bool RemoteServices::SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId)
 {
-    IRemoteServicesUMedia* m = FindMedia(mediaType, callId);
+    IRemoteServicesUMedia* m = FindMedia(ToMediaType(mediaType), callId);
     if (m) return m->SetMediaIoChannel(channel, mediaType);
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::SetMediaIoChannel failed, media not found mediaType=%d callId=%d",
@@ -40,7 +40,7 @@ bool RemoteServices::SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, 
 
 void RemoteServices::CloseMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId)
 {
-    IRemoteServicesUMedia* m = FindChannelHolder(channel, mediaType, callId);
+    IRemoteServicesUMedia* m = FindChannelHolder(channel, ToMediaType(mediaType), callId);
     if (m) m->CloseMediaIoChannel(channel);
     else
         InstanceLogPrintf(this, remoteServicesLogFlag,
@@ -50,7 +50,7 @@ void RemoteServices::CloseMediaIoChannel(IMediaIoChannel* channel, int mediaType
 
 void RemoteServices::MediaIoChannelInitialized(IMediaIoChannel* channel, int mediaType, int callId)
 {
-    IRemoteServicesUMedia* m = FindChannelHolder(channel, mediaType, callId);
+    IRemoteServicesUMedia* m = FindChannelHolder(channel, ToMediaType(mediaType), callId);
     if (m) m->MediaIoChannelInitialized(channel);
     else
         InstanceLogPrintf(

@@ -11,7 +11,7 @@
 
 RemoteServicesUAudioIo::RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteServicesMedia* owner, IInstanceLog* log)
     : RemoteDeviceEvents("UAudioIo", log), audioIo(audioIo), owner(owner), startedDevice(nullptr), registered(false),
-      channels(owner, 0), queryContext(nullptr, nullptr, nullptr)
+      channels(owner, MediaType::Audio), queryContext(nullptr, nullptr, nullptr)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::RemoteServicesUAudioIo audioIo=%p",
                       (void*)this, (void*)audioIo);

@@ -48,14 +48,14 @@ void LogCandidates(IInstanceLog* log, const MediaIceConfig* ice)
 }  // namespace
 
 RemoteServicesUMedia::RemoteServicesUMedia(const RemoteMediaResources& resources, URemoteServicesMedia* owner,
-                                           URemoteServicesConnection* connection, int id, int callId, int mediaType,
+                                           URemoteServicesConnection* connection, int id, int callId, MediaType mediaType,
                                            IInstanceLog* log)
     : resources(resources), owner(owner), connection(connection), log(log), media(nullptr), channel(nullptr),
       closingChannel(nullptr), channelType(0), channelInitialized(false), deleted(false), id(id), callId(callId),
       mediaType(mediaType)
 {
     RemoteCodecAssignmentsFill();
-    media = resources.provider->CreateMedia(resources.iomux, this, log, mediaType);
+    media = resources.provider->CreateMedia(resources.iomux, this, log, ToInt(mediaType));
 }
 
 RemoteServicesUMedia::~RemoteServicesUMedia()
@@ -69,14 +69,14 @@ RemoteServicesUMedia::~RemoteServicesUMedia()
 void RemoteServicesUMedia::CreateMedia()
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUMedia(%p)::CreateMedia mediaClosing=%p media=%p mediaType=%d",
-                      (void*)this, (void*)closingMedia.first, (void*)media, mediaType);
+                      (void*)this, (void*)closingMedia.first, (void*)media, ToInt(mediaType));
     // The previous media stays ours until its close has completed: it may still call us. A
     // client that did not close it first would leave it open for good.
     if (media) {
         closingMedia.push_back(new ClosingMedia(media));
         if (!media->IsClosed()) media->Close();
     }
-    media = resources.provider->CreateMedia(resources.iomux, this, log, mediaType);
+    media = resources.provider->CreateMedia(resources.iomux, this, log, ToInt(mediaType));
 }
 
 void RemoteServicesUMedia::Message(const char* mt, json_io* msg, u16 base)
@@ -103,13 +103,13 @@ void RemoteServicesUMedia::Initialize(json_io* msg, u16 base)
     byte guid[16];
     const char* guidText = msg->get_string(base, "recordingGuid");
     if (guidText) str::hex_to_bytes(guidText, guid, sizeof(guid), true);
-    mediaType = msg->get_int(base, "mediaType");
+    mediaType = ToMediaType(msg->get_int(base, "mediaType"));
     int minPort = msg->get_int(base, "minPort");
     int maxPort = msg->get_int(base, "maxPort");
     media->Initialize(resources.udp, resources.tcp, resources.socketContext, minPort ? (u16)minPort : defaultMinPort,
                       maxPort ? (u16)maxPort : defaultMaxPort, msg->get_string(base, "stunServers"),
                       msg->get_string(base, "turnServers"), msg->get_string(base, "turnUsername"),
-                      msg->get_string(base, "turnPassword"), mediaType, msg->get_bool(base, "stunSlow"),
+                      msg->get_string(base, "turnPassword"), ToInt(mediaType), msg->get_bool(base, "stunSlow"),
                       msg->get_bool(base, "turnOnly"), msg->get_bool(base, "iceNoHost"),
                       msg->get_bool(base, "rtpOverTcp"), 0, 0, msg->get_string(base, "hostPbx"),
                       msg->get_bool(base, "noVpnAddresses"), RemoteCodecAssignments(), msg->get_bool(base, "rtcpMux"),
@@ -175,7 +175,7 @@ void RemoteServicesUMedia::MediaEventReceived(IMedia* m, unsigned type, void* da
     RemoteMessage msg("UMedia", "MediaEventReceived");
     AddIds(&msg);
     msg.Int(msg.Root(), "event", (int)type);
-    msg.String(msg.Root(), "kind", mediaType == 0 ? "audio" : "video");
+    msg.String(msg.Root(), "kind", mediaType == MediaType::Audio ? "audio" : "video");
     if (type == CHANNEL_MEDIA_ERROR && data) {
         const MediaChannelError* e = static_cast<const MediaChannelError*>(data);
         msg.Unsigned(msg.Root(), "code", (unsigned)e->code);
@@ -311,7 +311,7 @@ void RemoteServicesUMedia::CloseMediaIoChannel(IMediaIoChannel* c)
     if (!c || c != channel) return;
     InstanceLogPrintf(log, remoteServicesLogFlag,
                       "RemoteServicesUMedia(%p)::CloseMediaIoChannel mediaIoChannel=%p,%p closing=%p mediaType=%d",
-                      (void*)this, (void*)c, (void*)channel, (void*)closingChannel, mediaType);
+                      (void*)this, (void*)c, (void*)channel, (void*)closingChannel, ToInt(mediaType));
     channelInitialized = false;
     c->Close();
     // The channel's own kind decides, not the media type an "Initialize" may have changed.
@@ -328,7 +328,7 @@ void RemoteServicesUMedia::MediaIoCloseComplete(IMediaIoChannel* c)
     InstanceLogPrintf(log, remoteServicesLogFlag,
                       "RemoteServicesUMedia(%p)::MediaIoCloseComplete del=%d media=%p,%p,%p ch=%p,%p mediaType=%s",
                       (void*)this, deleted, (void*)media, (void*)closingMedia.first, (void*)c, (void*)channel,
-                      (void*)closingChannel, mediaType == 0 ? "audio" : "video");
+                      (void*)closingChannel, mediaType == MediaType::Audio ? "audio" : "video");
     if (c && c == channel) channel = nullptr;
     else if (c && c == closingChannel) closingChannel = nullptr;
     else return;
@@ -341,7 +341,7 @@ void RemoteServicesUMedia::Delete()
     InstanceLogPrintf(log, remoteServicesLogFlag,
                       "RemoteServicesUMedia(%p)::Delete del=%d media=%p,%p mediaIoChannel=%p,%p mediaType=%d",
                       (void*)this, deleted, (void*)media, (void*)closingMedia.first, (void*)channel,
-                      (void*)closingChannel, mediaType);
+                      (void*)closingChannel, ToInt(mediaType));
     if (deleted) return;
     deleted = true;
     CheckDelete();

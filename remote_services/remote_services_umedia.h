@@ -29,13 +29,13 @@ struct RemoteMediaResources {
 class RemoteServicesUMedia : public UMedia, public UMediaIoChannel, public IRemoteServicesUMedia {
 public:
     RemoteServicesUMedia(const RemoteMediaResources& resources, URemoteServicesMedia* owner,
-                         URemoteServicesConnection* connection, int id, int callId, int mediaType, IInstanceLog* log);
+                         URemoteServicesConnection* connection, int id, int callId, MediaType mediaType, IInstanceLog* log);
     ~RemoteServicesUMedia() override;
 
     // IRemoteServicesUMedia
     int Id() const override { return id; }
     int CallId() const override { return callId; }
-    int MediaType() const override { return mediaType; }
+    MediaType Type() const override { return mediaType; }
     void Delete() override;
     void MediaIoRtpSend(const byte* data, size_t len, u32 timestamp, bool flag, bool marker) override;
     UMediaIoChannel* ChannelUser() override { return this; }
@@ -106,5 +106,5 @@ private:
     bool deleted;
     const int id;
     const int callId;
-    int mediaType;
+    MediaType mediaType;
 };

@@ -14,7 +14,7 @@ const char* const remoteLocalVideoChannelId = "12345678-abcd-0000-abcd-123456789
 
 RemoteServicesUVideoIo::RemoteServicesUVideoIo(IVideoIo* videoIo, URemoteServicesMedia* owner, IInstanceLog* log)
     : RemoteDeviceEvents("UVideoIo", log), videoIo(videoIo), owner(owner), currentCoder(-1), startedDevice(nullptr),
-      registered(false), channels(owner, 1), queryContext(nullptr, nullptr, nullptr)
+      registered(false), channels(owner, MediaType::Video), queryContext(nullptr, nullptr, nullptr)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUVideoIo(%p)::RemoteServicesUVideoIo videoIo=%p",
                       (void*)this, (void*)videoIo);

@@ -212,7 +212,7 @@ struct NoExecutors : IRemoteServicesExecutors {
     IRemoteServicesConnection* CreateUAudioIo(URemoteServicesMedia*, IInstanceLog*) override { return new NoExecutor; }
     IRemoteServicesConnection* CreateUVideoIo(URemoteServicesMedia*, IInstanceLog*) override { return new NoExecutor; }
     IRemoteServicesConnection* CreateURingerIo(URemoteServicesMedia*, IInstanceLog*) override { return new NoExecutor; }
-    IRemoteServicesUMedia* CreateUMedia(URemoteServicesMedia*, URemoteServicesConnection*, int, int, int,
+    IRemoteServicesUMedia* CreateUMedia(URemoteServicesMedia*, URemoteServicesConnection*, int, int, MediaType,
                                         IInstanceLog*) override
     {
         return nullptr;

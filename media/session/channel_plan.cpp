@@ -12,7 +12,7 @@ bool ChannelPlan::Counts(const LocalAddr* a, const ChannelPlanOptions& o, bool* 
     if (a->vpn && o.noVpnAddresses) return false;
     if (!a->usable && !*primary) return false;
     // The loopback address serves video and sharing only.
-    return !(o.mediaType == MEDIA_TYPE_AUDIO && !strcmp(a->addr, "127.0.0.1"));
+    return !(o.mediaType == MediaType::Audio && !strcmp(a->addr, "127.0.0.1"));
 }
 
 ChannelPlan::ChannelPlan(vstd::list<LocalAddr>* addresses, const ChannelPlanOptions& o)

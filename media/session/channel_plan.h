@@ -3,6 +3,7 @@
 // RTP over TCP) when RTP over TCP is allowed. The total counts the excluded addresses too.
 #include <vector>
 
+#include "media/media_type.h"
 #include "sdk/common/dns/network.h"
 
 class ExcludedInterfaces;
@@ -15,7 +16,7 @@ struct PlannedChannel {
 };
 
 struct ChannelPlanOptions {
-    int mediaType;
+    MediaType mediaType;
     bool noVpnAddresses;
     bool rtpOverTcp;
     // The address the system routes through, or null: it is used even when not marked usable.

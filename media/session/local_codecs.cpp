@@ -17,7 +17,7 @@ void Append(MediaConfig* local, const LocalCodecOptions& o, int coder, int numbe
     Codec* c = new Codec();
     c->coder = coder;
     c->number = number;
-    c->recv = o.mediaType == MEDIA_TYPE_APPSHARING ? 1024 : 0;
+    c->recv = o.mediaType == MediaType::AppSharing ? 1024 : 0;
     c->addr = str_dup(o.addr);
     c->port = o.port;
     c->pt = AssignedPayloadType(o.assignments, coder);
@@ -28,7 +28,7 @@ void Append(MediaConfig* local, const LocalCodecOptions& o, int coder, int numbe
 
 void AppendLocalCodecs(MediaConfig* local, UMedia* user, const LocalCodecOptions& o)
 {
-    if (o.mediaType == MEDIA_TYPE_AUDIO && o.recordRtpStream) {
+    if (o.mediaType == MediaType::Audio && o.recordRtpStream) {
         Append(local, o, user->AvailableAudioCoder(3), 3);
         return;
     }

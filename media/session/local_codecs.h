@@ -6,7 +6,7 @@
 #include "media/media.h"
 
 struct LocalCodecOptions {
-    int mediaType;
+    MediaType mediaType;
     bool recordRtpStream;
     vstd::list<CodecAssignments>* assignments; // may be null
     const char* addr;

@@ -53,15 +53,15 @@ MediaChannel::MediaChannel(const MediaChannelParams& p)
       ipv6(p.ipv6),
       rtpOverTcp(p.rtpOverTcp),
       primary(p.primary),
-      noReport(p.mediaType == MEDIA_TYPE_APPSHARING || p.rtpOverTcp),
+      noReport(p.mediaType == MediaType::AppSharing || p.rtpOverTcp),
       rtpBuffer(new byte[bufferSize]),
       turnRtp(nullptr),
       turnRtcp(nullptr),
       stunSlowFlag(p.stunSlow),
       turnOnlyFlag(p.turnOnly),
-      payloadType(p.mediaType == MEDIA_TYPE_AUDIO ? 8 : p.mediaType == MEDIA_TYPE_VIDEO ? 102 : 5000),
+      payloadType(p.mediaType == MediaType::Audio ? 8 : p.mediaType == MediaType::Video ? 102 : 5000),
       dropRx(p.dropMediaRx),
-      stream(this, p.mediaType, p.mediaType == MEDIA_TYPE_APPSHARING || p.rtpOverTcp),
+      stream(this, p.mediaType, p.mediaType == MediaType::AppSharing || p.rtpOverTcp),
       recording(p.iomux, p.tcp, p.tlsProvider, parsedAddress(p.localAddr, localAddr), p.recordingUrl,
                 p.recordingGuid, p.mediaType, p.log, p.recordOn, p.currentUserSip, p.recordingUsername,
                 p.recordingPassword)
@@ -102,7 +102,7 @@ MediaChannel::MediaChannel(const MediaChannelParams& p)
     rtp = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
     dtlsRtp = new Dtls(loop, this, 3, logger);
     rtp->Bind(localAddrCopy, cursor);
-    bool rtcpComponent = mediaType == MEDIA_TYPE_AUDIO || mediaType == MEDIA_TYPE_VIDEO;
+    bool rtcpComponent = HasRtcp(mediaType);
     if (rtcpComponent) {
         rtcpBuffer = new byte[bufferSize];
         rtcpBindPending = true;

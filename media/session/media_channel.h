@@ -87,7 +87,7 @@ struct MediaChannelParams {
     u16 maxPort = 0;
     IoMux* iomux = nullptr;
     UMediaChannel* media = nullptr;
-    int mediaType = 0;
+    MediaType mediaType = MediaType::Audio;
     const char* localAddr = nullptr;
     bool ipv6 = false;
     // Listens for one RTP-over-TCP connection (RFC 4571) instead of using UDP.
@@ -187,7 +187,6 @@ public:
     bool IPv6() const { return ipv6; }
     bool Primary() const { return primary; }
     bool Tcp() const { return rtpOverTcp; }
-    int MediaType() const { return mediaType; }
     MediaChannelState State() const { return state.Get(); }
     const MediaTurnError* TurnError() const { return turnError; }
     RtpStream& Stream() { return stream; }
@@ -328,7 +327,7 @@ private:
 
     // Connecting (media_channel_connect.cpp).
     bool chooseCodec(MediaConfig* remote);
-    void makeEndpoint(int type, int coder);
+    void makeEndpoint(MediaType type, int coder);
     void copyRemoteIce(MediaConfig* remote);
     void postResult(int reason);
     void report(int reason);
@@ -375,7 +374,7 @@ private:
     char* localAddrCopy = nullptr;
     u16 cursor;
     u16 lastPort;
-    int mediaType;
+    MediaType mediaType;
     bool ipv6;
     bool rtpOverTcp;
     bool primary;

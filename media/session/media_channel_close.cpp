@@ -19,7 +19,7 @@ void MediaChannel::disconnect(MediaConfig* remote, int r)
         (void*)mc, (void*)connection, r);
     if (closing) return;
     if (dtlsConnectedAt8 && (u32)(MsClock() * 8) - dtlsConnectedAt8 > 80000 && !firstPacketSeen &&
-        (mediaType == MEDIA_TYPE_AUDIO || mediaType == MEDIA_TYPE_VIDEO))
+        HasRtcp(mediaType))
         raiseError(MEDIA_ERROR_NO_DATA, "No Media Data received", "RTP");
     iceAbortConnect(r);
     if (dtlsRtp) dtlsRtp->Abort();
@@ -63,7 +63,7 @@ void MediaChannel::releaseTurn()
 
 void MediaChannel::SocketShutdown(ISocket* socket, shutdownReason why)
 {
-    LOG("MediaChannel(%p,%p,%d,%d)::SocketShutdown %d (%p,%p,%p)", (void*)this, (void*)socket, closing, mediaType,
+    LOG("MediaChannel(%p,%p,%d,%d)::SocketShutdown %d (%p,%p,%p)", (void*)this, (void*)socket, closing, ToInt(mediaType),
         why, (void*)rtp, (void*)rtcp, (void*)mc);
     bool wasTurnTcp = socket == turnTcp, wasTurnTcpAlt = socket == turnTcpAlt, wasTurnTcpRtcp = socket == turnTcpRtcp;
     // A socket that could not even be opened (no descriptor left) would fail at every port

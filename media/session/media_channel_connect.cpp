@@ -68,7 +68,7 @@ void MediaChannel::AbandonChecks()
 
 bool MediaChannel::chooseCodec(MediaConfig* remote)
 {
-    const char* src = mediaType == MEDIA_TYPE_AUDIO ? "Audio" : "Video";
+    const char* src = mediaType == MediaType::Audio ? "Audio" : "Video";
     Codec* codec = remote->codecs.first;
     if (!codec || codec->coder == 0) {
         LOG("MediaChannel(%p)::Connect No codec available %p", (void*)this, (void*)codec);
@@ -89,20 +89,20 @@ bool MediaChannel::chooseCodec(MediaConfig* remote)
     return true;
 }
 
-void MediaChannel::makeEndpoint(int type, int coderNumber)
+void MediaChannel::makeEndpoint(MediaType type, int coderNumber)
 {
     delete endpoint;
     endpoint = nullptr;
     switch (type) {
-    case MEDIA_TYPE_AUDIO:
+    case MediaType::Audio:
         endpoint = new AudioEndpoint(coderNumber, this, logger);
         coder = coderNumber;
         break;
-    case MEDIA_TYPE_VIDEO:
-    case MEDIA_TYPE_VIDEO2:
+    case MediaType::Video:
+    case MediaType::Video2:
         if (videoEndpoints) endpoint = videoEndpoints->CreateVideoEndpoint(loop, coderNumber, this, logger);
         break;
-    case MEDIA_TYPE_APPSHARING: endpoint = new AppSharingEndpoint(coderNumber, this, logger); break;
+    case MediaType::AppSharing: endpoint = new AppSharingEndpoint(coderNumber, this, logger); break;
     }
 }
 
@@ -123,11 +123,11 @@ void MediaChannel::Connect(MediaConfig* remote, u8 iceRole, int role)
     if (!chooseCodec(remote)) return;
     Codec* codec = remote->codecs.first;
     u16 factor = 1;
-    if (mediaType == MEDIA_TYPE_AUDIO || mediaType == MEDIA_TYPE_VIDEO) {
+    if (HasRtcp(mediaType)) {
         const CodecFacts* facts = CodecFactsOf(codec->coder);
         if (facts) factor = u16(facts->tsScale);
     }
-    makeEndpoint(remote->type, codec->coder);
+    makeEndpoint(ToMediaType(remote->type), codec->coder);
     payloadType = CodecPayloadType(codec);
     stream.SetPayload((u8)payloadType, factor, remote->dtmfPt, remote->remoteDtmfPt);
     dtmfPtLocal = remote->dtmfPt;
@@ -155,7 +155,7 @@ void MediaChannel::Connect(MediaConfig* remote, u8 iceRole, int role)
         mc->Bind(remote->mcAddr, remote->mcPort);
         return;
     }
-    LOG("MediaChannel(%p)::Connect(%d) type Payload=%d (LocalAddr %s:%d,%d) %d %s:%d", (void*)this, mediaType,
+    LOG("MediaChannel(%p)::Connect(%d) type Payload=%d (LocalAddr %s:%d,%d) %d %s:%d", (void*)this, ToInt(mediaType),
         payloadType, localAddrCopy, localRtpPort, localRtcpPort, remote->type, remote->addr ? remote->addr : "",
         remote->port);
     for (Codec* c = remote->codecs.first; c; c = c->next)
@@ -236,7 +236,7 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
     str::ip_to_text(l, sizeof l, lAddr, false);
     str::ip_to_text(r, sizeof r, rAddr, false);
     LOG("MediaChannel(%p,%d)::IceConnected %s:%d,%d -> %s:%d,%d remoteSetupRole=%d iceControlling=%d", (void*)this,
-        mediaType, l, lRtpPort, lRtcpPort, r, rRtpPort, rRtcpPort, dtlsRole, controlling);
+        ToInt(mediaType), l, lRtpPort, lRtcpPort, r, rRtpPort, rRtcpPort, dtlsRole, controlling);
     controllingRole = controlling;
     memcpy(signalledAddr, rAddr, 16);
     memcpy(remoteAddr, rAddr, 16);
@@ -257,7 +257,7 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
     bool v4 = !memcmp(rAddr, "\0\0\0\0\0\0\0\0\0\0\xff\xff", 12);
     char text[80];
     snprintf(text, sizeof text, v4 ? "%s:%u" : "[%s]:%u", r, rRtpPort);
-    if (memcmp(rAddr, lAddr, 16) && rtp) rtp->SetQoS(mediaType == MEDIA_TYPE_AUDIO ? 2 : 1);
+    if (memcmp(rAddr, lAddr, 16) && rtp) rtp->SetQoS(mediaType == MediaType::Audio ? 2 : 1);
     ISSLSocketContext* context = dynamic_cast<ISSLSocketContext*>(socketContext);
     u8 fpLen = (u8)(fingerprintLen > 255 ? 255 : fingerprintLen);
     dtlsRtp->dtlsConnect(server, 4, text, context, fingerprint, fpLen, false);
@@ -272,7 +272,7 @@ void MediaChannel::startMedia()
     if (closing) return;
     mediaNotStarted = false;
     stream.StartMedia();
-    if (mediaType == MEDIA_TYPE_AUDIO && memcmp(remoteAddr, kZero, 16))
+    if (mediaType == MediaType::Audio && memcmp(remoteAddr, kZero, 16))
         recording.Start(remoteAddr, (u16)coder, (u16)payloadType, dtmfPtLocal, dtmfPtRemote, this);
 }
 
@@ -280,7 +280,7 @@ void MediaChannel::startMedia()
 
 void MediaChannel::dtlsSrtpKeys(unsigned id, const byte* material, const char* profile)
 {
-    if (mediaType == MEDIA_TYPE_APPSHARING) return;
+    if (mediaType == MediaType::AppSharing) return;
     bool server = dtlsRole == 1 ? true : dtlsRole == 2 ? false : controllingRole;
     ISrtpSession* tx = nullptr;
     ISrtpSession* rx = nullptr;
@@ -298,12 +298,12 @@ void MediaChannel::dtlsConnected(unsigned id)
     if (id == 4) {
         LOG("MediaChannel(%p)::dtlsConnected (RTCP)", (void*)this);
     } else {
-        LOG("MediaChannel(%p)::dtlsConnected (%s)", (void*)this, mediaType == MEDIA_TYPE_APPSHARING ? "SCTP" : "RTP");
+        LOG("MediaChannel(%p)::dtlsConnected (%s)", (void*)this, mediaType == MediaType::AppSharing ? "SCTP" : "RTP");
         if (!noReport && !rtcpMuxInUse && dtlsRtcp) {
             dtlsRtcp->dtlsUnpause();
             return;
         }
-        if (mediaType == MEDIA_TYPE_APPSHARING) {
+        if (mediaType == MediaType::AppSharing) {
             bool server = dtlsRole == 1 ? true : dtlsRole == 2 ? false : controllingRole;
             DoSctpHandshake(server, (u16)payloadType, SctpRtc::defaultPort);
             return;
@@ -348,14 +348,14 @@ void MediaChannel::dtlsSend(unsigned id, const byte* data, size_t length)
     char r[64];
     str::ip_to_text(r, sizeof r, remoteAddr, false);
     if (id == 3) LOG("MediaChannel(%p)::dtlsSend (%d) (RTP%s) %s:%u", (void*)this, (int)length, how, r, remoteRtpPort);
-    else LOG("MediaChannel(%p,%d)::dtlsSend (%d) (RTCP%s) %s:%u", (void*)this, mediaType, (int)length, how, r,
+    else LOG("MediaChannel(%p,%d)::dtlsSend (%d) (RTCP%s) %s:%u", (void*)this, ToInt(mediaType), (int)length, how, r,
              remoteRtcpPort);
     sendOnPath(!onRtp, data, length);
 }
 
 void MediaChannel::DtlsRecvApplicationData(unsigned id, byte* buffer, size_t length)
 {
-    if (mediaType == MEDIA_TYPE_APPSHARING && !closing) {
+    if (mediaType == MediaType::AppSharing && !closing) {
         bool dropped = false;
         if (dropRx > 0) {
             dropCountdown--;

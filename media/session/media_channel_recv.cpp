@@ -36,7 +36,7 @@ void MediaChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len, 
 {
     char text[64];
     str::ip_to_text(text, sizeof text, addr, false);
-    LOG("MediaChannel(%p,%p,%d)::SocketRecvFromResult recv=%d %s Media=%s", (void*)this, (void*)socket, mediaType,
+    LOG("MediaChannel(%p,%p,%d)::SocketRecvFromResult recv=%d %s Media=%s", (void*)this, (void*)socket, ToInt(mediaType),
         (int)len, text, MediaTypeName(mediaType));
     if (closing) return;
     if (socket == rtp || socket == mc) {
@@ -244,7 +244,7 @@ void MediaChannel::iceSendto(ISocket* socket, const byte* data, int len, const b
     char to[64];
     str::ip_to_text(to, sizeof to, addr, false);
     LOG("MediaChannel(%p,%p,%d,%d,%d,tcp=%d,closed=%d)::iceSendto %s:%d -> %s:%d len=%d turn=%d", (void*)this,
-        (void*)socket, mediaType, localRtpPort, localRtcpPort, rtpOverTcp, closing, localAddrCopy, localRtpPort, to,
+        (void*)socket, ToInt(mediaType), localRtpPort, localRtcpPort, rtpOverTcp, closing, localAddrCopy, localRtpPort, to,
         port, len, viaTurn);
     if (isForeignSocket(socket) || len < 0) return;
     if (rtpOverTcp) {
@@ -319,9 +319,9 @@ void MediaChannel::sendOnPath(bool rtcpComponent, const byte* data, size_t len)
 void MediaChannel::SocketSendResult(ISocket* socket)
 {
     UMedia* u = media->ChannelUser();
-    if (mediaType == MEDIA_TYPE_AUDIO)
+    if (mediaType == MediaType::Audio)
         LOG("MediaChannel(%p,%p)::SocketSendResult %s", (void*)this, (void*)socket, socket == rtcp ? "RTCP" : "RTP");
     if (!u) return;
-    if (mediaType == MEDIA_TYPE_APPSHARING) u->MediaEndpointEvent(media->ChannelMedia(), 0, 0, 0, 0);
+    if (mediaType == MediaType::AppSharing) u->MediaEndpointEvent(media->ChannelMedia(), 0, 0, 0, 0);
     else u->MediaRtpSendResult(media->ChannelMedia(), 0, 0, 0);
 }

@@ -247,7 +247,7 @@ void MediaChannel::dtlsInitialized(unsigned id, const byte* fingerprint, size_t 
     if (id == 3 && !noReport) return;
     LOG("MediaChannel(%p)::dtlsInitialized (RTCP) %d %d,%d", (void*)this, id, bindFailed, portsExhausted);
     if (bindFailed || portsExhausted) return;
-    iceInitialize(!noReport && (mediaType == 0 || mediaType == 1), fingerprint, (int)length);
+    iceInitialize(!noReport && HasRtcp(mediaType), fingerprint, (int)length);
     startRelayGathering();
     iceHostAddr(localAddr, rtpOverTcp ? 4 : 0);
 }
@@ -282,7 +282,7 @@ void MediaChannel::connectTurnTcp(ISocket* socket, int server)
 
 void MediaChannel::SocketConnectComplete(ISocket* socket)
 {
-    LOG("MediaChannel(%p,%p,%d): SocketConnectComplete", (void*)this, (void*)socket, mediaType);
+    LOG("MediaChannel(%p,%p,%d): SocketConnectComplete", (void*)this, (void*)socket, ToInt(mediaType));
     if (closing) return;
     if (socket == turnTcpAlt && alternatePending()) {
         LOG("MediaChannel(%p)::SocketConnectComplete Using TurnAlt %s:%d", (void*)this,
@@ -311,7 +311,7 @@ void MediaChannel::SocketConnectComplete(ISocket* socket)
         else turnRtcp->startAllocation(0x11000800 | (stunSlowFlag ? 0x80000 : 0));
         turnTcpRtcp->Recv(turnStream[1]->Space(), turnStream[1]->Room(), true);
     }
-    socket->SetQoS(mediaType == MEDIA_TYPE_AUDIO ? 2 : 1);
+    socket->SetQoS(mediaType == MediaType::Audio ? 2 : 1);
 }
 
 bool MediaChannel::alternatePending() const
@@ -431,10 +431,10 @@ void MediaChannel::TurnTimerStop(void* context)
 void MediaChannel::TurnAllocated(void* context)
 {
     bool isRtp = context == &turnRtp;
-    LOG("MediaChannel(%p,%d)::TurnAllocated (%s) iceTurnTcp=%d", (void*)this, mediaType,
+    LOG("MediaChannel(%p,%d)::TurnAllocated (%s) iceTurnTcp=%d", (void*)this, ToInt(mediaType),
         isRtp ? "RTP" : context == &turnRtcp ? "RTCP" : "Unknown", turnServer[0].tcp);
     if (closing) return;
-    if (isRtp && (mediaType == 0 || mediaType == 1) && !noReport) {
+    if (isRtp && HasRtcp(mediaType) && !noReport) {
         memcpy(turnRtcp->serverAddress, turnRtp->serverAddress, 16);
         turnRtcp->serverPort = turnRtp->serverPort;
         if (turnServer[0].tcp) {

@@ -43,7 +43,7 @@ void TakeIpv4(const byte* address, byte out[4])
 #define LOG(...) InstanceLogPrintf(log, kRecordingLogFlag, __VA_ARGS__)
 
 MediaRecording::MediaRecording(IoMux* loop, ISocketProvider* tcp, ISocketProvider* tls, const byte localAddr[16],
-                               const char* url, const byte* guid, int mediaType, IInstanceLog* log, bool recordOn,
+                               const char* url, const byte* guid, MediaType mediaType, IInstanceLog* log, bool recordOn,
                                const char* sipName, const char* username, const char* password)
     : loop(loop), tcp(tcp), tls(tls), log(log), state(recordingStates, RecordingState::Idle, {"MediaRecording", this, log, kRecordingLogFlag}),
       recordOn(recordOn), mediaType(mediaType), username(str_dup(username)), password(str_dup(password))
@@ -51,7 +51,7 @@ MediaRecording::MediaRecording(IoMux* loop, ISocketProvider* tcp, ISocketProvide
     LOG("MediaRecording(%p)::MediaRecording iomux: %p tcpSocketProvider: %p tlsSocketProvider: %p url: %s "
         "recordOn: %d",
         (void*)this, (void*)loop, (void*)tcp, (void*)tls, UrlForLog(url).c_str(), recordOn);
-    if (mediaType != 0) return;
+    if (mediaType != MediaType::Audio) return;
     TakeIpv4(localAddr, call.localIp);
     char text[256];
     if (url && *url && guid && FormatRecordingUrl(text, sizeof text, url, guid, MsClock() / 1000, sipName)) {
@@ -72,8 +72,8 @@ void MediaRecording::Start(const byte remoteAddr[16], u16 coder, u16 mediaPt, u1
                            MediaRecordingUser* u)
 {
     LOG("MediaRecording(%p)::Start media_type: %d media_pt: %u localDtmf_pt: %u remoteDtmfPt: %u recordOn: %d",
-        (void*)this, mediaType, mediaPt, localDtmfPt, remoteDtmfPt, recordOn);
-    if (mediaType != 0) return;
+        (void*)this, ToInt(mediaType), mediaPt, localDtmfPt, remoteDtmfPt, recordOn);
+    if (mediaType != MediaType::Audio) return;
     call.coder = coder;
     call.mediaPt = mediaPt;
     call.localDtmfPt = localDtmfPt;

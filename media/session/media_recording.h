@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "media/media_type.h"
 #include "media/session/recording_sip.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/http/http_client.h"
@@ -51,7 +52,7 @@ public:
     // localAddr and the remote address of Start are 16-byte addresses; only IPv4-mapped ones
     // give their IPv4 address to the capture. guid is the 16-byte recording identifier or null.
     MediaRecording(IoMux* loop, ISocketProvider* tcp, ISocketProvider* tls, const byte localAddr[16], const char* url,
-                   const byte* guid, int mediaType, IInstanceLog* log, bool recordOn, const char* sipName,
+                   const byte* guid, MediaType mediaType, IInstanceLog* log, bool recordOn, const char* sipName,
                    const char* username, const char* password);
     // Wipes the credentials.
     ~MediaRecording() override;
@@ -114,7 +115,7 @@ private:
     bool lastSent = false;
     bool closeCompletePosted = false;
     bool recordOn;
-    int mediaType;
+    MediaType mediaType;
     char* username = nullptr;
     char* password = nullptr;
     IHTTPClient* http = nullptr;

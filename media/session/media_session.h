@@ -137,7 +137,7 @@ private:
     bool recordRtpStream = false;
     int dropMediaTx = 0;
     int dropMediaRx = 0;
-    int mediaType = 0;
+    MediaType mediaType = MediaType::Audio;
     char* currentUserSip = nullptr;
     char* recordingUrl = nullptr;
     char* recordingUsername = nullptr;

@@ -46,7 +46,7 @@ void Media::Connect(MediaConfig* config, u8 iceRole, int dtlsRole)
     }
     remote = config;
     InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Connect type MediaType=%s iceRole=%u dtlsRole=%u", this,
-                      !remote ? "UNKNOWN" : remote->type ? "VIDEO" : "AUDIO", (unsigned)iceRole, (unsigned)dtlsRole);
+                      !remote ? "UNKNOWN" : ToMediaType(remote->type) != MediaType::Audio ? "VIDEO" : "AUDIO", (unsigned)iceRole, (unsigned)dtlsRole);
     connected = nullptr;
     if (Multicast(remote)) {
         MediaChannel* chosen = nullptr;

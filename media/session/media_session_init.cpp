@@ -45,7 +45,7 @@ void Media::Initialize(ISocketProvider* udpProvider, ISocketProvider* tcpProvide
     InstanceLogPrintf(log, MEDIA_LOG_FLAG,
                       "Media(%p)::Initialize for %s Ports[%i-%i] socketContext=%p stunSlow %i turnOnly %i iceNoHost "
                       "%i tcp %i (%s,%s) dropMedia=tx=%i,rx=%i",
-                      this, MediaTypeName(type), (int)firstPort, (int)lastPort, (void*)context, (int)slow,
+                      this, MediaTypeName(ToMediaType(type)), (int)firstPort, (int)lastPort, (void*)context, (int)slow,
                       (int)onlyTurn, (int)noHost, (int)overTcp, str_or_empty(stun), str_or_empty(turn), dropTx, dropRx);
     if (closed) return;
     if (local || channels.first || dnsRequest || probe) {
@@ -83,7 +83,7 @@ void Media::Initialize(ISocketProvider* udpProvider, ISocketProvider* tcpProvide
     rtpOverTcp = overTcp;
     dropMediaTx = dropTx;
     dropMediaRx = dropRx;
-    mediaType = type;
+    mediaType = ToMediaType(type);
     local->type = type;
     noVpnAddresses = noVpn;
     currentUserSip = str_dup(userSip);

@@ -10,7 +10,7 @@
 #include "sdk/common/crypto/random.h"
 #include "sdk/common/log/instance_log.h"
 
-RtpStream::RtpStream(URtpStream* user, int mediaType, bool noReport)
+RtpStream::RtpStream(URtpStream* user, MediaType mediaType, bool noReport)
     : user(user), mediaType(mediaType), noReport(noReport)
 {
     ssrc = (u32)random_number();
@@ -79,7 +79,7 @@ void RtpStream::Log(const char* fmt, ...) const
 void RtpStream::StartMedia()
 {
     started = true;
-    if ((mediaType == 0 || mediaType == 1) && !noReport) user->RtpTimerStart(RtpTimer::Report, 5000);
+    if (HasRtcp(mediaType) && !noReport) user->RtpTimerStart(RtpTimer::Report, 5000);
     stats.Restart();
     lsr = 0;
     lsrArrival = 0;

@@ -7,6 +7,7 @@
 // belong to the channel (URtpStream); everything runs on the channel's loop thread.
 #include <cstddef>
 
+#include "media/media_type.h"
 #include "media/rtp/rtp_receive_stats.h"
 #include "sdk/common/base/types.h"
 
@@ -49,7 +50,7 @@ protected:
 
 class RtpStream {
 public:
-    RtpStream(URtpStream* user, int mediaType, bool noReport);
+    RtpStream(URtpStream* user, MediaType mediaType, bool noReport);
     ~RtpStream();
 
     // Codec settings of Connect.
@@ -111,7 +112,7 @@ private:
     IInstanceLog* log = nullptr;
     u64 logFlag = 0;
     const void* owner = nullptr;
-    int mediaType;
+    MediaType mediaType;
     bool noReport;
     bool started = false;
     bool rtcpMux = false;

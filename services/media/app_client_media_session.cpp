@@ -116,10 +116,10 @@ MediaConnection* AppClientMediaSession::GetConnectionByChannelID(const char* cha
     for (MediaConnection* c = connections.first; c; c = c->next) {
         InstanceLogPrintf(log, appLogFlag,
                           "AppClientMediaSession(%p)::GetConnectionByChannelID (%s,%d,%d) != (%s,%d,%d) closing=%d",
-                          this, c->ChannelId() ? c->ChannelId() : "", c->StreamKind(), c->Type(),
+                          this, c->ChannelId() ? c->ChannelId() : "", c->StreamKind(), ToInt(c->Type()),
                           channel ? channel : "", streamKind, t, c->Releasing());
         if (!c->Releasing() && channel && c->ChannelId() && !strcmp(c->ChannelId(), channel) &&
-            c->StreamKind() == streamKind && c->Type() == t)
+            c->StreamKind() == streamKind && c->Type() == ToMediaType(t))
             return c;
     }
     return nullptr;
@@ -198,8 +198,8 @@ void AppClientMediaSession::AllocChannel(json_io& msg, u16 base, const char* cha
         InstanceLogPrintf(log, appLogFlag, "AppClientMediaSession(%p)::AppWebsocketMessage no media provider", this);
         return;
     }
-    MediaConnection* c = new MediaConnection(this, mux, log, providers, socketContext, mediaProvider, deviceIo, type,
-                                             channel, MediaConnection::StreamKindOf(msg.get_string(base, "type")),
+    MediaConnection* c = new MediaConnection(this, mux, log, providers, socketContext, mediaProvider, deviceIo,
+                                             ToMediaType(type), channel, MediaConnection::StreamKindOf(msg.get_string(base, "type")),
                                              msg.get_string(base, "dn"), settings, pbx);
     connections.push_back(c);
     c->WebsocketMessage(msg, base, "AllocChannel", msg.get_string(base, "src"));

@@ -60,7 +60,7 @@ void AppClientMediaSession::SendDtmf(json_io& msg, u16 base)
     if (!digits) digits = "";
     if (ptPresent) {
         for (MediaConnection* c = connections.first; c; c = c->next) {
-            if (c->StreamKind() != MediaConnection::REMOTE_RTP || c->Type() != type || !c->Media()) continue;
+            if (c->StreamKind() != MediaConnection::REMOTE_RTP || c->Type() != ToMediaType(type) || !c->Media()) continue;
             for (const char* d = digits; *d; d++) c->Media()->RtpDtmf(*d, (u8)pt);
         }
     }

@@ -17,10 +17,15 @@ const int kAudioCoders[10] = {1, 2, 22, 5, 6, 7, 8, 25, 26, 19};
 const int kVideoCoders[2] = {129, 128};
 const int kAppSharingCoders[3] = {192, 193, 194};
 
-const char* TypeName(int type)
+const char* TypeName(MediaType type)
 {
-    static const char* const names[] = {"Audio", "Video", "VideoAppSharing", "AppSharing"};
-    return type >= 0 && type < 4 ? names[type] : "Unknown";
+    switch (type) {
+    case MediaType::Audio: return "Audio";
+    case MediaType::Video: return "Video";
+    case MediaType::Video2: return "VideoAppSharing";
+    case MediaType::AppSharing: return "AppSharing";
+    }
+    return "Unknown";
 }
 
 }  // namespace
@@ -38,19 +43,19 @@ const char* MediaConnection::StreamKindName(int streamKind)
     return streamKind >= 0 && streamKind < 4 ? names[streamKind] : "UnknownConnectionType";
 }
 
-const char* MediaConnection::IceObjectName(int type)
+const char* MediaConnection::IceObjectName(MediaType type)
 {
     switch (type) {
-    case MEDIA_TYPE_AUDIO: return "audio_ice";
-    case MEDIA_TYPE_VIDEO: return "video_ice";
-    case MEDIA_TYPE_APPSHARING: return "collab_ice";
+    case MediaType::Audio: return "audio_ice";
+    case MediaType::Video: return "video_ice";
+    case MediaType::AppSharing: return "collab_ice";
     }
     return nullptr;
 }
 
 MediaConnection::MediaConnection(AppClientMediaSession* session, IoMux* mux, IInstanceLog* log,
                                  const AppClientMediaProviders& providers, ISocketContext* socketContext,
-                                 IMediaProvider* mediaProvider, IDeviceIo* deviceIo, int type, const char* channelId,
+                                 IMediaProvider* mediaProvider, IDeviceIo* deviceIo, MediaType type, const char* channelId,
                                  int streamKind, const char* dn, MediaIoSettings* settings, const char* hostPbx)
     : log(log), mux(mux), session(session), providers(providers), socketContext(socketContext), deviceIo(deviceIo),
       type(type), settings(settings), hostPbx(str_dup(hostPbx)), channelId(str_dup(channelId)), dn(str_dup(dn)),
@@ -58,11 +63,11 @@ MediaConnection::MediaConnection(AppClientMediaSession* session, IoMux* mux, IIn
 {
     media = mediaProvider->CreateMedia(mux, this, log, 0);
     IAppClientMediaParts* parts = session->Service()->Parts();
-    if (type == MEDIA_TYPE_VIDEO || type == MEDIA_TYPE_VIDEO2)
+    if (IsVideo(type))
         mediaIoChannel = parts->CreateVideoChannel(mux, static_cast<IVideoIo*>(deviceIo), this, log);
-    else if (type == MEDIA_TYPE_AUDIO)
+    else if (type == MediaType::Audio)
         mediaIoChannel = static_cast<IAudioIo*>(deviceIo)->CreateChannel(this);
-    else if (type == MEDIA_TYPE_APPSHARING)
+    else if (type == MediaType::AppSharing)
         mediaIoChannel = parts->CreateAppSharingChannel(mux, static_cast<IAppSharingIo*>(deviceIo), this, log, dn,
                                                         settings);
     InstanceLogPrintf(log, appLogFlag, "MediaConnection(%p,%p)::MediaConnection (%s,%s)", this, mediaIoChannel,
@@ -123,7 +128,7 @@ void MediaConnection::MediaCloseComplete(IMedia* m)
         return;
     }
     // The audio channel has no close completion of its own.
-    bool audio = type == MEDIA_TYPE_AUDIO;
+    bool audio = type == MediaType::Audio;
     mediaIoChannel->Close();
     if (audio) delete this;
 }
@@ -141,7 +146,7 @@ bool MediaConnection::Blocked() const
 
 const char* MediaConnection::MediaName() const
 {
-    return type == MEDIA_TYPE_AUDIO ? "audio" : type == MEDIA_TYPE_VIDEO ? "video" : "appsharing";
+    return type == MediaType::Audio ? "audio" : type == MediaType::Video ? "video" : "appsharing";
 }
 
 void MediaConnection::MediaEndpointEvent(IMedia* m, uintptr_t value1, uintptr_t value2, uintptr_t value3,

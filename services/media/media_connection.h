@@ -18,7 +18,7 @@ public:
 
     MediaConnection(AppClientMediaSession* session, IoMux* mux, IInstanceLog* log,
                     const AppClientMediaProviders& providers, ISocketContext* socketContext,
-                    IMediaProvider* mediaProvider, IDeviceIo* deviceIo, int type, const char* channelId,
+                    IMediaProvider* mediaProvider, IDeviceIo* deviceIo, MediaType type, const char* channelId,
                     int streamKind, const char* dn, MediaIoSettings* settings, const char* hostPbx);
     ~MediaConnection() override;
 
@@ -60,7 +60,7 @@ public:
 
     const char* ChannelId() const { return channelId; }
     int StreamKind() const { return streamKind; }
-    int Type() const { return type; }
+    MediaType Type() const { return type; }
     bool Releasing() const { return releasing; }
     bool Closed() const { return closed; }
     IMedia* Media() const { return media; }
@@ -68,7 +68,7 @@ public:
     static int StreamKindOf(const char* name);
     // The member of the ICE parameters in the channel messages: "audio_ice", "video_ice",
     // "collab_ice"; null for a media type without one.
-    static const char* IceObjectName(int type);
+    static const char* IceObjectName(MediaType type);
     static const char* StreamKindName(int streamKind);
 
 private:
@@ -88,7 +88,7 @@ private:
     ISocketContext* socketContext;
     IMedia* media = nullptr;
     IDeviceIo* deviceIo;
-    const int type;
+    const MediaType type;
     MediaConfig* localConfig = nullptr;
     MediaIoSettings* settings;
     vstd::list<CodecAssignments> codecAssignments;

@@ -134,18 +134,18 @@ void MediaConnection::AllocChannel(json_io& msg, u16 base)
     });
     u16 minPort, maxPort;
     switch (type) {
-    case MEDIA_TYPE_AUDIO: minPort = 50000, maxPort = 50099; break;
-    case MEDIA_TYPE_VIDEO:
-    case MEDIA_TYPE_VIDEO2: minPort = 50100, maxPort = 50199; break;
-    case MEDIA_TYPE_APPSHARING: minPort = 50200, maxPort = 50299; break;
+    case MediaType::Audio: minPort = 50000, maxPort = 50099; break;
+    case MediaType::Video:
+    case MediaType::Video2: minPort = 50100, maxPort = 50199; break;
+    case MediaType::AppSharing: minPort = 50200, maxPort = 50299; break;
     default: return;
     }
-    bool videoStream = (type == MEDIA_TYPE_VIDEO || type == MEDIA_TYPE_VIDEO2) && streamKind != REMOTE_RTP;
+    bool videoStream = IsVideo(type) && streamKind != REMOTE_RTP;
     bool turnOnly = settings && settings->turnOnly && !videoStream;
     bool iceNoHost = settings && settings->iceNoHost && !videoStream;
     media->Initialize(providers.udp, providers.tcp, socketContext, minPort, maxPort,
                       servers.stun.empty() ? nullptr : servers.stun.c_str(),
-                      servers.turn.empty() ? nullptr : servers.turn.c_str(), servers.user, servers.password, type,
+                      servers.turn.empty() ? nullptr : servers.turn.c_str(), servers.user, servers.password, ToInt(type),
                       msg.get_bool(base, "stunSlow"), turnOnly, iceNoHost, false,
                       settings ? (int)settings->dropTxPercent : 0, settings ? (int)settings->dropRxPercent : 0, hostPbx,
                       settings && settings->noVpnAddresses, &codecAssignments, true, providers.tls,
@@ -169,9 +169,9 @@ void MediaConnection::MediaInitializeComplete(IMedia* m, MediaConfig* local)
     r.String(r.Root(), "type", StreamKindName(streamKind));
     u16 channels = r.Object(r.Root(), "channels");
     r.String(channels, "source", "REMOTE");
-    if (type == MEDIA_TYPE_VIDEO || type == MEDIA_TYPE_VIDEO2)
+    if (IsVideo(type))
         r.Bool(channels, "video_rtcp_mux", ice && ice->rtcpMux);
-    else if (type == MEDIA_TYPE_AUDIO)
+    else if (type == MediaType::Audio)
         r.Bool(channels, "audio_rtcp_mux", ice && ice->rtcpMux);
     if (const char* iceName = IceObjectName(type)) {
         u16 iceObject = r.Object(channels, iceName);

@@ -85,7 +85,7 @@ MediaIceConfig* ReadIce(json_io& msg, u16 ice, bool rtcpMux)
 void MediaConnection::ConnectChannel(json_io& msg, u16 base)
 {
     MediaConfig* config = new MediaConfig();
-    config->type = type;
+    config->type = ToInt(type);
     config->dtmfPt = 101;
     u16 channels = msg.get_object(base, "channels");
     if (channels != json_io::NONE) {
@@ -93,8 +93,8 @@ void MediaConnection::ConnectChannel(json_io& msg, u16 base)
         const char* iceName = IceObjectName(type);
         u16 ice = iceName ? msg.get_object(channels, iceName) : json_io::NONE;
         if (ice != json_io::NONE) {
-            bool rtcpMux = type == MEDIA_TYPE_AUDIO   ? msg.get_bool(channels, "audio_rtcp_mux")
-                           : type == MEDIA_TYPE_VIDEO ? msg.get_bool(channels, "video_rtcp_mux")
+            bool rtcpMux = type == MediaType::Audio   ? msg.get_bool(channels, "audio_rtcp_mux")
+                           : type == MediaType::Video ? msg.get_bool(channels, "video_rtcp_mux")
                                                       : false;
             config->ice = ReadIce(msg, ice, rtcpMux);
         }
@@ -109,7 +109,7 @@ void MediaConnection::ConnectChannel(json_io& msg, u16 base)
         return;
     }
     if (config->codecs.first && config->codecs.first->coder) codec = config->codecs.first->coder;
-    if (type == MEDIA_TYPE_VIDEO) {
+    if (type == MediaType::Video) {
         const char* kind = msg.get_string(base, "type");
         IVideoIo* video = static_cast<IVideoIo*>(deviceIo);
         if (kind && !strcmp(kind, "RemoteRtp"))
@@ -145,11 +145,11 @@ void MediaConnection::MediaConnectResult(IMedia* m, const char* error)
 void MediaConnection::OpenChannel()
 {
     if (!mediaIoChannel) return;
-    if (type == MEDIA_TYPE_VIDEO || type == MEDIA_TYPE_VIDEO2)
+    if (IsVideo(type))
         static_cast<IVideoIoChannel*>(mediaIoChannel)->Initialize(session, channelId, codec, streamKind, false);
-    else if (type == MEDIA_TYPE_APPSHARING)
+    else if (type == MediaType::AppSharing)
         static_cast<IAppSharingIoChannel*>(mediaIoChannel)->Initialize(session, channelId, codec);
-    else if (type == MEDIA_TYPE_AUDIO)
+    else if (type == MediaType::Audio)
         static_cast<IAudioIo*>(deviceIo)->InitializeChannel(static_cast<IAudioIoChannel*>(mediaIoChannel), codec,
                                                             false, 20);
     mediaIoChannel->Open();
@@ -158,7 +158,7 @@ void MediaConnection::OpenChannel()
 void MediaConnection::ReleaseChannel(json_io& msg, u16 base)
 {
     const char* kind = msg.get_string(base, "type");
-    if (type == MEDIA_TYPE_VIDEO && kind && !strcmp(kind, "LocalVideoStream"))
+    if (type == MediaType::Video && kind && !strcmp(kind, "LocalVideoStream"))
         static_cast<IVideoIo*>(deviceIo)->StopLocalVideoEncoder(session, channelId, codec);
     releasing = true;
     if (closing) return;

@@ -48,12 +48,12 @@ TEST(MediaNames, PayloadTypeOfACodecLine)
 
 TEST(MediaNames, TypesRolesCandidatesResults)
 {
-    EXPECT_STREQ("AUDIO", MediaTypeName(0));
-    EXPECT_STREQ("VIDEO", MediaTypeName(1));
-    EXPECT_STREQ("", MediaTypeName(2));
-    EXPECT_STREQ("APPSHARING", MediaTypeName(3));
-    EXPECT_STREQ("", MediaTypeName(7));
-    EXPECT_STREQ("", MediaTypeName(-1));
+    EXPECT_STREQ("AUDIO", MediaTypeName(ToMediaType(0)));
+    EXPECT_STREQ("VIDEO", MediaTypeName(ToMediaType(1)));
+    EXPECT_STREQ("", MediaTypeName(ToMediaType(2)));
+    EXPECT_STREQ("APPSHARING", MediaTypeName(ToMediaType(3)));
+    EXPECT_STREQ("", MediaTypeName(ToMediaType(7)));
+    EXPECT_STREQ("", MediaTypeName(ToMediaType(-1)));
 
     const char* candidates[] = {"HOST", "SRFLX", nullptr, "RELAY", "HOST-TCP-PASSIVE", "HOST-TCP-ACTIVE", "HOST-TCP-SO",
                                 "SRFLX-TCP-PASSIVE", "SRFLX-TCP-ACTIVE", "SRFLX-TCP-SO", "RELAY-TCP-PASSIVE",
@@ -108,15 +108,15 @@ TEST(MediaNames, CoderListsByMediaType)
         int type, count, second;
     } cases[] = {{0, 2, CODEC_G722}, {1, 1, CODEC_VP8}, {2, 1, CODEC_VP8}, {3, 3, CODEC_JRFB2}, {7, 0, 0}, {-1, 0, 0}};
     for (auto& c : cases) {
-        EXPECT_EQ(c.count, MediaAvailableCoders(&owner, c.type)) << c.type;
-        EXPECT_EQ(c.second, MediaAvailableCoder(&owner, c.type, 1)) << c.type;
+        EXPECT_EQ(c.count, MediaAvailableCoders(&owner, ToMediaType(c.type))) << c.type;
+        EXPECT_EQ(c.second, MediaAvailableCoder(&owner, ToMediaType(c.type), 1)) << c.type;
     }
 }
 
 MediaConfig* fullConfig()
 {
     MediaConfig* c = new MediaConfig();
-    c->type = MEDIA_TYPE_AUDIO;
+    c->type = ToInt(MediaType::Audio);
     c->addr = str_dup("192.0.2.1");
     c->port = 5000;
     c->mcAddr = str_dup("239.1.1.1");

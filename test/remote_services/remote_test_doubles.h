@@ -49,7 +49,7 @@ public:
 
 class FakeUMedia : public IRemoteServicesUMedia {
 public:
-    FakeUMedia(URemoteServicesMedia* owner, Recorder* r, int id, int callId, int mediaType)
+    FakeUMedia(URemoteServicesMedia* owner, Recorder* r, int id, int callId, MediaType mediaType)
         : owner(owner), r(r), id(id), callId(callId), mediaType(mediaType)
     {
         r->Add(Name() + " created");
@@ -57,11 +57,11 @@ public:
     ~FakeUMedia() override { owner->UMediaDeleted(); }
     std::string Name() const
     {
-        return "media " + std::to_string(id) + "/" + std::to_string(callId) + "/" + std::to_string(mediaType);
+        return "media " + std::to_string(id) + "/" + std::to_string(callId) + "/" + std::to_string(ToInt(mediaType));
     }
     int Id() const override { return id; }
     int CallId() const override { return callId; }
-    int MediaType() const override { return mediaType; }
+    MediaType Type() const override { return mediaType; }
     void Message(const char* mt, json_io* msg, u16 base) override { r->Add(MessageEvent(Name(), mt, msg, base)); }
     void RemoteServerConnected(URemoteServicesConnection* c) override { r->Add(Name() + " connected"); }
     void RemoteServerDisconnected() override { r->Add(Name() + " disconnected"); }
@@ -85,7 +85,8 @@ public:
 
     URemoteServicesMedia* owner;
     Recorder* r;
-    int id, callId, mediaType;
+    int id, callId;
+    MediaType mediaType;
 };
 
 class FakeExecutors : public IRemoteServicesExecutors {
@@ -103,7 +104,7 @@ public:
         return new FakeExecutor("ringer", &r);
     }
     IRemoteServicesUMedia* CreateUMedia(URemoteServicesMedia* owner, URemoteServicesConnection*, int id, int callId,
-                                        int mediaType, IInstanceLog*) override
+                                        MediaType mediaType, IInstanceLog*) override
     {
         return new FakeUMedia(owner, &r, id, callId, mediaType);
     }

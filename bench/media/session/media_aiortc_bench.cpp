@@ -20,7 +20,7 @@ void StreamCpu(benchmark::State& state)
     for (auto _ : state) {
         double streaming = 0, idle = 0, packets = 0;
         if (state.range(0) == 0) {
-            MediaPair pair(MEDIA_TYPE_AUDIO, 2);
+            MediaPair pair(MediaType::Audio, 2);
             byte frame[160] = {};
             u32 timestamp = 0;
             pair.send = [&] {

@@ -42,7 +42,7 @@ public:
         std::function<void()> act;
     };
 
-    // type: MEDIA_TYPE_AUDIO with PCMU, or MEDIA_TYPE_VIDEO with coder through videoEndpoints.
+    // type: MediaType::Audio with PCMU, or MediaType::Video with coder through videoEndpoints.
     MediaPair(int type, int coder, IVideoEndpointFactory* videoEndpoints = nullptr)
         : type(type), mux(IoMux::Create(false, 0, false)), tick(mux, this)
     {

@@ -31,7 +31,7 @@ void PacketsPerCpuSecond(benchmark::State& state)
     for (auto _ : state) {
         double streaming = 0, idle = 0, packets = 0, frames = 0, wall = seconds;
         if (state.range(0) == 0) {
-            MediaPair pair(MEDIA_TYPE_VIDEO, CODEC_VP8, VideoEndpointFactory::Instance());
+            MediaPair pair(MediaType::Video, CODEC_VP8, VideoEndpointFactory::Instance());
             FrameCounter counter;
             Vp8Depacketizer depacketizer(&counter, nullptr, nullptr);
             std::vector<byte> frame(kFrameBytes);

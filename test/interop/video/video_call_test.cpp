@@ -275,7 +275,7 @@ protected:
 TEST_F(VideoCallTest, AiortcDecodesAPacedLossyReorderedCall)
 {
     AiortcCall c;
-    c.type = MEDIA_TYPE_VIDEO;
+    c.type = MediaType::Video;
     c.sendTone = false;
     c.dropTx = 3;  // per cent of our packets
     c.offeredOptions = R"(, "reorder": 7)";
@@ -306,7 +306,7 @@ TEST_F(VideoCallTest, AiortcDecodesAPacedLossyReorderedCall)
 TEST_F(VideoCallTest, NackInsideAKeyFrameAnsweredWithAKeyFrame)
 {
     AiortcCall c;
-    c.type = MEDIA_TYPE_VIDEO;
+    c.type = MediaType::Video;
     c.sendTone = false;
     c.offeredOptions = R"(, "nopli": true, "dropkey": 2)";
     keyEverySecond = false;
@@ -349,7 +349,7 @@ protected:
 TEST_F(H264CallTest, AiortcAndWeDecodeEachOthersLossyReorderedStream)
 {
     AiortcCall c;
-    c.type = MEDIA_TYPE_VIDEO;
+    c.type = MediaType::Video;
     c.sendTone = false;
     c.dropTx = 3;
     c.dropRx = 2;
@@ -401,7 +401,7 @@ protected:
 void VideoChromiumTest::BothWaysWithLossRecovered()
 {
     AiortcCall c;
-    c.type = MEDIA_TYPE_VIDEO;
+    c.type = MediaType::Video;
     c.sendTone = false;
     c.dropTx = 3;
     c.dropRx = 3;

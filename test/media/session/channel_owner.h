@@ -109,10 +109,10 @@ public:
 
     // A remote record for a peer from this side's local record, with the given first coder and
     // payload type; ICE and fingerprint as gathered.
-    MediaConfig* Describe(int type, int coder, int pt, bool withIce = true) const
+    MediaConfig* Describe(MediaType type, int coder, int pt, bool withIce = true) const
     {
         MediaConfig* c = new MediaConfig();
-        c->type = type;
+        c->type = ToInt(type);
         c->remoteDtmfPt = 101;
         c->dtmfPt = 101;
         Codec* codec = new Codec();
@@ -173,7 +173,7 @@ public:
 
 // The parameters of a channel on addr with the owner's local record.
 inline MediaChannelParams ChannelParams(IoMux* mux, ISocketProvider* udp, ISocketProvider* tcp, ChannelOwner* owner,
-                                        const char* addr, int mediaType, u16 minPort, u16 maxPort)
+                                        const char* addr, MediaType mediaType, u16 minPort, u16 maxPort)
 {
     MediaChannelParams p;
     p.udp = udp;

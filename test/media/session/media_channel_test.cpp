@@ -1,5 +1,5 @@
-// Media channels on 127.0.0.2 and 127.0.0.3 over real sockets: two channels find each other by
-// ICE host candidates and exchange audio over DTLS-SRTP or a data-channel message over SCTP,
+// Media channels on 127.0.0.2 and 127.0.0.3 over real sockets (and, for audio, over the
+// in-memory datagram network as well): two channels find each other by ICE host candidates and exchange audio over DTLS-SRTP or a data-channel message over SCTP,
 // then close; the outcomes Connect decides at once; the port search.
 #include "media/session/media_channel.h"
 
@@ -26,6 +26,7 @@
 #include "test/media/dtls/dtls_pair.h"
 #include "test/media/session/channel_owner.h"
 #include "test/sdk/common/loop/loop_fixture.h"
+#include "test/sdk/common/socket/memory_datagrams.h"
 
 namespace {
 
@@ -98,17 +99,17 @@ protected:
         mux = IoMux::Create(false, 0, false);
     }
 
-    MediaChannel* Make(ChannelOwner* owner, const char* addr, int type, ISocketContext* context, u16 minPort,
+    MediaChannel* Make(ChannelOwner* owner, const char* addr, MediaType type, ISocketContext* context, u16 minPort,
                        u16 maxPort)
     {
-        MediaChannelParams p = ChannelParams(mux, &udp, &tcp, owner, addr, type, minPort, maxPort);
+        MediaChannelParams p = ChannelParams(mux, datagrams, &tcp, owner, addr, type, minPort, maxPort);
         p.socketContext = context;
         owner->channel = new MediaChannel(p);
         return owner->channel;
     }
 
     // Two channels that gather, then connect to each other (a controlling) when both are done.
-    void Pair(int type, int coder, int pt, bool rtcpMux = false, bool fingerprints = true)
+    void Pair(MediaType type, int coder, int pt, bool rtcpMux = false, bool fingerprints = true)
     {
         ctxA = std::make_unique<DtlsContext>();
         ctxB = std::make_unique<DtlsContext>();
@@ -146,6 +147,9 @@ protected:
 
     UDPSocketProvider udp;
     TCPSocketProvider tcp;
+    MemoryNetwork memoryNet;
+    MemoryDatagramProvider memory{&memoryNet};
+    ISocketProvider* datagrams = &udp;  // the channels' UDP provider
     std::unique_ptr<DtlsContext> ctxA, ctxB;
     std::unique_ptr<ChannelOwner> a, b;
     std::unique_ptr<MediaConfig, ConfigDeleter> remoteA, remoteB;
@@ -206,12 +210,15 @@ void ExpectExchanged(ChannelOwner* a, ChannelOwner* b)
 }
 
 // Audio both ways over SRTP with keys from the DTLS handshake after ICE, RTCP on its own
-// component (with its own DTLS endpoint) or multiplexed on RTP's.
+// component (with its own DTLS endpoint) or multiplexed on RTP's, over loopback sockets and over
+// the in-memory network.
 TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
 {
-    for (bool mux : {false, true}) {
-        SCOPED_TRACE(mux ? "multiplexed" : "RTCP on its own port");
-        Pair(MEDIA_TYPE_AUDIO, 2, 0, mux);
+    for (auto [mux, inMemory] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(mux ? "multiplexed" : "RTCP on its own port") + (inMemory ? ", in memory" : ""));
+        datagrams = inMemory ? &memory : static_cast<ISocketProvider*>(&udp);
+        memoryNet.delivered = 0;
+        Pair(MediaType::Audio, 2, 0, mux);
         a->expectPli = true;
         a->onResult = b->onResult = [this](int) {
             if (a->results.size() == 1 && b->results.size() == 1) Exchange(a.get(), b.get(), [this] { Stop(); });
@@ -224,6 +231,7 @@ TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
             EXPECT_EQ(o->errors, std::vector<std::string>{});
             EXPECT_NE(o->local.ice->fingerprint, nullptr);
         }
+        if (inMemory) EXPECT_GT(memoryNet.delivered, 2u * kPackets);
         NewLoop();
     }
 }
@@ -232,7 +240,7 @@ TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
 // and a "No Encryption" warning follows.
 TEST_F(MediaChannelTest, AudioWithoutFingerprint)
 {
-    Pair(MEDIA_TYPE_AUDIO, 2, 0, false, false);
+    Pair(MediaType::Audio, 2, 0, false, false);
     a->onResult = b->onResult = [this](int) {
         if (a->results.size() == 1 && b->results.size() == 1) Exchange(a.get(), b.get(), [this] { Stop(); });
     };
@@ -251,7 +259,7 @@ TEST_F(MediaChannelTest, WrongFingerprintFailsTheConnect)
         ASSERT_GT(n, 0u);
         f[n - 1] = f[n - 1] == 'A' ? 'B' : 'A';
     };
-    Pair(MEDIA_TYPE_AUDIO, 2, 0, true);
+    Pair(MediaType::Audio, 2, 0, true);
     a->onResult = [this](int) {
         for (ChannelOwner* o : {a.get(), b.get()})
             if (o->channel) o->channel->disconnect(nullptr, 1);
@@ -280,7 +288,7 @@ TEST_F(MediaChannelTest, TenRemoteCandidates)
             c->rtp_prio = c->rtcp_prio = 100;
             peer.addIceCandidate(c);
         }
-        remoteA.reset(peer.Describe(MEDIA_TYPE_AUDIO, 2, 0));
+        remoteA.reset(peer.Describe(MediaType::Audio, 2, 0));
         a->channel->Connect(remoteA.get(), 1, 0);
         EXPECT_EQ(a->channel->IceAgent()->Remote().count, 10);
         EXPECT_EQ(a->channel->IceAgent()->Remote().candidates[9].rtpPort, 20018);
@@ -288,7 +296,7 @@ TEST_F(MediaChannelTest, TenRemoteCandidates)
     };
     a->onClosed = [this] { Stop(); };
     u16 base = FreeRange("127.0.0.2", 8);
-    Make(a.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, nullptr, base, (u16)(base + 7));
+    Make(a.get(), "127.0.0.2", MediaType::Audio, nullptr, base, (u16)(base + 7));
     Run();
     EXPECT_EQ(a->results, std::vector<int>{});
 }
@@ -306,8 +314,8 @@ TEST_F(MediaChannelTest, AudioWithoutIce)
         b = std::make_unique<ChannelOwner>();
         auto connect = [this, srtp] {
             if (!a->gathered || !b->gathered) return;
-            remoteA.reset(b->Describe(MEDIA_TYPE_AUDIO, 2, 0, false));
-            remoteB.reset(a->Describe(MEDIA_TYPE_AUDIO, 2, 0, false));
+            remoteA.reset(b->Describe(MediaType::Audio, 2, 0, false));
+            remoteB.reset(a->Describe(MediaType::Audio, 2, 0, false));
             remoteA->codecs.first->addr = strdup("127.0.0.3");
             remoteA->codecs.first->port = b->channel->Port();
             remoteB->codecs.first->addr = strdup("127.0.0.2");
@@ -325,11 +333,11 @@ TEST_F(MediaChannelTest, AudioWithoutIce)
             if (a->results.size() == 1 && b->results.size() == 1) Exchange(a.get(), b.get(), [this] { Stop(); });
         };
         u16 base = FreeRange("127.0.0.2", 8);
-        MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, base,
+        MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a.get(), "127.0.0.2", MediaType::Audio, base,
                                              (u16)(base + 7));
         p.primary = true;
         a->channel = new MediaChannel(p);
-        p = ChannelParams(mux, &udp, &tcp, b.get(), "127.0.0.3", MEDIA_TYPE_AUDIO, base, (u16)(base + 7));
+        p = ChannelParams(mux, &udp, &tcp, b.get(), "127.0.0.3", MediaType::Audio, base, (u16)(base + 7));
         p.primary = true;
         b->channel = new MediaChannel(p);
         Run();
@@ -342,7 +350,7 @@ TEST_F(MediaChannelTest, AudioWithoutIce)
 // acknowledged.
 TEST_F(MediaChannelTest, DataChannelMessage)
 {
-    Pair(MEDIA_TYPE_APPSHARING, 192, 5000);
+    Pair(MediaType::AppSharing, 192, 5000);
     const std::string message = "a message over the data channel";
     a->onResult = [&](int reason) {
         if (reason == MEDIA_CONNECT_OK)
@@ -369,7 +377,7 @@ TEST_F(MediaChannelTest, OutcomesDecidedByConnect)
 {
     struct Case {
         const char* name;
-        int type;
+        MediaType type;
         bool remote;
         int coder;  // -1: no codec at all
         bool primary;
@@ -377,14 +385,14 @@ TEST_F(MediaChannelTest, OutcomesDecidedByConnect)
         int result;
         std::vector<std::string> errors;
     } cases[] = {
-        {"no remote", 0, false, 2, false, nullptr, MEDIA_CONNECT_NO_REMOTE_CONFIG, {}},
-        {"no codec", 0, true, -1, false, nullptr, MEDIA_CONNECT_NO_CODER, {"No Media Codec found"}},
-        {"codec 0", 0, true, 0, false, nullptr, MEDIA_CONNECT_NO_CODER, {"No Media Codec found"}},
-        {"unknown", 0, true, 8, false, nullptr, MEDIA_CONNECT_UNKNOWN_CODER, {"No suitable Media Codec found"}},
-        {"unknown sharing", 3, true, 193, false, nullptr, MEDIA_CONNECT_UNKNOWN_CODER,
+        {"no remote", MediaType::Audio, false, 2, false, nullptr, MEDIA_CONNECT_NO_REMOTE_CONFIG, {}},
+        {"no codec", MediaType::Audio, true, -1, false, nullptr, MEDIA_CONNECT_NO_CODER, {"No Media Codec found"}},
+        {"codec 0", MediaType::Audio, true, 0, false, nullptr, MEDIA_CONNECT_NO_CODER, {"No Media Codec found"}},
+        {"unknown", MediaType::Audio, true, 8, false, nullptr, MEDIA_CONNECT_UNKNOWN_CODER, {"No suitable Media Codec found"}},
+        {"unknown sharing", MediaType::AppSharing, true, 193, false, nullptr, MEDIA_CONNECT_UNKNOWN_CODER,
          {"No suitable Media Codec found"}},
-        {"no ICE, not primary", 0, true, 2, false, "127.0.0.3", MEDIA_CONNECT_NOT_REACHABLE, {}},
-        {"no ICE, primary", 0, true, 2, true, "127.0.0.3", MEDIA_CONNECT_OK, {}},
+        {"no ICE, not primary", MediaType::Audio, true, 2, false, "127.0.0.3", MEDIA_CONNECT_NOT_REACHABLE, {}},
+        {"no ICE, primary", MediaType::Audio, true, 2, true, "127.0.0.3", MEDIA_CONNECT_OK, {}},
     };
     u16 base = FreeRange("127.0.0.2", 8);
     for (const Case& c : cases) {
@@ -435,7 +443,7 @@ TEST_F(MediaChannelTest, PortSearch)
         a = std::make_unique<ChannelOwner>();
         a->onGathered = [this] { a->channel->disconnect(nullptr, 1); };
         a->onClosed = [this] { Stop(); };
-        Make(a.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, nullptr, base, (u16)(base + c.last));
+        Make(a.get(), "127.0.0.2", MediaType::Audio, nullptr, base, (u16)(base + c.last));
         u16 port = 0;
         a->onGathered = [&] {
             port = a->channel->Port();
@@ -552,7 +560,7 @@ TEST_F(RtpOverTcpTest, FramesBothWays)
         driver.Start(20);
     };
     a->onGathered = [&] {
-        remoteA.reset(a->Describe(MEDIA_TYPE_AUDIO, 2, 0, false));
+        remoteA.reset(a->Describe(MediaType::Audio, 2, 0, false));
         remoteA->codecs.first->addr = strdup("127.0.0.3");
         remoteA->codecs.first->port = 9;
         a->channel->Connect(remoteA.get(), 1, 0);
@@ -562,7 +570,7 @@ TEST_F(RtpOverTcpTest, FramesBothWays)
         driver.Start(20);
     };
     a->onClosed = [this] { Stop(); };
-    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, 0, 0);
+    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a.get(), "127.0.0.2", MediaType::Audio, 0, 0);
     p.rtpOverTcp = true;
     p.primary = true;
     a->channel = new MediaChannel(p);

@@ -170,11 +170,11 @@ TEST_F(MediaSessionConnectTest, CloseWhileGathering)
 {
     RecordingMediaUser user;
     std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
-    IMedia* media = provider->CreateMedia(mux, &user, nullptr, MEDIA_TYPE_AUDIO);
+    IMedia* media = provider->CreateMedia(mux, &user, nullptr, ToInt(MediaType::Audio));
     user.onEvent = [&](IMedia*, const std::string& e) {
         if (e == "close") mux->Shutdown();
     };
-    media->Initialize(&udp, nullptr, nullptr, 46000, 46999, nullptr, nullptr, nullptr, nullptr, MEDIA_TYPE_AUDIO, false,
+    media->Initialize(&udp, nullptr, nullptr, 46000, 46999, nullptr, nullptr, nullptr, nullptr, ToInt(MediaType::Audio), false,
                       false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, nullptr, nullptr, nullptr, false,
                       false, nullptr, nullptr, nullptr);
     media->Close();

@@ -53,7 +53,7 @@ protected:
 
     Side& other(Side& s) { return &s == &a ? b : a; }
 
-    void Run(int mediaType)
+    void Run(MediaType mediaType)
     {
         type = mediaType;
         for (Side* s : {&a, &b}) {
@@ -61,9 +61,9 @@ protected:
             s->user.audio = {2, 1};
             s->user.sharing = {192};
             s->user.onEvent = [this, s](IMedia*, const std::string& e) { onEvent(*s, e); };
-            s->media = provider->CreateMedia(mux, &s->user, nullptr, mediaType);
+            s->media = provider->CreateMedia(mux, &s->user, nullptr, ToInt(mediaType));
             s->media->Initialize(&udp, &tcp, s->context.get(), 45000, 45999, nullptr, nullptr, nullptr, nullptr,
-                                 mediaType, false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr,
+                                 ToInt(mediaType), false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr,
                                  bothAddresses ? nullptr : s->exclude, nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
         }
         Watchdog watchdog(mux, 30);
@@ -106,7 +106,7 @@ protected:
         for (Side* s : {&a, &b}) {
             for (int i = 0; i < kFrames; i++) {
                 memset(frame, i, sizeof frame);
-                if (type == MEDIA_TYPE_AUDIO) s->media->RtpSend(frame, sizeof frame, (u32)(160 * i), 0, 0, false);
+                if (type == MediaType::Audio) s->media->RtpSend(frame, sizeof frame, (u32)(160 * i), 0, 0, false);
                 else {
                     std::string message = std::string(s->address) + " " + std::to_string(i);
                     s->media->SctpSend((const byte*)message.data(), (int)message.size(), (unsigned)i);
@@ -119,12 +119,12 @@ protected:
     {
         if (closing) return;
         for (Side* s : {&a, &b}) {
-            if (type == MEDIA_TYPE_AUDIO && s->user.rtp.size() < kFrames) return;
-            if (type != MEDIA_TYPE_AUDIO && (s->user.sctp.size() < kFrames || s->user.acks.size() < kFrames)) return;
+            if (type == MediaType::Audio && s->user.rtp.size() < kFrames) return;
+            if (type != MediaType::Audio && (s->user.sctp.size() < kFrames || s->user.acks.size() < kFrames)) return;
         }
         closing = true;
         for (Side* s : {&a, &b}) {
-            if (type == MEDIA_TYPE_AUDIO)
+            if (type == MediaType::Audio)
                 for (int i = 0; i < kFrames; i++) EXPECT_EQ(s->user.rtp[i], std::vector<byte>(160, (byte)i));
             else
                 for (int i = 0; i < kFrames; i++) {
@@ -142,14 +142,14 @@ protected:
     // 127.0.0.1 serves sharing sessions too, so each side excludes it with the other's address.
     Side a{"127.0.0.2", "127.0.0.3,127.0.0.1", 0, 1};
     Side b{"127.0.0.3", "127.0.0.2,127.0.0.1", 1, 2};
-    int type = 0;
+    MediaType type = MediaType::Audio;
     bool bothAddresses = false;
     bool closing = false;
 };
 
 TEST_F(MediaSessionPairTest, AudioOverSrtp)
 {
-    Run(MEDIA_TYPE_AUDIO);
+    Run(MediaType::Audio);
 }
 
 // Each session has a channel on both addresses: one success is reported, the other channel's
@@ -157,12 +157,12 @@ TEST_F(MediaSessionPairTest, AudioOverSrtp)
 TEST_F(MediaSessionPairTest, AudioWithTwoChannelsEach)
 {
     bothAddresses = true;
-    Run(MEDIA_TYPE_AUDIO);
+    Run(MediaType::Audio);
 }
 
 TEST_F(MediaSessionPairTest, SharingOverSctp)
 {
-    Run(MEDIA_TYPE_APPSHARING);
+    Run(MediaType::AppSharing);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ protected:
 
     void Initialize(IMedia* media, const char* hostPbx, ISocketContext* context = nullptr, bool rtcpMux = true)
     {
-        media->Initialize(&udp, nullptr, context, 47000, 47100, nullptr, nullptr, nullptr, nullptr, MEDIA_TYPE_AUDIO,
+        media->Initialize(&udp, nullptr, context, 47000, 47100, nullptr, nullptr, nullptr, nullptr, ToInt(MediaType::Audio),
                           false, false, false, false, 0, 0, hostPbx, false, nullptr, rtcpMux, nullptr, nullptr,
                           nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
     }
@@ -66,7 +66,7 @@ TEST_F(MediaSessionTest, NoUsableAddressAnswersAtOnceAndClosesOnALaterPass)
     Initialize(media, nullptr);
     ASSERT_EQ(user.events, std::vector<std::string>{"init"});
     MediaConfig* local = user.locals[0];
-    EXPECT_EQ(local->type, MEDIA_TYPE_AUDIO);
+    EXPECT_EQ(local->type, ToInt(MediaType::Audio));
     EXPECT_EQ(local->addr, nullptr);
     EXPECT_EQ(local->codecs.first, nullptr);
     EXPECT_EQ(local->remoteDtmfPt, 101);

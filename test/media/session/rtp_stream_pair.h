@@ -93,7 +93,7 @@ public:
 };
 
 struct RtpStreamPair {
-    RtpStreamPair() : hostA(&clock), hostB(&clock), a(&hostA, 0, false), b(&hostB, 0, false)
+    RtpStreamPair() : hostA(&clock), hostB(&clock), a(&hostA, MediaType::Audio, false), b(&hostB, MediaType::Audio, false)
     {
         hostA.peer = &b;
         hostB.peer = &a;

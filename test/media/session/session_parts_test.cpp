@@ -160,7 +160,7 @@ TEST(ChannelPlan, Rules)
         for (const Addr& a : c.addresses) list.push_back(new LocalAddr(a.text, a.usable, a.ipv6, a.vpn));
         ExcludedInterfaces excluded;
         excluded.Parse(c.exclude, nullptr);
-        ChannelPlan plan(&list, {c.mediaType, c.noVpn, c.rtpOverTcp, c.primary, &excluded, nullptr});
+        ChannelPlan plan(&list, {ToMediaType(c.mediaType), c.noVpn, c.rtpOverTcp, c.primary, &excluded, nullptr});
         std::vector<std::string> got;
         for (const PlannedChannel& p : plan.channels) got.push_back(Describe(p));
         std::vector<std::string> want = c.channels;
@@ -278,7 +278,7 @@ TEST(LocalCodecs, Lines)
     };
     for (auto& c : cases) {
         MediaConfig local;
-        AppendLocalCodecs(&local, &coders, {c.mediaType, c.recordRtpStream, &assignments, "127.0.0.2", 4000});
+        AppendLocalCodecs(&local, &coders, {ToMediaType(c.mediaType), c.recordRtpStream, &assignments, "127.0.0.2", 4000});
         std::vector<std::string> got;
         for (Codec* k = local.codecs.first; k; k = k->next) {
             got.push_back(std::to_string(k->coder) + " " + std::to_string(k->number) + " " + std::to_string(k->pt) +
@@ -292,7 +292,7 @@ TEST(LocalCodecs, Lines)
         local.Destroy();
     }
     MediaConfig none;
-    AppendLocalCodecs(&none, &coders, {0, false, nullptr, nullptr, 0});
+    AppendLocalCodecs(&none, &coders, {MediaType::Audio, false, nullptr, nullptr, 0});
     EXPECT_EQ(none.codecs.first->pt, 0);
     none.Destroy();
     while (assignments.first) delete assignments.first;

@@ -88,7 +88,7 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why, int
         return false;
     }
     bool noCandidates = false;
-    OwnedConfig local(RemoteReadChannels(json.get(), json->get_object(0, "channels"), id, true, &noCandidates));
+    OwnedConfig local(RemoteReadChannels(json.get(), json->get_object(0, "channels"), ToMediaType(id), true, &noCandidates));
     if (!local.config || !local.config->ice) {
         *why = "no ICE description in " + messages[(size_t)at];
         return false;
@@ -117,7 +117,7 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why, int
     RemoteMessage connect("IMedia", "Connect");
     connect.Int(connect.Root(), "id", id);
     connect.Int(connect.Root(), "callId", 1);
-    RemoteWriteChannels(&connect, connect.Root(), remote.config, id, false, nullptr, 0);
+    RemoteWriteChannels(&connect, connect.Root(), remote.config, ToMediaType(id), false, nullptr, 0);
     connect.Bool(connect.Root(), "iceRemoteRole", false);
     connect.Int(connect.Root(), "remoteDtlsRole", setup);
     if (!connect.Send(link, nullptr, 0, "Connect")) {

@@ -13,18 +13,18 @@
 #include "sdk/common/text/str_dup.h"
 #include "services/media/media_message.h"
 
-inline const char* ChannelIceName(int type)
+inline const char* ChannelIceName(MediaType type)
 {
-    return type == MEDIA_TYPE_VIDEO ? "video_ice" : "audio_ice";
+    return type == MediaType::Video ? "video_ice" : "audio_ice";
 }
 
-inline const char* ChannelRtcpMuxName(int type)
+inline const char* ChannelRtcpMuxName(MediaType type)
 {
-    return type == MEDIA_TYPE_VIDEO ? "video_rtcp_mux" : "audio_rtcp_mux";
+    return type == MediaType::Video ? "video_rtcp_mux" : "audio_rtcp_mux";
 }
 
 // The local side of an "AllocChannelResult" of a connection of that type; null when it does not read.
-inline MediaConfig* ReadAllocated(const std::string& text, int type = MEDIA_TYPE_AUDIO)
+inline MediaConfig* ReadAllocated(const std::string& text, MediaType type = MediaType::Audio)
 {
     std::vector<char> copy(text.begin(), text.end());
     copy.push_back(0);
@@ -34,7 +34,7 @@ inline MediaConfig* ReadAllocated(const std::string& text, int type = MEDIA_TYPE
     u16 channels = json->get_object(root, "channels");
     u16 ice = json->get_object(channels, ChannelIceName(type));
     MediaConfig* c = new MediaConfig();
-    c->type = type;
+    c->type = ToInt(type);
     c->remoteDtmfPt = 101;
     c->ice = new MediaIceConfig();
     c->ice->usr = str_dup(json->get_string(ice, "usr"));
@@ -71,7 +71,7 @@ inline MediaConfig* ReadAllocated(const std::string& text, int type = MEDIA_TYPE
 struct ConnectOptions {
     const char* channel = "c1";
     const char* kind = "RemoteRtp";  // the stream kind ("type")
-    int type = MEDIA_TYPE_AUDIO;     // the media type of the connection
+    MediaType type = MediaType::Audio;  // the media type of the connection
 };
 
 // A remote record as the "ConnectChannel" that carries it; the remote end is ICE-controlled and

@@ -145,15 +145,17 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
     // Session-level attributes hold until a media section repeats them.
     std::string ufrag, pwd, fingerprint, setupText, sessionAddr;
     size_t section = lines.size();
-    int type = -1;
+    bool found = false;
+    MediaType type = MediaType::Audio;
     for (size_t i = 0; i < lines.size(); i++) {
         const std::string& l = lines[i];
         std::string v;
         if (l.compare(0, 2, "m=") == 0) {
-            if (l.compare(0, 8, "m=audio ") == 0) type = MEDIA_TYPE_AUDIO;
-            else if (l.compare(0, 8, "m=video ") == 0) type = MEDIA_TYPE_VIDEO;
-            else if (l.compare(0, 14, "m=application ") == 0) type = MEDIA_TYPE_APPSHARING;
+            if (l.compare(0, 8, "m=audio ") == 0) type = MediaType::Audio;
+            else if (l.compare(0, 8, "m=video ") == 0) type = MediaType::Video;
+            else if (l.compare(0, 14, "m=application ") == 0) type = MediaType::AppSharing;
             else continue;
+            found = true;
             section = i;
             break;
         }
@@ -163,10 +165,10 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
         if (Attribute(l, "setup", &v)) setupText = v;
         if (l.compare(0, 9, "c=IN IP4 ") == 0) sessionAddr = l.substr(9);
     }
-    if (type < 0) return nullptr;
+    if (!found) return nullptr;
 
     MediaConfig* c = new MediaConfig();
-    c->type = type;
+    c->type = ToInt(type);
     c->ice = new MediaIceConfig();
     c->remoteDtmfPt = 101;
     std::istringstream m(lines[section].substr(2));
@@ -208,7 +210,7 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
     for (int r = 1; r <= 4; r++)
         if (setupText == setupNames[r]) *setup = r;
 
-    if (type == MEDIA_TYPE_APPSHARING) {
+    if (type == MediaType::AppSharing) {
         AddCodec(c, CODEC_JRFB, sctpPort, addr, port);
     }
     else {
@@ -245,20 +247,21 @@ MediaConfig* SdpToMediaConfig(const std::string& sdp, int* setup)
 std::string MediaConfigToSdp(const MediaConfig& local, int setup)
 {
     const char* addr = local.addr ? local.addr : "0.0.0.0";
+    MediaType media = ToMediaType(local.type);
     std::ostringstream s;
     s << "v=0\r\no=- 4242 1 IN IP4 " << addr << "\r\ns=-\r\nt=0 0\r\n";
-    if (local.type == MEDIA_TYPE_APPSHARING) {
+    if (media == MediaType::AppSharing) {
         s << "m=application " << local.port << " UDP/DTLS/SCTP webrtc-datachannel\r\n";
     }
     else {
-        s << (local.type == MEDIA_TYPE_AUDIO ? "m=audio " : "m=video ") << local.port << " UDP/TLS/RTP/SAVPF";
+        s << (media == MediaType::Audio ? "m=audio " : "m=video ") << local.port << " UDP/TLS/RTP/SAVPF";
         for (Codec* k = local.codecs.first; k; k = k->next)
             if (SdpName(k->coder)) s << " " << CodecPayloadType(k);
-        if (local.type == MEDIA_TYPE_AUDIO) s << " " << (local.remoteDtmfPt ? local.remoteDtmfPt : 101);
+        if (media == MediaType::Audio) s << " " << (local.remoteDtmfPt ? local.remoteDtmfPt : 101);
         s << "\r\n";
     }
     s << "c=IN IP4 " << addr << "\r\na=mid:0\r\n";
-    if (local.type == MEDIA_TYPE_APPSHARING) {
+    if (media == MediaType::AppSharing) {
         // Our association always listens on its own port; the codec's pt is the peer's.
         s << "a=sctp-port:5000\r\na=max-message-size:65536\r\n";
     }
@@ -273,16 +276,16 @@ std::string MediaConfigToSdp(const MediaConfig& local, int setup)
             s << "\r\n";
             if (name->fmtp) s << "a=fmtp:" << pt << " " << name->fmtp << ";profile-level-id=42e01f;level-asymmetry-allowed=1\r\n";
             // Video: the loss feedback our session reads.
-            if (local.type != MEDIA_TYPE_AUDIO)
+            if (media != MediaType::Audio)
                 s << "a=rtcp-fb:" << pt << " nack\r\na=rtcp-fb:" << pt << " nack pli\r\na=rtcp-fb:" << pt << " ccm fir\r\n";
         }
-        if (local.type == MEDIA_TYPE_AUDIO) {
+        if (media == MediaType::Audio) {
             int dtmf = local.remoteDtmfPt ? local.remoteDtmfPt : 101;
             s << "a=rtpmap:" << dtmf << " telephone-event/8000\r\na=fmtp:" << dtmf << " 0-15\r\n";
         }
     }
     if (const MediaIceConfig* ice = local.ice) {
-        if (ice->rtcpMux && local.type != MEDIA_TYPE_APPSHARING) s << "a=rtcp-mux\r\n";
+        if (ice->rtcpMux && media != MediaType::AppSharing) s << "a=rtcp-mux\r\n";
         if (ice->usr) s << "a=ice-ufrag:" << ice->usr << "\r\n";
         if (ice->pwd) s << "a=ice-pwd:" << ice->pwd << "\r\n";
         if (ice->fingerprint && *ice->fingerprint) s << "a=fingerprint:sha-256 " << ColonHex(ice->fingerprint) << "\r\n";

@@ -38,7 +38,7 @@ TEST_F(MediaAiortcDataTest, DataChannelsOpenedByEitherSide)
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         AiortcCall c;
-        c.type = MEDIA_TYPE_APPSHARING;
+        c.type = MediaType::AppSharing;
         c.weOffer = t.weOffer;
         c.offerRequest = t.offerRequest;
         c.ourAnswerSetup = t.ourAnswerSetup;
@@ -100,7 +100,7 @@ TEST_F(MediaAiortcDataTest, DataSectionWithoutChannelsGetsOurs)
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         AiortcCall c;
-        c.type = MEDIA_TYPE_APPSHARING;
+        c.type = MediaType::AppSharing;
         c.weOffer = false;
         c.offerRequest = R"({"op": "offer", "data": true})";
         c.ourAnswerSetup = t.ourAnswerSetup;

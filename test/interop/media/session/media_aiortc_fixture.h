@@ -54,7 +54,7 @@ public:
 };
 
 struct AiortcCall {
-    int type = MEDIA_TYPE_AUDIO;
+    MediaType type = MediaType::Audio;
     bool weOffer = true;
     // Our answer's setup role to aiortc's offer (active or passive); our offers are actpass.
     int ourAnswerSetup = SDP_SETUP_ACTIVE;
@@ -113,12 +113,12 @@ protected:
         user.sharing = {192};
         user.onEvent = [this](IMedia*, const std::string& e) { OnEvent(e); };
         // One channel: 127.0.0.1 would serve a sharing session too, and aiortc would see two.
-        media = provider->CreateMedia(mux, &user, nullptr, call.type);
+        media = provider->CreateMedia(mux, &user, nullptr, ToInt(call.type));
         const char* turn = call.turnServers.empty() ? nullptr : call.turnServers.c_str();
         bool recording = !call.recordingUrl.empty();
         static const byte kRecordingId[16] = {0x5A, 0x11, 0x7E, 0x57, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         media->Initialize(&udp, &tcp, context.get(), 43000, 43499, nullptr, turn, turn ? call.turnUser.c_str() : nullptr,
-                          turn ? call.turnPassword.c_str() : nullptr, call.type, false, call.turnOnly, false, false,
+                          turn ? call.turnPassword.c_str() : nullptr, ToInt(call.type), false, call.turnOnly, false, false,
                           call.dropTx, call.dropRx, nullptr, false, nullptr, true, recording ? &tls : nullptr,
                           "127.0.0.1", recording ? call.recordingUrl.c_str() : nullptr,
                           recording ? kRecordingId : nullptr, call.recordOn, false, recording ? "aiortc call" : nullptr,

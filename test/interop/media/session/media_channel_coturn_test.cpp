@@ -47,7 +47,7 @@ protected:
     {
         owner = std::make_unique<ChannelOwner>();
         owner->SetCredentials("usr1", "passwordpasswordpasswo");
-        MediaChannelParams p = ChannelParams(mux, &udp, &tcp, owner.get(), "127.0.0.2", MEDIA_TYPE_AUDIO, 0, 0);
+        MediaChannelParams p = ChannelParams(mux, &udp, &tcp, owner.get(), "127.0.0.2", MediaType::Audio, 0, 0);
         p.minPort = firstPort;
         p.maxPort = 41999;
         p.stunServers = stun.c_str();
@@ -302,8 +302,8 @@ void MediaChannelCoturnTest::AudioThroughTheRelay(const std::string& query, bool
     std::unique_ptr<MediaConfig, void (*)(MediaConfig*)> remoteB(nullptr, [](MediaConfig* c) { c->Destroy(); delete c; });
     auto connect = [&] {
         if (!a->gathered || !b->gathered) return;
-        remoteA.reset(b->Describe(MEDIA_TYPE_AUDIO, 2, 0));
-        remoteB.reset(a->Describe(MEDIA_TYPE_AUDIO, 2, 0));
+        remoteA.reset(b->Describe(MediaType::Audio, 2, 0));
+        remoteB.reset(a->Describe(MediaType::Audio, 2, 0));
         a->channel->Connect(remoteA.get(), 0, 3);
         b->channel->Connect(remoteB.get(), 1, 3);
     };
@@ -336,14 +336,14 @@ void MediaChannelCoturnTest::AudioThroughTheRelay(const std::string& query, bool
         if (!a->channel && !b->channel) mux->Shutdown();
     };
     ITimer watchdog(mux, this);
-    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a, "127.0.0.2", MEDIA_TYPE_AUDIO, 41000, 41999);
+    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a, "127.0.0.2", MediaType::Audio, 41000, 41999);
     p.socketContext = ctxA.ctx.get();
     p.turnServers = at.c_str();
     p.turnUsername = kUser;
     p.turnPassword = kPassword;
     p.turnOnly = true;
     a->channel = new MediaChannel(p);
-    p = ChannelParams(mux, &udp, &tcp, b, "127.0.0.3", MEDIA_TYPE_AUDIO, 41000, 41999);
+    p = ChannelParams(mux, &udp, &tcp, b, "127.0.0.3", MediaType::Audio, 41000, 41999);
     p.socketContext = ctxB.ctx.get();
     b->channel = new MediaChannel(p);
     // Generous: on a loaded machine the allocations, checks and handshake through the relay took

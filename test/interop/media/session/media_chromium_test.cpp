@@ -59,7 +59,7 @@ TEST_F(MediaChromiumTest, DtmfFromInsertDtmf)
 TEST_F(MediaChromiumTest, DataChannelOpenedByChromium)
 {
     AiortcCall c;
-    c.type = MEDIA_TYPE_APPSHARING;
+    c.type = MediaType::AppSharing;
     firstRequest = R"({"op": "channel", "label": "chat"})";
     std::vector<std::string> ours = {"small", std::string(3000, 'b')};
     ours[1][0] = '\x00';
@@ -99,7 +99,7 @@ TEST_F(MediaChromiumTest, DataChannelOpenedByChromium)
 TEST_F(MediaChromiumTest, DataChannelOpenedByUs)
 {
     AiortcCall c;
-    c.type = MEDIA_TYPE_APPSHARING;
+    c.type = MediaType::AppSharing;
     const std::string ours = "from us";
     onConnected = [&] { media->SctpSend((const byte*)ours.data(), (int)ours.size(), 0); };
     ASSERT_TRUE(Run(c, [&] { return connected && Seen("open", "label", "") && !user.sctp.empty(); }, 40)) << Trace();
@@ -121,7 +121,7 @@ TEST_F(MediaChromiumTest, DataChannelOpenedByUs)
 TEST_F(MediaChromiumTest, DataChannelOfferedByChromium)
 {
     AiortcCall c;
-    c.type = MEDIA_TYPE_APPSHARING;
+    c.type = MediaType::AppSharing;
     c.weOffer = false;
     c.offerRequest = R"({"op": "offer", "channel": "chat"})";
     c.ourAnswerSetup = SDP_SETUP_ACTIVE;

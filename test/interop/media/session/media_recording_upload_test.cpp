@@ -46,7 +46,7 @@ public:
     bool Run(const std::string& url, const char* password, unsigned closeAfterTicks, unsigned packets, unsigned seconds,
              const char* user = "recorder")
     {
-        recorder = new MediaRecording(mux, &tcp, &tls, kLocal, url.c_str(), kGuid, 0, &log, true, "a b", user, password);
+        recorder = new MediaRecording(mux, &tcp, &tls, kLocal, url.c_str(), kGuid, MediaType::Audio, &log, true, "a b", user, password);
         closeAt = closeAfterTicks;
         packetsLeft = packets;
         if (closeAt == 0) {

@@ -61,14 +61,14 @@ TEST(MediaSessionCoturn, RefusedTurnServerIsReportedAndMarkedUnsuitable)
     RecordingMediaUser user;
     user.audio = {2};
     std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
-    IMedia* media = provider->CreateMedia(mux, &user, nullptr, MEDIA_TYPE_AUDIO);
+    IMedia* media = provider->CreateMedia(mux, &user, nullptr, ToInt(MediaType::Audio));
     user.onEvent = [&](IMedia* m, const std::string& e) {
         if (e == "init") m->Connect(SilentPeer(), 0, 0);
         if (e.rfind("connect", 0) == 0) m->Close();
         if (e == "close") mux->Shutdown();
     };
     media->Initialize(&udp, nullptr, nullptr, 48000, 48999, nullptr, turn.c_str(), kUser, "not the password",
-                      MEDIA_TYPE_AUDIO, false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, nullptr,
+                      ToInt(MediaType::Audio), false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, nullptr,
                       nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
     {
         Watchdog watchdog(mux, 40);

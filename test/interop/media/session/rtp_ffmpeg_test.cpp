@@ -46,7 +46,7 @@ protected:
         u16 port = owner->channel->Port();
         ASSERT_NE(port, 0);
         u16 peerPort = (u16)(port + 2);
-        remote.reset(owner->Describe(MEDIA_TYPE_AUDIO, 2, 0, false));
+        remote.reset(owner->Describe(MediaType::Audio, 2, 0, false));
         remote->codecs.first->addr = strdup("127.0.0.3");
         remote->codecs.first->port = peerPort;
         owner->channel->Connect(remote.get(), 1, 0);
@@ -112,7 +112,7 @@ TEST_F(RtpFfmpegTest, ReceivesPcmuFromFfmpeg)
     owner = std::make_unique<ChannelOwner>();
     owner->onGathered = [this] { Gathered(); };
     owner->onClosed = [this] { mux->Shutdown(); };
-    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, owner.get(), addrs[0].c_str(), MEDIA_TYPE_AUDIO, 42000, 42999);
+    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, owner.get(), addrs[0].c_str(), MediaType::Audio, 42000, 42999);
     p.primary = true;
     poll = new ITimer(mux, this);
     owner->channel = new MediaChannel(p);

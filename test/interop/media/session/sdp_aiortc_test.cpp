@@ -30,10 +30,10 @@ std::string Between(const std::string& text, const std::string& from, const std:
 }
 
 // A local record as a session fills it: two host candidates with RTCP ports of their own.
-Record Local(int type, bool rtcpMux, const char* fingerprint)
+Record Local(MediaType type, bool rtcpMux, const char* fingerprint)
 {
     Record c(new MediaConfig());
-    c->type = type;
+    c->type = ToInt(type);
     c->addr = str_dup("127.0.0.2");
     c->port = 40000;
     c->remoteDtmfPt = 101;
@@ -54,7 +54,7 @@ Record Local(int type, bool rtcpMux, const char* fingerprint)
         c->ice->count++;
     }
     Codec* codec = new Codec();
-    codec->coder = type == MEDIA_TYPE_AUDIO ? CODEC_G711U : CODEC_JRFB;
+    codec->coder = type == MediaType::Audio ? CODEC_G711U : CODEC_JRFB;
     codec->addr = str_dup("127.0.0.2");
     codec->port = 40000;
     c->codecs.push_back(codec);
@@ -67,10 +67,11 @@ TEST(SdpAiortc, AiortcOffersReadAsRemoteRecords)
 {
     struct Case {
         const char* request;
-        int type, coder, pt;
+        MediaType type;
+        int coder, pt;
     } cases[] = {
-        {R"({"op": "offer", "audio": true})", MEDIA_TYPE_AUDIO, CODEC_G711U, 0},
-        {R"({"op": "offer", "channel": "chat"})", MEDIA_TYPE_APPSHARING, CODEC_JRFB, 5000},
+        {R"({"op": "offer", "audio": true})", MediaType::Audio, CODEC_G711U, 0},
+        {R"({"op": "offer", "channel": "chat"})", MediaType::AppSharing, CODEC_JRFB, 5000},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.request);
@@ -82,7 +83,7 @@ TEST(SdpAiortc, AiortcOffersReadAsRemoteRecords)
         int setup = -1;
         Record r(SdpToMediaConfig(sdp, &setup));
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->type, t.type);
+        EXPECT_EQ(r->type, ToInt(t.type));
         EXPECT_EQ(setup, SDP_SETUP_ACTPASS);
         ASSERT_TRUE(r->ice);
         EXPECT_STREQ(r->ice->usr, Between(sdp, "a=ice-ufrag:", "\r").c_str());
@@ -90,7 +91,7 @@ TEST(SdpAiortc, AiortcOffersReadAsRemoteRecords)
         ASSERT_TRUE(r->ice->fingerprint);
         EXPECT_EQ(strlen(r->ice->fingerprint), 64u);
         EXPECT_EQ(strspn(r->ice->fingerprint, "0123456789abcdef"), 64u);
-        EXPECT_EQ(r->ice->rtcpMux, t.type == MEDIA_TYPE_AUDIO ? 1 : 0);
+        EXPECT_EQ(r->ice->rtcpMux, t.type == MediaType::Audio ? 1 : 0);
         ASSERT_TRUE(r->ice->candidates.first);
         for (IceCandidate* c = r->ice->candidates.first; c; c = c->next) {
             EXPECT_STREQ(c->addr, "127.0.0.3");
@@ -113,17 +114,17 @@ TEST(SdpAiortc, AiortcOffersReadAsRemoteRecords)
 TEST(SdpAiortc, OurOffersAnsweredByAiortc)
 {
     struct Case {
-        int type;
+        MediaType type;
         bool rtcpMux;
         const char* fingerprint;
         const char* refusal;  // what aiortc's error names
     } cases[] = {
-        {MEDIA_TYPE_AUDIO, true, sha256, nullptr},
-        {MEDIA_TYPE_APPSHARING, false, sha256, nullptr},
-        {MEDIA_TYPE_AUDIO, false, sha256, "RTCP mux"},
+        {MediaType::Audio, true, sha256, nullptr},
+        {MediaType::AppSharing, false, sha256, nullptr},
+        {MediaType::Audio, false, sha256, "RTCP mux"},
     };
     for (const Case& t : cases) {
-        SCOPED_TRACE(std::to_string(t.type) + " " + std::to_string(t.rtcpMux));
+        SCOPED_TRACE(std::to_string(ToInt(t.type)) + " " + std::to_string(t.rtcpMux));
         Record local = Local(t.type, t.rtcpMux, t.fingerprint);
         std::string offer = MediaConfigToSdp(*local, SDP_SETUP_ACTPASS);
 
@@ -134,7 +135,7 @@ TEST(SdpAiortc, OurOffersAnsweredByAiortc)
         EXPECT_STREQ(back->ice->usr, local->ice->usr);
         EXPECT_STREQ(back->ice->pwd, local->ice->pwd);
         EXPECT_STREQ(back->ice->fingerprint, t.fingerprint);
-        EXPECT_EQ(back->ice->rtcpMux, t.type == MEDIA_TYPE_AUDIO && t.rtcpMux ? 1 : 0);
+        EXPECT_EQ(back->ice->rtcpMux, t.type == MediaType::Audio && t.rtcpMux ? 1 : 0);
         IceCandidate* b = back->ice->candidates.first;
         for (IceCandidate* c = local->ice->candidates.first; c; c = c->next, b = b ? b->next : nullptr) {
             ASSERT_TRUE(b);
@@ -148,7 +149,7 @@ TEST(SdpAiortc, OurOffersAnsweredByAiortc)
         EXPECT_EQ(b, nullptr);
         ASSERT_TRUE(back->codecs.first);
         EXPECT_EQ(back->codecs.first->coder, local->codecs.first->coder);
-        EXPECT_EQ(back->codecs.first->pt, t.type == MEDIA_TYPE_AUDIO ? 0 : 5000);
+        EXPECT_EQ(back->codecs.first->pt, t.type == MediaType::Audio ? 0 : 5000);
         EXPECT_EQ(back->remoteDtmfPt, 101);
 
         AiortcPeer peer("127.0.0.3");
@@ -163,11 +164,11 @@ TEST(SdpAiortc, OurOffersAnsweredByAiortc)
         ASSERT_EQ(e["ev"], "sdp") << e["what"];
         Record answer(SdpToMediaConfig(e["sdp"], &setup));
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->type, t.type);
+        EXPECT_EQ(answer->type, ToInt(t.type));
         EXPECT_EQ(setup, SDP_SETUP_ACTIVE);
         ASSERT_TRUE(answer->codecs.first);
         EXPECT_EQ(answer->codecs.first->coder, local->codecs.first->coder);
-        EXPECT_EQ(answer->codecs.first->pt, t.type == MEDIA_TYPE_AUDIO ? 0 : 5000);
+        EXPECT_EQ(answer->codecs.first->pt, t.type == MediaType::Audio ? 0 : 5000);
         ASSERT_TRUE(answer->ice->candidates.first);
         EXPECT_STREQ(answer->ice->candidates.first->addr, "127.0.0.3");
     }

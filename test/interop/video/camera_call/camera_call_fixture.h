@@ -64,8 +64,8 @@ public:
 
     void Start(ISocketProvider* udp, ISocketProvider* tcp, ISSLSocketContext* context)
     {
-        media = provider->CreateMedia(mux, this, nullptr, MEDIA_TYPE_VIDEO);
-        media->Initialize(udp, tcp, context, 43000, 43499, nullptr, nullptr, nullptr, nullptr, MEDIA_TYPE_VIDEO, false,
+        media = provider->CreateMedia(mux, this, nullptr, ToInt(MediaType::Video));
+        media->Initialize(udp, tcp, context, 43000, 43499, nullptr, nullptr, nullptr, nullptr, ToInt(MediaType::Video), false,
                           false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, exclude.c_str(), nullptr,
                           nullptr, false, false, nullptr, nullptr, nullptr);
         if (decode) decoder = IMediaDecoder::Create(mux, this, nullptr, coder);
@@ -75,10 +75,10 @@ public:
     // and the connect of this side (the service controls ICE; the browser is the DTLS server).
     std::string Answer(const std::string& allocated, const char* channel, const char* kind)
     {
-        MediaConfig* remote = ReadAllocated(allocated, MEDIA_TYPE_VIDEO);
+        MediaConfig* remote = ReadAllocated(allocated, MediaType::Video);
         if (!remote) return "";
         media->Connect(remote, 1, DTLS_ROLE_ACTIVE);
-        return ConnectRequest(*locals.back(), DTLS_ROLE_PASSIVE, {channel, kind, MEDIA_TYPE_VIDEO});
+        return ConnectRequest(*locals.back(), DTLS_ROLE_PASSIVE, {channel, kind, MediaType::Video});
     }
     // Ends the session and the decoder; Closed once both are done.
     void Close()

@@ -43,7 +43,7 @@ protected:
                      }});
         s.push_back({"the call connection allocated", [this] { return !a.Last("AllocChannelResult", "v1", "RemoteRtp").empty(); },
                      [this, lumas, codec, offerOnly] {
-                         MediaConfig* local = ReadAllocated(a.Last("AllocChannelResult", "v1", "RemoteRtp"), MEDIA_TYPE_VIDEO);
+                         MediaConfig* local = ReadAllocated(a.Last("AllocChannelResult", "v1", "RemoteRtp"), MediaType::Video);
                          ASSERT_NE(local, nullptr);
                          for (Codec *k = local->codecs.first, *next; k && offerOnly; k = next) {
                              next = k->next;
@@ -60,7 +60,7 @@ protected:
                          int setup = SDP_SETUP_NONE;
                          MediaConfig* remote = SdpToMediaConfig(Event("sdp")["sdp"], &setup);
                          ASSERT_NE(remote, nullptr);
-                         EXPECT_TRUE(a.Send(ConnectRequest(*remote, setup, {"v1", "RemoteRtp", MEDIA_TYPE_VIDEO})));
+                         EXPECT_TRUE(a.Send(ConnectRequest(*remote, setup, {"v1", "RemoteRtp", MediaType::Video})));
                          remote->Destroy();
                          delete remote;
                      }, 90});
