@@ -120,11 +120,11 @@ private:
         std::unique_ptr<json_io> json(new json_io(&text[0]));
         if (!json->decode()) return;
         bool noCandidates = false;
-        peer->Connect(RemoteReadChannels(json.get(), json->get_object(0, "channels"), 0, true, &noCandidates), 0, 1);
+        peer->Connect(RemoteReadChannels(json.get(), json->get_object(0, "channels"), MediaType::Audio, true, &noCandidates), 0, 1);
         RemoteMessage connect("IMedia", "Connect");
         connect.Int(connect.Root(), "id", 0);
         connect.Int(connect.Root(), "callId", 1);
-        RemoteWriteChannels(&connect, connect.Root(), peerUser.locals.back(), 0, false, nullptr, 0);
+        RemoteWriteChannels(&connect, connect.Root(), peerUser.locals.back(), MediaType::Audio, false, nullptr, 0);
         connect.Bool(connect.Root(), "iceRemoteRole", true);
         connect.Int(connect.Root(), "remoteDtlsRole", 2);
         connect.Send(&client, nullptr, 0, "Connect");

@@ -73,11 +73,11 @@ double Connect(IMediaProvider* provider, ISSLSocketContext* contexts[2])
                 if (peer->closed) mux->Shutdown();
             }
         };
-        s->media = provider->CreateMedia(mux, &s->user, nullptr, MediaType::Audio);
+        s->media = provider->CreateMedia(mux, &s->user, nullptr, ToInt(MediaType::Audio));
     }
     for (Side* s : sides)
         s->media->Initialize(&udp, nullptr, s->context, 49000, 49999, nullptr, nullptr, nullptr, nullptr,
-                             MediaType::Audio, false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr,
+                             ToInt(MediaType::Audio), false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr,
                              s->exclude, nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
     mux->Run();
     for (Side* s : sides) delete s->media;

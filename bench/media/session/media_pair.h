@@ -43,7 +43,7 @@ public:
     };
 
     // type: MediaType::Audio with PCMU, or MediaType::Video with coder through videoEndpoints.
-    MediaPair(int type, int coder, IVideoEndpointFactory* videoEndpoints = nullptr)
+    MediaPair(MediaType type, int coder, IVideoEndpointFactory* videoEndpoints = nullptr)
         : type(type), mux(IoMux::Create(false, 0, false)), tick(mux, this)
     {
         PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}});
@@ -76,9 +76,9 @@ public:
             contexts[i].reset(GetSSLProvider()->CreateSSLSocketContext(nullptr));
             contexts[i]->SetDTLS(true);
             users[i].onEvent = [this](IMedia* m, const std::string& e) { OnEvent(m, e); };
-            media[i] = provider->CreateMedia(mux, &users[i], nullptr, type);
+            media[i] = provider->CreateMedia(mux, &users[i], nullptr, ToInt(type));
             media[i]->Initialize(&udp, nullptr, contexts[i].get(), 44000, 44499, nullptr, nullptr, nullptr, nullptr,
-                                 type, false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr,
+                                 ToInt(type), false, false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr,
                                  exclude[i], nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
         }
         tick.Start(20);
@@ -142,7 +142,7 @@ private:
         tick.Start(20);
     }
 
-    const int type;
+    const MediaType type;
     IoMux* mux;
     ITimer tick;
     UDPSocketProvider udp;

@@ -34,7 +34,7 @@ public:
     bool addIceCandidate(IceCandidate*) override { return false; }
     void tryMediaInitialized(bool, bool) override
     {
-        remote.type = MediaType::Audio;
+        remote.type = ToInt(MediaType::Audio);
         remote.remoteDtmfPt = 101;
         Codec* c = new Codec();
         c->coder = 2;

@@ -47,14 +47,14 @@ protected:
         auto json = std::make_unique<json_io>(&text[0]);
         ASSERT_TRUE(json->decode());
         bool noCandidates = false;
-        MediaConfig* local = RemoteReadChannels(json.get(), json->get_object(0, "channels"), 0, true, &noCandidates);
+        MediaConfig* local = RemoteReadChannels(json.get(), json->get_object(0, "channels"), MediaType::Audio, true, &noCandidates);
         ASSERT_NE(local->ice, nullptr) << text;
         EXPECT_EQ(local->ice->count, 1) << text;
         peer->Connect(local, 0, 1);
         RemoteMessage connect("IMedia", "Connect");
         connect.Int(connect.Root(), "id", 0);
         connect.Int(connect.Root(), "callId", 1);
-        RemoteWriteChannels(&connect, connect.Root(), peerUser.locals.back(), 0, false, nullptr, 0);
+        RemoteWriteChannels(&connect, connect.Root(), peerUser.locals.back(), MediaType::Audio, false, nullptr, 0);
         connect.Bool(connect.Root(), "iceRemoteRole", true);
         connect.Int(connect.Root(), "remoteDtlsRole", 2);
         connect.Send(&client, nullptr, 0, "Connect");
