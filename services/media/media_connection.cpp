@@ -49,6 +49,7 @@ const char* MediaConnection::IceObjectName(MediaType type)
     case MediaType::Audio: return "audio_ice";
     case MediaType::Video: return "video_ice";
     case MediaType::AppSharing: return "collab_ice";
+    case MediaType::Video2: break;  // has none
     }
     return nullptr;
 }
