@@ -156,7 +156,7 @@ IAudioIoChannel* RemoteServicesIAudioIo::CreateChannel(UMediaIoChannel* channelU
 {
     const void* call = RemoteCallUser(channelUser);
     int callId = owner->GetCallId(call);
-    int id = owner->GetMediaId(call, 0);
+    int id = owner->GetMediaId(call, ToInt(MediaType::Audio));
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIAudioIo(%p)::CreateChannel user=%p,%p,%p id=%d callId=%d",
                       (void*)this, (void*)channelUser, call, (void*)owner, id, callId);
     if (id == -1 && RemoteWaitingChannel(channels, nullptr))

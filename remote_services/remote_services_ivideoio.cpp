@@ -136,7 +136,7 @@ IVideoIoChannel* RemoteServicesIVideoIo::CreateChannel(UMediaIoChannel* channelU
 {
     const void* call = RemoteCallUser(channelUser);
     int callId = owner->GetCallId(call);
-    int id = owner->GetMediaId(call, 1);
+    int id = owner->GetMediaId(call, ToInt(MediaType::Video));
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIVideoIo(%p)::CreateChannel user=%p,%p id=%d callId=%d",
                       (void*)this, (void*)channelUser, call, id, callId);
     if (id == -1 && RemoteWaitingChannel(channels, nullptr))

@@ -129,7 +129,7 @@ void RemoteServicesUAudioIo::ChannelMessage(const char* mt, json_io* msg, u16 ba
     }
     else if (open) {
         channel->Open();
-        owner->MediaIoChannelInitialized(channel, 0, callId);
+        owner->MediaIoChannelInitialized(channel, ToInt(MediaType::Audio), callId);
     }
     else {
         channels.Close(callId);

@@ -105,7 +105,7 @@ void RemoteServicesUVideoIo::ChannelMessage(const char* mt, json_io* msg, u16 ba
         channel->Initialize(nullptr, msg->get_string(base, "channelId"), coder, msg->get_int(base, "connType"), true);
         currentCoder = coder;
         if (startedDevice) videoIo->StartLocalVideoEncoder(nullptr, remoteLocalVideoChannelId, coder, true);
-        owner->MediaIoChannelInitialized(channel, 1, callId);
+        owner->MediaIoChannelInitialized(channel, ToInt(MediaType::Video), callId);
     }
     else if (open) {
         channel->Open();
