@@ -62,7 +62,7 @@ MediaConnection::MediaConnection(AppClientMediaSession* session, IoMux* mux, IIn
       type(type), settings(settings), hostPbx(str_dup(hostPbx)), channelId(str_dup(channelId)), dn(str_dup(dn)),
       streamKind(streamKind)
 {
-    media = mediaProvider->CreateMedia(mux, this, log, ToInt(MediaType::Audio));  // whatever the kind
+    media = mediaProvider->CreateMedia(mux, this, log, ToInt(MediaType::Audio));  // any kind: Initialize gives the type
     IAppClientMediaParts* parts = session->Service()->Parts();
     if (IsVideo(type))
         mediaIoChannel = parts->CreateVideoChannel(mux, static_cast<IVideoIo*>(deviceIo), this, log);
