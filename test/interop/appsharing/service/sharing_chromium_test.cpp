@@ -195,7 +195,7 @@ protected:
 TEST_F(SharingChromiumTest, CanvasOfTheBrowserEqualsTheSharedWindow)
 {
     AiortcCall c;
-    c.type = MEDIA_TYPE_APPSHARING;
+    c.type = MediaType::AppSharing;
     service = std::make_unique<AppSharingIo>(mux, nullptr, &settings);
     service->Initialize(&offers, nullptr);
     connection.media = &media;
