@@ -31,6 +31,7 @@
 #include "sdk/common/loop/iomux.h"
 #include "services/app_plugin_main.h"
 #include "test/client/ios/plugin/log_order.h"
+#include "test/client/ios/plugin/in_process_call.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_run.h"
@@ -142,16 +143,9 @@ std::string UserActs(const CxAction& action, const char* what)
 
 TEST(PluginIncomingCall, PresentedAnsweredHeldMutedAndEndedFromTheProviderWithMediaFlowing)
 {
-    char dirTemplate[] = "/tmp/plugin-incoming-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dirTemplate));
-    const std::string dir = dirTemplate, documents = dir + "/Documents";
-    ASSERT_EQ(mkdir(documents.c_str(), 0700), 0);
-    SetDocumentsDirectory(documents.c_str());
-    setenv("HUBLIO_RUNNING_APPS", dir.c_str(), 1);
-    setenv("HUBLIO_LOCAL_ADDRESSES", "en0=127.0.0.8", 1);
-    const std::string microphone = dir + "/microphone.raw";
-    WritePcm16File(microphone, ToneSamples(48000, 48000, 0.25));
-    setenv("HUBLIO_AUDIO_MICROPHONE", microphone.c_str(), 1);
+    const std::string dir = PrepareInProcessCall("plugin-incoming", "127.0.0.8");
+    ASSERT_FALSE(dir.empty()) << "no test folder";
+    const std::string documents = dir + "/Documents";
     PlatformCxReset();
     AiortcPeer aiortc("127.0.0.9");
 

@@ -24,6 +24,7 @@
 #include "platform/main_queue/main_queue.h"
 #include "platform/reachability/reachability_testing.h"
 #include "services/app_plugin_main.h"
+#include "test/client/ios/plugin/in_process_call.h"
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/remote_services/call/call_harness.h"
 #include "test/remote_services/call/call_run.h"
@@ -67,16 +68,9 @@ bool Logged(uint64_t from, const std::string& prefix)
 
 TEST(PluginNetwork, CallRecoversWhenTheNetworkGoesAndComesBack)
 {
-    char dirTemplate[] = "/tmp/plugin-network-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dirTemplate));
-    const std::string dir = dirTemplate, documents = dir + "/Documents";
-    ASSERT_EQ(mkdir(documents.c_str(), 0700), 0);
-    SetDocumentsDirectory(documents.c_str());
-    setenv("HUBLIO_RUNNING_APPS", dir.c_str(), 1);
-    setenv("HUBLIO_LOCAL_ADDRESSES", "en0=127.0.0.6", 1);
-    const std::string microphone = dir + "/microphone.raw";
-    WritePcm16File(microphone, ToneSamples(48000, 48000, 0.25));
-    setenv("HUBLIO_AUDIO_MICROPHONE", microphone.c_str(), 1);
+    const std::string dir = PrepareInProcessCall("plugin-network", "127.0.0.6");
+    ASSERT_FALSE(dir.empty()) << "no test folder";
+    const std::string documents = dir + "/Documents";
     ReachabilityReset();
     AiortcPeer aiortc("127.0.0.7");
 
