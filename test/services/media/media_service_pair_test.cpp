@@ -2,87 +2,41 @@
 // with its simulated audio device and one audio session: the web client's channel requests set
 // up a connection between them, each microphone's tone is heard at the other loudspeaker, and
 // the websockets' end closes everything down to the services' shutdown.
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "media_io/media_io_settings.h"
-#include "platform/interfaces/interfaces_testing.h"
-#include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/loop/timer.h"
-#include "sdk/common/service/openssl_shared/ssl.h"
-#include "sdk/common/socket/tcpsocket_provider.h"
-#include "sdk/common/socket/udpsocket_provider.h"
-#include "services/media/app_client_media.h"
 #include "test/audio/audioio/tone_measure.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
-#include "test/services/media/media_doubles.h"
-#include "test/services/websocket/test_session.h"
+#include "test/services/media/loopback_services_fixture.h"
 
 namespace {
 
 constexpr int kFrames = 60;
 
-// The test's audio device with the program's media provider, and no video or sharing service.
-class ProgramMediaParts : public TestParts {
-public:
-    ProgramMediaParts() { withVideo = withSharing = false; }
-    IMediaProvider* CreateMediaProvider() override { return program.CreateMediaProvider(); }
-    AppClientMediaParts program;
-};
-
-struct End {
-    End(const char* address, const char* exclude, double tone) : address(address), tone(tone)
-    {
-        settings.SetExcludeInterfaces(exclude);
-        start.appName = "medialib";
-        start.appPassword = "secret";
-        start.webserver = "webserver";
-    }
-    const char* address;
+struct End : LoopbackService<> {
+    End(const char* address, const char* exclude, double tone) : LoopbackService(address, exclude), tone(tone) {}
     double tone;  // the microphone's frequency
-    MediaIoSettings settings;
-    AppStartArgs start;
-    ProgramMediaParts parts;
-    TestPluginProvider plugins{&parts.log};
-    AppClientMedia* service = nullptr;
     TestWebsocket* ws = nullptr;
     WebsocketRecord record;
     std::string allocated;  // the "channels" of the AllocChannelResult
-    bool connected = false, phoneClosed = false, pluginClosed = false;
+    bool connected = false;
     std::vector<i16> heard;
 };
 
-class MediaServicePairTest : public LoopTest, public UTimer {
+class MediaServicePairTest : public LoopbackServicesTest, public UTimer {
 protected:
-    void SetUp() override
-    {
-        LoopTest::SetUp();
-        setenv("SSL_CERT_FILE", "/dev/null", 1);
-        setenv("SSL_CERT_DIR", "/nonexistent", 1);
-        PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}});
-    }
     void TearDown() override
     {
         tick.reset();
         for (End* e : {&a, &b}) delete e->service;
-        PlatformUseRealInterfaces();
-        LoopTest::TearDown();
+        LoopbackServicesTest::TearDown();
     }
     void Open(End& e)
     {
-        e.service = new AppClientMedia(mux, &e.plugins, AppClientMediaProviders{nullptr, &udp, &tcp, nullptr},
-                                       &e.start, &e.settings, &e.parts);
-        e.service->WebserverWebsocketListenResult(e.plugins.plugin, "/audio", nullptr, nullptr);
-        ASSERT_NE(e.plugins.plugin->accepted, nullptr);
-        e.ws = new TestWebsocket(mux, e.plugins.plugin->accepted, &e.record);
-        e.plugins.plugin->accepted->WebsocketConnectComplete(e.ws);
-        ASSERT_TRUE(LogIn(e.ws, &e.record));
-        e.record.sent.clear();
+        Start(e);
+        Login(e, "/audio", e.ws, e.record);
     }
     End& Other(End& e) { return &e == &a ? b : a; }
 
@@ -94,20 +48,11 @@ protected:
         if (!connectSent && !a.allocated.empty() && !b.allocated.empty()) {
             connectSent = true;
             // a controls ICE and is the DTLS client.
-            Connect(a, "controlled", "passive");
-            Connect(b, "controlling", "active");
+            EXPECT_TRUE(a.ws->Deliver(ConnectServicesRequest("c1", false, b.allocated)));
+            EXPECT_TRUE(b.ws->Deliver(ConnectServicesRequest("c1", true, a.allocated)));
         }
-        for (End* e : {&a, &b}) {
-            FakeAudioPhone* phone = e->parts.phone;
-            if (!e->phoneClosed && phone && !phone->calls.empty() && phone->calls.back() == "close") {
-                e->phoneClosed = true;
-                phone->user->CloseAudioPhoneComplete();
-            }
-            if (!e->pluginClosed && !e->parts.log.empty() && e->parts.log.back() == "plugin close") {
-                e->pluginClosed = true;
-                e->service->WebserverPluginClose(e->plugins.plugin, 0, true);
-            }
-        }
+        bool closed = true;
+        for (End* e : {&a, &b}) closed &= e->AnswerShutdown();
         if (frames < kFrames && a.connected && b.connected) Frame();
         if (frames == kFrames && !ending) {
             ending = true;
@@ -115,7 +60,7 @@ protected:
             mux->Shutdown();
         }
         // Frames come at their own pace, as the device's clock gives them.
-        if (!(a.phoneClosed && b.phoneClosed && a.pluginClosed && b.pluginClosed)) tick->Start(frames ? 20 : 5);
+        if (!closed) tick->Start(frames ? 20 : 5);
     }
     void Frame()
     {
@@ -133,9 +78,8 @@ protected:
         for (const auto& f : e.record.sent) {
             std::string mt = JsonField(f.data, "mt");
             if (mt == "AllocChannelResult") {
-                size_t at = f.data.find("\"channels\":");
-                ASSERT_NE(at, std::string::npos);
-                e.allocated = f.data.substr(at + 11, f.data.size() - at - 12);
+                e.allocated = AllocatedChannels(f.data);
+                ASSERT_NE(e.allocated, "") << f.data;
             } else if (mt == "ConnectChannelResult") {
                 EXPECT_EQ(JsonField(f.data, "state"), "connected") << e.address << " " << f.data;
                 e.connected = true;
@@ -143,15 +87,7 @@ protected:
         }
         e.record.sent.clear();
     }
-    void Connect(End& e, const char* iceRole, const char* dtlsRole)
-    {
-        ASSERT_TRUE(e.ws->Deliver(std::string(R"({"mt":"ConnectChannel","channel":"c1","type":"RemoteRtp","remoteIceRole":")") +
-                                  iceRole + R"(","remoteDtlsRole":")" + dtlsRole + R"(","channels":)" +
-                                  Other(e).allocated + "}"));
-    }
 
-    UDPSocketProvider udp;
-    TCPSocketProvider tcp;
     End a{"127.0.0.2", "127.0.0.3,127.0.0.1", 1000};
     End b{"127.0.0.3", "127.0.0.2,127.0.0.1", 600};
     std::unique_ptr<ITimer> tick;

@@ -10,14 +10,6 @@ namespace {
 
 class MediaServiceRelayTest : public SharingServicesTest {
 protected:
-    void SetUp() override
-    {
-        SharingServicesTest::SetUp();
-        Open(a);
-        Open(b);
-        Pair(a, "c1", b, "c1");
-    }
-    Link& sharer() { return a.To("c1"); }
     Link& carol() { return c.To("c2"); }
     u8 CarolByte() { return NotOwnerByte((u8)carol().view.session); }
 };
@@ -60,7 +52,7 @@ TEST_F(MediaServiceRelayTest, ALateJoinerGetsTheSessionAndLostMessagesComeAgain)
     });
     EXPECT_EQ(b.To("c1").view.InfosOf(INFO_GIVE_CONTROL_TO), 0) << "the hand-over names Carol, not Bob";
     for (const InfoMessage& m : sharer().view.infos)
-        if (m.infoType == INFO_ADD_PARTICIPANT) EXPECT_EQ(InfoParticipantName(m), c.dn);
+        if (m.infoType == INFO_ADD_PARTICIPANT) { EXPECT_EQ(InfoParticipantName(m), c.dn); }
     EXPECT_EQ(b.parts.lost, (std::vector<Loss>{{INFO_MESSAGE, INFO_ADD_PARTICIPANT}, {INFO_MESSAGE, INFO_GIVE_CONTROL_TO}, {DELETE_SESSION}}))
         << "each came after its loss";
     std::vector<PostedInputEvent> events = QuartzSimTakePostedEvents();

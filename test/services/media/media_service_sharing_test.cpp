@@ -12,14 +12,6 @@ namespace {
 
 class MediaServiceSharingTest : public SharingServicesTest {
 protected:
-    void SetUp() override
-    {
-        SharingServicesTest::SetUp();
-        Open(a);
-        Open(b);
-        Pair(a, "c1", b, "c1");
-    }
-    Link& sharer() { return a.To("c1"); }
     Link& viewer() { return b.To("c1"); }
     u8 ViewerByte() { return NotOwnerByte((u8)viewer().view.session); }
     u8 SharerByte() { return AnswerByte((u8)sharer().view.sharerView); }
@@ -165,12 +157,12 @@ TEST_F(MediaServiceSharingTest, ClipboardAndControlMessagesArrive)
     EXPECT_EQ(chunk.total, text.size());
     EXPECT_EQ(std::string((const char*)chunk.data, chunk.dataSize), text);
     for (const InfoMessage& m : sharer().view.infos)
-        if (m.infoType == INFO_REQUEST_CONTROL) EXPECT_EQ(m.body, request.body);
+        if (m.infoType == INFO_REQUEST_CONTROL) { EXPECT_EQ(m.body, request.body); }
     for (const InfoMessage& m : viewer().view.infos) {
         InfoTokenBody body;
         if (m.infoType != INFO_GIVE_CONTROL_TO && m.infoType != INFO_TAKE_CONTROL) continue;
         ASSERT_TRUE(ReadInfoTokenBody(m, &body));
-        if (m.infoType == INFO_GIVE_CONTROL_TO) EXPECT_EQ(body.token, controlToken);
+        if (m.infoType == INFO_GIVE_CONTROL_TO) { EXPECT_EQ(body.token, controlToken); }
         EXPECT_EQ(body.json, ParticipantJson(b.dn));
     }
 }

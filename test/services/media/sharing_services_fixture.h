@@ -6,9 +6,6 @@
 // into a picture) and records what else came. Each channel sends through an edge where the test
 // can lose chosen messages. The window shared is a scripted one of the CoreGraphics stand-in;
 // pointer and keys land in the Quartz-event stand-in.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <functional>
 #include <list>
 #include <map>
@@ -29,20 +26,12 @@
 #include "appsharing/wire/session_messages.h"
 #include "appsharing/wire/sharing_json.h"
 #include "appsharing/wire/sharing_message.h"
-#include "media_io/media_io_settings.h"
 #include "platform/core_graphics/carbon_events.h"
-#include "platform/interfaces/interfaces_testing.h"
 #include "platform/quartz_events/quartz_events_testing.h"
-#include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/loop/timer.h"
-#include "sdk/common/socket/tcpsocket_provider.h"
-#include "sdk/common/socket/udpsocket_provider.h"
-#include "services/media/app_client_media.h"
 #include "test/appsharing/editor_window.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
-#include "test/services/media/media_doubles.h"
-#include "test/services/websocket/test_session.h"
+#include "test/services/media/loopback_services_fixture.h"
 
 constexpr u32 controlToken = 0x5eed;
 
@@ -56,7 +45,7 @@ struct Loss {
 
 // Between a channel and its media connection: what the channel sends goes on, but for the next
 // message that matches each loss asked for, which is dropped and noted.
-class LossyEdge : public UMediaIoChannel {
+class LossyEdge final : public UMediaIoChannel {
 public:
     LossyEdge(UMediaIoChannel* connection, std::vector<Loss>* lose, std::vector<Loss>* lost)
         : connection(connection), lose(lose), lost(lost)
@@ -86,10 +75,8 @@ private:
 
 // The program's media provider and sharing service and channels, each channel behind a lossy
 // edge; the test's audio device.
-class SharingParts : public TestParts {
+class SharingParts : public ProgramMediaParts {
 public:
-    SharingParts() { withVideo = false; }
-    IMediaProvider* CreateMediaProvider() override { return program.CreateMediaProvider(); }
     IAppSharingIo* CreateAppSharingIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings) override
     {
         return program.CreateAppSharingIo(mux, log, settings);
@@ -100,7 +87,6 @@ public:
         edges.push_back(std::make_unique<LossyEdge>(user, &lose, &lost));
         return program.CreateAppSharingChannel(mux, io, edges.back().get(), log, dn, settings);
     }
-    AppClientMediaParts program;
     std::vector<Loss> lose, lost;
     std::list<std::unique_ptr<LossyEdge>> edges;
 };
@@ -148,14 +134,8 @@ struct Link {
     bool connectSent = false, connected = false;
 };
 
-struct End {
-    End(const char* address, const char* exclude, const char* dn) : address(address), dn(dn)
-    {
-        settings.SetExcludeInterfaces(exclude);
-        start.appName = "medialib";
-        start.appPassword = "secret";
-        start.webserver = "webserver";
-    }
+struct End : LoopbackService<SharingParts> {
+    End(const char* address, const char* exclude, const char* dn) : LoopbackService(address, exclude), dn(dn) {}
     Link& To(const std::string& id)
     {
         for (Link& l : links)
@@ -163,16 +143,9 @@ struct End {
         ADD_FAILURE() << "no channel " << id << " at " << address;
         return links.front();
     }
-    const char* address;
     const char* dn;
-    MediaIoSettings settings;
-    AppStartArgs start;
-    SharingParts parts;
-    TestPluginProvider plugins{&parts.log};
-    AppClientMedia* service = nullptr;
     Client session;
     std::list<Link> links;
-    bool phoneClosed = false, pluginClosed = false;
 };
 
 // The UI side's key injection, recorded.
@@ -182,46 +155,38 @@ public:
     std::vector<std::string> posted;
 };
 
-class SharingServicesTest : public LoopTest, public UTimer {
+class SharingServicesTest : public LoopbackServicesTest, public UTimer {
 protected:
+    SharingServicesTest() { addresses = 3; }
     void SetUp() override
     {
-        LoopTest::SetUp();
-        setenv("SSL_CERT_FILE", "/dev/null", 1);
-        setenv("SSL_CERT_DIR", "/nonexistent", 1);
-        PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}, {"en2", "127.0.0.4"}});
+        LoopbackServicesTest::SetUp();
         QuartzSimTakePostedEvents();
         window = TestPicture(640, 480);
         PaintText(window, 0, 0, 640, 480, 4);
         ShowEditorWindow(window);
         RemoteControlSetKeyboard(&keys);
+        // Alice shares; her channel "c1" goes to Bob.
+        Open(a);
+        Open(b);
+        Pair(a, "c1", b, "c1");
     }
     void TearDown() override
     {
         if (mainThread.joinable()) mainThread.join();
         tick.reset();
         for (End* e : {&a, &b, &c}) delete e->service;
-        PlatformUseRealInterfaces();
         RemoteControlSetKeyboard(nullptr);
         CgSimReset();
-        LoopTest::TearDown();
+        LoopbackServicesTest::TearDown();
     }
-    void Login(End& e, Client& c, const std::string& path)
-    {
-        e.plugins.plugin->accepted = nullptr;
-        e.service->WebserverWebsocketListenResult(e.plugins.plugin, path.c_str(), nullptr, nullptr);
-        ASSERT_NE(e.plugins.plugin->accepted, nullptr) << path;
-        c.ws = new TestWebsocket(mux, e.plugins.plugin->accepted, &c.record);
-        e.plugins.plugin->accepted->WebsocketConnectComplete(c.ws);
-        ASSERT_TRUE(LogIn(c.ws, &c.record));
-        c.record.sent.clear();
-    }
+    // Alice's end of the channel to Bob.
+    Link& sharer() { return a.To("c1"); }
     // The participant's service and its web client's sharing session.
     void Open(End& e)
     {
-        e.service = new AppClientMedia(mux, &e.plugins, AppClientMediaProviders{nullptr, &udp, &tcp, nullptr}, &e.start, &e.settings,
-                                       &e.parts);
-        Login(e, e.session, "/appsharing");
+        Start(e);
+        Login(e, "/appsharing", e.session.ws, e.session.record);
     }
     // A channel of each web client to the other, with its container; connected once both are
     // allocated.
@@ -237,7 +202,7 @@ protected:
             l.controlling = controlling;
             ASSERT_TRUE(e->session.ws->Deliver(R"({"mt":"AllocChannel","channel":")" + id + R"(","type":"RemoteRtp","dn":")" + e->dn +
                                                "\"}"));
-            Login(*e, l.container, "/appsharing/" + id + "/");
+            Login(*e, "/appsharing/" + id + "/", l.container.ws, l.container.record);
         }
     }
     // The web client's sharing session: the channels' answers, the applications offered.
@@ -246,9 +211,9 @@ protected:
         for (const auto& f : e.session.record.sent) {
             std::string mt = JsonField(f.data, "mt");
             if (mt == "AllocChannelResult") {
-                size_t at = f.data.find("\"channels\":");
-                ASSERT_NE(at, std::string::npos);
-                e.To(JsonField(f.data, "channel")).allocated = f.data.substr(at + 11, f.data.size() - at - 12);
+                std::string& allocated = e.To(JsonField(f.data, "channel")).allocated;
+                allocated = AllocatedChannels(f.data);
+                EXPECT_NE(allocated, "") << e.address << " " << f.data;
             } else if (mt == "ConnectChannelResult") {
                 EXPECT_EQ(JsonField(f.data, "state"), "connected") << e.address << " " << f.data;
                 e.To(JsonField(f.data, "channel")).connected = true;
@@ -365,29 +330,14 @@ protected:
                 if (l.connectSent || l.allocated.empty() || far.allocated.empty()) continue;
                 for (auto [end, link] : {std::make_pair(e, &l), std::make_pair(l.far, &far)}) {
                     link->connectSent = true;
-                    const char* remoteIce = link->controlling ? "controlling" : "controlled";
-                    const char* remoteDtls = link->controlling ? "active" : "passive";
-                    EXPECT_TRUE(end->session.ws->Deliver(R"({"mt":"ConnectChannel","channel":")" + link->id +
-                                                         R"(","type":"RemoteRtp","remoteIceRole":")" + remoteIce +
-                                                         R"(","remoteDtlsRole":")" + remoteDtls +
-                                                         R"(","channels":)" + link->far->To(link->farId).allocated + "}"));
+                    EXPECT_TRUE(end->session.ws->Deliver(
+                        ConnectServicesRequest(link->id, link->controlling, link->far->To(link->farId).allocated)));
                 }
             }
         }
         if (step) step();
         bool allClosed = true;
-        for (End* e : Opened()) {
-            FakeAudioPhone* phone = e->parts.phone;
-            if (!e->phoneClosed && phone && !phone->calls.empty() && phone->calls.back() == "close") {
-                e->phoneClosed = true;
-                phone->user->CloseAudioPhoneComplete();
-            }
-            if (!e->pluginClosed && !e->parts.log.empty() && e->parts.log.back() == "plugin close") {
-                e->pluginClosed = true;
-                e->service->WebserverPluginClose(e->plugins.plugin, 0, true);
-            }
-            allClosed &= e->phoneClosed && e->pluginClosed;
-        }
+        for (End* e : Opened()) allClosed &= e->AnswerShutdown();
         if (!allClosed) tick->Start(10);
     }
     // Runs until done holds, then the next step; a step whose condition does not come within
@@ -459,8 +409,6 @@ protected:
                 [this, &viewer] { return PictureEqualsWindow(viewer); }};
     }
 
-    UDPSocketProvider udp;
-    TCPSocketProvider tcp;
     End a{"127.0.0.2", "127.0.0.3,127.0.0.4,127.0.0.1", "Alice"};
     End b{"127.0.0.3", "127.0.0.2,127.0.0.4,127.0.0.1", "Bob"};
     End c{"127.0.0.4", "127.0.0.2,127.0.0.3,127.0.0.1", "Carol"};

@@ -1,63 +1,35 @@
 // The media service's audio connection with aiortc as the web client's far end: the
 // "AllocChannelResult" becomes an SDP offer, aiortc's answer becomes the "ConnectChannel", and
 // then aiortc's tone is heard at our loudspeaker while aiortc receives our microphone's RTP.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "media/media_names.h"
-#include "media_io/media_io_settings.h"
-#include "platform/interfaces/interfaces_testing.h"
-#include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/loop/timer.h"
-#include "sdk/common/socket/tcpsocket_provider.h"
-#include "sdk/common/socket/udpsocket_provider.h"
 #include "sdk/common/text/str_dup.h"
-#include "services/media/app_client_media.h"
 #include "services/media/media_message.h"
 #include "test/audio/audioio/tone_measure.h"
 #include "test/interop/media/sdp/sdp_media_config.h"
 #include "test/interop/media/session/aiortc_peer.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
 #include "test/services/media/channel_messages.h"
-#include "test/services/media/media_doubles.h"
-#include "test/services/websocket/test_session.h"
+#include "test/services/media/loopback_services_fixture.h"
 
 namespace {
 
 constexpr int kFrames = 100;
 
-class ProgramMediaParts : public TestParts {
-public:
-    ProgramMediaParts() { withVideo = withSharing = false; }
-    IMediaProvider* CreateMediaProvider() override { return program.CreateMediaProvider(); }
-    AppClientMediaParts program;
-};
-
-class MediaServiceAiortcTest : public LoopTest, public UTimer {
+// Our service on 127.0.0.2, aiortc on 127.0.0.3.
+class MediaServiceAiortcTest : public LoopbackServicesTest, public UTimer {
 protected:
-    void SetUp() override
-    {
-        LoopTest::SetUp();
-        setenv("SSL_CERT_FILE", "/dev/null", 1);
-        setenv("SSL_CERT_DIR", "/nonexistent", 1);
-        PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}});
-        settings.SetExcludeInterfaces("127.0.0.3,127.0.0.1");
-        start.appName = "medialib";
-        start.appPassword = "secret";
-        start.webserver = "webserver";
-    }
     void TearDown() override
     {
         tick.reset();
         giveUp.reset();
-        delete service;
-        PlatformUseRealInterfaces();
-        LoopTest::TearDown();
+        delete ours.service;
+        LoopbackServicesTest::TearDown();
     }
 
     void TimerOnTimeout(ITimer*) override
@@ -83,15 +55,7 @@ protected:
             if (e["ev"] == "error") ADD_FAILURE() << e["what"];
             if (e["ev"] == "stats") stats = e;
         }
-        FakeAudioPhone* phone = parts.phone;
-        if (!phoneClosed && !phone->calls.empty() && phone->calls.back() == "close") {
-            phoneClosed = true;
-            phone->user->CloseAudioPhoneComplete();
-        }
-        if (!pluginClosed && !parts.log.empty() && parts.log.back() == "plugin close") {
-            pluginClosed = true;
-            service->WebserverPluginClose(plugins.plugin, 0, true);
-        }
+        bool closed = ours.AnswerShutdown();
         if (connected && frames < kFrames) Frame();
         if (frames == kFrames && !statsAsked) {
             statsAsked = true;
@@ -102,7 +66,7 @@ protected:
             ws->Close();
             mux->Shutdown();
         }
-        if (!(phoneClosed && pluginClosed)) tick->Start(connected ? 20 : 5);
+        if (!closed) tick->Start(connected ? 20 : 5);
     }
     void Offer(const std::string& allocated)
     {
@@ -136,7 +100,7 @@ protected:
     }
     void Frame()
     {
-        FakeAudioPhone* phone = parts.phone;
+        FakeAudioPhone* phone = ours.parts.phone;
         for (int i = 0; i < 320; i++)
             phone->input[i] = (i16)(8000 * std::sin(2 * M_PI * 600 * (frames * 320 + i) / 16000.0));
         phone->Frame();
@@ -144,13 +108,7 @@ protected:
         frames++;
     }
 
-    UDPSocketProvider udp;
-    TCPSocketProvider tcp;
-    MediaIoSettings settings;
-    AppStartArgs start;
-    ProgramMediaParts parts;
-    TestPluginProvider plugins{&parts.log};
-    AppClientMedia* service = nullptr;
+    LoopbackService<> ours{"127.0.0.2", "127.0.0.3,127.0.0.1"};
     TestWebsocket* ws = nullptr;
     WebsocketRecord record;
     AiortcPeer peer{"127.0.0.3"};
@@ -159,21 +117,15 @@ protected:
     std::string failure;
     std::unique_ptr<ITimer> tick;
     std::unique_ptr<FnTimer> giveUp;
-    bool connected = false, failed = false, statsAsked = false, ending = false, phoneClosed = false, pluginClosed = false;
+    bool connected = false, failed = false, statsAsked = false, ending = false;
     int frames = 0;
     std::vector<i16> heard;
 };
 
 TEST_F(MediaServiceAiortcTest, ToneBothWaysWithAiortc)
 {
-    service = new AppClientMedia(mux, &plugins, AppClientMediaProviders{nullptr, &udp, &tcp, nullptr}, &start,
-                                 &settings, &parts);
-    service->WebserverWebsocketListenResult(plugins.plugin, "/audio", nullptr, nullptr);
-    ASSERT_NE(plugins.plugin->accepted, nullptr);
-    ws = new TestWebsocket(mux, plugins.plugin->accepted, &record);
-    plugins.plugin->accepted->WebsocketConnectComplete(ws);
-    ASSERT_TRUE(LogIn(ws, &record));
-    record.sent.clear();
+    Start(ours);
+    ASSERT_NO_FATAL_FAILURE(Login(ours, "/audio", ws, record));
     ASSERT_TRUE(ws->Deliver(R"({"mt":"AllocChannel","channel":"c1","type":"RemoteRtp"})"));
     tick = std::make_unique<ITimer>(mux, this);
     tick->Start(5);
@@ -184,7 +136,7 @@ TEST_F(MediaServiceAiortcTest, ToneBothWaysWithAiortc)
         mux->Run();
     }
     EXPECT_TRUE(record.closed);
-    EXPECT_EQ(service->AudioIo(), nullptr);
+    EXPECT_EQ(ours.service->AudioIo(), nullptr);
     ASSERT_FALSE(failed) << failure;
     ASSERT_EQ(frames, kFrames);
     // aiortc's 1 kHz tone over the last half second, and our RTP at aiortc.

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,23 +21,15 @@
 #include <vector>
 
 #include "media_io/media_coder.h"
-#include "media_io/media_io_settings.h"
 #include "platform/av_foundation/av_foundation_testing.h"
 #include "platform/camera_pattern/camera_pattern.h"
-#include "platform/interfaces/interfaces_testing.h"
-#include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
-#include "sdk/common/socket/tcpsocket_provider.h"
-#include "sdk/common/socket/udpsocket_provider.h"
-#include "services/media/app_client_media.h"
 #include "test/interop/video/camera_call/camera_call_ui.h"
 #include "test/media/session/media_user.h"
-#include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
 #include "test/services/media/channel_messages.h"
-#include "test/services/media/media_doubles.h"
-#include "test/services/websocket/test_session.h"
+#include "test/services/media/loopback_services_fixture.h"
 #include "test/video/viewed_pictures.h"
 
 inline long CameraCallNowMs()
@@ -139,28 +130,19 @@ inline double CameraFrameMs(const std::string& id)
 
 // The test's program parts: the program's media provider and video service, the test's audio
 // device, no sharing.
-class CameraCallParts : public TestParts {
+class CameraCallParts : public ProgramMediaParts {
 public:
     CameraCallParts()
     {
-        withSharing = false;
         makeVideo = [this](IoMux* mux, IInstanceLog* log, MediaIoSettings* s) {
             return program.CreateVideoIo(mux, log, s);
         };
     }
-    IMediaProvider* CreateMediaProvider() override { return program.CreateMediaProvider(); }
-    AppClientMediaParts program;
 };
 
 // One side: a media service and its web client's "/video" session, with the browser's two viewers.
-struct CameraCallEnd {
-    CameraCallEnd(const char* address, const char* exclude) : address(address)
-    {
-        settings.SetExcludeInterfaces(exclude);
-        start.appName = "medialib";
-        start.appPassword = "secret";
-        start.webserver = "webserver";
-    }
+struct CameraCallEnd : LoopbackService<CameraCallParts> {
+    using LoopbackService::LoopbackService;
     ~CameraCallEnd() { delete service; }
 
     // The last message of that type ("mt") for that channel and stream kind, "" when none came.
@@ -197,19 +179,12 @@ struct CameraCallEnd {
         record.sent.clear();
     }
 
-    const char* const address;
-    MediaIoSettings settings;
-    AppStartArgs start;
-    CameraCallParts parts;
-    TestPluginProvider plugins{&parts.log};
-    AppClientMedia* service = nullptr;
     TestWebsocket* ws = nullptr;
     WebsocketRecord record;
     std::map<std::string, std::string> last;
     std::map<std::string, std::string> devices;  // id -> name, as listed
     std::unique_ptr<CameraCallViewer> remoteView, selfView;
     bool remoteViewAnswered = false, selfViewAnswered = false;
-    bool phoneClosed = false, pluginClosed = false;
 };
 
 // A step of a call's script: it waits until ready holds (at most seconds), then act runs.
@@ -220,14 +195,11 @@ struct CameraCallStep {
     double seconds = 90;  // generous: ICE and DTLS on a loaded machine
 };
 
-class CameraCallTest : public LoopTest, public UTimer {
+class CameraCallTest : public LoopbackServicesTest, public UTimer {
 protected:
     void SetUp() override
     {
-        LoopTest::SetUp();
-        setenv("SSL_CERT_FILE", "/dev/null", 1);
-        setenv("SSL_CERT_DIR", "/nonexistent", 1);
-        PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}});
+        LoopbackServicesTest::SetUp();
         SimulatedCamerasReset();
         ui = std::make_unique<CameraCallUi>();
         context->SetDTLS(true);
@@ -244,8 +216,7 @@ protected:
         ui.reset();
         SimulatedCamerasReset();
         PlatformMainQueueDrain();
-        PlatformUseRealInterfaces();
-        LoopTest::TearDown();
+        LoopbackServicesTest::TearDown();
     }
 
     CameraCallEnd& Other(CameraCallEnd& e) { return &e == &a ? b : a; }
@@ -253,14 +224,8 @@ protected:
     // The service of e, its "/video" session logged in, its camera list asked for.
     void Open(CameraCallEnd& e)
     {
-        e.service = new AppClientMedia(mux, &e.plugins, AppClientMediaProviders{nullptr, &udp, &tcp, nullptr},
-                                       &e.start, &e.settings, &e.parts);
-        e.service->WebserverWebsocketListenResult(e.plugins.plugin, "/video", nullptr, nullptr);
-        ASSERT_NE(e.plugins.plugin->accepted, nullptr);
-        e.ws = new TestWebsocket(mux, e.plugins.plugin->accepted, &e.record);
-        e.plugins.plugin->accepted->WebsocketConnectComplete(e.ws);
-        ASSERT_TRUE(LogIn(e.ws, &e.record));
-        e.record.sent.clear();
+        Start(e);
+        Login(e, "/video", e.ws, e.record);
     }
 
     // The services of the ends (both by default), their cameras reported by the user interface
@@ -311,8 +276,8 @@ protected:
                      },
                      [this] {
                          // a controls ICE and is the DTLS client.
-                         ConnectServices(a, "controlled", "passive");
-                         ConnectServices(b, "controlling", "active");
+                         ConnectServices(a, false);
+                         ConnectServices(b, true);
                      }});
         s.push_back(AllConnected());
         s.push_back({"each browser decoding the other side's pictures", [this] {
@@ -349,14 +314,11 @@ protected:
         e.remoteView->Start(&udp, &tcp, context.get());
         e.selfView->Start(&udp, &tcp, context.get());
     }
-    void ConnectServices(CameraCallEnd& e, const char* iceRole, const char* dtlsRole)
+    void ConnectServices(CameraCallEnd& e, bool otherControls)
     {
-        std::string allocated = Other(e).Last("AllocChannelResult", "v1", "RemoteRtp");
-        size_t at = allocated.find("\"channels\":");
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_TRUE(e.Send(std::string(R"({"mt":"ConnectChannel","channel":"v1","type":"RemoteRtp","remoteIceRole":")") +
-                           iceRole + R"(","remoteDtlsRole":")" + dtlsRole + R"(","channels":)" +
-                           allocated.substr(at + 11, allocated.size() - at - 12) + "}"));
+        std::string allocated = AllocatedChannels(Other(e).Last("AllocChannelResult", "v1", "RemoteRtp"));
+        ASSERT_NE(allocated, "") << Other(e).address;
+        EXPECT_TRUE(e.Send(ConnectServicesRequest("v1", otherControls, allocated)));
     }
     // A browser's stream is connected once the service allocated it and the viewer described itself.
     void ConnectViewers(CameraCallEnd& e)
@@ -388,20 +350,9 @@ protected:
             if (!ending) ConnectViewers(*e);
         }
         if (!ending) Advance();
-        for (CameraCallEnd* e : ends) {
-            FakeAudioPhone* phone = e->parts.phone;
-            if (!e->phoneClosed && phone && !phone->calls.empty() && phone->calls.back() == "close") {
-                e->phoneClosed = true;
-                phone->user->CloseAudioPhoneComplete();
-            }
-            if (!e->pluginClosed && !e->parts.log.empty() && e->parts.log.back() == "plugin close") {
-                e->pluginClosed = true;
-                e->service->WebserverPluginClose(e->plugins.plugin, 0, true);
-            }
-        }
         bool done = ending && Finished();
         for (CameraCallEnd* e : ends) {
-            done = done && e->phoneClosed && e->pluginClosed && e->service->GetVideoIo() == nullptr;
+            done = e->AnswerShutdown() && done && e->service->GetVideoIo() == nullptr;
             for (CameraCallViewer* v : {e->remoteView.get(), e->selfView.get()})
                 done = done && (!v || v->Closed());
         }
@@ -459,8 +410,6 @@ protected:
     virtual bool Finished() { return true; }
     virtual std::string MoreTrace() { return ""; }
 
-    UDPSocketProvider udp;
-    TCPSocketProvider tcp;
     std::unique_ptr<ISSLSocketContext> context{GetSSLProvider()->CreateSSLSocketContext(nullptr)};
     std::unique_ptr<CameraCallUi> ui;
     std::vector<std::unique_ptr<IMediaProvider>> providers;
