@@ -1,6 +1,6 @@
 #pragma once
 // Every codec's facts in one row: its number, two names, default payload type and media type,
-// and for speech the coder the audio channel runs, its rates, packet times and how the jitter
+// its place among the coders offered for its media, and for speech the coder the audio channel runs, its rates, packet times and how the jitter
 // buffer stores it. Adding a speech codec is a row here (and its coder, when it has its own).
 #include <span>
 
@@ -37,12 +37,17 @@ struct CodecFacts {
     unsigned tsScale;    // RTP timestamp ticks per 8-kHz sample
     PacketTimeLimits packetMs;
     JitterStorage jitter;
+    u8 offered = 0;  // its place among the coders a media connection offers (1: first); 0: not offered
 };
 
 // Every row, in number order.
 std::span<const CodecFacts> CodecTable();
 // Null for numbers without a row.
 const CodecFacts* CodecFactsOf(int number);
+// The coders offered for a media type, in their order: how many, and the number at an index (0
+// outside the list).
+int OfferedCoders(MediaType media);
+int OfferedCoder(MediaType media, int index);
 // The speech facts a channel runs a codec with: its row, or for numbers that are not speech
 // codecs the A-law defaults at 8 kHz with no jitter storage.
 const CodecFacts& SpeechFactsOf(int number);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/codec_facts.h"
 #include "media_io/media_io_settings.h"
 #include "sdk/common/app_platform/app_log.h"
 #include "sdk/common/json/json.h"
@@ -12,10 +13,6 @@
 #include "services/media/media_message.h"
 
 namespace {
-
-const int kAudioCoders[10] = {1, 2, 22, 5, 6, 7, 8, 25, 26, 19};
-const int kVideoCoders[2] = {129, 128};
-const int kAppSharingCoders[3] = {192, 193, 194};
 
 const char* TypeName(MediaType type)
 {
@@ -259,17 +256,32 @@ void MediaConnection::MediaRtpDtmfNear(IMedia* m, char digit)
 
 int MediaConnection::AvailableAudioCoder(int index)
 {
-    return index >= 0 && index < 10 ? kAudioCoders[index] : 0;
+    return OfferedCoder(MediaType::Audio, index);
 }
 
 int MediaConnection::AvailableVideoCoder(int index)
 {
-    return index >= 0 && index < 2 ? kVideoCoders[index] : 0;
+    return OfferedCoder(MediaType::Video, index);
 }
 
 int MediaConnection::AvailableAppSharingCoder(int index)
 {
-    return index >= 0 && index < 3 ? kAppSharingCoders[index] : 0;
+    return OfferedCoder(MediaType::AppSharing, index);
+}
+
+int MediaConnection::AvailableAudioCoders()
+{
+    return OfferedCoders(MediaType::Audio);
+}
+
+int MediaConnection::AvailableVideoCoders()
+{
+    return OfferedCoders(MediaType::Video);
+}
+
+int MediaConnection::AvailableAppSharingCoders()
+{
+    return OfferedCoders(MediaType::AppSharing);
 }
 
 void MediaConnection::MediaIoRtpSend(const u8* data, size_t len, u32 timestamp, int flag, bool marker)

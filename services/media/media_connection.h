@@ -44,9 +44,9 @@ public:
     int AvailableAudioCoder(int index) override;
     int AvailableVideoCoder(int index) override;
     int AvailableAppSharingCoder(int index) override;
-    int AvailableAudioCoders() override { return 10; }
-    int AvailableVideoCoders() override { return 2; }
-    int AvailableAppSharingCoders() override { return 3; }
+    int AvailableAudioCoders() override;
+    int AvailableVideoCoders() override;
+    int AvailableAppSharingCoders() override;
     void RecordingStopped(IMedia* media, const char* error) override {}
     void RecordingStarted(IMedia* media) override {}
 

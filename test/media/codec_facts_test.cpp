@@ -181,4 +181,25 @@ TEST(CodecFacts, OneRowPerNumberAndName)
     EXPECT_EQ(CodecFactsOf(28), nullptr);
 }
 
+// Each media type's offered coders hold the places 1..n once each, so that the list has no gap.
+TEST(CodecFacts, OfferedPlacesRunWithoutAGap)
+{
+    for (MediaType media : {MediaType::Audio, MediaType::Video, MediaType::AppSharing}) {
+        std::set<int> places;
+        for (const CodecFacts& c : CodecTable())
+            if (c.media == media && c.offered) { EXPECT_TRUE(places.insert(c.offered).second) << c.number; }
+        const int n = OfferedCoders(media);
+        EXPECT_GT(n, 0);
+        EXPECT_EQ(places.size(), (size_t)n);
+        for (int i = 0; i < n; i++) {
+            const CodecFacts* c = CodecFactsOf(OfferedCoder(media, i));
+            ASSERT_NE(c, nullptr) << i;
+            EXPECT_EQ(c->media, media);
+            EXPECT_EQ(c->offered, i + 1);
+        }
+        EXPECT_EQ(OfferedCoder(media, n), 0);
+        EXPECT_EQ(OfferedCoder(media, -1), 0);
+    }
+}
+
 }  // namespace

@@ -136,6 +136,27 @@ TEST_F(MediaConnectionTest, AllocChannelSetsUpTheTransportAndAnswersTheLocalSide
                     R"("ch":[{"coder":"G722","number":0,"xmit":0,"recv":0,"rate":0,"addr":"10.0.0.1","port":50002,"mcPort":0,"flags":0,"pt":9}]}})"});
 }
 
+// The coders the transport offers the web client for each media type, in the order it lists
+// them, and none past the end.
+TEST_F(MediaConnectionTest, OffersItsCodersInTheirOrder)
+{
+    Start();
+    Allocated();
+    ASSERT_NE(Media(), nullptr);
+    UMedia* u = Media()->user;
+    auto names = [u](MediaType type) {
+        std::vector<std::string> out;
+        for (int i = 0; i < MediaAvailableCoders(u, type); i++) out.push_back(CodecName2(MediaAvailableCoder(u, type, i)));
+        out.push_back(std::to_string(MediaAvailableCoder(u, type, MediaAvailableCoders(u, type))));
+        return out;
+    };
+    EXPECT_EQ(names(MediaType::Audio), (Texts{"G711_A", "G711_u", "G722", "G729", "G729A", "G729B", "G729AB", "OPUS_NB",
+                                              "OPUS_WB", "DTMF", "0"}));
+    EXPECT_EQ(names(MediaType::Video), (Texts{"VP8", "H264", "0"}));
+    EXPECT_EQ(names(MediaType::AppSharing), (Texts{"JRFB", "JRFB2", "VIDEO_CODER", "0"}));
+    EXPECT_EQ(u->AvailableAudioCoder(-1), 0);
+}
+
 TEST_F(MediaConnectionTest, LongCandidateListsAreCutToTheUsefulOnes)
 {
     Start();
