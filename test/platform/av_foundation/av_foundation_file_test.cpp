@@ -10,6 +10,7 @@
 #include "platform/av_foundation/av_foundation_testing.h"
 #include "platform/camera_pattern/camera_pattern.h"
 #include "platform/main_queue/main_queue.h"
+#include "test/platform/av_foundation/capture_steps.h"
 
 namespace {
 
@@ -53,22 +54,11 @@ TEST(AVFoundationFile, CamerasPlayTheFileInALoop)
     EXPECT_EQ(w, d.width);
     EXPECT_EQ(h, d.height);
 
-    auto session = std::make_shared<AVCaptureSession>();
-    NSError error;
-    auto input = AVCaptureDeviceInput::deviceInputWithDevice(device, &error);
-    ASSERT_TRUE(input);
-    session->addInput(input);
-    auto output = std::make_shared<AVCaptureVideoDataOutput>();
-    session->addOutput(output);
     Collect collect;
-    output->setSampleBufferDelegate(&collect, dispatch_get_main_queue());
-    session->startRunning();
-    for (int i = 0; i < 4; i++) EXPECT_EQ(1, SimulatedCamerasStep());
-    PlatformMainQueueDrain();
+    ASSERT_NO_FATAL_FAILURE(CaptureSteps(device, &collect, 4));
     EXPECT_EQ((std::vector<long>{100, 101, 102, 100}), collect.counters);
+    ASSERT_FALSE(collect.sizes.empty());
     EXPECT_EQ(std::make_pair(w, h), collect.sizes[0]);
-    session->stopRunning();
-    output->setSampleBufferDelegate(nullptr, nullptr);
 
     EXPECT_FALSE(SimulatedCamerasUseFile(path, 640, 480)) << "no whole picture of that size";
     unlink(path);

@@ -9,7 +9,7 @@
 #include "platform/av_foundation/av_foundation_testing.h"
 #include "platform/av_marks/av_marks.h"
 #include "platform/camera_pattern/camera_pattern.h"
-#include "platform/main_queue/main_queue.h"
+#include "test/platform/av_foundation/capture_steps.h"
 
 namespace {
 
@@ -63,21 +63,8 @@ TEST(AvMarks, CameraFlashesInTheMarks)
     SimulatedCameraConnect(camera);
     auto device = AVCaptureDevice::deviceWithUniqueID(camera.uniqueID);
     ASSERT_TRUE(device);
-    auto session = std::make_shared<AVCaptureSession>();
-    NSError error;
-    auto input = AVCaptureDeviceInput::deviceInputWithDevice(device, &error);
-    ASSERT_TRUE(input);
-    session->addInput(input);
-    auto output = std::make_shared<AVCaptureVideoDataOutput>();
-    session->addOutput(output);
     Collect collect;
-    output->setSampleBufferDelegate(&collect, dispatch_get_main_queue());
-    session->startRunning();
-    for (int i = 0; i < 36; i++) ASSERT_EQ(1, SimulatedCamerasStep());
-    PlatformMainQueueDrain();
-    session->stopRunning();
-    output->setSampleBufferDelegate(nullptr, nullptr);
-    PlatformMainQueueDrain();
+    ASSERT_NO_FATAL_FAILURE(CaptureSteps(device, &collect, 36));
 
     CMTime d = SimulatedCameraFrameDuration(SimulatedBuiltInCamera().uniqueID);
     ASSERT_EQ(36u, collect.flashed.size());
