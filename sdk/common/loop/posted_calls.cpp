@@ -15,6 +15,13 @@ void PostedCalls::Post(unsigned call)
     loop->PostExec(this, (void*)(uintptr_t)call);
 }
 
+void PostedCalls::PostLocked(unsigned call)
+{
+    loop->Lock();
+    Post(call);
+    loop->Unlock();
+}
+
 void PostedCalls::PostCheck()
 {
     if (!pending) Post(checkClose);

@@ -11,6 +11,10 @@
 //   that will not leave, say), and the close waits for those too.
 // - The close is reported once, from a later pass than the user's call that asked for it.
 //
+// Threads: everything runs on the loop's thread, except PostLocked, which another thread calls
+// to post (the loop's lock keeps the count, and the wake-up of poll() makes the loop take it up).
+// A thread that already holds the loop's lock may call Post itself.
+//
 // Closing: a requested close (the user's Shutdown) also waits until the owner is ready (for
 // example until queued data has left); a forced close (a failure) waits only for the posted
 // calls. Once FinalClose has run the object is open again, as after its construction.
@@ -63,6 +67,8 @@ public:
     PostedCalls(IoMux* loop, UPostedCalls* owner, const StateLog& log);
 
     void Post(unsigned call);
+    // Post from a thread other than the loop's, which does not hold the loop's lock.
+    void PostLocked(unsigned call);
     unsigned Pending() const { return pending; }
     bool Open() const { return state.Is(CloseState::Open); }
     // The user asked for the close (a failure has not forced it).

@@ -2,8 +2,10 @@
 // run before the close, the close reported once and never inside the call that asked for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdk/common/loop/posted_calls.h"
@@ -156,6 +158,41 @@ TEST_F(PostedCallsTest, DeletingTheObjectDropsItsPosts)
     EXPECT_TRUE(mux->HasQueuedCalls());
     delete o;
     EXPECT_FALSE(mux->HasQueuedCalls());
+}
+
+// Another thread posts while the loop runs and posts its own calls: each runs once on the loop's
+// thread, the thread's in its order, and the close requested after the thread's last one waits
+// for every call still counted.
+TEST_F(PostedCallsTest, PostsFromAnotherThreadRunOnTheLoopAndHoldTheClose)
+{
+    const unsigned count = 20000;
+    Owner o(mux);
+    const std::thread::id loopThread = std::this_thread::get_id();
+    std::vector<unsigned> fromThread;
+    unsigned own = 0;
+    bool offLoop = false;
+    o.onCall = [&](unsigned call) {
+        if (std::this_thread::get_id() != loopThread) offLoop = true;
+        if (call >= count) {
+            own++;
+            return;
+        }
+        fromThread.push_back(call);
+        o.calls.Post(count + call);
+        if (call == count - 1) o.calls.Request();
+    };
+    o.onClose = [&] { mux->Shutdown(); };
+    std::thread poster([&] {
+        for (unsigned i = 0; i < count; i++) o.calls.PostLocked(i);
+    });
+    mux->Run();
+    poster.join();
+    EXPECT_FALSE(offLoop);
+    ASSERT_EQ(fromThread.size(), count);
+    for (unsigned i = 0; i < count; i++) ASSERT_EQ(fromThread[i], i) << "the thread's posts ran out of order";
+    EXPECT_EQ(own, count) << "the close came before the loop's own posts had run";
+    EXPECT_EQ(o.seen.back(), "close");
+    EXPECT_EQ(std::count(o.seen.begin(), o.seen.end(), "close"), 1);
 }
 
 }  // namespace
