@@ -38,7 +38,7 @@ CitrixVirtualChannel::CitrixVirtualChannel(u16 channel, const char* path)
       mainBuffer(nullptr), iomux(nullptr), provider(nullptr), mainSocket(nullptr), mainStarted(false), helperSocket(nullptr),
       helper(nullptr), connected(false), bound(false), pingTimer(nullptr), bindTimer(nullptr), connectTimer(nullptr),
       pingSent(false), bindInterval(relayRetryStartMs), connectInterval(relayRetryStartMs), serverAnnounced(false),
-      closing(false), posted(0), closeDone(false), tearingDown(false), mtu(0)
+      state(relayStates, RelayState::Open, {"CitrixVirtualChannel", this, nullptr, 0}), mtu(0), posts(nullptr)
 {
     NewSessionBuffer();
     mainBuffer = static_cast<byte*>(VdMemAllocate(relayReceiveSize));
@@ -50,10 +50,11 @@ CitrixVirtualChannel::~CitrixVirtualChannel()
     delete pingTimer;
     delete bindTimer;
     delete connectTimer;
-    CancelPosts();
     while (RemoteServicesMessage* m = outgoing.first) delete m;
+    while (RemoteServicesMessage* m = inbox.first) delete m;
     DeleteRemoteServers();
     DeleteLocalServers();
+    delete posts;
     delete provider;
     delete iomux;
     VdMemFree(sessionBuffer);
@@ -64,6 +65,7 @@ void CitrixVirtualChannel::CreateLoop()
 {
     // The loop lives in the client's process: the process's signals stay the client's.
     iomux = IoMux::Create(false, 0, false);
+    posts = new PostedCalls(iomux, this, {"CitrixVirtualChannel", this, nullptr, 0});
     provider = new UDSocketProvider();
     mainSocket = provider->CreateSocket(iomux, this, this, false, nullptr);
     pingTimer = new ITimer(iomux, this);
@@ -96,14 +98,33 @@ void CitrixVirtualChannel::PostSessionData(int type, const byte* data, size_t le
 
 void CitrixVirtualChannel::PostFromLoop(RemoteServicesMessage* msg)
 {
-    posted++;
-    iomux->PostExec(this, msg);
+    inbox.push_back(msg);
+    posts->Post(postedMessage);
 }
 
 void CitrixVirtualChannel::PostFromClient(RemoteServicesMessage* msg)
 {
-    posted++;
-    iomux->PostExecLocked(this, msg);
+    iomux->Lock();
+    PostFromLoop(msg);
+    iomux->Unlock();
+}
+
+void CitrixVirtualChannel::PostedCall(unsigned call)
+{
+    RemoteServicesMessage* msg = nullptr;
+    if (call == postedMessage) {
+        msg = inbox.first;
+        msg->remove();
+    }
+    IoExec(msg);
+}
+
+void CitrixVirtualChannel::MoveTo(RelayState to, const char* caller)
+{
+    if (!state.Is(to))
+        DriverTrace("CitrixVirtualChannel(%p)::%s state %s -> %s\n", (void*)this, caller, state.Name(),
+                    relayStates.Name(to));
+    state.Move(to, caller);
 }
 
 void CitrixVirtualChannel::QueueForSession(RemoteServicesMessage* msg)
@@ -181,15 +202,15 @@ void CitrixVirtualChannel::IoExec(void* data)
     if (msg) {
         DriverTrace("CitrixVirtualChannel(%p)::IoExec msg=%p(%d) len=%zu sockets=%p,%d %p,%d closing=%d\n", (void*)this,
                     (void*)msg, msg->type, msg->length, (void*)mainSocket, connected ? 1 : 0, (void*)helperSocket,
-                    bound ? 1 : 0, closing.load() ? 1 : 0);
+                    bound ? 1 : 0, Closing() ? 1 : 0);
         const char* path = reinterpret_cast<const char*>(msg->buffer);
         switch (msg->type) {
         case MSG_CONNECT_SOCKET:
             DriverTrace("CitrixVirtualChannel(%p)::IoExec CONNECT_SOCKET to %s\n", (void*)this, path);
-            if (!tearingDown) MainConnect(path);
+            if (!Stopping()) MainConnect(path);
             break;
         case MSG_BIND_SOCKET:
-            if (!tearingDown) MainBind(path);
+            if (!Stopping()) MainBind(path);
             break;
         case MSG_SHUTDOWN:
             if (helperSocket) helperSocket->Shutdown();
@@ -204,7 +225,7 @@ void CitrixVirtualChannel::IoExec(void* data)
             SendToPlugin(msg);
             break;
         case MSG_TEARDOWN:
-            tearingDown = true;
+            MoveTo(RelayState::Stopping);
             pingTimer->Cancel();
             bindTimer->Cancel();
             connectTimer->Cancel();
@@ -219,13 +240,13 @@ void CitrixVirtualChannel::IoExec(void* data)
                 mainSocket = nullptr;
             }
             if (mainSocket) mainSocket->Shutdown();
+            // The loop ends once the sockets are gone and nothing is left posted.
+            posts->Request();
             break;
         }
         delete msg;
     }
-    int left = --posted;
-    DriverTrace("CitrixVirtualChannel(%p)::IoExec execCnt:%d\n", (void*)this, left);
-    if (msg && tearingDown) TearDownStep();
+    DriverTrace("CitrixVirtualChannel(%p)::IoExec execCnt:%d\n", (void*)this, (int)posts->Pending());
 }
 
 void CitrixVirtualChannel::SendToPlugin(RemoteServicesMessage* msg)
@@ -233,14 +254,14 @@ void CitrixVirtualChannel::SendToPlugin(RemoteServicesMessage* msg)
     if (helperSocket) helperSocket->Send(msg->buffer, msg->length);
     else if (mainSocket && connected) mainSocket->Send(msg->buffer, msg->length);
     // Undeliverable; the last of them during a close ends the hand-shake.
-    else if (closing && posted == 1) CloseDone();
+    else if (Closing() && posts->Pending() == 0) CloseDone();
 }
 
 void CitrixVirtualChannel::ReceivedFromPlugin(ISocket* socket, byte*& buffer, size_t len)
 {
     DriverTrace("CitrixVirtualChannel(%p)::SocketRecvResult socket=%p len=%zu closing=%d\n", (void*)this,
-                (void*)socket, len, closing.load() ? 1 : 0);
-    if (!closing) {
+                (void*)socket, len, Closing() ? 1 : 0);
+    if (!Closing()) {
         QueueForSession(new RemoteServicesMessage(MSG_FRAME, buffer, len, false));
         buffer = static_cast<byte*>(VdMemAllocate(relayReceiveSize));
     }
@@ -254,7 +275,7 @@ void CitrixVirtualChannel::SocketRecvResult(ISocket* socket, void* buf, size_t l
 
 void CitrixVirtualChannel::TimerOnTimeout(ITimer* timer)
 {
-    if (tearingDown) return;
+    if (Stopping()) return;
     if (timer == pingTimer) {
         DriverTrace("CitrixVirtualChannel(%p)::TimerOnTimeout hOpenChannel=%d server=%s pingSent=%d\n", (void*)this,
                     channel, serverPath.c_str(), pingSent.load() ? 1 : 0);
@@ -277,9 +298,9 @@ void CitrixVirtualChannel::TimerOnTimeout(ITimer* timer)
     }
     if (timer == connectTimer) {
         DriverTrace("CitrixVirtualChannel(%p)::TimerOnTimeout Connect to Pipe=%s closing=%d execCnt=%d\n", (void*)this,
-                    socketPath.c_str(), closing.load() ? 1 : 0, posted.load());
-        if (closing) {
-            if (posted > 0) connectTimer->Start(1000);
+                    socketPath.c_str(), Closing() ? 1 : 0, (int)posts->Pending());
+        if (Closing()) {
+            if (posts->Pending() > 0) connectTimer->Start(1000);
             else CloseDone();
             return;
         }
@@ -294,43 +315,44 @@ void CitrixVirtualChannel::TimerOnTimeout(ITimer* timer)
 void CitrixVirtualChannel::CloseDone()
 {
     std::lock_guard<std::mutex> g(closeMutex);
-    closeDone = true;
+    MoveTo(RelayState::Closed);
     closeCondition.notify_all();
     connectTimer->Cancel();
 }
 
 void CitrixVirtualChannel::SendResultWhileClosing()
 {
-    if (!closing) return;
-    DriverTrace("CitrixVirtualChannel(%p)::SocketSendResult execCnt:%d\n", (void*)this, posted.load());
-    if (posted == 0) connectTimer->Start(3000);
+    if (!Closing()) return;
+    DriverTrace("CitrixVirtualChannel(%p)::SocketSendResult execCnt:%d\n", (void*)this, (int)posts->Pending());
+    if (posts->Pending() == 0) connectTimer->Start(3000);
 }
 
 bool CitrixVirtualChannel::ShutdownWhileClosing()
 {
-    if (!closing || posted != 0) return false;
+    if (!Closing() || posts->Pending() != 0) return false;
     CloseDone();
     return true;
 }
 
 void CitrixVirtualChannel::TerminateHublioPlugin()
 {
-    DriverTrace("TerminateHublioPlugin waiting connected=%d bound=%d\n", connected ? 1 : 0, bound ? 1 : 0);
     RemoteServicesMessage* msg = DriverMessage("ClosePlugin");
     iomux->Lock();
-    closing = true;
-    posted++;
-    iomux->Unlock();
-    iomux->PostExecLocked(this, msg);
-    DriverTrace("TerminateHublioPlugin waiting count=%d\n", posted.load());
+    // The link's fields belong to the loop: read under its lock.
+    DriverTrace("TerminateHublioPlugin waiting connected=%d bound=%d\n", connected ? 1 : 0, bound ? 1 : 0);
+    PostFromLoop(msg);
+    MoveTo(RelayState::Closing);
+    unsigned count = posts->Pending();
+    // Taken before the loop goes on, so that the end of the hand-shake cannot pass unseen.
     std::unique_lock<std::mutex> g(closeMutex);
-    closeCondition.wait(g, [this] { return closeDone; });
+    iomux->Unlock();
+    DriverTrace("TerminateHublioPlugin waiting count=%u\n", count);
+    closeCondition.wait(g, [this] { return state.Is(RelayState::Closed); });
     DriverTrace("TerminateHublioPlugin done\n");
 }
 
-void CitrixVirtualChannel::TearDownStep()
+void CitrixVirtualChannel::FinalClose()
 {
-    if (mainSocket || helperSocket || posted > 0) return;
     iomux->Shutdown();
 }
 

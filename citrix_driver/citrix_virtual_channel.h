@@ -3,10 +3,11 @@
 // socket, hublioPlugin's bytes go back to the session in chunks of at most 8192 bytes, and the
 // relay tells each side when the other comes and goes.
 //
-// Threads: ArrivalFromSession, QueueForSession, TakeForSession and StartClose run on the
-// client's threads; everything else on the channel's event loop. They meet in the posted
-// messages (counted by `posted`), the outgoing queue (queueMutex), the ping timer (started under
-// the loop lock) and the close hand-shake (closeMutex, closeCondition).
+// Threads: ArrivalFromSession, SendMtu, WriteHeadForSession, TerminateHublioPlugin, StopLoop and
+// Wake run on the client's threads; everything else on the channel's event loop. They meet in
+// the posted messages (the inbox and the posted calls, under the loop lock), the outgoing queue
+// (queueMutex), the ping timer (started under the loop lock) and the close hand-shake (closeMutex,
+// closeCondition).
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -18,9 +19,11 @@
 #include "sdk/common/base/types.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/socket/socket.h"
+#include "sdk/common/state/state_machine.h"
 
 class IoMux;
 class CitrixVirtualChannelHelper;
@@ -30,11 +33,23 @@ constexpr unsigned relayPingMs = 30000;
 constexpr unsigned relayRetryStartMs = 1000;
 constexpr unsigned relayRetryMaxMs = 32000;
 
+// Closing: the client's close hand-shake ("ClosePlugin" posted) is under way. Closed: it ended.
+// Stopping: the loop shuts the sockets down and then ends.
+enum class RelayState { Open, Closing, Closed, Stopping, Count };
+
+constexpr StateTable<RelayState> relayStates = {
+    {RelayState::Open, "Open", {RelayState::Closing, RelayState::Stopping}},
+    {RelayState::Closing, "Closing", {RelayState::Closed}},
+    {RelayState::Closed, "Closed", {RelayState::Stopping}},
+    {RelayState::Stopping, "Stopping", {}},
+};
+
 class CitrixVirtualChannel : public USocket,
                              public IInstanceLog,
                              public UIoExec,
                              public UTimer,
-                             public vstd::listElement<CitrixVirtualChannel> {
+                             public vstd::listElement<CitrixVirtualChannel>,
+                             private UPostedCalls {
 public:
     CitrixVirtualChannel(u16 channel, const char* socketPath);
     ~CitrixVirtualChannel() override;
@@ -58,7 +73,7 @@ public:
     // return (the caller joins the thread).
     void StopLoop();
     // An empty post: the loop takes a pass.
-    void Wake() { PostFromClient(nullptr); }
+    void Wake() { posts->PostLocked(postedWake); }
 
     u16 Channel() const { return channel; }
     const ISocket* Socket() const { return mainSocket; }
@@ -86,6 +101,7 @@ public:
     void SocketRecvResult(ISocket* socket, void* buf, size_t len) override;
     void SocketRecvCanceled(ISocket* socket, void* buf) override {}
 
+    // Executes one posted message (or, for null, only counts the pass).
     void IoExec(void* data) override;
     const char* GetAppName() override { return "CitrixVirtualChannel"; }
     const char* GetAppDomain() override { return ""; }
@@ -93,6 +109,20 @@ public:
 
 private:
     friend class CitrixVirtualChannelHelper;
+
+    enum : unsigned { postedWake, postedMessage };
+
+    // UPostedCalls: a posted message runs through IoExec; the close of the posted calls is the
+    // end of the loop once the sockets are gone.
+    void PostedCall(unsigned call) override;
+    bool CloseReady() override { return !mainSocket && !helperSocket; }
+    void FinalClose() override;
+
+    // The close hand-shake has begun (also once it ended): data from hublioPlugin is dropped.
+    bool Closing() const { return state.In(RelayState::Closing, RelayState::Closed); }
+    bool Stopping() const { return state.Is(RelayState::Stopping); }
+    // Every move of the life cycle goes through here and is traced.
+    void MoveTo(RelayState to, const char* caller = __builtin_FUNCTION());
 
     // Posting towards the loop: from the loop itself or from another thread.
     void PostFromLoop(RemoteServicesMessage* msg);
@@ -125,7 +155,6 @@ private:
     void SendResultWhileClosing();
     bool ShutdownWhileClosing();
     void CloseDone();
-    void TearDownStep();
 
     u16 channel;
     std::string socketPath;
@@ -157,18 +186,19 @@ private:
     unsigned connectInterval;
     bool serverAnnounced;
 
-    std::atomic<bool> closing;
-    std::atomic<int> posted;
+    // Moved on the loop's thread or under its lock; the closing thread reads it under
+    // closeMutex, which the move to Closed holds too.
+    StateMachine<RelayState> state;
     std::mutex closeMutex;
     std::condition_variable closeCondition;
-    bool closeDone;
-    bool tearingDown;
-    std::mutex stopMutex;
-    std::condition_variable stopCondition;
     u16 mtu;
 
     vstd::list<RemoteServiceDll> remoteServers;
     vstd::list<RemoteServiceDll> localServers;
+
+    // Messages posted to the loop, in posting order, one posted call each (under the loop lock).
+    vstd::list<RemoteServicesMessage> inbox;
+    PostedCalls* posts;  // made with the loop
 };
 
 template <class Write> int CitrixVirtualChannel::WriteHeadForSession(Write write)

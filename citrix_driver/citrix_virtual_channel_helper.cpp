@@ -28,14 +28,14 @@ void CitrixVirtualChannelHelper::SocketAcceptComplete(ISocket* s)
 void CitrixVirtualChannelHelper::SocketShutdown(ISocket* s, shutdownReason reason)
 {
     DriverTrace("CitrixVirtualChannelHelper(%p)::SocketShutdown channel=%p socket=%p reason=%d closing=%d\n",
-                (void*)this, (void*)channel, (void*)s, (int)reason, channel->closing.load() ? 1 : 0);
+                (void*)this, (void*)channel, (void*)s, (int)reason, channel->Closing() ? 1 : 0);
     delete s;
     CitrixVirtualChannel* c = channel;
     if (c->helperSocket == s) c->helperSocket = nullptr;
     if (c->helper == this) c->helper = nullptr;
-    if (c->tearingDown) {
+    if (c->Stopping()) {
         delete this;
-        c->TearDownStep();
+        c->posts->CheckClose();
         return;
     }
     if (!c->ShutdownWhileClosing()) {

@@ -160,7 +160,7 @@ void CitrixVirtualChannel::SocketListenResult(ISocket* socket, const char* remot
     DriverTrace("CitrixVirtualChannel::SocketListenResult (%s:%d)\n", remoteAddr, remotePort);
     if (!MainSocketCallback(socket, "SocketListenResult")) return;
     // One connection of hublioPlugin at a time.
-    if (helper || tearingDown) {
+    if (helper || Stopping()) {
         socket->Accept(nullptr);
         return;
     }
@@ -178,7 +178,7 @@ void CitrixVirtualChannel::SocketShutdown(ISocket* socket, shutdownReason reason
     DriverTrace("CitrixVirtualChannel(%p)::SocketShutdown sockets=%p,%p connected=%d socketBound=%d reason=%d "
                 "closing=%d execCnt=%d\n",
                 (void*)this, (void*)mainSocket, (void*)helperSocket, connected ? 1 : 0, bound ? 1 : 0, (int)reason,
-                closing.load() ? 1 : 0, posted.load());
+                Closing() ? 1 : 0, (int)posts->Pending());
     if (!MainSocketCallback(socket, "SocketShutdown")) {
         // Its last callback: it goes, and the channel's link stays as it is.
         delete socket;
@@ -187,8 +187,8 @@ void CitrixVirtualChannel::SocketShutdown(ISocket* socket, shutdownReason reason
     delete socket;
     mainSocket = nullptr;
     connected = bound = false;
-    if (tearingDown) {
-        TearDownStep();
+    if (Stopping()) {
+        posts->CheckClose();
         return;
     }
     if (ShutdownWhileClosing()) return;

@@ -1,5 +1,4 @@
-// A channel's lookups and pipe lists, with the driver's parts linked in and the client's memory
-// service in place (an open that the client refuses leaves it looked up).
+// A channel's lookups and pipe lists, with the driver's parts linked in.
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -9,22 +8,10 @@
 
 #include "citrix_driver/citrix_virtual_channel.h"
 #include "citrix_driver/driver_state.h"
-#include "citrix_driver/driver_trace.h"
-#include "platform/citrix_vc/citrix_vc.h"
 #include "sdk/common/json/json.h"
+#include "test/citrix_driver/channel_fixture.h"
 
 namespace {
-
-int RefuseEverything(VD*, int, int, void*, u16*)
-{
-    return 5;
-}
-
-void* MemoryService(const char* name)
-{
-    static CTXMEM mem = {malloc, free};
-    return std::string(name) == "CTXMEM" ? &mem : nullptr;
-}
 
 // A socket that records what is asked of it; none of the driver's channels has it.
 class RecordingSocket : public ISocket {
@@ -48,30 +35,7 @@ private:
     bool* deleted;
 };
 
-class ChannelListsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/hublio-channel-XXXXXX";
-        dir = mkdtemp(tmpl);
-        setenv("HUBLIO_DOCUMENTS", dir.c_str(), 1);
-        VDDRIVERTABLE table = {};
-        VdGlueLoad(&table);
-        VD vd = {};
-        vd.call = RefuseEverything;
-        vd.getService = MemoryService;
-        // No "DIVIDER" channel: the client's code comes back and the trace file is closed again.
-        ASSERT_EQ(table.open(&vd), 5);
-        EXPECT_FALSE(DriverTraceIsOpen());
-        EXPECT_EQ(DriverFirstChannel(), nullptr);
-    }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-    std::string dir;
-};
+using ChannelListsTest = ChannelTest;
 
 TEST_F(ChannelListsTest, LookupsByChannelNumberAndMainSocket)
 {
