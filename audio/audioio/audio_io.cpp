@@ -24,7 +24,8 @@ AudioDeviceItem::~AudioDeviceItem()
 
 AudioIo::AudioIo(IoMux* mux, IAudioPhone* phone, int frameSamples8k, MediaIoSettings* settings)
     : mux(mux), phone(phone), frameSamples8k(static_cast<unsigned>(frameSamples8k)), settings(settings),
-      slots(new AudioChannelSlot[16]()), loopBuffer{}, outgoing{}, mixed{}
+      slots(new AudioChannelSlot[16]()), state(audioIoStates, AudioIoState::Open, {"AudioIo", this, nullptr, 0}),
+      posts(mux, this, {"AudioIo", this, nullptr, 0}), loopBuffer{}, outgoing{}, mixed{}
 {
     ReadSelections();
     if (phone) phone->SetUser(this);
@@ -56,11 +57,8 @@ UDeviceIoHelper* AudioIo::AddDeviceIoUser(UDeviceIo* u)
 void AudioIo::RemoveDeviceIoUser(UDeviceIo* u)
 {
     ::RemoveDeviceIoUser(deviceUsers, u);
-    // The close waited for the last user: complete it from a later pass.
-    if (closeStarted && execCount == 0 && !phone && !deviceUsers.first && user) {
-        execCount++;
-        mux->PostExec(static_cast<UIoExecSubclass<AudioIoClose>*>(this), nullptr);
-    }
+    // The close waited for the last user: it completes from a later pass.
+    if (state.Is(AudioIoState::Closing)) posts.Request();
 }
 
 UHookDeviceHelper* AudioIo::AddHookDeviceUser(UHookDevice* u)
@@ -169,7 +167,8 @@ void AudioIo::Close(UAudioIo* closer)
 {
     Debug::Instance()->Printf("AudioIo(%p)::Close audioPhone=%p used_channels=%u", static_cast<void*>(this),
                               static_cast<void*>(phone), slotsUsed);
-    shutDown = 1;
+    // A close under way or done is not started again.
+    if (!state.In(AudioIoState::Open, AudioIoState::ChannelsLeft)) return;
     if (!user) user = closer;
     for (unsigned i = 0; i < slotsUsed; i++) {
         if (slots[i].channel) {
@@ -177,48 +176,63 @@ void AudioIo::Close(UAudioIo* closer)
                                       "initialized=%d opened=%d",
                                       static_cast<void*>(this), i, static_cast<void*>(slots[i].channel),
                                       slots[i].active, slots[i].initialized, slots[i].opened);
+            MoveTo(AudioIoState::ChannelsLeft);
             return;  // the last ChannelDestroyed closes again
         }
     }
     WriteSelections();
-    closeStarted = 1;
-    execCount++;
-    if (phone)
+    if (phone) {
+        MoveTo(AudioIoState::PhoneClosing);
         phone->Close();
-    else
-        mux->PostExec(static_cast<UIoExecSubclass<AudioIoClose>*>(this), nullptr);
+        return;
+    }
+    MoveTo(AudioIoState::Closing);
+    posts.Post(postedClose);
+    posts.Request();
 }
 
 void AudioIo::CloseAudioPhoneComplete()
 {
     Debug::Instance()->Printf("AudioIo(%p)::CloseAudioPhoneComplete execCnt=%d", static_cast<void*>(this),
-                              execCount);
+                              static_cast<int>(posts.Pending()));
     phone = nullptr;
-    mux->PostExec(static_cast<UIoExecSubclass<AudioIoClose>*>(this), nullptr);
+    MoveTo(AudioIoState::Closing);
+    posts.Post(postedClose);
+    posts.Request();
+}
+
+void AudioIo::PostedCall(unsigned call)
+{
+    if (call == postedClose) IoExec(static_cast<AudioIoClose*>(nullptr), nullptr);
+    else IoExec(static_cast<AudioIoUpdateDsp*>(nullptr), nullptr);
 }
 
 void AudioIo::IoExec(AudioIoClose*, void*)
 {
-    execCount--;
     Debug::Instance()->Printf("AudioIo(%p)::IoExec execCnt=%d shutDown=%d remoteUsers=%d", static_cast<void*>(this),
-                              execCount, shutDown, deviceUsers.first ? 1 : 0);
-    FinishClose();
+                              static_cast<int>(posts.Pending()), ShutDown() ? 1 : 0, deviceUsers.first ? 1 : 0);
 }
 
 void AudioIo::IoExec(AudioIoUpdateDsp*, void*)
 {
-    execCount--;
     UpdateDsp(nullptr);
-    FinishClose();
 }
 
-// Completes the close once nothing is pending and the device-event users have left. Instead of
-// re-posting itself on every loop pass while users are registered, the wait is re-checked when a
-// user leaves (RemoveDeviceIoUser).
-void AudioIo::FinishClose()
+// Once nothing is pending and the device-event users have left. Instead of re-posting itself on
+// every loop pass while users are registered, the wait is re-checked when a user leaves
+// (RemoveDeviceIoUser).
+void AudioIo::FinalClose()
 {
-    if (!closeStarted || execCount != 0 || phone || deviceUsers.first || !user) return;
+    MoveTo(AudioIoState::Closed);
     UAudioIo* closer = user;
     user = nullptr;
-    closer->CloseAudioIoComplete();
+    if (closer) closer->CloseAudioIoComplete();
+}
+
+void AudioIo::MoveTo(AudioIoState to, const char* caller)
+{
+    if (!state.Is(to))
+        Debug::Instance()->Printf("AudioIo(%p)::%s state %s -> %s", static_cast<void*>(this), caller, state.Name(),
+                                  audioIoStates.Name(to));
+    state.Move(to, caller);
 }

@@ -99,14 +99,13 @@ void AudioIo::ChannelDestroyed(IAudioIoChannel* channel)
     AudioChannelSlot* slot = SlotOf(channel);
     if (!slot) return;
     *slot = AudioChannelSlot{};
-    if (shutDown) Close(user);
+    if (state.Is(AudioIoState::ChannelsLeft)) Close(user);
 }
 
 void AudioIo::PostUpdate()
 {
-    if (shutDown) return;
-    execCount++;
-    mux->PostExec(static_cast<UIoExecSubclass<AudioIoUpdateDsp>*>(this), nullptr);
+    if (ShutDown()) return;
+    posts.Post(postedUpdateDsp);
 }
 
 void AudioIo::UpdateDsp(const AudioChannelSlot* skip)

@@ -104,7 +104,7 @@ void AudioIo::LoopTest(bool on)
 {
     loopPosition = 0;
     memset(loopBuffer, 0, sizeof loopBuffer);
-    if (on == static_cast<bool>(loopRequested) || shutDown) return;
+    if (on == static_cast<bool>(loopRequested) || ShutDown()) return;
     loopRequested = on;
     PostUpdate();
 }

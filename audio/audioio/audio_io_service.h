@@ -7,6 +7,8 @@
 #include "audio/audioio/tone_generator.h"
 #include "audio/selected_device_io.h"
 #include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
+#include "sdk/common/state/state_machine.h"
 
 class AudioIoUpdateDsp;
 class AudioIoClose;
@@ -35,11 +37,25 @@ struct AudioChannelSlot {
     unsigned rateIndex;  // 1: the codec runs at 16 kHz
 };
 
+// The close: ChannelsLeft waits for the last channel's ChannelDestroyed, PhoneClosing for the
+// platform device's CloseAudioPhoneComplete, Closing for the posted calls and the device-event
+// users; Closed has answered CloseAudioIoComplete.
+enum class AudioIoState { Open, ChannelsLeft, PhoneClosing, Closing, Closed, Count };
+
+constexpr StateTable<AudioIoState> audioIoStates = {
+    {AudioIoState::Open, "Open", {AudioIoState::ChannelsLeft, AudioIoState::PhoneClosing, AudioIoState::Closing}},
+    {AudioIoState::ChannelsLeft, "ChannelsLeft", {AudioIoState::PhoneClosing, AudioIoState::Closing}},
+    {AudioIoState::PhoneClosing, "PhoneClosing", {AudioIoState::Closing}},
+    {AudioIoState::Closing, "Closing", {AudioIoState::Closed}},
+    {AudioIoState::Closed, "Closed", {}},
+};
+
 class AudioIo : public IAudioIo,
                 public UAudioPhone,
                 public AudioIoChannelService,
                 public UIoExecSubclass<AudioIoUpdateDsp>,
-                public UIoExecSubclass<AudioIoClose> {
+                public UIoExecSubclass<AudioIoClose>,
+                private UPostedCalls {
 public:
     static constexpr unsigned kRates[2] = {8000, 16000};
     static constexpr unsigned kLoopSamples = 16000;  // one second at 16 kHz
@@ -93,12 +109,25 @@ public:
     void AudioDeviceList(void* context) override;
     void CloseAudioPhoneComplete() override;
 
+    // The two posted executions, run by PostedCall.
     using UIoExecSubclass<AudioIoUpdateDsp>::IoExec;
     using UIoExecSubclass<AudioIoClose>::IoExec;
     void IoExec(AudioIoUpdateDsp*, void*) override;
     void IoExec(AudioIoClose*, void*) override;
 
 private:
+    enum : unsigned { postedUpdateDsp, postedClose };
+
+    // UPostedCalls
+    void PostedCall(unsigned call) override;
+    bool CloseReady() override { return !phone && !deviceUsers.first; }
+    void FinalClose() override;
+
+    // Close was called: nothing new starts the device.
+    bool ShutDown() const { return !state.Is(AudioIoState::Open); }
+    // Every move of the close goes through here and is logged.
+    void MoveTo(AudioIoState to, const char* caller = __builtin_FUNCTION());
+
     AudioDeviceItem* FindItem(const char* id) const;
     SelectedDeviceIo* FindSelection(const char* deviceId) const;
     int PhoneDeviceIndex(const char* id) const;
@@ -113,7 +142,6 @@ private:
     void UpdateDsp(const AudioChannelSlot* skip);
     void InitializeSlot(AudioChannelSlot& slot, int flag);
     void PostUpdate();
-    void FinishClose();
 
     IoMux* const mux;
     IAudioPhone* phone;
@@ -147,9 +175,8 @@ private:
     char* currentApp = nullptr;
     u8 ignoreSelectDevice = 0;
     u8 selectedRemoved = 0;
-    int execCount = 0;
-    u8 shutDown = 0;
-    u8 closeStarted = 0;  // no channel was left: the phone closes, then the close completes
+    StateMachine<AudioIoState> state;
+    PostedCalls posts;
 
     // Frame work and tones.
     ToneGenerator tones;
