@@ -38,6 +38,7 @@ ios_dsp::ios_dsp(IoMux* mux, IInstanceLog* log, unsigned frameSamples8k, ISocket
       log(log),
       tcp(tcp),
       frameSamples8k(frameSamples8k),
+      posts(mux, this, {"ios_dsp", this, nullptr, 0}),
       devices(DefaultDeviceName()),
       provider(headsets),
       delayedOffTimer(mux, this),
@@ -78,18 +79,31 @@ ios_dsp* ios_dsp::Instance()
 
 void ios_dsp::QueryDevices(void* context)
 {
-    if (closing) return;
-    pending++;
-    mux->PostExec(static_cast<UIoExecSubclass<ios_dsp_query_devices>*>(this), context);
+    if (!closing) PostQuery(context);
+}
+
+void ios_dsp::PostQuery(void* context)
+{
+    queryContexts.push_back(context);
+    posts.Post(postedQuery);
+}
+
+void ios_dsp::PostedCall(unsigned call)
+{
+    if (call == postedClose) {
+        IoExec(static_cast<ios_dsp_close*>(nullptr), nullptr);
+        return;
+    }
+    void* context = queryContexts.front();
+    queryContexts.pop_front();
+    IoExec(static_cast<ios_dsp_query_devices*>(nullptr), context);
 }
 
 void ios_dsp::IoExec(ios_dsp_query_devices*, void* context)
 {
-    if (!closing) {
-        ReadDevices();
-        if (user) user->AudioDeviceList(context);
-    }
-    ExecDone();
+    if (closing) return;
+    ReadDevices();
+    if (user) user->AudioDeviceList(context);
 }
 
 void ios_dsp::IoExec(ios_dsp_close*, void*)
@@ -97,13 +111,11 @@ void ios_dsp::IoExec(ios_dsp_close*, void*)
     // From a later pass than the provider's completion, so that the provider is off the stack
     // when it is deleted.
     TearDownDeviceSide();
-    ExecDone();
 }
 
-void ios_dsp::ExecDone()
+void ios_dsp::FinalClose()
 {
-    pending--;
-    if (closing && pending == 0 && user) user->CloseAudioPhoneComplete();
+    if (user) user->CloseAudioPhoneComplete();
 }
 
 void ios_dsp::Close()
@@ -117,18 +129,20 @@ void ios_dsp::Close()
     // The hardware goes with the device: nothing may call back into it once it is deleted.
     JoinStartThread();
     ReleaseUnits();
-    pending++;
     if (provider) {
         providerClosing = true;
         provider->Close();
         return;
     }
-    mux->PostExec(static_cast<UIoExecSubclass<ios_dsp_close>*>(this), nullptr);
+    posts.Post(postedClose);
+    posts.Request();
 }
 
 void ios_dsp::CloseHeadsetProviderComplete(IHeadsetProvider* p)
 {
     if (!providerClosing || p != provider) return;
     providerClosing = false;
-    mux->PostExec(static_cast<UIoExecSubclass<ios_dsp_close>*>(this), nullptr);
+    // The close completes after the close step and the queries posted before it.
+    posts.Post(postedClose);
+    posts.Request();
 }

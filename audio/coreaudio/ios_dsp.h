@@ -16,6 +16,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <deque>
 #include <string>
 
 #include "audio/coreaudio/audio_device_list.h"
@@ -25,6 +26,7 @@
 #include "platform/coreaudio/audio_toolbox.h"
 #include "sdk/common/loop/io_context.h"
 #include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/socket.h"
 
@@ -53,7 +55,8 @@ class ios_dsp : public UIoContext,
                 public UHeadsetProvider,
                 public UIoExecSubclass<ios_dsp_query_devices>,
                 public UIoExecSubclass<ios_dsp_close>,
-                public UTimer {
+                public UTimer,
+                private UPostedCalls {
 public:
     static constexpr u32 playbackRingSize = 4480;
     static constexpr u32 captureRingSize = 5760;
@@ -121,7 +124,7 @@ private:
     void SocketRecvResult(ISocket* socket, void* buf, size_t len) override;
     void SocketShutdown(ISocket* socket, shutdownReason reason) override;
     void SocketRecvCanceled(ISocket* socket, void* buf) override {}
-    // Posted calls and timers
+    // Posted calls (run by PostedCall) and timers
     using UIoExecSubclass<ios_dsp_query_devices>::IoExec;
     using UIoExecSubclass<ios_dsp_close>::IoExec;
     void IoExec(ios_dsp_query_devices*, void* context) override;
@@ -138,7 +141,12 @@ private:
     void TearDownDeviceSide();
     void ReadDevices();
     void WritePipe(byte b);
-    void ExecDone();
+    void PostQuery(void* context);
+
+    // UPostedCalls: the queries and the close step; the close completes after the last of them.
+    enum : unsigned { postedQuery, postedClose };
+    void PostedCall(unsigned call) override;
+    void FinalClose() override;
     static OSStatus DeviceListenerProc(AudioObjectID object, UInt32 count, const AudioObjectPropertyAddress* addresses,
                                        void* context);
     // The input name: the id up to its first line feed.
@@ -180,8 +188,9 @@ private:
     ISocketProvider* tcp;
     UAudioPhone* user = nullptr;
     const unsigned frameSamples8k;
-    int pending = 0;
     bool closing = false;
+    std::deque<void*> queryContexts;  // of the queries posted, in posting order
+    PostedCalls posts;
     AudioDeviceList devices;
     std::atomic<int> pipeWrite{-1};  // read by the listener and SDK threads
     bool pipeValid = false;

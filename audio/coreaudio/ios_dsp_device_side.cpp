@@ -81,8 +81,7 @@ void ios_dsp::IoContextNotify(bool readable, bool)
         } else if (b == pipeEventsDelayed) {
             if (!pollingTimer.IsRunning()) pollingTimer.Start(100);
         } else if (!closing) {
-            pending++;
-            mux->PostExec(static_cast<UIoExecSubclass<ios_dsp_query_devices>*>(this), nullptr);
+            PostQuery(nullptr);
         }
     }
 }
