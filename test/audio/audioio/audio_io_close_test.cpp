@@ -59,9 +59,8 @@ TEST_P(AudioIoClose, CompletesOnceFromALaterPass)
     const Case& c = GetParam();
     Make(c.withPhone);
     for (const Step& step : c.steps) {
-        const int before = events.closed;
-        step.run(io, phone);
-        EXPECT_EQ(events.closed, before) << step.what << ": answered inside the call";
+        events.calls.Call([&] { step.run(io, phone); });
+        EXPECT_TRUE(events.calls.NoneInside()) << step.what;
         for (int i = 0; i < 10 && mux->HasQueuedCalls(); i++) mux->RunExecs();
         EXPECT_EQ(events.closed, step.closed ? 1 : 0) << "after " << step.what;
     }

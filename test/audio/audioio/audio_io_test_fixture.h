@@ -9,6 +9,7 @@
 #include "media_io/media_io_settings.h"
 #include "test/audio/audioio/fake_audio_phone.h"
 #include "test/sdk/common/loop/loop_fixture.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 class DeviceEvents : public UDeviceIo, public UAudioIo {
 public:
@@ -19,7 +20,11 @@ public:
     }
     void MediaIoDeviceRemoved(IDeviceIo*, void*, const char* id) override { events.push_back(std::string("rem ") + id); }
     void MediaIoQueryDevicesResult(IDeviceIo*, void*) override { events.push_back("end"); }
-    void CloseAudioIoComplete() override { closed++; }
+    void CloseAudioIoComplete() override
+    {
+        closed++;
+        calls.Result("CloseAudioIoComplete");
+    }
 
     std::string Take()
     {
@@ -30,6 +35,7 @@ public:
     }
     std::vector<std::string> events;
     int closed = 0;
+    NoResultInsideCall calls;  // the test's calls that may let the close complete
 };
 
 class AudioIoTest : public LoopTest {

@@ -119,18 +119,21 @@ TEST_F(IosDspDevices, CloseWaitsForTheProviderAndQueuedQueries)
     bool deleted = false;
     headsets->deleted = &deleted;
     headsets->closeAtOnce = false;
-    dsp->QueryDevices(nullptr);
-    dsp->Close();
-    dsp->QueryDevices(nullptr);  // closing: nothing
+    user.calls.Call([&] {
+        dsp->QueryDevices(nullptr);
+        dsp->Close();
+        dsp->QueryDevices(nullptr);  // closing: nothing
+    });
     Pass(0);
     EXPECT_EQ(user.closed, 0);
     EXPECT_EQ(user.lists.size(), 0u);  // the queued query ran but reports nothing while closing
     EXPECT_EQ(headsets->Count("close"), 1);
-    headsets->user->CloseHeadsetProviderComplete(headsets);
+    user.calls.Call([&] { headsets->user->CloseHeadsetProviderComplete(headsets); });
     EXPECT_FALSE(deleted);  // not while it is still on the stack
     Pass(0);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(user.closed, 1);
+    EXPECT_TRUE(user.calls.NoneInside());
     // The listener is gone with the device side: a device change reaches nobody.
     CoreAudioSimAddDevice(Microphone("Mic", "mic"));
     EXPECT_EQ(ios_dsp::Instance(), dsp);
@@ -146,9 +149,13 @@ TEST_F(IosDspDevices, FrameLengthsOutsideTheBuffersAreRefused)
     ASSERT_NE(phone, nullptr);
     RecordingPhoneUser u;
     phone->SetUser(&u);
-    phone->Close();
+    u.calls.Call([&] {
+        phone->QueryDevices(&u);
+        phone->Close();
+    });
     Pass(0);
     EXPECT_EQ(u.closed, 1);
+    EXPECT_TRUE(u.calls.NoneInside());
     delete phone;
 }
 

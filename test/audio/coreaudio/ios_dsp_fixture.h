@@ -15,6 +15,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "test/sdk/common/loop/loop_test_util.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 // What the device reaches of the IosDsp's internals in tests.
 class IosDspTestAccess {
@@ -87,15 +88,24 @@ public:
         frames++;
         if (onFrame) onFrame();
     }
-    void AudioDeviceList(void* context) override { lists.push_back(context); }
+    void AudioDeviceList(void* context) override
+    {
+        lists.push_back(context);
+        calls.Result("AudioDeviceList");
+    }
     void HookKeyReceived(const char* deviceId, u8 key) override { keys.push_back(std::string(deviceId) + " " + std::to_string(key)); }
-    void CloseAudioPhoneComplete() override { closed++; }
+    void CloseAudioPhoneComplete() override
+    {
+        closed++;
+        calls.Result("CloseAudioPhoneComplete");
+    }
 
     int frames = 0;
     std::function<void()> onFrame;
     std::vector<void*> lists;
     std::vector<std::string> keys;
     int closed = 0;
+    NoResultInsideCall calls;  // the test's calls whose results come from a later pass
 };
 
 class DspLog : public IInstanceLog {
