@@ -16,10 +16,13 @@ An "offered" with "lumas": path appends the luma plane of every picture Chromium
 file as aiortc_peer.py does, at half the width and height.
 The page is chromium_peer.html beside this script. Only loopback candidates stay in Chromium's
 descriptions; with --echo every data channel message goes back on its channel.
-Chromium, chromedriver and a fresh profile folder live as long as this script (also on SIGTERM).
+Chromium, chromedriver and a fresh profile folder live as long as this script: every process
+started under it (the crash handler Chromium detaches too) is ended and the folder removed when it
+ends, on SIGTERM at any point too. A folder left by a script that was killed is removed by the next.
 """
 import argparse
 import base64
+import ctypes
 import json
 import os
 import pathlib
@@ -43,6 +46,11 @@ BROWSER_ARGS = [
 ]
 
 
+STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+PROFILE_PREFIX = "hublio-chromium-"
+PR_SET_CHILD_SUBREAPER = 36
+
+
 def say(obj):
     print(json.dumps(obj), flush=True)
 
@@ -57,9 +65,8 @@ class WebDriver:
     def __init__(self, profile):
         port = free_port()
         self.base = f"http://127.0.0.1:{port}"
-        # Its own process group: the browser it starts ends with it.
         self.driver = subprocess.Popen(["/usr/bin/chromedriver", f"--port={port}"], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, start_new_session=True)
+                                       stderr=subprocess.DEVNULL)
         self.session = None
         deadline = time.monotonic() + 30
         while True:
@@ -92,17 +99,74 @@ class WebDriver:
             raise RuntimeError(got["error"])
         return got["ok"]
 
-    def close(self):
+    def quit(self):
+        """Asks the browser to close; end_children ends whatever is left."""
+        if not self.session:
+            return
+        req = urllib.request.Request(self.base + self.session, method="DELETE")
+        self.session = None
         try:
-            if self.session:
-                self.call("DELETE", self.session)
+            urllib.request.urlopen(req, timeout=10).close()
         except OSError:
             pass
+
+
+def children():
+    me = os.getpid()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
         try:
-            os.killpg(self.driver.pid, signal.SIGTERM)
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The parent follows the state, after the command name in parentheses (which may hold any text).
+        if int(stat[stat.rindex(")") + 2:].split()[1]) == me:
+            found.append(int(entry))
+    return found
+
+
+def end_children(grace):
+    """SIGTERM to every child, SIGKILL to those still there after grace seconds, until none is
+    left or twice grace has passed (this script is a subreaper: the browser's processes come to it
+    when their parent goes)."""
+    deadline = time.monotonic() + grace
+    told = set()
+    while True:
+        while True:
+            try:
+                pid, _ = os.waitpid(-1, os.WNOHANG)
+            except ChildProcessError:
+                return
+            if pid == 0:
+                break
+        late = time.monotonic() > deadline
+        if time.monotonic() > deadline + grace:
+            return
+        for pid in children():
+            if late or pid not in told:
+                try:
+                    os.kill(pid, signal.SIGKILL if late else signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                told.add(pid)
+        time.sleep(0.05)
+
+
+def remove_stale_profiles():
+    """The folders of scripts that were killed (SIGKILL, as ctest's timeout sends, leaves no clean-up)."""
+    for path in pathlib.Path(tempfile.gettempdir()).glob(PROFILE_PREFIX + "*-*"):
+        pid = path.name[len(PROFILE_PREFIX):].split("-")[0]
+        if not pid.isdigit():
+            continue
+        try:
+            os.kill(int(pid), 0)
         except ProcessLookupError:
+            shutil.rmtree(path, ignore_errors=True)
+        except PermissionError:
             pass
-        self.driver.wait()
 
 
 def loopback_only(sdp):
@@ -213,18 +277,42 @@ def main():
     p.add_argument("--echo", action="store_true")
     p.add_argument("--script")
     args = p.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    profile = tempfile.mkdtemp(prefix="hublio-chromium-")
+
+    def stop(*_):
+        ignore_stop_signals()
+        raise SystemExit(0)
+
+    for s in STOP_SIGNALS:
+        signal.signal(s, stop)
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    remove_stale_profiles()
+    profile = tempfile.mkdtemp(prefix=f"{PROFILE_PREFIX}{os.getpid()}-")
     web = None
-    try:
-        web = WebDriver(profile)
-        serve(web, args.echo, args.script)
-    except Exception as e:
-        say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
-    finally:
+
+    def clean_up():
         if web:
-            web.close()
+            web.quit()
+        end_children(10)
         shutil.rmtree(profile, ignore_errors=True)
+
+    # A stop signal raises once at most: the inner clean-up ignores it, the outer one runs again
+    # when the signal came before that.
+    try:
+        try:
+            web = WebDriver(profile)
+            serve(web, args.echo, args.script)
+        except Exception as e:
+            say({"ev": "error", "what": f"{type(e).__name__}: {e}"})
+        finally:
+            ignore_stop_signals()
+            clean_up()
+    finally:
+        clean_up()
+
+
+def ignore_stop_signals():
+    for s in STOP_SIGNALS:
+        signal.signal(s, signal.SIG_IGN)
 
 
 if __name__ == "__main__":
