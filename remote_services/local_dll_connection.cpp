@@ -1,7 +1,7 @@
 #include "remote_services/local_dll_connection.h"
 
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_log_mask.h"
+#include "remote_services/messages/remote_log_mask.h"
 #include "remote_services/remote_services.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"

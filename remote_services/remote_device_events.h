@@ -3,6 +3,7 @@
 // their own interface ("UAudioIo", "URingerIo") while the relay is connected: the context and
 // the selection flag stay local.
 #include "media_io/device_io.h"
+#include "remote_services/messages/remote_envelope.h"
 #include "sdk/common/base/types.h"
 
 class IInstanceLog;
@@ -10,7 +11,7 @@ class URemoteServicesConnection;
 
 class RemoteDeviceEvents : public UDeviceIo {
 public:
-    RemoteDeviceEvents(const char* inf, IInstanceLog* log) : log(log), connection(nullptr), inf(inf) {}
+    RemoteDeviceEvents(RemoteInterface inf, IInstanceLog* log) : log(log), connection(nullptr), inf(inf) {}
 
     void MediaIoDeviceAdded(IDeviceIo* io, void* context, const char* deviceId, int deviceType, unsigned capabilities,
                             const char* deviceName, bool selected) override;
@@ -29,5 +30,5 @@ private:
     // deviceId null: a message without it.
     void Send(const char* mt, const char* deviceId);
 
-    const char* const inf;
+    const RemoteInterface inf;
 };

@@ -27,6 +27,11 @@ public:
     const vstd::list<RemoteMediaDevice>& Devices() const { return devices; }
 
 private:
+    void Added(const json_io* msg, u16 base);
+    void Removed(const json_io* msg, u16 base);
+    void QueryDevicesResult(const json_io* msg, u16 base);
+    void Failed(const json_io*, u16) {}
+
     IDeviceIo* const local;
     IInstanceLog* const log;
     vstd::list<RemoteMediaDevice> devices;

@@ -7,7 +7,7 @@
 #include "media/media_description_members.h"
 #include "media/media_names.h"
 #include "remote_services/remote_codec_names.h"
-#include "remote_services/remote_message.h"
+#include "remote_services/messages/remote_message.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
@@ -94,10 +94,21 @@ bool IsHostOf(const IceCandidate* host, const char* addr, u16 rtp, u16 rtcp)
 
 }  // namespace
 
+namespace {
+
+constexpr char channelsKey[] = "channels";
+
+}  // namespace
+
+u16 RemoteChannelsOf(const json_io* json, u16 base)
+{
+    return json->get_object(base, channelsKey);
+}
+
 void RemoteWriteChannels(RemoteMessage* m, u16 base, const MediaConfig* config, MediaType mediaType, bool iceAlways,
                          IInstanceLog* log, u64 flag)
 {
-    u16 channels = m->Object(base, "channels");
+    u16 channels = m->Object(base, channelsKey);
     m->String(channels, "source", "REMOTE");
     if (!config) return;
     InstanceLogPrintf(log, flag, "(%s) %s:%d", MediaTypeName(mediaType), config->addr ? config->addr : "",

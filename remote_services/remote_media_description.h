@@ -17,6 +17,9 @@ class json_io;
 void RemoteWriteChannels(RemoteMessage* m, u16 base, const MediaConfig* config, MediaType mediaType, bool iceAlways,
                          IInstanceLog* log, u64 flag);
 
+// The description object of the message at base ("channels"); json_io::NONE when absent.
+u16 RemoteChannelsOf(const json_io* json, u16 base);
+
 // A new description of mediaType from the object channels (json_io::NONE when absent): every
 // text copied, absent numbers 0, a codec without "pt" given its coder's default. An ICE object
 // without a "candidate" array gives no ICE part and sets *noCandidates. readRate: "rate" is read

@@ -1,10 +1,9 @@
 #include "remote_services/remote_proxy_channel.h"
 
-#include "remote_services/remote_message.h"
+#include "remote_services/messages/device_messages.h"
 
 void RemoteProxyChannel::Send(RemoteMessage* m, const char* title)
 {
-    m->Int(m->Root(), "id", id);
-    m->Int(m->Root(), "callId", callId);
+    RemoteWrite(m, m->Root(), RemoteChannelOf{id, callId});
     m->Send(connection, log, remoteServicesLogFlag, title);
 }

@@ -1,7 +1,7 @@
 #include "remote_services/remote_services.h"
 
 #include "remote_services/local_dll_connection.h"
-#include "remote_services/remote_envelope.h"
+#include "remote_services/messages/remote_envelope.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/loop/iomux.h"
 

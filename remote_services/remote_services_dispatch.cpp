@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "remote_services/local_dll_connection.h"
-#include "remote_services/remote_envelope.h"
+#include "remote_services/messages/remote_envelope.h"
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_log_mask.h"
+#include "remote_services/messages/remote_log_mask.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/json/json.h"

@@ -1,20 +1,17 @@
 #include "remote_services/remote_services_iaudioio.h"
 
-#include <cstring>
-
-#include "remote_services/remote_message.h"
-#include "sdk/common/json/json.h"
+#include "remote_services/messages/audio_messages.h"
 #include "sdk/common/log/instance_log.h"
 
 void RemoteServicesIAudioIoChannel::Open()
 {
-    RemoteMessage m("IAudioIoChannel", "Open");
+    RemoteMessage m(RemoteInterface::IAudioIoChannel, remote_mt::Open);
     Send(&m, "RemoteServicesIAudioIoChannel::Open:");
 }
 
 void RemoteServicesIAudioIoChannel::Close()
 {
-    RemoteMessage m("IAudioIoChannel", "Close");
+    RemoteMessage m(RemoteInterface::IAudioIoChannel, remote_mt::Close);
     Send(&m, "RemoteServicesIAudioIoChannel::Close:");
     // Closed, the channel is its user's alone and may outlive the proxy and its instance (the
     // connection): it sends nothing more.
@@ -42,29 +39,28 @@ void RemoteServicesIAudioIo::Send(RemoteMessage* m, const char* title)
 
 void RemoteServicesIAudioIo::DeviceMessage(const char* mt, const char* deviceId)
 {
-    RemoteMessage m("IAudioIo", mt);
-    m.String(m.Root(), "deviceId", deviceId);
+    RemoteMessage m(RemoteInterface::IAudioIo, mt);
+    RemoteWrite(&m, m.Root(), RemoteDeviceOf{deviceId});
     Send(&m, mt);
 }
 
 void RemoteServicesIAudioIo::QueryDevices(void*)
 {
-    RemoteMessage m("IAudioIo", "QueryDevices");
+    RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::QueryDevices);
     Send(&m, "RemoteServicesIAudioIo::QueryDevices:");
 }
 
 const char* RemoteServicesIAudioIo::StartDevice(void*, void*, const char* deviceId, int deviceMode)
 {
-    RemoteMessage m("IAudioIo", "StartDevice");
-    m.String(m.Root(), "deviceId", deviceId);
-    m.Int(m.Root(), "deviceMode", deviceMode);
+    RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::StartDevice);
+    RemoteWrite(&m, m.Root(), RemoteStartDevice{deviceId, deviceMode});
     Send(&m, "RemoteServicesIAudioIo::StartDevice:");
     return deviceId;
 }
 
 void RemoteServicesIAudioIo::StopDevice(void*, const char* deviceId)
 {
-    DeviceMessage("StopDevice", deviceId);
+    DeviceMessage(remote_mt::StopDevice, deviceId);
 }
 
 int RemoteServicesIAudioIo::GetDeviceIoType(const char* deviceId)
@@ -75,38 +71,33 @@ int RemoteServicesIAudioIo::GetDeviceIoType(const char* deviceId)
 
 void RemoteServicesIAudioIo::StartHookDevice(const char* deviceId)
 {
-    DeviceMessage("StartHookDevice", deviceId);
+    DeviceMessage(remote_mt::StartHookDevice, deviceId);
     local->StartHookDevice(deviceId);
 }
 
 void RemoteServicesIAudioIo::StopHookDevice(const char* deviceId)
 {
-    DeviceMessage("StopHookDevice", deviceId);
+    DeviceMessage(remote_mt::StopHookDevice, deviceId);
     local->StopHookDevice(deviceId);
 }
 
 void RemoteServicesIAudioIo::SendHookKey(const char* deviceId, u8 key, u8 callId, const char* number,
                                          const char* name)
 {
-    RemoteMessage m("IAudioIo", "SendHookKey");
-    m.String(m.Root(), "deviceId", deviceId);
-    m.Int(m.Root(), "key", key);
-    m.Int(m.Root(), "callId", callId);
-    m.String(m.Root(), "number", number);
-    m.String(m.Root(), "name", name);
+    RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::SendHookKey);
+    RemoteWrite(&m, m.Root(), RemoteSendHookKey{deviceId, key, callId, number, name});
     Send(&m, "RemoteServicesIAudioIo::SendHookKey:");
 }
 
 void RemoteServicesIAudioIo::AcquireHookDevice(const char* deviceId)
 {
-    DeviceMessage("AcquireHookDevice", deviceId);
+    DeviceMessage(remote_mt::AcquireHookDevice, deviceId);
 }
 
 void RemoteServicesIAudioIo::Mute(bool microphone, bool speaker)
 {
-    RemoteMessage m("IAudioIo", "Mute");
-    m.Bool(m.Root(), "microphone", microphone);
-    m.Bool(m.Root(), "speaker", speaker);
+    RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::Mute);
+    RemoteWrite(&m, m.Root(), RemoteMute{microphone, speaker});
     Send(&m, "RemoteServicesIAudioIo::Mute:");
 }
 
@@ -114,41 +105,34 @@ void RemoteServicesIAudioIo::StartDualTones(unsigned toneFlags, unsigned toneCou
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIAudioIo(%p)::StartDualTones flags=%x count=%d",
                       (void*)this, toneFlags, (int)toneCount);
-    RemoteMessage m("IAudioIo", "StartDualTones");
-    m.Unsigned(m.Root(), "toneFlags", toneFlags);
-    m.Unsigned(m.Root(), "toneCount", toneCount);
-    u16 array = m.Array(m.Root(), "tones");
+    RemoteStartDualTones start{toneFlags, toneCount, {}};
     for (unsigned i = 0; tones && i < toneCount; i++) {
         const DualTone& t = tones[i];
         InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIAudioIo(%p)::StartDualTones %u,%u %u,%d %u,%d",
                           (void*)this, t.onTimeMs, t.offTimeMs, t.frequency0, t.level0, t.frequency1, t.level1);
-        u16 o = m.Object(array, nullptr);
-        m.Unsigned(o, "onTimeMs", t.onTimeMs);
-        m.Unsigned(o, "offTimeMs", t.offTimeMs);
-        m.Unsigned(o, "frequency0", t.frequency0);
-        m.Int(o, "level0", t.level0);
-        m.Unsigned(o, "frequency1", t.frequency1);
-        m.Int(o, "level1", t.level1);
+        start.tones.push_back({t.onTimeMs, t.offTimeMs, t.frequency0, t.level0, t.frequency1, t.level1});
     }
+    RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::StartDualTones);
+    RemoteWrite(&m, m.Root(), start);
     Send(&m, "RemoteServicesIAudioIo::StartDualTones:");
 }
 
 void RemoteServicesIAudioIo::StopDualTones()
 {
-    RemoteMessage m("IAudioIo", "StopDualTones");
+    RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::StopDualTones);
     Send(&m, "RemoteServicesIAudioIo::StopDualTones:");
 }
 
 void RemoteServicesIAudioIo::LoopTest(bool on)
 {
-    RemoteMessage m("IAudioIo", "LoopTest");
-    m.Bool(m.Root(), "on", on);
+    RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::LoopTest);
+    RemoteWrite(&m, m.Root(), RemoteLoopTest{on});
     Send(&m, "RemoteServicesIAudioIo::LoopTest:");
 }
 
 void RemoteServicesIAudioIo::AnnounceChannel(RemoteServicesIAudioIoChannel* channel)
 {
-    RemoteMessage m("IAudioIo", "CreateChannel");
+    RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::CreateChannel);
     channel->Send(&m, "RemoteServicesIAudioIo::CreateChannel:");
 }
 
@@ -182,12 +166,8 @@ void RemoteServicesIAudioIo::InitializeChannel(IAudioIoChannel* channel, int cod
 {
     for (RemoteServicesIAudioIoChannel* c = channels.first; c; c = c->next) {
         if (c != channel) continue;
-        RemoteMessage m("IAudioIo", "InitializeChannel");
-        m.Int(m.Root(), "id", c->id);
-        m.Int(m.Root(), "callId", c->callId);
-        m.Int(m.Root(), "coder", coder);
-        m.Bool(m.Root(), "sc", sc);
-        m.Unsigned(m.Root(), "mediaPacketizationMs", (unsigned)packetizationMs);
+        RemoteMessage m(RemoteInterface::IAudioIo, remote_mt::InitializeChannel);
+        RemoteWrite(&m, m.Root(), RemoteInitializeAudioChannel{c->id, c->callId, coder, sc, (unsigned)packetizationMs});
         Send(&m, "RemoteServicesIAudioIo::InitializeChannel:");
         return;
     }
@@ -213,12 +193,23 @@ void RemoteServicesIAudioIo::FinalClose()
 void RemoteServicesIAudioIo::Message(const char* mt, json_io* msg, u16 base)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIAudioIo(%p)::Message type=%s", (void*)this, mt);
-    if (devices.Message(mt, msg, base)) return;
-    // A hook event names its device: one without is no event of any device.
-    const char* deviceId = msg->get_string(base, "deviceId");
-    if (!deviceId) return;
-    if (!strcmp(mt, "HookDeviceMsg")) local->HookDeviceMsg(deviceId, msg->get_string(base, "msg"));
-    else if (!strcmp(mt, "HookKeyReceived")) local->HookKeyReceived(deviceId, (u8)msg->get_unsigned(base, "key"));
+    static const RemoteHandler<RemoteServicesIAudioIo> handlers[] = {
+        {remote_mt::HookDeviceMsg, &RemoteServicesIAudioIo::PeerHookDeviceMsg},
+        {remote_mt::HookKeyReceived, &RemoteServicesIAudioIo::PeerHookKeyReceived},
+    };
+    if (!devices.Message(mt, msg, base)) RemoteDispatch(handlers, this, mt, msg, base);
+}
+
+void RemoteServicesIAudioIo::PeerHookDeviceMsg(const json_io* msg, u16 base)
+{
+    RemoteHookDeviceMsg e;
+    if (RemoteRead(msg, base, &e)) local->HookDeviceMsg(e.deviceId, e.msg);
+}
+
+void RemoteServicesIAudioIo::PeerHookKeyReceived(const json_io* msg, u16 base)
+{
+    RemoteHookKeyReceived e;
+    if (RemoteRead(msg, base, &e)) local->HookKeyReceived(e.deviceId, (u8)e.key);
 }
 
 void RemoteServicesIAudioIo::RemoteClientConnected(URemoteServicesConnection* c)

@@ -93,6 +93,9 @@ private:
     void PostedCall(unsigned) override {}
     void FinalClose() override;
     void DeviceMessage(const char* mt, const char* deviceId);
+    // The peer's hook events.
+    void PeerHookDeviceMsg(const json_io* msg, u16 base);
+    void PeerHookKeyReceived(const json_io* msg, u16 base);
     void AnnounceChannel(RemoteServicesIAudioIoChannel* channel);
     void Send(RemoteMessage* m, const char* title);
 

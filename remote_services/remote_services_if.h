@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "media/media_type.h"
+#include "remote_services/messages/remote_connection.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/vstd_list.h"
 
@@ -22,16 +23,6 @@ constexpr u64 remoteServicesLogFlag = 0x800000;
 
 // The largest piece of a frame the remote client takes until it tells its own ("MTU").
 constexpr int remoteDefaultPieceSize = 1500;
-
-// Where an executor's frames go: a relay connection, or the instance itself.
-class URemoteServicesConnection {
-public:
-    // One whole frame; the buffer may be reused on return.
-    virtual void Send(const void* frame, size_t len) = 0;
-
-protected:
-    ~URemoteServicesConnection() = default;
-};
 
 // An executor or a proxy: receives the messages of its interface. An executor follows the
 // relay's presence, a proxy (the in-session role) that of the remote client; each ignores the

@@ -4,8 +4,7 @@
 
 #include "media/media_config.h"
 #include "remote_services/remote_media_description.h"
-#include "remote_services/remote_message.h"
-#include "sdk/common/json/json.h"
+#include "remote_services/messages/media_messages.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_hex.h"
 
@@ -25,8 +24,7 @@ RemoteServicesIMedia::~RemoteServicesIMedia()
 
 void RemoteServicesIMedia::AddIds(RemoteMessage* m) const
 {
-    m->Int(m->Root(), "id", id);
-    m->Int(m->Root(), "callId", callId);
+    RemoteWrite(m, m->Root(), RemoteMediaIds{id, callId});
 }
 
 void RemoteServicesIMedia::Send(RemoteMessage* m, const char* title)
@@ -45,35 +43,33 @@ void RemoteServicesIMedia::Initialize(ISocketProvider*, ISocketProvider*, ISocke
                                       const char* recordingPassword)
 {
     mediaType = ToMediaType(type);
-    RemoteMessage m("IMedia", "Initialize");
-    u16 r = m.Root();
-    AddIds(&m);
-    m.Int(r, "minPort", minPort);
-    m.Int(r, "maxPort", maxPort);
-    m.String(r, "stunServers", stunServers);
-    m.String(r, "turnServers", turnServers);
-    m.String(r, "turnUsername", turnUsername);
-    m.String(r, "turnPassword", turnPassword);
-    m.Int(r, "mediaType", type);
-    m.Bool(r, "stunSlow", stunSlow);
-    m.Bool(r, "turnOnly", turnOnly);
-    m.Bool(r, "iceNoHost", iceNoHost);
-    m.Bool(r, "rtpOverTcp", rtpOverTcp);
-    m.String(r, "hostPbx", hostPbx);
-    m.Bool(r, "noVpnAddresses", noVpnAddresses);
-    m.Bool(r, "rtcpMux", rtcpMux);
-    m.Bool(r, "recordOn", recordOn);
     char guid[33];
-    if (recordingGuid) {
-        str::bytes_to_hex(recordingGuid, 16, guid);
-        m.String(r, "recordingGuid", guid);
-    }
-    m.String(r, "recordingUrl", recordingUrl);
-    m.Bool(r, "recordRtpStream", recordRtpStream);
-    m.String(r, "currentUserSip", currentUserSip);
-    m.String(r, "recordingUsername", recordingUsername);
-    m.String(r, "recordingPassword", recordingPassword);
-    m.String(r, "excludeInterfaces", excludeInterfaces);
+    if (recordingGuid) str::bytes_to_hex(recordingGuid, 16, guid);
+    RemoteMessage m(RemoteInterface::IMedia, remote_mt::Initialize);
+    RemoteWrite(&m, m.Root(),
+                RemoteInitializeMedia{.ids = {id, callId},
+                                      .minPort = minPort,
+                                      .maxPort = maxPort,
+                                      .stunServers = stunServers,
+                                      .turnServers = turnServers,
+                                      .turnUsername = turnUsername,
+                                      .turnPassword = turnPassword,
+                                      .mediaType = type,
+                                      .stunSlow = stunSlow,
+                                      .turnOnly = turnOnly,
+                                      .iceNoHost = iceNoHost,
+                                      .rtpOverTcp = rtpOverTcp,
+                                      .hostPbx = hostPbx,
+                                      .noVpnAddresses = noVpnAddresses,
+                                      .rtcpMux = rtcpMux,
+                                      .recordOn = recordOn,
+                                      .recordingGuid = recordingGuid ? guid : nullptr,
+                                      .recordingUrl = recordingUrl,
+                                      .recordRtpStream = recordRtpStream,
+                                      .currentUserSip = currentUserSip,
+                                      .recordingUsername = recordingUsername,
+                                      .recordingPassword = recordingPassword,
+                                      .excludeInterfaces = excludeInterfaces});
     Send(&m, "RemoteServicesIMedia::Initialize:");
     // The user's audio or video channel may have waited for the id.
     owner->SetUMediaIoChannel(CallUser(), ToInt(mediaType), id);
@@ -81,11 +77,10 @@ void RemoteServicesIMedia::Initialize(ISocketProvider*, ISocketProvider*, ISocke
 
 void RemoteServicesIMedia::Connect(MediaConfig* remote, u8 iceRole, int dtlsRole)
 {
-    RemoteMessage m("IMedia", "Connect");
+    RemoteMessage m(RemoteInterface::IMedia, remote_mt::Connect);
     AddIds(&m);
     RemoteWriteChannels(&m, m.Root(), remote, mediaType, false, log, remoteServicesLogFlag);
-    m.Bool(m.Root(), "iceRemoteRole", iceRole != 0);
-    m.Int(m.Root(), "remoteDtlsRole", dtlsRole);
+    RemoteWrite(&m, m.Root(), RemoteConnectRoles{iceRole != 0, dtlsRole});
     Send(&m, "RemoteServicesIMedia::Connect:");
     if (remote) {
         remote->Destroy();
@@ -95,33 +90,28 @@ void RemoteServicesIMedia::Connect(MediaConfig* remote, u8 iceRole, int dtlsRole
 
 void RemoteServicesIMedia::RtpDtmf(char digit, u8 payloadType)
 {
-    RemoteMessage m("IMedia", "RtpDtmf");
-    AddIds(&m);
-    m.Int(m.Root(), "digit", digit);
-    m.Int(m.Root(), "pt", payloadType);
+    RemoteMessage m(RemoteInterface::IMedia, remote_mt::RtpDtmf);
+    RemoteWrite(&m, m.Root(), RemoteRtpDtmf{{id, callId}, digit, payloadType});
     Send(&m, "RemoteServicesIMedia::RtpDtmf:");
 }
 
 void RemoteServicesIMedia::RecordingOn(bool on)
 {
-    RemoteMessage m("IMedia", "RecordingOn");
-    AddIds(&m);
-    m.Bool(m.Root(), "on", on);
+    RemoteMessage m(RemoteInterface::IMedia, remote_mt::RecordingOn);
+    RemoteWrite(&m, m.Root(), RemoteRecordingOn{{id, callId}, on});
     Send(&m, "RemoteServicesIMedia::RecordingOn:");
 }
 
 void RemoteServicesIMedia::RewriteIceCredentials(const char* usr, const char* pwd)
 {
-    RemoteMessage m("IMedia", "RewriteIceCredentials");
-    AddIds(&m);
-    m.String(m.Root(), "usr", usr);
-    m.String(m.Root(), "pwd", pwd);
+    RemoteMessage m(RemoteInterface::IMedia, remote_mt::RewriteIceCredentials);
+    RemoteWrite(&m, m.Root(), RemoteIceCredentials{{id, callId}, usr, pwd});
     Send(&m, "RemoteServicesIMedia::RewriteIceCredentials:");
 }
 
 void RemoteServicesIMedia::CleanSrtpKeys()
 {
-    RemoteMessage m("IMedia", "CleanSrtpKeys");
+    RemoteMessage m(RemoteInterface::IMedia, remote_mt::CleanSrtpKeys);
     AddIds(&m);
     Send(&m, "RemoteServicesIMedia::CleanSrtpKeys:");
 }
@@ -131,7 +121,7 @@ void RemoteServicesIMedia::Close()
     // One close, one completion.
     if (closed) return;
     closed = true;
-    RemoteMessage m("IMedia", "Close");
+    RemoteMessage m(RemoteInterface::IMedia, remote_mt::Close);
     AddIds(&m);
     Send(&m, "RemoteServicesIMedia::Close:");
     posts.Request();
@@ -144,39 +134,55 @@ void RemoteServicesIMedia::FinalClose()
 
 void RemoteServicesIMedia::Message(const char* mt, json_io* msg, u16 base)
 {
-    if (!strcmp(mt, "MediaInitializeComplete")) {
-        u16 channels = msg->get_object(base, "channels");
-        if (channels == json_io::NONE) return;
-        bool noCandidates = false;
-        user->MediaInitializeComplete(this, RemoteReadChannels(msg, channels, mediaType, true, &noCandidates));
-    }
-    else if (!strcmp(mt, "MediaConnectResult")) {
-        // A failure without its text still is a failure.
-        const char* error = msg->get_string(base, "error");
-        const char* state = msg->get_string(base, "state");
-        if (!error && (!state || strcmp(state, "connected"))) error = state ? state : "failed";
-        user->MediaConnectResult(this, error);
-    }
-    else if (!strcmp(mt, "MediaEventReceived")) {
-        MediaEvent(msg, base);
-    }
-    else if (!strcmp(mt, "RecordingStopped")) {
-        user->RecordingStopped(this, msg->get_string(base, "error"));
-    }
-    else if (!strcmp(mt, "RecordingStarted")) {
-        user->RecordingStarted(this);
-    }
+    static const RemoteHandler<RemoteServicesIMedia> handlers[] = {
+        {remote_mt::MediaInitializeComplete, &RemoteServicesIMedia::PeerInitializeComplete},
+        {remote_mt::MediaConnectResult, &RemoteServicesIMedia::PeerConnectResult},
+        {remote_mt::MediaEventReceived, &RemoteServicesIMedia::PeerEvent},
+        {remote_mt::RecordingStopped, &RemoteServicesIMedia::PeerRecordingStopped},
+        {remote_mt::RecordingStarted, &RemoteServicesIMedia::PeerRecordingStarted},
+    };
+    RemoteDispatch(handlers, this, mt, msg, base);
 }
 
-void RemoteServicesIMedia::MediaEvent(json_io* msg, u16 base)
+void RemoteServicesIMedia::PeerInitializeComplete(const json_io* msg, u16 base)
 {
-    unsigned event = (unsigned)msg->get_int(base, "event");
+    u16 channels = RemoteChannelsOf(msg, base);
+    if (channels == json_io::NONE) return;
+    bool noCandidates = false;
+    user->MediaInitializeComplete(this, RemoteReadChannels(msg, channels, mediaType, true, &noCandidates));
+}
+
+void RemoteServicesIMedia::PeerConnectResult(const json_io* msg, u16 base)
+{
+    RemoteConnectResult r;
+    RemoteRead(msg, base, &r);
+    // A failure without its text still is a failure.
+    const char* error = r.error;
+    if (!error && (!r.state || strcmp(r.state, remoteMediaConnected))) error = r.state ? r.state : remoteMediaFailed;
+    user->MediaConnectResult(this, error);
+}
+
+void RemoteServicesIMedia::PeerEvent(const json_io* msg, u16 base)
+{
+    RemoteMediaEvent e;
+    RemoteRead(msg, base, &e);
+    unsigned event = (unsigned)e.event;
     if (event != CHANNEL_MEDIA_ERROR) {
         user->MediaEventReceived(this, event, nullptr);
         return;
     }
     // The record belongs to the user.
-    MediaChannelError* e =
-        new MediaChannelError((int)msg->get_unsigned(base, "code"), msg->get_string(base, "errorText"), nullptr);
-    user->MediaEventReceived(this, event, e);
+    user->MediaEventReceived(this, event, new MediaChannelError((int)e.code, e.errorText, nullptr));
+}
+
+void RemoteServicesIMedia::PeerRecordingStopped(const json_io* msg, u16 base)
+{
+    RemoteRecordingStopped r;
+    RemoteRead(msg, base, &r);
+    user->RecordingStopped(this, r.error);
+}
+
+void RemoteServicesIMedia::PeerRecordingStarted(const json_io*, u16)
+{
+    user->RecordingStarted(this);
 }

@@ -61,7 +61,12 @@ public:
 private:
     void PostedCall(unsigned) override {}
     void FinalClose() override;
-    void MediaEvent(json_io* msg, u16 base);
+    // The client's reports.
+    void PeerInitializeComplete(const json_io* msg, u16 base);
+    void PeerConnectResult(const json_io* msg, u16 base);
+    void PeerEvent(const json_io* msg, u16 base);
+    void PeerRecordingStopped(const json_io* msg, u16 base);
+    void PeerRecordingStarted(const json_io* msg, u16 base);
     // "id" and "callId", first after "inf" and "mt".
     void AddIds(RemoteMessage* m) const;
     void Send(RemoteMessage* m, const char* title);

@@ -1,9 +1,6 @@
 #include "remote_services/remote_services_iringerio.h"
 
-#include <cstring>
-
-#include "remote_services/remote_message.h"
-#include "sdk/common/json/json.h"
+#include "remote_services/messages/ringer_messages.h"
 #include "sdk/common/log/instance_log.h"
 
 RemoteServicesIRingerIo::RemoteServicesIRingerIo(IoMux* loop, IRingerIo* local, IInstanceLog* log)
@@ -24,19 +21,19 @@ void RemoteServicesIRingerIo::Send(RemoteMessage* m, const char* title)
 
 void RemoteServicesIRingerIo::QueryDevices(void*)
 {
-    RemoteMessage m("IRingerIo", "QueryDevices");
+    RemoteMessage m(RemoteInterface::IRingerIo, remote_mt::QueryDevices);
     Send(&m, "RemoteServicesIRingerIo::QueryDevices:");
 }
 
 void RemoteServicesIRingerIo::QueryRingtones(void*)
 {
-    RemoteMessage m("IRingerIo", "QueryRingtones");
+    RemoteMessage m(RemoteInterface::IRingerIo, remote_mt::QueryRingtones);
     Send(&m, "RemoteServicesIRingerIo::QueryRingtones:");
 }
 
 void RemoteServicesIRingerIo::QueryNotificationTones(void*)
 {
-    RemoteMessage m("IRingerIo", "QueryNotificationTones");
+    RemoteMessage m(RemoteInterface::IRingerIo, remote_mt::QueryNotificationTones);
     Send(&m, "RemoteServicesIRingerIo::QueryNotificationTones:");
 }
 
@@ -44,29 +41,27 @@ void RemoteServicesIRingerIo::Play(const char* mt, const char* deviceId, int dev
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIRingerIo(%p)::%s deviceId=%s user=%p", (void*)this, mt,
                       deviceId ? deviceId : "", (void*)user);
-    RemoteMessage m("IRingerIo", mt);
-    m.String(m.Root(), "deviceId", deviceId);
-    m.Int(m.Root(), "deviceMode", deviceMode);
-    m.String(m.Root(), "ident", ident);
+    RemoteMessage m(RemoteInterface::IRingerIo, mt);
+    RemoteWrite(&m, m.Root(), RemoteTonePlay{deviceId, deviceMode, ident});
     Send(&m, "RemoteServicesIRingerIo::Send:");
 }
 
 void RemoteServicesIRingerIo::RingtoneStart(const char* deviceId, int deviceMode, const char* ident)
 {
-    Play("RingtoneStart", deviceId, deviceMode, ident);
+    Play(remote_mt::RingtoneStart, deviceId, deviceMode, ident);
 }
 
 void RemoteServicesIRingerIo::NotificationTonePlay(const char* deviceId, int deviceMode, const char* ident)
 {
-    Play("NotificationTonePlay", deviceId, deviceMode, ident);
+    Play(remote_mt::NotificationTonePlay, deviceId, deviceMode, ident);
 }
 
 void RemoteServicesIRingerIo::RingtoneStop(const char* deviceId)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIRingerIo(%p)::RingtoneStop deviceId=%s user=%p",
                       (void*)this, deviceId ? deviceId : "", (void*)user);
-    RemoteMessage m("IRingerIo", "RingtoneStop");
-    m.String(m.Root(), "deviceId", deviceId);
+    RemoteMessage m(RemoteInterface::IRingerIo, remote_mt::RingtoneStop);
+    RemoteWrite(&m, m.Root(), RemoteDeviceOf{deviceId});
     Send(&m, "RemoteServicesIRingerIo::Send:");
 }
 
@@ -108,33 +103,63 @@ void RemoteServicesIRingerIo::FinalClose()
 void RemoteServicesIRingerIo::Message(const char* mt, json_io* msg, u16 base)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIRingerIo(%p)::Message type=%s", (void*)this, mt);
-    if (!devices.Message(mt, msg, base)) ToneMessage(mt, msg, base);
+    static const RemoteHandler<RemoteServicesIRingerIo> handlers[] = {
+        {remote_mt::RingerIoRingtoneAdded, &RemoteServicesIRingerIo::RingtoneAdded},
+        {remote_mt::RingerIoNotificationToneAdded, &RemoteServicesIRingerIo::NotificationToneAdded},
+        {remote_mt::RingerIoRingtoneRemoved, &RemoteServicesIRingerIo::RingtoneRemoved},
+        {remote_mt::RingerIoNotificationToneRemoved, &RemoteServicesIRingerIo::NotificationToneRemoved},
+        {remote_mt::RingerIoQueryRingtonesResult, &RemoteServicesIRingerIo::QueryRingtonesResult},
+        {remote_mt::RingerIoQueryNotificationTonesResult, &RemoteServicesIRingerIo::QueryNotificationTonesResult},
+    };
+    if (!devices.Message(mt, msg, base)) RemoteDispatch(handlers, this, mt, msg, base);
 }
 
-void RemoteServicesIRingerIo::ToneMessage(const char* mt, json_io* msg, u16 base)
+void RemoteServicesIRingerIo::AddTone(unsigned kind, const RemoteToneAdded& t)
 {
-    const char* ident = msg->get_string(base, "ident");
-    const char* title = msg->get_string(base, "title");
-    bool selected = msg->get_bool(base, "selected");
-    bool ringtone = !strncmp(mt, "RingerIoRingtone", 16) || !strcmp(mt, "RingerIoQueryRingtonesResult");
-    unsigned kind = ringtone ? REMOTE_TONE_RINGTONE : REMOTE_TONE_NOTIFICATION;
-    if (!strcmp(mt, "RingerIoRingtoneAdded") || !strcmp(mt, "RingerIoNotificationToneAdded")) {
-        // An ident is how a tone is found again: without one nothing is recorded.
-        if (ident && !RemoteFindTone(tones, kind, ident)) tones.push_back(new RemoteMediaTone(ident, title, kind));
-        if (ringtone) local->RemoteRingerIoRingtoneAdded(ident, title, selected);
-        else local->RemoteRingerIoNotificationToneAdded(ident, title, selected);
-    }
-    else if (!strcmp(mt, "RingerIoRingtoneRemoved") || !strcmp(mt, "RingerIoNotificationToneRemoved")) {
-        delete RemoteFindTone(tones, kind, ident);
-        if (ringtone) local->RemoteRingerIoRingtoneRemoved(ident, title);
-        else local->RemoteRingerIoNotificationToneRemoved(ident, title);
-    }
-    else if (!strcmp(mt, "RingerIoQueryRingtonesResult")) {
-        local->RemoteRingerIoQueryRingtonesResult();
-    }
-    else if (!strcmp(mt, "RingerIoQueryNotificationTonesResult")) {
-        local->RemoteRingerIoQueryNotificationTonesResult();
-    }
+    // An ident is how a tone is found again: without one nothing is recorded.
+    if (t.ident && !RemoteFindTone(tones, kind, t.ident)) tones.push_back(new RemoteMediaTone(t.ident, t.title, kind));
+}
+
+void RemoteServicesIRingerIo::RingtoneAdded(const json_io* msg, u16 base)
+{
+    RemoteToneAdded t;
+    RemoteRead(msg, base, &t);
+    AddTone(REMOTE_TONE_RINGTONE, t);
+    local->RemoteRingerIoRingtoneAdded(t.ident, t.title, t.selected);
+}
+
+void RemoteServicesIRingerIo::NotificationToneAdded(const json_io* msg, u16 base)
+{
+    RemoteToneAdded t;
+    RemoteRead(msg, base, &t);
+    AddTone(REMOTE_TONE_NOTIFICATION, t);
+    local->RemoteRingerIoNotificationToneAdded(t.ident, t.title, t.selected);
+}
+
+void RemoteServicesIRingerIo::RingtoneRemoved(const json_io* msg, u16 base)
+{
+    RemoteToneRemoved t;
+    RemoteRead(msg, base, &t);
+    delete RemoteFindTone(tones, REMOTE_TONE_RINGTONE, t.ident);
+    local->RemoteRingerIoRingtoneRemoved(t.ident, t.title);
+}
+
+void RemoteServicesIRingerIo::NotificationToneRemoved(const json_io* msg, u16 base)
+{
+    RemoteToneRemoved t;
+    RemoteRead(msg, base, &t);
+    delete RemoteFindTone(tones, REMOTE_TONE_NOTIFICATION, t.ident);
+    local->RemoteRingerIoNotificationToneRemoved(t.ident, t.title);
+}
+
+void RemoteServicesIRingerIo::QueryRingtonesResult(const json_io*, u16)
+{
+    local->RemoteRingerIoQueryRingtonesResult();
+}
+
+void RemoteServicesIRingerIo::QueryNotificationTonesResult(const json_io*, u16)
+{
+    local->RemoteRingerIoQueryNotificationTonesResult();
 }
 
 void RemoteServicesIRingerIo::RemoteClientConnected(URemoteServicesConnection* c)

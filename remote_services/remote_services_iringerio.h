@@ -10,6 +10,7 @@
 
 class IoMux;
 class RemoteMessage;
+struct RemoteToneAdded;
 
 class RemoteServicesIRingerIo : public IRemoteServicesIRingerIo, private UPostedCalls {
 public:
@@ -48,8 +49,15 @@ public:
 private:
     void PostedCall(unsigned) override {}
     void FinalClose() override;
-    // "RingerIoRingtoneAdded" and the other tone messages; any other mt is ignored.
-    void ToneMessage(const char* mt, json_io* msg, u16 base);
+    // The tone messages; any other mt is ignored.
+    void RingtoneAdded(const json_io* msg, u16 base);
+    void NotificationToneAdded(const json_io* msg, u16 base);
+    void RingtoneRemoved(const json_io* msg, u16 base);
+    void NotificationToneRemoved(const json_io* msg, u16 base);
+    void QueryRingtonesResult(const json_io* msg, u16 base);
+    void QueryNotificationTonesResult(const json_io* msg, u16 base);
+    // Records a tone the peer announced (once; one without ident is not recorded).
+    void AddTone(unsigned kind, const RemoteToneAdded& tone);
     void Play(const char* mt, const char* deviceId, int deviceMode, const char* ident);
     void Send(RemoteMessage* m, const char* title);
 

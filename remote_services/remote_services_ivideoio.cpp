@@ -1,30 +1,24 @@
 #include "remote_services/remote_services_ivideoio.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_message.h"
-#include "sdk/common/json/json.h"
+#include "remote_services/messages/video_messages.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/wire/byte_writer.h"
 
 void RemoteServicesIVideoIoChannel::Open()
 {
-    RemoteMessage m("IVideoIoChannel", "Open");
+    RemoteMessage m(RemoteInterface::IVideoIoChannel, remote_mt::Open);
     Send(&m, "RemoteServicesIVideoIoChannel::Open:");
 }
 
 void RemoteServicesIVideoIoChannel::Initialize(const void*, const char* channelId, int coder, int connType, bool)
 {
-    RemoteMessage m("IVideoIoChannel", "Initialize");
-    m.Int(m.Root(), "id", id);
-    m.Int(m.Root(), "callId", callId);
-    m.String(m.Root(), "channelId", channelId);
-    m.Int(m.Root(), "coder", coder);
-    m.Int(m.Root(), "connType", connType);
+    RemoteMessage m(RemoteInterface::IVideoIoChannel, remote_mt::Initialize);
+    RemoteWrite(&m, m.Root(), RemoteInitializeVideoChannel{id, callId, channelId, coder, connType});
     m.Send(connection, log, remoteServicesLogFlag, "RemoteServicesIVideoIoChannel::Initialize:");
 }
 
@@ -33,7 +27,7 @@ void RemoteServicesIVideoIoChannel::Close()
     // One close, one completion.
     if (closed) return;
     closed = true;
-    RemoteMessage m("IVideoIoChannel", "Close");
+    RemoteMessage m(RemoteInterface::IVideoIoChannel, remote_mt::Close);
     Send(&m, "RemoteServicesIVideoIoChannel::Close:");
     // Closed, the channel is its user's alone and may outlive the proxy and its instance (the
     // connection): it sends nothing more.
@@ -68,67 +62,64 @@ void RemoteServicesIVideoIo::Send(RemoteMessage* m, const char* title)
 
 void RemoteServicesIVideoIo::SendIdMessage(const char* mt, unsigned id)
 {
-    RemoteMessage m("IVideoIo", mt);
-    m.Int(m.Root(), "id", (int)id);
+    RemoteMessage m(RemoteInterface::IVideoIo, mt);
+    RemoteWrite(&m, m.Root(), RemoteApplicationOf{(int)id});
     Send(&m, mt);
 }
 
 void RemoteServicesIVideoIo::QueryDevices(void*)
 {
-    RemoteMessage m("IVideoIo", "QueryDevices");
+    RemoteMessage m(RemoteInterface::IVideoIo, remote_mt::QueryDevices);
     Send(&m, "RemoteServicesIVideoIo::QueryDevices:");
 }
 
 void RemoteServicesIVideoIo::StopDevice(void*, const char* deviceId)
 {
-    RemoteMessage m("IVideoIo", "StopDevice");
-    m.String(m.Root(), "deviceId", deviceId);
+    RemoteMessage m(RemoteInterface::IVideoIo, remote_mt::StopDevice);
+    RemoteWrite(&m, m.Root(), RemoteDeviceOf{deviceId});
     Send(&m, "RemoteServicesIVideoIo::StopDevice:");
 }
 
 const char* RemoteServicesIVideoIo::StartVideoDevice(const void*, void*, const char* deviceId, int width, int height,
                                                      int deviceMode)
 {
-    RemoteMessage m("IVideoIo", "StartVideoDevice");
-    m.String(m.Root(), "deviceId", deviceId);
-    m.Int(m.Root(), "width", width);
-    m.Int(m.Root(), "height", height);
-    m.Int(m.Root(), "deviceMode", deviceMode);
+    RemoteMessage m(RemoteInterface::IVideoIo, remote_mt::StartVideoDevice);
+    RemoteWrite(&m, m.Root(), RemoteStartVideoDevice{deviceId, width, height, deviceMode});
     Send(&m, "RemoteServicesIVideoIo::StartVideoDevice:");
     return deviceId;
 }
 
 void RemoteServicesIVideoIo::SubscribeApplications()
 {
-    RemoteMessage m("IVideoIo", "SubscribeApplications");
+    RemoteMessage m(RemoteInterface::IVideoIo, remote_mt::SubscribeApplications);
     Send(&m, "RemoteServicesIVideoIo::SubscribeApplications:");
 }
 
 void RemoteServicesIVideoIo::RemoteShareApplication()
 {
-    RemoteMessage m("IVideoIo", "RemoteShareApplication");
+    RemoteMessage m(RemoteInterface::IVideoIo, remote_mt::RemoteShareApplication);
     Send(&m, "RemoteServicesIVideoIo::RemoteShareApplication:");
 }
 
 void RemoteServicesIVideoIo::RemoteUnshareApplication()
 {
-    RemoteMessage m("IVideoIo", "RemoteUnshareApplication");
+    RemoteMessage m(RemoteInterface::IVideoIo, remote_mt::RemoteUnshareApplication);
     Send(&m, "RemoteServicesIVideoIo::RemoteUnshareApplication:");
 }
 
 void RemoteServicesIVideoIo::ShareApplication(unsigned id)
 {
-    SendIdMessage("ShareApplication", id);
+    SendIdMessage(remote_mt::ShareApplication, id);
 }
 
 void RemoteServicesIVideoIo::UnshareApplication(unsigned id)
 {
-    SendIdMessage("UnshareApplication", id);
+    SendIdMessage(remote_mt::UnshareApplication, id);
 }
 
 void RemoteServicesIVideoIo::AnnounceChannel(RemoteServicesIVideoIoChannel* channel)
 {
-    RemoteMessage m("IVideoIo", "CreateChannel");
+    RemoteMessage m(RemoteInterface::IVideoIo, remote_mt::CreateChannel);
     channel->Send(&m, "RemoteServicesIVideoIo::CreateChannel:");
 }
 
@@ -197,23 +188,32 @@ void RemoteServicesIVideoIo::FinalClose()
 void RemoteServicesIVideoIo::Message(const char* mt, json_io* msg, u16 base)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesIVideoIo(%p)::Message type=%s", (void*)this, mt);
-    if (!strcmp(mt, "MediaIoDeviceFailed")) {
-        const char* deviceId = msg->get_string(base, "deviceId");
-        if (deviceId) local->RemoteMediaIoDeviceFailed(deviceId);
-        return;
-    }
-    if (devices.Message(mt, msg, base)) return;
-    bool idPresent = false;
-    unsigned id = (unsigned)msg->get_int(base, "id", &idPresent);
-    if (!idPresent) return;
-    if (!strcmp(mt, "AddAppSharingApplication")) {
-        local->RemoteAddAppSharingApplication(id, msg->get_string(base, "name"), msg->get_string(base, "desc"),
-                                              msg->get_string(base, "icon"), msg->get_string(base, "thumbnail"),
-                                              msg->get_bool(base, "isDesktop"));
-    }
-    else if (!strcmp(mt, "RemoveAppSharingApplication")) {
-        local->RemoteRemoveAppSharingApplication(id);
-    }
+    // A failed camera is the local service's to handle, before the device list hears of it.
+    static const RemoteHandler<RemoteServicesIVideoIo> handlers[] = {
+        {remote_mt::MediaIoDeviceFailed, &RemoteServicesIVideoIo::PeerDeviceFailed},
+        {remote_mt::AddAppSharingApplication, &RemoteServicesIVideoIo::PeerAddApplication},
+        {remote_mt::RemoveAppSharingApplication, &RemoteServicesIVideoIo::PeerRemoveApplication},
+    };
+    if (!RemoteDispatch(handlers, this, mt, msg, base)) devices.Message(mt, msg, base);
+}
+
+void RemoteServicesIVideoIo::PeerDeviceFailed(const json_io* msg, u16 base)
+{
+    RemoteDeviceOf d;
+    if (RemoteRead(msg, base, &d)) local->RemoteMediaIoDeviceFailed(d.deviceId);
+}
+
+void RemoteServicesIVideoIo::PeerAddApplication(const json_io* msg, u16 base)
+{
+    RemoteSharedApplication a;
+    if (RemoteRead(msg, base, &a))
+        local->RemoteAddAppSharingApplication((unsigned)a.id, a.name, a.desc, a.icon, a.thumbnail, a.isDesktop);
+}
+
+void RemoteServicesIVideoIo::PeerRemoveApplication(const json_io* msg, u16 base)
+{
+    RemoteApplicationOf a;
+    if (RemoteRead(msg, base, &a)) local->RemoteRemoveAppSharingApplication((unsigned)a.id);
 }
 
 void RemoteServicesIVideoIo::RemoteClientConnected(URemoteServicesConnection* c)

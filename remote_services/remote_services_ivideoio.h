@@ -99,6 +99,10 @@ private:
     void AnnounceChannel(RemoteServicesIVideoIoChannel* channel);
     void Send(RemoteMessage* m, const char* title);
     void SendIdMessage(const char* mt, unsigned id);
+    // The peer's camera failures and shareable desktops.
+    void PeerDeviceFailed(const json_io* msg, u16 base);
+    void PeerAddApplication(const json_io* msg, u16 base);
+    void PeerRemoveApplication(const json_io* msg, u16 base);
 
     IVideoIo* const local;
     URemoteServicesMedia* const owner;

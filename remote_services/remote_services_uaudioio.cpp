@@ -1,16 +1,14 @@
 #include "remote_services/remote_services_uaudioio.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "remote_services/remote_message.h"
-#include "sdk/common/json/json.h"
+#include "remote_services/messages/audio_messages.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
 
 RemoteServicesUAudioIo::RemoteServicesUAudioIo(IAudioIo* audioIo, URemoteServicesMedia* owner, IInstanceLog* log)
-    : RemoteDeviceEvents("UAudioIo", log), audioIo(audioIo), owner(owner), startedDevice(nullptr), registered(false),
+    : RemoteDeviceEvents(RemoteInterface::UAudioIo, log), audioIo(audioIo), owner(owner), startedDevice(nullptr), registered(false),
       channels(owner, MediaType::Audio), queryContext(nullptr, nullptr, nullptr)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::RemoteServicesUAudioIo audioIo=%p",
@@ -24,116 +22,173 @@ RemoteServicesUAudioIo::~RemoteServicesUAudioIo()
 
 void RemoteServicesUAudioIo::Message(const char* mt, json_io* msg, u16 base)
 {
-    bool callIdPresent = false;
-    int callId = msg->get_int(base, "callId", &callIdPresent);
+    RemoteCallOf call;
+    bool callIdPresent = RemoteRead(msg, base, &call);
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUAudioIo(%p)::Message type=%s callId=%d present=%d",
-                      (void*)this, mt, callId, callIdPresent);
-    const char* deviceId = msg->get_string(base, "deviceId");
+                      (void*)this, mt, call.callId, callIdPresent);
+    static const RemoteHandler<RemoteServicesUAudioIo> handlers[] = {
+        {remote_mt::QueryDevices, &RemoteServicesUAudioIo::QueryDevices},
+        {remote_mt::StartDevice, &RemoteServicesUAudioIo::StartDevice},
+        {remote_mt::StopDevice, &RemoteServicesUAudioIo::StopDevice},
+        {remote_mt::StartHookDevice, &RemoteServicesUAudioIo::StartHookDevice},
+        {remote_mt::StopHookDevice, &RemoteServicesUAudioIo::StopHookDevice},
+        {remote_mt::SendHookKey, &RemoteServicesUAudioIo::SendHookKey},
+        {remote_mt::AcquireHookDevice, &RemoteServicesUAudioIo::AcquireHookDevice},
+        {remote_mt::Mute, &RemoteServicesUAudioIo::Mute},
+        {remote_mt::StartDualTones, &RemoteServicesUAudioIo::StartDualTones},
+        {remote_mt::StopDualTones, &RemoteServicesUAudioIo::StopDualTones},
+        {remote_mt::LoopTest, &RemoteServicesUAudioIo::LoopTest},
+    };
+    static const RemoteHandler<RemoteServicesUAudioIo> channelHandlers[] = {
+        {remote_mt::CreateChannel, &RemoteServicesUAudioIo::CreateChannel},
+        {remote_mt::InitializeChannel, &RemoteServicesUAudioIo::InitializeChannel},
+        {remote_mt::Open, &RemoteServicesUAudioIo::OpenChannel},
+        {remote_mt::Close, &RemoteServicesUAudioIo::CloseChannel},
+    };
     Register();
-    if (!strcmp(mt, "QueryDevices")) {
-        audioIo->AddDeviceIoUser(this);
-        audioIo->QueryDevices(&queryContext);
-    }
-    else if (!strcmp(mt, "StartDevice")) {
-        audioIo->StartDevice(nullptr, nullptr, deviceId, msg->get_int(base, "deviceMode"));
-        free(startedDevice);
-        startedDevice = str_dup(deviceId);
-    }
-    else if (!strcmp(mt, "StopDevice")) {
-        audioIo->StopDevice(nullptr, deviceId);
-        free(startedDevice);
-        startedDevice = nullptr;
-    }
-    else if (!strcmp(mt, "StartHookDevice")) {
-        audioIo->StartHookDevice(deviceId);
-    }
-    else if (!strcmp(mt, "StopHookDevice")) {
-        audioIo->StopHookDevice(deviceId);
-    }
-    else if (!strcmp(mt, "SendHookKey")) {
-        audioIo->SendHookKey(deviceId, (u8)msg->get_int(base, "key"), (u8)msg->get_int(base, "callId"),
-                             msg->get_string(base, "number"), msg->get_string(base, "name"));
-    }
-    else if (!strcmp(mt, "AcquireHookDevice")) {
-        audioIo->AddHookDeviceUser(this);
-        audioIo->AcquireHookDevice(deviceId);
-    }
-    else if (!strcmp(mt, "Mute")) {
-        audioIo->Mute(msg->get_bool(base, "microphone"), msg->get_bool(base, "speaker"));
-    }
-    else if (!strcmp(mt, "StartDualTones")) {
-        StartDualTones(msg, base);
-    }
-    else if (!strcmp(mt, "StopDualTones")) {
-        audioIo->StopDualTones();
-        tonesStarted = false;
-    }
-    else if (!strcmp(mt, "LoopTest")) {
-        loopTestOn = msg->get_bool(base, "on");
-        audioIo->LoopTest(loopTestOn);
-    }
-    else if (callIdPresent) {
-        ChannelMessage(mt, msg, base, callId);
-    }
+    if (!RemoteDispatch(handlers, this, mt, msg, base) && callIdPresent)
+        RemoteDispatch(channelHandlers, this, mt, msg, base);
 }
 
-void RemoteServicesUAudioIo::StartDualTones(json_io* msg, u16 base)
+void RemoteServicesUAudioIo::QueryDevices(const json_io*, u16)
 {
+    audioIo->AddDeviceIoUser(this);
+    audioIo->QueryDevices(&queryContext);
+}
+
+void RemoteServicesUAudioIo::StartDevice(const json_io* msg, u16 base)
+{
+    RemoteStartDevice d;
+    RemoteRead(msg, base, &d);
+    audioIo->StartDevice(nullptr, nullptr, d.deviceId, d.deviceMode);
+    free(startedDevice);
+    startedDevice = str_dup(d.deviceId);
+}
+
+void RemoteServicesUAudioIo::StopDevice(const json_io* msg, u16 base)
+{
+    RemoteDeviceOf d;
+    RemoteRead(msg, base, &d);
+    audioIo->StopDevice(nullptr, d.deviceId);
+    free(startedDevice);
+    startedDevice = nullptr;
+}
+
+void RemoteServicesUAudioIo::StartHookDevice(const json_io* msg, u16 base)
+{
+    RemoteDeviceOf d;
+    RemoteRead(msg, base, &d);
+    audioIo->StartHookDevice(d.deviceId);
+}
+
+void RemoteServicesUAudioIo::StopHookDevice(const json_io* msg, u16 base)
+{
+    RemoteDeviceOf d;
+    RemoteRead(msg, base, &d);
+    audioIo->StopHookDevice(d.deviceId);
+}
+
+void RemoteServicesUAudioIo::SendHookKey(const json_io* msg, u16 base)
+{
+    RemoteSendHookKey k;
+    RemoteRead(msg, base, &k);
+    audioIo->SendHookKey(k.deviceId, (u8)k.key, (u8)k.callId, k.number, k.name);
+}
+
+void RemoteServicesUAudioIo::AcquireHookDevice(const json_io* msg, u16 base)
+{
+    RemoteDeviceOf d;
+    RemoteRead(msg, base, &d);
+    audioIo->AddHookDeviceUser(this);
+    audioIo->AcquireHookDevice(d.deviceId);
+}
+
+void RemoteServicesUAudioIo::Mute(const json_io* msg, u16 base)
+{
+    RemoteMute m;
+    RemoteRead(msg, base, &m);
+    audioIo->Mute(m.microphone, m.speaker);
+}
+
+void RemoteServicesUAudioIo::StartDualTones(const json_io* msg, u16 base)
+{
+    RemoteStartDualTones start;
+    RemoteRead(msg, base, &start);
     // As many records as there are tone objects, whatever "toneCount" claims.
     std::vector<DualTone> tones;
-    u16 array = msg->get_array(base, "tones");
-    for (u16 cursor = 0; array != json_io::NONE && cursor != json_io::NONE;) {
-        u16 o = msg->next_object(array, &cursor);
-        if (o == json_io::NONE) continue;
-        DualTone t;
-        t.onTimeMs = (u16)msg->get_unsigned(o, "onTimeMs");
-        t.offTimeMs = (u16)msg->get_unsigned(o, "offTimeMs");
-        t.frequency0 = (u16)msg->get_unsigned(o, "frequency0");
-        t.level0 = (i16)msg->get_int(o, "level0");
-        t.frequency1 = (u16)msg->get_unsigned(o, "frequency1");
-        t.level1 = (i16)msg->get_int(o, "level1");
-        tones.push_back(t);
-    }
-    audioIo->StartDualTones(msg->get_unsigned(base, "toneFlags"), (unsigned)tones.size(), tones.data());
+    for (const RemoteDualTone& t : start.tones)
+        tones.push_back({t.onTimeMs, t.offTimeMs, t.frequency0, t.level0, t.frequency1, t.level1});
+    audioIo->StartDualTones(start.toneFlags, (unsigned)tones.size(), tones.data());
     if (!tones.empty()) tonesStarted = true;
 }
 
-void RemoteServicesUAudioIo::ChannelMessage(const char* mt, json_io* msg, u16 base, int callId)
+void RemoteServicesUAudioIo::StopDualTones(const json_io*, u16)
 {
-    if (!strcmp(mt, "CreateChannel")) {
-        UMediaIoChannel* user = channels.Replace(callId);
-        if (!user) {
-            InstanceLogPrintf(log, remoteServicesLogFlag,
-                              "RemoteServicesUAudioIo(%p)::Message failed to get channel user callId=%d", (void*)this,
-                              callId);
-            return;
-        }
-        IAudioIoChannel* channel = audioIo->CreateChannel(user);
-        if (!channel || channels.Hand(channel, callId)) return;
-        channel->Close();
-        delete channel;
+    audioIo->StopDualTones();
+    tonesStarted = false;
+}
+
+void RemoteServicesUAudioIo::LoopTest(const json_io* msg, u16 base)
+{
+    RemoteLoopTest t;
+    RemoteRead(msg, base, &t);
+    loopTestOn = t.on;
+    audioIo->LoopTest(loopTestOn);
+}
+
+void RemoteServicesUAudioIo::CreateChannel(const json_io* msg, u16 base)
+{
+    RemoteCallOf call;
+    RemoteRead(msg, base, &call);
+    UMediaIoChannel* user = channels.Replace(call.callId);
+    if (!user) {
+        InstanceLogPrintf(log, remoteServicesLogFlag,
+                          "RemoteServicesUAudioIo(%p)::Message failed to get channel user callId=%d", (void*)this,
+                          call.callId);
         return;
     }
-    bool initialize = !strcmp(mt, "InitializeChannel"), open = !strcmp(mt, "Open"), close = !strcmp(mt, "Close");
-    if (!initialize && !open && !close) return;
-    IAudioIoChannel* channel = channels.Find(callId);
-    if (!channel) {
+    IAudioIoChannel* channel = audioIo->CreateChannel(user);
+    if (!channel || channels.Hand(channel, call.callId)) return;
+    channel->Close();
+    delete channel;
+}
+
+IAudioIoChannel* RemoteServicesUAudioIo::FindChannel(const char* mt, const json_io* msg, u16 base, int* callId)
+{
+    RemoteCallOf call;
+    RemoteRead(msg, base, &call);
+    *callId = call.callId;
+    IAudioIoChannel* channel = channels.Find(call.callId);
+    if (!channel)
         InstanceLogPrintf(log, remoteServicesLogFlag,
                           "RemoteServicesUAudioIo(%p)::Message %s audioIoChannel not found callId=%d", (void*)this, mt,
-                          callId);
-        return;
-    }
-    if (initialize) {
-        audioIo->InitializeChannel(channel, msg->get_int(base, "coder"), msg->get_bool(base, "sc"),
-                                   (int)msg->get_unsigned(base, "mediaPacketizationMs"));
-    }
-    else if (open) {
-        channel->Open();
-        owner->MediaIoChannelInitialized(channel, ToInt(MediaType::Audio), callId);
-    }
-    else {
-        channels.Close(callId);
-    }
+                          call.callId);
+    return channel;
+}
+
+void RemoteServicesUAudioIo::InitializeChannel(const json_io* msg, u16 base)
+{
+    int callId;
+    IAudioIoChannel* channel = FindChannel(remote_mt::InitializeChannel, msg, base, &callId);
+    if (!channel) return;
+    RemoteInitializeAudioChannel c;
+    RemoteRead(msg, base, &c);
+    audioIo->InitializeChannel(channel, c.coder, c.sc, (int)c.packetizationMs);
+}
+
+void RemoteServicesUAudioIo::OpenChannel(const json_io* msg, u16 base)
+{
+    int callId;
+    IAudioIoChannel* channel = FindChannel(remote_mt::Open, msg, base, &callId);
+    if (!channel) return;
+    channel->Open();
+    owner->MediaIoChannelInitialized(channel, ToInt(MediaType::Audio), callId);
+}
+
+void RemoteServicesUAudioIo::CloseChannel(const json_io* msg, u16 base)
+{
+    int callId;
+    if (FindChannel(remote_mt::Close, msg, base, &callId)) channels.Close(callId);
 }
 
 void RemoteServicesUAudioIo::RemoteServerConnected(URemoteServicesConnection* c)
@@ -189,16 +244,14 @@ void RemoteServicesUAudioIo::Send(RemoteMessage* m, const char* title)
 
 void RemoteServicesUAudioIo::HookDeviceMsg(IAudioIo* io, const char* deviceId, const char* text)
 {
-    RemoteMessage m("UAudioIo", "HookDeviceMsg");
-    m.String(m.Root(), "deviceId", deviceId);
-    m.String(m.Root(), "msg", text);
+    RemoteMessage m(RemoteInterface::UAudioIo, remote_mt::HookDeviceMsg);
+    RemoteWrite(&m, m.Root(), RemoteHookDeviceMsg{deviceId, text});
     Send(&m, "RemoteServicesUAudioIo::HookDeviceMsg:");
 }
 
 void RemoteServicesUAudioIo::HookKeyReceived(IAudioIo* io, const char* deviceId, u8 key)
 {
-    RemoteMessage m("UAudioIo", "HookKeyReceived");
-    m.String(m.Root(), "deviceId", deviceId);
-    m.Unsigned(m.Root(), "key", key);
+    RemoteMessage m(RemoteInterface::UAudioIo, remote_mt::HookKeyReceived);
+    RemoteWrite(&m, m.Root(), RemoteHookKeyReceived{deviceId, key});
     Send(&m, "RemoteServicesUAudioIo::HookKeyReceived:");
 }

@@ -28,8 +28,25 @@ public:
     void HookKeyReceived(IAudioIo* io, const char* deviceId, u8 key) override;
 
 private:
-    void ChannelMessage(const char* mt, json_io* msg, u16 base, int callId);
-    void StartDualTones(json_io* msg, u16 base);
+    // The client's calls of the service.
+    void QueryDevices(const json_io* msg, u16 base);
+    void StartDevice(const json_io* msg, u16 base);
+    void StopDevice(const json_io* msg, u16 base);
+    void StartHookDevice(const json_io* msg, u16 base);
+    void StopHookDevice(const json_io* msg, u16 base);
+    void SendHookKey(const json_io* msg, u16 base);
+    void AcquireHookDevice(const json_io* msg, u16 base);
+    void Mute(const json_io* msg, u16 base);
+    void StartDualTones(const json_io* msg, u16 base);
+    void StopDualTones(const json_io* msg, u16 base);
+    void LoopTest(const json_io* msg, u16 base);
+    // The calls of a channel, each naming its call by callId.
+    void CreateChannel(const json_io* msg, u16 base);
+    void InitializeChannel(const json_io* msg, u16 base);
+    void OpenChannel(const json_io* msg, u16 base);
+    void CloseChannel(const json_io* msg, u16 base);
+    // The channel of the message's call; null (logged) when there is none.
+    IAudioIoChannel* FindChannel(const char* mt, const json_io* msg, u16 base, int* callId);
     void Send(RemoteMessage* m, const char* title);
     void Register();
 

@@ -1,13 +1,9 @@
 #include "remote_services/remote_services_umedia.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
 #include "remote_services/remote_codec_names.h"
+#include "remote_services/remote_media_event_record.h"
 #include "remote_services/remote_media_description.h"
-#include "remote_services/remote_message.h"
-#include "sdk/common/json/json.h"
+#include "remote_services/messages/media_messages.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_hex.h"
 
@@ -15,21 +11,6 @@ namespace {
 
 constexpr u16 defaultMinPort = 50000;
 constexpr u16 defaultMaxPort = 50099;
-
-// The records of events 4, 5 and 6 belong to the user.
-void FreeEventRecord(unsigned type, void* data)
-{
-    if (!data) return;
-    if (type == CHANNEL_MEDIA_STATISTICS) {
-        delete static_cast<MediaStatistics*>(data);
-    }
-    else if (type == CHANNEL_MEDIA_ERROR || type == CHANNEL_MEDIA_NO_ENCRYPTION) {
-        MediaChannelError* e = static_cast<MediaChannelError*>(data);
-        free(e->errorText);
-        free(e->src);
-        delete e;
-    }
-}
 
 void LogCandidates(IInstanceLog* log, const MediaIceConfig* ice)
 {
@@ -81,58 +62,89 @@ void RemoteServicesUMedia::CreateMedia()
 
 void RemoteServicesUMedia::Message(const char* mt, json_io* msg, u16 base)
 {
-    if (!strcmp(mt, "CreateMedia")) {
-        CreateMedia();
-        return;
-    }
-    if (!media) return;
-    if (!strcmp(mt, "Initialize")) Initialize(msg, base);
-    else if (!strcmp(mt, "Connect")) Connect(msg, base);
-    else if (!strcmp(mt, "RecordingOn")) media->RecordingOn(msg->get_bool(base, "on"));
-    else if (!strcmp(mt, "RtpDtmf")) media->RtpDtmf((char)msg->get_int(base, "digit"), (u8)msg->get_int(base, "pt"));
-    else if (!strcmp(mt, "Close")) {
-        if (!media->IsClosed()) media->Close();
-    }
-    else if (!strcmp(mt, "RewriteIceCredentials"))
-        media->RewriteIceCredentials(msg->get_string(base, "usr"), msg->get_string(base, "pwd"));
-    else if (!strcmp(mt, "CleanSrtpKeys")) media->CleanSrtpKeys();
+    static const RemoteHandler<RemoteServicesUMedia> create[] = {
+        {remote_mt::CreateMedia, &RemoteServicesUMedia::ClientCreateMedia},
+    };
+    // Every other call goes to the current media.
+    static const RemoteHandler<RemoteServicesUMedia> handlers[] = {
+        {remote_mt::Initialize, &RemoteServicesUMedia::ClientInitialize},
+        {remote_mt::Connect, &RemoteServicesUMedia::ClientConnect},
+        {remote_mt::RecordingOn, &RemoteServicesUMedia::ClientRecordingOn},
+        {remote_mt::RtpDtmf, &RemoteServicesUMedia::ClientRtpDtmf},
+        {remote_mt::Close, &RemoteServicesUMedia::ClientClose},
+        {remote_mt::RewriteIceCredentials, &RemoteServicesUMedia::ClientRewriteIceCredentials},
+        {remote_mt::CleanSrtpKeys, &RemoteServicesUMedia::ClientCleanSrtpKeys},
+    };
+    if (RemoteDispatch(create, this, mt, msg, base) || !media) return;
+    RemoteDispatch(handlers, this, mt, msg, base);
 }
 
-void RemoteServicesUMedia::Initialize(json_io* msg, u16 base)
+void RemoteServicesUMedia::ClientCreateMedia(const json_io*, u16)
 {
-    byte guid[16];
-    const char* guidText = msg->get_string(base, "recordingGuid");
-    if (guidText) str::hex_to_bytes(guidText, guid, sizeof(guid), true);
-    mediaType = ToMediaType(msg->get_int(base, "mediaType"));
-    int minPort = msg->get_int(base, "minPort");
-    int maxPort = msg->get_int(base, "maxPort");
-    media->Initialize(resources.udp, resources.tcp, resources.socketContext, minPort ? (u16)minPort : defaultMinPort,
-                      maxPort ? (u16)maxPort : defaultMaxPort, msg->get_string(base, "stunServers"),
-                      msg->get_string(base, "turnServers"), msg->get_string(base, "turnUsername"),
-                      msg->get_string(base, "turnPassword"), ToInt(mediaType), msg->get_bool(base, "stunSlow"),
-                      msg->get_bool(base, "turnOnly"), msg->get_bool(base, "iceNoHost"),
-                      msg->get_bool(base, "rtpOverTcp"), 0, 0, msg->get_string(base, "hostPbx"),
-                      msg->get_bool(base, "noVpnAddresses"), RemoteCodecAssignments(), msg->get_bool(base, "rtcpMux"),
-                      resources.tls, msg->get_string(base, "excludeInterfaces"), msg->get_string(base, "recordingUrl"),
-                      guidText ? guid : nullptr, msg->get_bool(base, "recordOn"),
-                      msg->get_bool(base, "recordRtpStream"), msg->get_string(base, "currentUserSip"),
-                      msg->get_string(base, "recordingUsername"), msg->get_string(base, "recordingPassword"));
+    CreateMedia();
 }
 
-void RemoteServicesUMedia::Connect(json_io* msg, u16 base)
+void RemoteServicesUMedia::ClientInitialize(const json_io* msg, u16 base)
+{
+    RemoteInitializeMedia r;
+    RemoteRead(msg, base, &r);
+    byte guid[16];
+    if (r.recordingGuid) str::hex_to_bytes(r.recordingGuid, guid, sizeof(guid), true);
+    mediaType = ToMediaType(r.mediaType);
+    media->Initialize(resources.udp, resources.tcp, resources.socketContext, r.minPort ? (u16)r.minPort : defaultMinPort,
+                      r.maxPort ? (u16)r.maxPort : defaultMaxPort, r.stunServers, r.turnServers, r.turnUsername,
+                      r.turnPassword, ToInt(mediaType), r.stunSlow, r.turnOnly, r.iceNoHost, r.rtpOverTcp, 0, 0,
+                      r.hostPbx, r.noVpnAddresses, RemoteCodecAssignments(), r.rtcpMux, resources.tls,
+                      r.excludeInterfaces, r.recordingUrl, r.recordingGuid ? guid : nullptr, r.recordOn,
+                      r.recordRtpStream, r.currentUserSip, r.recordingUsername, r.recordingPassword);
+}
+
+void RemoteServicesUMedia::ClientConnect(const json_io* msg, u16 base)
 {
     bool noCandidates = false;
-    MediaConfig* remote = RemoteReadChannels(msg, msg->get_object(base, "channels"), mediaType, false, &noCandidates);
+    MediaConfig* remote = RemoteReadChannels(msg, RemoteChannelsOf(msg, base), mediaType, false, &noCandidates);
     if (noCandidates)
         InstanceLogPrintf(log, remoteServicesLogFlag,
                           "RemoteServicesUMedia(%p)::Message no candidates available in Connect message", (void*)this);
-    media->Connect(remote, msg->get_bool(base, "iceRemoteRole"), msg->get_int(base, "remoteDtlsRole"));
+    RemoteConnectRoles roles;
+    RemoteRead(msg, base, &roles);
+    media->Connect(remote, roles.iceRemoteRole, roles.remoteDtlsRole);
+}
+
+void RemoteServicesUMedia::ClientRecordingOn(const json_io* msg, u16 base)
+{
+    RemoteRecordingOn r;
+    RemoteRead(msg, base, &r);
+    media->RecordingOn(r.on);
+}
+
+void RemoteServicesUMedia::ClientRtpDtmf(const json_io* msg, u16 base)
+{
+    RemoteRtpDtmf d;
+    RemoteRead(msg, base, &d);
+    media->RtpDtmf((char)d.digit, (u8)d.pt);
+}
+
+void RemoteServicesUMedia::ClientClose(const json_io*, u16)
+{
+    if (!media->IsClosed()) media->Close();
+}
+
+void RemoteServicesUMedia::ClientRewriteIceCredentials(const json_io* msg, u16 base)
+{
+    RemoteIceCredentials c;
+    RemoteRead(msg, base, &c);
+    media->RewriteIceCredentials(c.usr, c.pwd);
+}
+
+void RemoteServicesUMedia::ClientCleanSrtpKeys(const json_io*, u16)
+{
+    media->CleanSrtpKeys();
 }
 
 void RemoteServicesUMedia::AddIds(RemoteMessage* m) const
 {
-    m->Int(m->Root(), "id", id);
-    m->Int(m->Root(), "callId", callId);
+    RemoteWrite(m, m->Root(), RemoteMediaIds{id, callId});
 }
 
 void RemoteServicesUMedia::Send(RemoteMessage* m, const char* title)
@@ -151,7 +163,7 @@ void RemoteServicesUMedia::MediaInitializeComplete(IMedia* m, MediaConfig* local
         RemoteTrimCandidates(ice);
         LogCandidates(log, ice);
     }
-    RemoteMessage msg("UMedia", "MediaInitializeComplete");
+    RemoteMessage msg(RemoteInterface::UMedia, remote_mt::MediaInitializeComplete);
     AddIds(&msg);
     RemoteWriteChannels(&msg, msg.Root(), local, mediaType, true, log, remoteServicesLogFlag);
     Send(&msg, "RemoteServicesUMedia::MediaInitializeComplete:");
@@ -163,40 +175,38 @@ void RemoteServicesUMedia::MediaInitializeComplete(IMedia* m, MediaConfig* local
 
 void RemoteServicesUMedia::MediaConnectResult(IMedia* m, const char* error)
 {
-    RemoteMessage msg("UMedia", "MediaConnectResult");
-    AddIds(&msg);
-    msg.String(msg.Root(), "state", error ? "failed" : "connected");
-    msg.String(msg.Root(), "error", error);
+    RemoteMessage msg(RemoteInterface::UMedia, remote_mt::MediaConnectResult);
+    RemoteWrite(&msg, msg.Root(), RemoteConnectResult{{id, callId}, error ? remoteMediaFailed : remoteMediaConnected, error});
     Send(&msg, "RemoteServicesUMedia::MediaConnectResult:");
 }
 
 void RemoteServicesUMedia::MediaEventReceived(IMedia* m, unsigned type, void* data)
 {
-    RemoteMessage msg("UMedia", "MediaEventReceived");
-    AddIds(&msg);
-    msg.Int(msg.Root(), "event", (int)type);
-    msg.String(msg.Root(), "kind", mediaType == MediaType::Audio ? "audio" : "video");
-    if (type == CHANNEL_MEDIA_ERROR && data) {
-        const MediaChannelError* e = static_cast<const MediaChannelError*>(data);
-        msg.Unsigned(msg.Root(), "code", (unsigned)e->code);
-        msg.String(msg.Root(), "errorText", e->errorText);
+    const RemoteMediaEventRecord record(type, data);
+    RemoteMediaEvent e{{id, callId}, (int)type, mediaType == MediaType::Audio ? "audio" : "video"};
+    const MediaChannelError* error = record.Error();
+    if (type == CHANNEL_MEDIA_ERROR && error) {
+        e.hasCode = true;
+        e.code = (unsigned)error->code;
+        e.errorText = error->errorText;
     }
     // An error event without its record is not reported.
-    if (type != CHANNEL_MEDIA_ERROR || data) Send(&msg, "RemoteServicesUMedia::MediaEventReceived:");
-    FreeEventRecord(type, data);
+    if (type == CHANNEL_MEDIA_ERROR && !error) return;
+    RemoteMessage msg(RemoteInterface::UMedia, remote_mt::MediaEventReceived);
+    RemoteWrite(&msg, msg.Root(), e);
+    Send(&msg, "RemoteServicesUMedia::MediaEventReceived:");
 }
 
 void RemoteServicesUMedia::RecordingStopped(IMedia* m, const char* error)
 {
-    RemoteMessage msg("UMedia", "RecordingStopped");
-    msg.String(msg.Root(), "error", error);
-    AddIds(&msg);
+    RemoteMessage msg(RemoteInterface::UMedia, remote_mt::RecordingStopped);
+    RemoteWrite(&msg, msg.Root(), RemoteRecordingStopped{error, {id, callId}});
     Send(&msg, "RemoteServicesUMedia::RecordingStopped:");
 }
 
 void RemoteServicesUMedia::RecordingStarted(IMedia* m)
 {
-    RemoteMessage msg("UMedia", "RecordingStarted");
+    RemoteMessage msg(RemoteInterface::UMedia, remote_mt::RecordingStarted);
     AddIds(&msg);
     Send(&msg, "RemoteServicesUMedia::RecordingStarted:");
 }
@@ -204,7 +214,7 @@ void RemoteServicesUMedia::RecordingStarted(IMedia* m)
 void RemoteServicesUMedia::MediaCloseComplete(IMedia* m)
 {
     if (connection) {
-        RemoteMessage msg("UMedia", "MediaCloseComplete");
+        RemoteMessage msg(RemoteInterface::UMedia, remote_mt::MediaCloseComplete);
         AddIds(&msg);
         Send(&msg, "RemoteServicesUMedia::MediaCloseComplete:");
     }

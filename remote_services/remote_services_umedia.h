@@ -86,8 +86,15 @@ private:
     };
 
     void CreateMedia();
-    void Initialize(json_io* msg, u16 base);
-    void Connect(json_io* msg, u16 base);
+    // The client's calls of its media.
+    void ClientCreateMedia(const json_io* msg, u16 base);
+    void ClientInitialize(const json_io* msg, u16 base);
+    void ClientConnect(const json_io* msg, u16 base);
+    void ClientRecordingOn(const json_io* msg, u16 base);
+    void ClientRtpDtmf(const json_io* msg, u16 base);
+    void ClientClose(const json_io* msg, u16 base);
+    void ClientRewriteIceCredentials(const json_io* msg, u16 base);
+    void ClientCleanSrtpKeys(const json_io* msg, u16 base);
     // Deletes this executor when it is marked deleted and nothing of it is left open.
     void CheckDelete();
     void AddIds(RemoteMessage* m) const;

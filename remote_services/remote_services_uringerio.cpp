@@ -1,15 +1,13 @@
 #include "remote_services/remote_services_uringerio.h"
 
 #include <cstdlib>
-#include <cstring>
 
-#include "remote_services/remote_message.h"
-#include "sdk/common/json/json.h"
+#include "remote_services/messages/ringer_messages.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
 
 RemoteServicesURingerIo::RemoteServicesURingerIo(IRingerIo* ringerIo, IInstanceLog* log)
-    : RemoteDeviceEvents("URingerIo", log), ringerIo(ringerIo), ringingDevice(nullptr), registered(false),
+    : RemoteDeviceEvents(RemoteInterface::URingerIo, log), ringerIo(ringerIo), ringingDevice(nullptr), registered(false),
       queryContext(nullptr, nullptr, nullptr)
 {
 }
@@ -22,33 +20,59 @@ RemoteServicesURingerIo::~RemoteServicesURingerIo()
 void RemoteServicesURingerIo::Message(const char* mt, json_io* msg, u16 base)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesURingerIo(%p)::Message type=%s", (void*)this, mt);
-    const char* deviceId = msg->get_string(base, "deviceId");
+    static const RemoteHandler<RemoteServicesURingerIo> handlers[] = {
+        {remote_mt::QueryDevices, &RemoteServicesURingerIo::QueryDevices},
+        {remote_mt::QueryRingtones, &RemoteServicesURingerIo::QueryRingtones},
+        {remote_mt::QueryNotificationTones, &RemoteServicesURingerIo::QueryNotificationTones},
+        {remote_mt::RingtoneStart, &RemoteServicesURingerIo::RingtoneStart},
+        {remote_mt::RingtoneStop, &RemoteServicesURingerIo::RingtoneStop},
+        {remote_mt::NotificationTonePlay, &RemoteServicesURingerIo::NotificationTonePlay},
+    };
     Register();
-    if (!strcmp(mt, "QueryDevices")) {
-        ringerIo->AddDeviceIoUser(this);
-        ringerIo->QueryDevices(&queryContext);
-    }
-    else if (!strcmp(mt, "QueryRingtones")) {
-        ringerIo->AddDeviceIoUser(this);
-        ringerIo->QueryRingtones(&queryContext);
-    }
-    else if (!strcmp(mt, "QueryNotificationTones")) {
-        ringerIo->AddDeviceIoUser(this);
-        ringerIo->QueryNotificationTones(&queryContext);
-    }
-    else if (!strcmp(mt, "RingtoneStart")) {
-        ringerIo->RingtoneStart(deviceId, msg->get_int(base, "deviceMode"), msg->get_string(base, "ident"));
-        free(ringingDevice);
-        ringingDevice = str_dup(deviceId);
-    }
-    else if (!strcmp(mt, "RingtoneStop")) {
-        ringerIo->RingtoneStop(deviceId);
-        free(ringingDevice);
-        ringingDevice = nullptr;
-    }
-    else if (!strcmp(mt, "NotificationTonePlay")) {
-        ringerIo->NotificationTonePlay(deviceId, msg->get_int(base, "deviceMode"), msg->get_string(base, "ident"));
-    }
+    RemoteDispatch(handlers, this, mt, msg, base);
+}
+
+void RemoteServicesURingerIo::QueryDevices(const json_io*, u16)
+{
+    ringerIo->AddDeviceIoUser(this);
+    ringerIo->QueryDevices(&queryContext);
+}
+
+void RemoteServicesURingerIo::QueryRingtones(const json_io*, u16)
+{
+    ringerIo->AddDeviceIoUser(this);
+    ringerIo->QueryRingtones(&queryContext);
+}
+
+void RemoteServicesURingerIo::QueryNotificationTones(const json_io*, u16)
+{
+    ringerIo->AddDeviceIoUser(this);
+    ringerIo->QueryNotificationTones(&queryContext);
+}
+
+void RemoteServicesURingerIo::RingtoneStart(const json_io* msg, u16 base)
+{
+    RemoteTonePlay p;
+    RemoteRead(msg, base, &p);
+    ringerIo->RingtoneStart(p.deviceId, p.deviceMode, p.ident);
+    free(ringingDevice);
+    ringingDevice = str_dup(p.deviceId);
+}
+
+void RemoteServicesURingerIo::RingtoneStop(const json_io* msg, u16 base)
+{
+    RemoteDeviceOf d;
+    RemoteRead(msg, base, &d);
+    ringerIo->RingtoneStop(d.deviceId);
+    free(ringingDevice);
+    ringingDevice = nullptr;
+}
+
+void RemoteServicesURingerIo::NotificationTonePlay(const json_io* msg, u16 base)
+{
+    RemoteTonePlay p;
+    RemoteRead(msg, base, &p);
+    ringerIo->NotificationTonePlay(p.deviceId, p.deviceMode, p.ident);
 }
 
 void RemoteServicesURingerIo::RemoteServerConnected(URemoteServicesConnection* c)
@@ -87,49 +111,55 @@ void RemoteServicesURingerIo::Send(RemoteMessage* m, const char* title)
     m->Send(connection, log, remoteServicesLogFlag, title);
 }
 
-void RemoteServicesURingerIo::Tone(const char* mt, const char* ident, const char* title, bool withSelected,
-                                   bool selected)
+void RemoteServicesURingerIo::ToneAdded(const char* mt, const char* ident, const char* title, bool selected)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesURingerIo(%p)::%s ident=%s", (void*)this, mt,
                       ident ? ident : "");
-    RemoteMessage m("URingerIo", mt);
-    m.String(m.Root(), "ident", ident);
-    m.String(m.Root(), "title", title);
-    if (withSelected) m.Bool(m.Root(), "selected", selected);
+    RemoteMessage m(RemoteInterface::URingerIo, mt);
+    RemoteWrite(&m, m.Root(), RemoteToneAdded{ident, title, selected});
+    Send(&m, "RemoteServicesURingerIo::Send:");
+}
+
+void RemoteServicesURingerIo::ToneRemoved(const char* mt, const char* ident, const char* title)
+{
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesURingerIo(%p)::%s ident=%s", (void*)this, mt,
+                      ident ? ident : "");
+    RemoteMessage m(RemoteInterface::URingerIo, mt);
+    RemoteWrite(&m, m.Root(), RemoteToneRemoved{ident, title});
     Send(&m, "RemoteServicesURingerIo::Send:");
 }
 
 void RemoteServicesURingerIo::RingerIoRingtoneAdded(IRingerIo*, void*, const char* ident, const char* title,
                                                     bool selected)
 {
-    Tone("RingerIoRingtoneAdded", ident, title, true, selected);
+    ToneAdded(remote_mt::RingerIoRingtoneAdded, ident, title, selected);
 }
 
 void RemoteServicesURingerIo::RingerIoRingtoneRemoved(IRingerIo*, void*, const char* ident, const char* title)
 {
-    Tone("RingerIoRingtoneRemoved", ident, title, false, false);
+    ToneRemoved(remote_mt::RingerIoRingtoneRemoved, ident, title);
 }
 
 void RemoteServicesURingerIo::RingerIoNotificationToneAdded(IRingerIo*, void*, const char* ident, const char* title,
                                                             bool selected)
 {
-    Tone("RingerIoNotificationToneAdded", ident, title, true, selected);
+    ToneAdded(remote_mt::RingerIoNotificationToneAdded, ident, title, selected);
 }
 
 void RemoteServicesURingerIo::RingerIoNotificationToneRemoved(IRingerIo*, void*, const char* ident,
                                                               const char* title)
 {
-    Tone("RingerIoNotificationToneRemoved", ident, title, false, false);
+    ToneRemoved(remote_mt::RingerIoNotificationToneRemoved, ident, title);
 }
 
 void RemoteServicesURingerIo::RingerIoQueryRingtonesResult(IRingerIo*, void*)
 {
-    RemoteMessage m("URingerIo", "RingerIoQueryRingtonesResult");
+    RemoteMessage m(RemoteInterface::URingerIo, remote_mt::RingerIoQueryRingtonesResult);
     Send(&m, "RemoteServicesURingerIo::RingerIoQueryRingtonesResult:");
 }
 
 void RemoteServicesURingerIo::RingerIoQueryNotificationTonesResult(IRingerIo*, void*)
 {
-    RemoteMessage m("URingerIo", "RingerIoQueryNotificationTonesResult");
+    RemoteMessage m(RemoteInterface::URingerIo, remote_mt::RingerIoQueryNotificationTonesResult);
     Send(&m, "RemoteServicesURingerIo::RingerIoQueryNotificationTonesResult:");
 }

@@ -35,7 +35,14 @@ public:
     void RingerIoQueryNotificationTonesResult(IRingerIo* io, void* context) override;
 
 private:
-    void Tone(const char* mt, const char* ident, const char* title, bool withSelected, bool selected);
+    void QueryDevices(const json_io* msg, u16 base);
+    void QueryRingtones(const json_io* msg, u16 base);
+    void QueryNotificationTones(const json_io* msg, u16 base);
+    void RingtoneStart(const json_io* msg, u16 base);
+    void RingtoneStop(const json_io* msg, u16 base);
+    void NotificationTonePlay(const json_io* msg, u16 base);
+    void ToneAdded(const char* mt, const char* ident, const char* title, bool selected);
+    void ToneRemoved(const char* mt, const char* ident, const char* title);
     void Send(RemoteMessage* m, const char* title);
     void Register();
 

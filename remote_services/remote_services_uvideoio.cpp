@@ -1,19 +1,17 @@
 #include "remote_services/remote_services_uvideoio.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "media/media_names.h"
-#include "remote_services/remote_message.h"
-#include "sdk/common/json/json.h"
+#include "remote_services/messages/video_messages.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
 
 const char* const remoteLocalVideoChannelId = "12345678-abcd-0000-abcd-123456789012";
 
 RemoteServicesUVideoIo::RemoteServicesUVideoIo(IVideoIo* videoIo, URemoteServicesMedia* owner, IInstanceLog* log)
-    : RemoteDeviceEvents("UVideoIo", log), videoIo(videoIo), owner(owner), currentCoder(-1), startedDevice(nullptr),
+    : RemoteDeviceEvents(RemoteInterface::UVideoIo, log), videoIo(videoIo), owner(owner), currentCoder(-1), startedDevice(nullptr),
       registered(false), channels(owner, MediaType::Video), queryContext(nullptr, nullptr, nullptr)
 {
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUVideoIo(%p)::RemoteServicesUVideoIo videoIo=%p",
@@ -27,92 +25,139 @@ RemoteServicesUVideoIo::~RemoteServicesUVideoIo()
 
 void RemoteServicesUVideoIo::Message(const char* mt, json_io* msg, u16 base)
 {
-    bool callIdPresent = false;
-    int callId = msg->get_int(base, "callId", &callIdPresent);
+    RemoteCallOf call;
+    bool callIdPresent = RemoteRead(msg, base, &call);
     InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUVideoIo(%p)::Message type=%s callId=%d present=%d",
-                      (void*)this, mt, callId, callIdPresent);
-    const char* deviceId = msg->get_string(base, "deviceId");
+                      (void*)this, mt, call.callId, callIdPresent);
+    static const RemoteHandler<RemoteServicesUVideoIo> handlers[] = {
+        {remote_mt::QueryDevices, &RemoteServicesUVideoIo::QueryDevices},
+        {remote_mt::StartVideoDevice, &RemoteServicesUVideoIo::StartVideoDevice},
+        {remote_mt::StopDevice, &RemoteServicesUVideoIo::StopDevice},
+        {remote_mt::SubscribeApplications, &RemoteServicesUVideoIo::SubscribeApplications},
+        {remote_mt::RemoteShareApplication, &RemoteServicesUVideoIo::RemoteShareApplication},
+        {remote_mt::RemoteUnshareApplication, &RemoteServicesUVideoIo::RemoteUnshareApplication},
+        {remote_mt::ShareApplication, &RemoteServicesUVideoIo::ShareApplication},
+        {remote_mt::UnshareApplication, &RemoteServicesUVideoIo::UnshareApplication},
+    };
+    static const RemoteHandler<RemoteServicesUVideoIo> channelHandlers[] = {
+        {remote_mt::CreateChannel, &RemoteServicesUVideoIo::ChannelCreate},
+        {remote_mt::Initialize, &RemoteServicesUVideoIo::ChannelInitialize},
+        {remote_mt::Open, &RemoteServicesUVideoIo::ChannelOpen},
+        {remote_mt::Close, &RemoteServicesUVideoIo::ChannelClose},
+    };
     Register();
-    if (!strcmp(mt, "QueryDevices")) {
-        videoIo->AddDeviceIoUser(this);
-        videoIo->QueryDevices(&queryContext);
-    }
-    else if (!strcmp(mt, "StartVideoDevice")) {
-        if (currentCoder != -1) videoIo->StartLocalVideoEncoder(nullptr, remoteLocalVideoChannelId, currentCoder, true);
-        videoIo->StartVideoDevice(nullptr, nullptr, deviceId, msg->get_int(base, "width"),
-                                  msg->get_int(base, "height"), msg->get_int(base, "deviceMode"));
-        free(startedDevice);
-        startedDevice = str_dup(deviceId);
-    }
-    else if (!strcmp(mt, "StopDevice")) {
-        videoIo->StopDevice(nullptr, deviceId);
-        videoIo->StopLocalVideoEncoder(nullptr, remoteLocalVideoChannelId, CODEC_VP8);
-        free(startedDevice);
-        startedDevice = nullptr;
-    }
-    else if (!strcmp(mt, "SubscribeApplications")) {
-        InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUVideoIo(%p)::Message ignore SubscribeApplications",
-                          (void*)this);
-    }
-    else if (!strcmp(mt, "RemoteShareApplication")) {
-        videoIo->RemoteShareApplication();
-    }
-    else if (!strcmp(mt, "RemoteUnshareApplication")) {
-        videoIo->RemoteUnshareApplication();
-    }
-    else if (!strcmp(mt, "ShareApplication")) {
-        videoIo->ShareApplication(nullptr, (unsigned)msg->get_int(base, "id"));
-    }
-    else if (!strcmp(mt, "UnshareApplication")) {
-        videoIo->UnshareApplication(nullptr, (unsigned)msg->get_int(base, "id"));
-    }
-    else if (callIdPresent) {
-        ChannelMessage(mt, msg, base, callId);
-    }
+    if (!RemoteDispatch(handlers, this, mt, msg, base) && callIdPresent)
+        RemoteDispatch(channelHandlers, this, mt, msg, base);
 }
 
-void RemoteServicesUVideoIo::CreateChannel(int callId)
+void RemoteServicesUVideoIo::QueryDevices(const json_io*, u16)
 {
-    UMediaIoChannel* user = channels.Replace(callId);
+    videoIo->AddDeviceIoUser(this);
+    videoIo->QueryDevices(&queryContext);
+}
+
+void RemoteServicesUVideoIo::StartVideoDevice(const json_io* msg, u16 base)
+{
+    RemoteStartVideoDevice d;
+    RemoteRead(msg, base, &d);
+    if (currentCoder != -1) videoIo->StartLocalVideoEncoder(nullptr, remoteLocalVideoChannelId, currentCoder, true);
+    videoIo->StartVideoDevice(nullptr, nullptr, d.deviceId, d.width, d.height, d.deviceMode);
+    free(startedDevice);
+    startedDevice = str_dup(d.deviceId);
+}
+
+void RemoteServicesUVideoIo::StopDevice(const json_io* msg, u16 base)
+{
+    RemoteDeviceOf d;
+    RemoteRead(msg, base, &d);
+    videoIo->StopDevice(nullptr, d.deviceId);
+    videoIo->StopLocalVideoEncoder(nullptr, remoteLocalVideoChannelId, CODEC_VP8);
+    free(startedDevice);
+    startedDevice = nullptr;
+}
+
+void RemoteServicesUVideoIo::SubscribeApplications(const json_io*, u16)
+{
+    InstanceLogPrintf(log, remoteServicesLogFlag, "RemoteServicesUVideoIo(%p)::Message ignore SubscribeApplications",
+                      (void*)this);
+}
+
+void RemoteServicesUVideoIo::RemoteShareApplication(const json_io*, u16)
+{
+    videoIo->RemoteShareApplication();
+}
+
+void RemoteServicesUVideoIo::RemoteUnshareApplication(const json_io*, u16)
+{
+    videoIo->RemoteUnshareApplication();
+}
+
+void RemoteServicesUVideoIo::ShareApplication(const json_io* msg, u16 base)
+{
+    RemoteApplicationOf a;
+    RemoteRead(msg, base, &a);
+    videoIo->ShareApplication(nullptr, (unsigned)a.id);
+}
+
+void RemoteServicesUVideoIo::UnshareApplication(const json_io* msg, u16 base)
+{
+    RemoteApplicationOf a;
+    RemoteRead(msg, base, &a);
+    videoIo->UnshareApplication(nullptr, (unsigned)a.id);
+}
+
+void RemoteServicesUVideoIo::ChannelCreate(const json_io* msg, u16 base)
+{
+    RemoteCallOf call;
+    RemoteRead(msg, base, &call);
+    UMediaIoChannel* user = channels.Replace(call.callId);
     if (!user) {
         InstanceLogPrintf(log, remoteServicesLogFlag,
                           "RemoteServicesUVideoIo(%p)::Message failed to get channel user callId=%d", (void*)this,
-                          callId);
+                          call.callId);
         return;
     }
     IVideoIoChannel* channel = videoIo->CreateChannel(user);
     // Never opened, a channel nobody took goes at once.
-    if (channel && !channels.Hand(channel, callId)) delete channel;
+    if (channel && !channels.Hand(channel, call.callId)) delete channel;
 }
 
-void RemoteServicesUVideoIo::ChannelMessage(const char* mt, json_io* msg, u16 base, int callId)
+IVideoIoChannel* RemoteServicesUVideoIo::FindChannel(const char* name, const json_io* msg, u16 base, int* callId)
 {
-    if (!strcmp(mt, "CreateChannel")) {
-        CreateChannel(callId);
-        return;
-    }
-    bool initialize = !strcmp(mt, "Initialize"), open = !strcmp(mt, "Open"), close = !strcmp(mt, "Close");
-    if (!initialize && !open && !close) return;
-    IVideoIoChannel* channel = channels.Find(callId);
-    if (!channel) {
+    RemoteCallOf call;
+    RemoteRead(msg, base, &call);
+    *callId = call.callId;
+    IVideoIoChannel* channel = channels.Find(call.callId);
+    if (!channel)
         InstanceLogPrintf(log, remoteServicesLogFlag,
                           "RemoteServicesUVideoIo(%p)::Message %s videoIoChannel not found callId=%d", (void*)this,
-                          initialize ? "InitializeChannel" : mt, callId);
-        return;
-    }
-    if (initialize) {
-        int coder = msg->get_int(base, "coder");
-        channel->Initialize(nullptr, msg->get_string(base, "channelId"), coder, msg->get_int(base, "connType"), true);
-        currentCoder = coder;
-        if (startedDevice) videoIo->StartLocalVideoEncoder(nullptr, remoteLocalVideoChannelId, coder, true);
-        owner->MediaIoChannelInitialized(channel, ToInt(MediaType::Video), callId);
-    }
-    else if (open) {
-        channel->Open();
-    }
-    else {
-        channels.Close(callId);
-    }
+                          name, call.callId);
+    return channel;
+}
+
+void RemoteServicesUVideoIo::ChannelInitialize(const json_io* msg, u16 base)
+{
+    int callId;
+    IVideoIoChannel* channel = FindChannel("InitializeChannel", msg, base, &callId);
+    if (!channel) return;
+    RemoteInitializeVideoChannel c;
+    RemoteRead(msg, base, &c);
+    channel->Initialize(nullptr, c.channelId, c.coder, c.connType, true);
+    currentCoder = c.coder;
+    if (startedDevice) videoIo->StartLocalVideoEncoder(nullptr, remoteLocalVideoChannelId, c.coder, true);
+    owner->MediaIoChannelInitialized(channel, ToInt(MediaType::Video), callId);
+}
+
+void RemoteServicesUVideoIo::ChannelOpen(const json_io* msg, u16 base)
+{
+    int callId;
+    if (IVideoIoChannel* channel = FindChannel(remote_mt::Open, msg, base, &callId)) channel->Open();
+}
+
+void RemoteServicesUVideoIo::ChannelClose(const json_io* msg, u16 base)
+{
+    int callId;
+    if (FindChannel(remote_mt::Close, msg, base, &callId)) channels.Close(callId);
 }
 
 void RemoteServicesUVideoIo::RemoteServerConnected(URemoteServicesConnection* c)
@@ -172,19 +217,16 @@ void RemoteServicesUVideoIo::AddAppSharingApplication(unsigned id, const char* n
     std::string shownName = *name ? std::string(name) + suffix : std::string();
     std::string shownDescription;
     if (description) shownDescription = *description ? std::string(description) + suffix : std::string();
-    RemoteMessage m("UVideoIo", "AddAppSharingApplication");
-    m.Int(m.Root(), "id", (int)id);
-    m.String(m.Root(), "name", shownName.c_str());
-    m.String(m.Root(), "desc", description ? shownDescription.c_str() : nullptr);
-    m.String(m.Root(), "icon", icon);
-    m.String(m.Root(), "thumbnail", thumbnail);
-    m.Bool(m.Root(), "isDesktop", true);
+    RemoteMessage m(RemoteInterface::UVideoIo, remote_mt::AddAppSharingApplication);
+    RemoteWrite(&m, m.Root(),
+                RemoteSharedApplication{(int)id, shownName.c_str(),
+                                               description ? shownDescription.c_str() : nullptr, icon, thumbnail, true});
     m.Send(connection, log, remoteServicesLogFlag, "RemoteServicesUVideoIo::AddAppSharingApplication:");
 }
 
 void RemoteServicesUVideoIo::RemoveAppSharingApplication(unsigned id)
 {
-    RemoteMessage m("UVideoIo", "RemoveAppSharingApplication");
-    m.Int(m.Root(), "id", (int)id);
+    RemoteMessage m(RemoteInterface::UVideoIo, remote_mt::RemoveAppSharingApplication);
+    RemoteWrite(&m, m.Root(), RemoteApplicationOf{(int)id});
     m.Send(connection, log, remoteServicesLogFlag, "RemoteServicesUVideoIo::RemoveAppSharingApplication:");
 }

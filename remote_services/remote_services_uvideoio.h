@@ -38,8 +38,22 @@ public:
     void RemoveAppSharingApplication(unsigned id) override;
 
 private:
-    void ChannelMessage(const char* mt, json_io* msg, u16 base, int callId);
-    void CreateChannel(int callId);
+    // The client's calls of the service.
+    void QueryDevices(const json_io* msg, u16 base);
+    void StartVideoDevice(const json_io* msg, u16 base);
+    void StopDevice(const json_io* msg, u16 base);
+    void SubscribeApplications(const json_io* msg, u16 base);
+    void RemoteShareApplication(const json_io* msg, u16 base);
+    void RemoteUnshareApplication(const json_io* msg, u16 base);
+    void ShareApplication(const json_io* msg, u16 base);
+    void UnshareApplication(const json_io* msg, u16 base);
+    // The calls of a channel, each naming its call by callId.
+    void ChannelCreate(const json_io* msg, u16 base);
+    void ChannelInitialize(const json_io* msg, u16 base);
+    void ChannelOpen(const json_io* msg, u16 base);
+    void ChannelClose(const json_io* msg, u16 base);
+    // The channel of the message's call; null (logged under name) when there is none.
+    IVideoIoChannel* FindChannel(const char* name, const json_io* msg, u16 base, int* callId);
     void Register();
     void Unregister();
 

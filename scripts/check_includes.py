@@ -48,6 +48,8 @@ RULES = {
     "citrix_driver": ("sdk", "platform", "remote_services/frame"),
     # The frame is shared with the relay driver, so it builds on sdk alone.
     "remote_services/frame": ("sdk", "platform"),
+    # The messages are what both ends of the link share: they build on the frame and sdk.
+    "remote_services/messages": ("sdk", "platform", "media", "remote_services/frame"),
 }
 
 

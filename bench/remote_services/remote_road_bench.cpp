@@ -16,7 +16,7 @@
 #include "media/session/media_provider.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "remote_services/remote_media_description.h"
-#include "remote_services/remote_message.h"
+#include "remote_services/messages/remote_message.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_executors.h"
 #include "remote_services/remote_services_service.h"

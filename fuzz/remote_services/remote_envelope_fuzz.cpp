@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "remote_services/remote_envelope.h"
-#include "remote_services/remote_log_mask.h"
+#include "remote_services/messages/remote_envelope.h"
+#include "remote_services/messages/remote_log_mask.h"
 #include "sdk/common/json/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

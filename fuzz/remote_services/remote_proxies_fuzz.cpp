@@ -18,7 +18,7 @@
 #include "fuzz/remote_services/proxy_calls.h"
 #include "media_io/media_io_settings.h"
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_envelope.h"
+#include "remote_services/messages/remote_envelope.h"
 #include "remote_services/remote_services_iaudioio.h"
 #include "remote_services/remote_services_iringerio.h"
 #include "sdk/common/json/json.h"

@@ -7,7 +7,7 @@
 
 #include "remote_services/frame/remote_frame.h"
 #include "remote_services/frame/remote_frame_reader.h"
-#include "remote_services/remote_envelope.h"
+#include "remote_services/messages/remote_envelope.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_order.h"
 #include "sdk/common/wire/byte_writer.h"

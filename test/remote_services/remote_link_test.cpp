@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "remote_services/remote_envelope.h"
+#include "remote_services/messages/remote_envelope.h"
 #include "remote_services/frame/remote_frame.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"

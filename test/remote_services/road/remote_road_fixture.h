@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "remote_services/remote_media_description.h"
-#include "remote_services/remote_message.h"
+#include "remote_services/messages/remote_message.h"
 #include "sdk/common/json/json.h"
 #include "test/media/session/media_user.h"
 #include "test/remote_services/remote_executor_doubles.h"

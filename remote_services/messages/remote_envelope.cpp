@@ -1,4 +1,4 @@
-#include "remote_services/remote_envelope.h"
+#include "remote_services/messages/remote_envelope.h"
 
 #include <cstring>
 
@@ -38,6 +38,13 @@ RemoteInterface InterfaceOf(const char* inf)
 
 }  // namespace
 
+const char* RemoteInterfaceName(RemoteInterface iface)
+{
+    for (const InterfaceName& n : interfaceNames)
+        if (n.iface == iface) return n.name;
+    return nullptr;
+}
+
 bool RemoteEnvelopeRead(json_io* json, RemoteEnvelope* e)
 {
     if (!json->decode() || json->count == 0 || json->items[0].type != json_io::OBJECT) return false;
@@ -65,7 +72,7 @@ size_t RemoteControlFrame(const char* mt, byte* frame, size_t capacity)
     if (capacity <= remoteFrameHeaderSize) return 0;
     json_io json((char*)frame + remoteFrameHeaderSize);
     u16 root = json.add_object(json_io::NONE, nullptr);
-    json.add_string(root, "inf", "StaticVirtualChannel");
+    json.add_string(root, "inf", RemoteInterfaceName(RemoteInterface::StaticVirtualChannel));
     json.add_string(root, "mt", mt);
     return RemoteFrameFromJson(&json, frame, capacity);
 }

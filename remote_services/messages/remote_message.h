@@ -4,6 +4,7 @@
 // numbers' texts kept in a scratch area the item table bounds. Null strings are left out.
 #include <memory>
 
+#include "remote_services/messages/remote_envelope.h"
 #include "sdk/common/base/types.h"
 
 class IInstanceLog;
@@ -13,6 +14,7 @@ class json_io;
 class RemoteMessage {
 public:
     RemoteMessage(const char* inf, const char* mt);
+    RemoteMessage(RemoteInterface iface, const char* mt) : RemoteMessage(RemoteInterfaceName(iface), mt) {}
     ~RemoteMessage();
     RemoteMessage(const RemoteMessage&) = delete;
     RemoteMessage& operator=(const RemoteMessage&) = delete;

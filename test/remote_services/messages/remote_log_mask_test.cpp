@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "remote_services/remote_log_mask.h"
+#include "remote_services/messages/remote_log_mask.h"
 #include "test/sdk/common/logged_lines.h"
 #include "sdk/common/log/instance_log.h"
 

@@ -1,4 +1,4 @@
-#include "remote_services/remote_log_mask.h"
+#include "remote_services/messages/remote_log_mask.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "remote_services/remote_message.h"
+#include "remote_services/messages/remote_message.h"
 
 #include <vector>
 
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_log_mask.h"
-#include "remote_services/remote_services_if.h"
+#include "remote_services/messages/remote_connection.h"
+#include "remote_services/messages/remote_log_mask.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/wire/byte_writer.h"

@@ -35,6 +35,9 @@ struct RemoteEnvelope {
     u16 root;
 };
 
+// The name an interface goes by on the link; null for None and Unknown.
+const char* RemoteInterfaceName(RemoteInterface iface);
+
 // Decodes the text that json was made over (it is rewritten in place) and reads the envelope.
 // False when the text does not decode or is no JSON object.
 bool RemoteEnvelopeRead(json_io* json, RemoteEnvelope* envelope);
