@@ -1,7 +1,7 @@
 #include "remote_services/remote_services.h"
 
 #include "remote_services/local_dll_connection.h"
-#include "remote_services/messages/remote_envelope.h"
+#include "remote_services/messages/session_messages.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/loop/iomux.h"
 
@@ -66,7 +66,7 @@ void RemoteServices::Stop()
     // The relay hears it first; the send completion then shuts the main socket down. A
     // connection that is already closing sends nothing, so nothing would complete: the socket
     // goes now (or, should the connection go first, then).
-    if (localDllConn && !localDllConn->Closing()) SendControl("hublioDllDisconnected");
+    if (localDllConn && !localDllConn->Closing()) SendControl(remote_mt::hublioDllDisconnected);
     else ShutdownMainSocket();
     // Each ends with its completion (RemoteServerClosed, Close...Complete).
     if (remoteServer) remoteServer->Close();
@@ -159,7 +159,7 @@ void RemoteServices::RemoteServerConnected()
     if (audio) audio->RemoteServerConnected(localDllConn);
     if (video) video->RemoteServerConnected(localDllConn);
     if (ringer) ringer->RemoteServerConnected(localDllConn);
-    SendControl("hublioDllConnected");
+    SendControl(remote_mt::hublioDllConnected);
 }
 
 void RemoteServices::RemoteServerDisconnected()

@@ -184,6 +184,11 @@ private:
     // Audio, every media, video and ringer executor drop the relay connection.
     void ExecutorsServerGone();
     void StaticVirtualChannel(const char* mt);
+    // The relay's control messages.
+    void RelayServerConnected(const json_io* json, u16 root);
+    void RelayServerDisconnected(const json_io* json, u16 root);
+    void RelayClosePlugin(const json_io* json, u16 root);
+    void RelayTimerOnTimeout(const json_io* json, u16 root);
     void DispatchMedia(const RemoteEnvelope& e, json_io* json);
     void SendControl(const char* mt);
     void TryStop();
@@ -191,6 +196,12 @@ private:
     void TryStopLater();
     void RemoteClientMtu(int mtu);
     void StaticVirtualChannelOfClient(const char* mt, json_io* json, u16 root);
+    // The remote client's control messages.
+    void ClientDllConnected(const json_io* json, u16 root);
+    void ClientDllDisconnected(const json_io* json, u16 root);
+    void ClientMtu(const json_io* json, u16 root);
+    void ClientTimerOnTimeout(const json_io* json, u16 root);
+    void ClientClosePlugin(const json_io* json, u16 root);
     RemoteServicesSignalingCallHelper* FindCall(const void* user) const;
     IRemoteServicesUMedia* FindMedia(MediaType mediaType, int callId) const;
     IRemoteServicesUMedia* FindChannelHolder(const IMediaIoChannel* channel, MediaType mediaType, int callId) const;

@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "remote_services/local_dll_connection.h"
-#include "remote_services/messages/remote_envelope.h"
 #include "remote_services/frame/remote_frame.h"
+#include "remote_services/messages/media_messages.h"
+#include "remote_services/messages/remote_envelope.h"
 #include "remote_services/messages/remote_log_mask.h"
+#include "remote_services/messages/session_messages.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/json/json.h"
@@ -36,7 +38,7 @@ void RemoteServices::LocalDllConnected(LocalDllConnection* connection)
         remoteService->iomux->PostExec(this, connection);
         return;
     }
-    SendControl("hublioDllConnected");
+    SendControl(remote_mt::hublioDllConnected);
 }
 
 void RemoteServices::LocalDllDisconnected(LocalDllConnection* connection)
@@ -71,20 +73,21 @@ void RemoteServices::RecvDll(char* text, size_t len)
     if (!RemoteEnvelopeRead(json.get(), &e)) return;
     switch (e.iface) {
     case RemoteInterface::None:
-        if (e.mt && !strcmp(e.mt, "UserOptions")) {
+        if (e.mt && !strcmp(e.mt, remote_mt::UserOptions)) {
             InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::Recv UserOptions", (void*)this);
             for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->Message(e.mt, json.get(), e.root);
         }
         return;
-    case RemoteInterface::ISignalingRemote:
-        if (e.mt && !strcmp(e.mt, "DeleteCall") && e.callIdPresent) {
-            for (IRemoteServicesUMedia* m = media.first; m;) {
-                IRemoteServicesUMedia* next = m->next;
-                if (m->CallId() == e.callId) m->Delete();
-                m = next;
-            }
+    case RemoteInterface::ISignalingRemote: {
+        RemoteCallOf call;
+        if (!e.mt || strcmp(e.mt, remote_mt::DeleteCall) || !RemoteRead(json.get(), e.root, &call)) return;
+        for (IRemoteServicesUMedia* m = media.first; m;) {
+            IRemoteServicesUMedia* next = m->next;
+            if (m->CallId() == call.callId) m->Delete();
+            m = next;
         }
         return;
+    }
     case RemoteInterface::IMedia:
         DispatchMedia(e, json.get());
         return;
@@ -116,10 +119,11 @@ void RemoteServices::DispatchMedia(const RemoteEnvelope& e, json_io* json)
             return;
         }
     }
-    if (strcmp(e.mt, "CreateMedia")) return;
-    int mediaType = json->get_int(e.root, "mediaType");
+    if (strcmp(e.mt, remote_mt::CreateMedia)) return;
+    RemoteCreateMedia create;
+    RemoteRead(json, e.root, &create);
     IRemoteServicesUMedia* m =
-        remoteService->executors->CreateUMedia(this, localDllConn, e.id, e.callId, ToMediaType(mediaType), this);
+        remoteService->executors->CreateUMedia(this, localDllConn, e.id, e.callId, ToMediaType(create.mediaType), this);
     if (m) media.push_back(m);
 }
 
@@ -127,20 +131,35 @@ void RemoteServices::StaticVirtualChannel(const char* mt)
 {
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::RecvDll StaticVirtualChannel mt=%s localDllConn=%p",
                       (void*)this, mt, (void*)localDllConn);
-    if (!strcmp(mt, "hublioServerConnected")) {
-        RemoteServerConnected();
-    }
-    else if (!strcmp(mt, "hublioServerDisconnected")) {
-        RemoteServerDisconnected();
-        if (localDllConn && !localDllConn->Closing()) remoteService->iomux->PostExec(this, localDllConn);
-    }
-    else if (!strcmp(mt, "ClosePlugin")) {
-        RemoteServerDisconnected();
-        remoteService->iomux->PostExec(this, nullptr);
-    }
-    else if (!strcmp(mt, "TimerOnTimeout")) {
-        if (localDllConn) localDllConn->Send(remotePingAnswer, sizeof(remotePingAnswer));
-    }
+    static const RemoteHandler<RemoteServices> handlers[] = {
+        {remote_mt::hublioServerConnected, &RemoteServices::RelayServerConnected},
+        {remote_mt::hublioServerDisconnected, &RemoteServices::RelayServerDisconnected},
+        {remote_mt::ClosePlugin, &RemoteServices::RelayClosePlugin},
+        {remote_mt::TimerOnTimeout, &RemoteServices::RelayTimerOnTimeout},
+    };
+    RemoteDispatch(handlers, this, mt, nullptr, json_io::NONE);
+}
+
+void RemoteServices::RelayServerConnected(const json_io*, u16)
+{
+    RemoteServerConnected();
+}
+
+void RemoteServices::RelayServerDisconnected(const json_io*, u16)
+{
+    RemoteServerDisconnected();
+    if (localDllConn && !localDllConn->Closing()) remoteService->iomux->PostExec(this, localDllConn);
+}
+
+void RemoteServices::RelayClosePlugin(const json_io*, u16)
+{
+    RemoteServerDisconnected();
+    remoteService->iomux->PostExec(this, nullptr);
+}
+
+void RemoteServices::RelayTimerOnTimeout(const json_io*, u16)
+{
+    if (localDllConn) localDllConn->Send(remotePingAnswer, sizeof(remotePingAnswer));
 }
 
 void RemoteServices::RecvRawDll(const byte* frame, size_t size)

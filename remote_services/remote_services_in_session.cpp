@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "remote_services/frame/remote_frame.h"
+#include "remote_services/messages/media_messages.h"
 #include "remote_services/messages/remote_envelope.h"
 #include "remote_services/messages/remote_log_mask.h"
-#include "remote_services/messages/remote_message.h"
 #include "remote_services/remote_services.h"
 #include "remote_services/remote_services_service.h"
 #include "sdk/common/json/json.h"
@@ -31,8 +31,8 @@ void RemoteServices::CreateCall(const void* user)
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::CreateCall user=%p remoteServer=%p",
                       (void*)this, user, (void*)remoteServer);
     if (!remoteServer) return;
-    RemoteMessage m("ISignalingRemote", "CreateCall");
-    m.Int(m.Root(), "callId", callCounter);
+    RemoteMessage m(RemoteInterface::ISignalingRemote, remote_mt::CreateCall);
+    RemoteWrite(&m, m.Root(), RemoteCallOf{callCounter});
     m.Send(this, this, remoteServicesLogFlag, "RemoteServices::CreateCall:");
     calls.push_back(new RemoteServicesSignalingCallHelper(user, callCounter));
     callCounter++;
@@ -42,8 +42,8 @@ void RemoteServices::DeleteCall(const void* user)
 {
     RemoteServicesSignalingCallHelper* c = FindCall(user);
     if (c) {
-        RemoteMessage m("ISignalingRemote", "DeleteCall");
-        m.Int(m.Root(), "callId", c->callId);
+        RemoteMessage m(RemoteInterface::ISignalingRemote, remote_mt::DeleteCall);
+        RemoteWrite(&m, m.Root(), RemoteCallOf{c->callId});
         m.Send(this, this, remoteServicesLogFlag, "RemoteServices::DeleteCall:");
         delete c;
     }
@@ -63,10 +63,8 @@ IMedia* RemoteServices::CreateMedia(IoMux* iomux, UMedia* user, IInstanceLog* lo
         return nullptr;
     }
     int id = ToMediaType(mediaType) == MediaType::Audio ? 0 : 1;
-    RemoteMessage m("IMedia", "CreateMedia");
-    m.Int(m.Root(), "id", id);
-    m.Int(m.Root(), "callId", call->callId);
-    m.Int(m.Root(), "mediaType", mediaType);
+    RemoteMessage m(RemoteInterface::IMedia, remote_mt::CreateMedia);
+    RemoteWrite(&m, m.Root(), RemoteCreateMedia{{id, call->callId}, mediaType});
     m.Send(this, this, remoteServicesLogFlag, "RemoteServices::CreateMedia:");
     RemoteServicesIMedia* proxy = new RemoteServicesIMedia(iomux, this, user, id, call->callId, this);
     mediaProxies.push_back(proxy);
@@ -201,24 +199,41 @@ void RemoteServices::StaticVirtualChannelOfClient(const char* mt, json_io* json,
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::Recv StaticVirtualChannel mt=%s remoteClientConnected=%d", (void*)this, mt,
                       remoteClientConnected);
-    if (!strcmp(mt, "hublioDllConnected")) {
-        RemoteClientConnected();
-        if (remoteServer) remoteServer->RemoteClientConnected(true);
-    }
-    else if (!strcmp(mt, "hublioDllDisconnected")) {
-        RemoteClientDisconnected();
-        if (remoteServer) remoteServer->RemoteClientConnected(false);
-    }
-    else if (!strcmp(mt, "MTU")) {
-        bool present = false;
-        int mtu = json->get_int(root, "value", &present);
-        if (present) RemoteClientMtu(mtu);
-    }
-    else if (!strcmp(mt, "TimerOnTimeout")) {
-        Send(remoteTimerOnTimeoutText, sizeof(remoteTimerOnTimeoutText));
-    }
-    else if (!strcmp(mt, "ClosePlugin")) {
-        RemoteServerDisconnected();
-        remoteService->iomux->PostExec(this, nullptr);
-    }
+    static const RemoteHandler<RemoteServices> handlers[] = {
+        {remote_mt::hublioDllConnected, &RemoteServices::ClientDllConnected},
+        {remote_mt::hublioDllDisconnected, &RemoteServices::ClientDllDisconnected},
+        {remote_mt::MTU, &RemoteServices::ClientMtu},
+        {remote_mt::TimerOnTimeout, &RemoteServices::ClientTimerOnTimeout},
+        {remote_mt::ClosePlugin, &RemoteServices::ClientClosePlugin},
+    };
+    RemoteDispatch(handlers, this, mt, json, root);
+}
+
+void RemoteServices::ClientDllConnected(const json_io*, u16)
+{
+    RemoteClientConnected();
+    if (remoteServer) remoteServer->RemoteClientConnected(true);
+}
+
+void RemoteServices::ClientDllDisconnected(const json_io*, u16)
+{
+    RemoteClientDisconnected();
+    if (remoteServer) remoteServer->RemoteClientConnected(false);
+}
+
+void RemoteServices::ClientMtu(const json_io* json, u16 root)
+{
+    RemoteMtu m;
+    if (RemoteRead(json, root, &m)) RemoteClientMtu(m.value);
+}
+
+void RemoteServices::ClientTimerOnTimeout(const json_io*, u16)
+{
+    Send(remoteTimerOnTimeoutText, sizeof(remoteTimerOnTimeoutText));
+}
+
+void RemoteServices::ClientClosePlugin(const json_io*, u16)
+{
+    RemoteServerDisconnected();
+    remoteService->iomux->PostExec(this, nullptr);
 }

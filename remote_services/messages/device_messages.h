@@ -2,7 +2,7 @@
 // The messages the audio, video and ringer interfaces share: the peer's device queries and the
 // device-list events ("MediaIoDevice..."), the same under each interface's name, and the
 // calls the audio and video channels and the media have in common.
-#include "remote_services/messages/remote_members.h"
+#include "remote_services/messages/session_messages.h"
 
 namespace remote_mt {
 inline constexpr char QueryDevices[] = "QueryDevices";
@@ -54,14 +54,4 @@ template <class V, RemoteMessageOf<RemoteChannelOf> M> void Members(V& v, M& m)
 {
     v.Number("id", m.id);
     v.Number("callId", m.callId);
-}
-
-// Whether a message is a channel's: one of the call it names.
-struct RemoteCallOf {
-    int callId = 0;
-};
-
-template <class V, RemoteMessageOf<RemoteCallOf> M> void Members(V& v, M& m)
-{
-    v.Number("callId", m.callId, RemoteNeed::Required);
 }
