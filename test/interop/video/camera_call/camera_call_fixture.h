@@ -30,6 +30,7 @@
 #include "test/sdk/common/loop/loop_test_util.h"
 #include "test/services/media/channel_messages.h"
 #include "test/services/media/loopback_services_fixture.h"
+#include "test/video/reference_decoder.h"
 #include "test/video/viewed_pictures.h"
 
 inline long CameraCallNowMs()
@@ -38,18 +39,28 @@ inline long CameraCallNowMs()
     return (long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The coders of the browser the viewers play.
+struct CameraCallBrowser {
+    int coder = VIDEO_CODER_VP8;  // the one it offers first and decodes
+    bool alone = false;           // it has no other
+    // It decodes with libavcodec and libvpx instead of our decoders, whose transcoding slots
+    // are then left to the services (which share the eight of this process here).
+    bool referenceDecoder = false;
+};
+
 // The browser's side of one video connection: our media session, whose received stream our
-// decoder (VP8 or H.264) turns into pictures. Its description goes to the service as the connection's
-// "ConnectChannel"; it takes the service's "AllocChannelResult" as the remote description.
+// decoder (VP8 or H.264, or the reference one) turns into pictures. Its description goes to the
+// service as the connection's "ConnectChannel"; it takes the service's "AllocChannelResult" as
+// the remote description.
 class CameraCallViewer final : public RecordingMediaUser, public UMediaDecoder {
 public:
-    // Without decode, the stream is only received. coder: the one the browser offers first and
-    // decodes (the other follows it in the offer).
+    // Without decode, the stream is only received.
     CameraCallViewer(IoMux* mux, IMediaProvider* provider, const char* exclude, bool decode = true,
-                     int coder = VIDEO_CODER_VP8)
-        : mux(mux), provider(provider), exclude(exclude), decode(decode), coder(coder)
+                     const CameraCallBrowser& browser = {})
+        : mux(mux), provider(provider), exclude(exclude), decode(decode), browser(browser)
     {
-        video = {coder, coder == VIDEO_CODER_VP8 ? VIDEO_CODER_H264 : VIDEO_CODER_VP8};
+        video = {browser.coder};
+        if (!browser.alone) video.push_back(browser.coder == VIDEO_CODER_VP8 ? VIDEO_CODER_H264 : VIDEO_CODER_VP8);
     }
     ~CameraCallViewer() { delete media; }
 
@@ -59,7 +70,9 @@ public:
         media->Initialize(udp, tcp, context, 43000, 43499, nullptr, nullptr, nullptr, nullptr, ToInt(MediaType::Video), false,
                           false, false, false, 0, 0, nullptr, false, nullptr, true, nullptr, exclude.c_str(), nullptr,
                           nullptr, false, false, nullptr, nullptr, nullptr);
-        if (decode) decoder = IMediaDecoder::Create(mux, this, nullptr, coder);
+        if (!decode) return;
+        decoder = browser.referenceDecoder ? new ReferenceDecoder(mux, this, browser.coder)
+                                           : IMediaDecoder::Create(mux, this, nullptr, browser.coder);
     }
     bool Described() const { return !locals.empty(); }
     // The browser's answer to the service's description: the "ConnectChannel" for the service,
@@ -68,8 +81,28 @@ public:
     {
         MediaConfig* remote = ReadAllocated(allocated, MediaType::Video);
         if (!remote) return "";
+        Negotiate(remote);
         media->Connect(remote, 1, DTLS_ROLE_ACTIVE);
         return ConnectRequest(*locals.back(), DTLS_ROLE_PASSIVE, {channel, kind, MediaType::Video});
+    }
+    // As a browser answers: of the service's coders, those this browser has, in its own order.
+    // Our session codes with the first of the list it connects with, as the service does with
+    // the first of the browser's description; with the service's list as offered, a browser
+    // that lacks the service's first coder found none and never answered ICE.
+    void Negotiate(MediaConfig* remote) const
+    {
+        std::vector<Codec*> kept;
+        for (int c : video)
+            for (Codec* k = remote->codecs.first; k; k = k->next)
+                if (k->coder == c) {
+                    kept.push_back(k);
+                    break;
+                }
+        for (Codec *k = remote->codecs.first, *next; k; k = next) {
+            next = k->next;
+            if (std::find(kept.begin(), kept.end(), k) == kept.end()) delete k;
+        }
+        for (Codec* k : kept) remote->codecs.push_back(k);
     }
     // Ends the session and the decoder; Closed once both are done.
     void Close()
@@ -113,7 +146,7 @@ public:
     IMediaProvider* const provider;
     const std::string exclude;
     const bool decode;
-    const int coder;
+    const CameraCallBrowser browser;
     IMedia* media = nullptr;
     IMediaDecoder* decoder = nullptr;
     std::vector<ViewedPicture> pictures;
@@ -309,8 +342,8 @@ protected:
                               ",127.0.0.1";
         IMediaProvider* provider = e.parts.program.CreateMediaProvider();
         providers.emplace_back(provider);
-        e.remoteView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str(), true, viewerCoder);
-        e.selfView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str(), decodeSelfView, viewerCoder);
+        e.remoteView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str(), true, browser);
+        e.selfView = std::make_unique<CameraCallViewer>(mux, provider, exclude.c_str(), decodeSelfView, browser);
         e.remoteView->Start(&udp, &tcp, context.get());
         e.selfView->Start(&udp, &tcp, context.get());
     }
@@ -417,7 +450,7 @@ protected:
     CameraCallEnd b{"127.0.0.3", "127.0.0.2,127.0.0.1"};
     std::vector<CameraCallEnd*> ends;  // the ends the call runs
     bool decodeSelfView = false;       // the browsers' views of their own cameras decode too
-    int viewerCoder = VIDEO_CODER_VP8;  // what the browsers' viewers offer and decode
+    CameraCallBrowser browser;         // the browsers' coders
     std::unique_ptr<ITimer> tick;
     std::vector<CameraCallStep> script;
     size_t stepIndex = 0;

@@ -38,6 +38,25 @@ TEST_F(CameraCallTest, EachSideDecodesTheOthersCameraInOrder)
     }
 }
 
+// Browsers that have H.264 alone while the call between the services runs in VP8: each service
+// codes its camera twice (H.264 for its browser, VP8 for the call) and codes the far side's VP8
+// again in H.264 for its browser, and each browser decodes the other side's camera.
+TEST_F(CameraCallTest, BrowsersWithH264AloneDecodeTheOtherSidesCamera)
+{
+    browser = {VIDEO_CODER_H264, true, true};
+    std::vector<CameraCallStep> s = SetUpCall(builtIn, 640, 360, usb, 352, 288);
+    s.push_back({"30 pictures of the other side decoded in each browser", [this] {
+                     return a.remoteView->pictures.size() >= 30 && b.remoteView->pictures.size() >= 30;
+                 },
+                 [] {}});
+    ASSERT_TRUE(Call(s));
+    for (auto [end, camera] : {std::pair{&b, builtIn}, std::pair{&a, usb}}) {
+        ViewedRun r = ViewedRunOf(end->remoteView->pictures, 0, (size_t)-1, CameraFrameMs(camera));
+        printf("%s viewing the other side: %s\n", end->address, r.Text().c_str());
+        EXPECT_TRUE(r.count >= 30 && r.inOrder && r.unreadable == 0) << end->address << " viewing the other side: " << r.Text();
+    }
+}
+
 // The index of the first picture from index from on that has that size (the end when none).
 size_t FirstOfSize(const std::vector<ViewedPicture>& p, size_t from, int width, int height)
 {

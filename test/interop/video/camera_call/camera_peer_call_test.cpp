@@ -22,7 +22,7 @@ TEST_F(CameraPeerCallTest, AiortcReadsOurCountersAndWeDecodeItsPictures)
 TEST_F(CameraPeerCallTest, AiortcReadsOurH264CountersAndWeDecodeItsPictures)
 {
     peer = std::make_unique<AiortcPeer>("127.0.0.3");
-    viewerCoder = VIDEO_CODER_H264;
+    browser.coder = VIDEO_CODER_H264;
     std::vector<CameraCallStep> s = SetUpPeerCall(true, "video/H264");
     s.push_back({"40 of our pictures decoded by aiortc and 20 of its in our browser's view", [this] {
                      return a.remoteView->pictures.size() >= 20 && PeerPictures().size() >= 40;
@@ -51,7 +51,7 @@ TEST_F(CameraPeerCallTest, ChromiumReadsOurH264CountersAndWeDecodeItsCamera)
 {
     peer.reset(StartChromium(""));
     ASSERT_NE(peer, nullptr);
-    viewerCoder = VIDEO_CODER_H264;
+    browser.coder = VIDEO_CODER_H264;
     std::vector<CameraCallStep> s = SetUpPeerCall(true, "", VIDEO_CODER_H264);
     s.push_back({"40 of our pictures decoded by Chromium and 20 of its camera's in our browser's view", [this] {
                      return a.remoteView->pictures.size() >= 20 && PeerPictures().size() >= 40;
