@@ -119,6 +119,7 @@ private:
     VTCompressionSessionRef encodingSession = nullptr;
     std::vector<byte> sps, pps;
     std::vector<byte> decodeSps, decodePps;
+    std::vector<byte> decodeSlices;  // the picture being decoded, its slices behind their lengths
     CMFormatDescriptionRef formatDesc = nullptr;
     VTDecompressionSessionRef decodingSession = nullptr;
     int decodeTo = 0;

@@ -259,7 +259,8 @@ void TranscodingSession::h264Decode(u32 timestamp, u32 duration, i16 seqDiff, by
     size_t n;
     // The picture's slices, each behind its 4-byte length, go to the decoder as one sample: a
     // picture coded in several slices (an encoder on several threads) decodes only whole.
-    std::vector<byte> slices;
+    std::vector<byte>& slices = decodeSlices;
+    slices.clear();
     auto keep = [&slices](const byte* unit, size_t len) {
         slices.resize(slices.size() + 4);
         PutBe32(&slices[slices.size() - 4], (u32)len);
