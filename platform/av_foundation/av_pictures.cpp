@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/av_foundation/simulated_camera.h"
 #include "platform/camera_pattern/camera_pattern.h"
@@ -72,14 +73,21 @@ struct Sampler {
                            f.pictures.begin() + (long)((n % count + 1) * PictureSize(width, height)));
         }
     }
-    CameraPatternSample At(int x, int y) const
+    // The width samples of row y.
+    void Row(int y, CameraPatternSample* row) const
     {
-        if (flash && !CameraPatternBandRow(y, height)) return {235, 128, 128};
-        if (picture.empty()) return CameraPatternAt(x, y, width, height, n);
-        const uint8_t* cb = picture.data() + (size_t)width * height;
+        if (flash && !CameraPatternBandRow(y, height)) {
+            std::fill(row, row + width, CameraPatternSample{235, 128, 128});
+            return;
+        }
+        if (picture.empty()) {
+            CameraPatternRow(y, width, height, n, row);
+            return;
+        }
+        const uint8_t* luma = picture.data() + (size_t)y * width;
+        const uint8_t* cb = picture.data() + (size_t)width * height + (size_t)(y / 2) * ((width + 1) / 2);
         const uint8_t* cr = cb + (size_t)((width + 1) / 2) * ((height + 1) / 2);
-        size_t c = (size_t)(y / 2) * ((width + 1) / 2) + x / 2;
-        return {picture[(size_t)y * width + x], cb[c], cr[c]};
+        for (int x = 0; x < width; x++) row[x] = {luma[x], cb[x / 2], cr[x / 2]};
     }
     int width, height;
     unsigned n;
@@ -126,45 +134,62 @@ CVPixelBufferRef SimulatedCameraPicture(int width, int height, OSType format, un
     if (CVPixelBufferCreate(kCFAllocatorDefault, (size_t)width, (size_t)height, format, nullptr, &buffer) != noErr)
         return nullptr;
     Sampler sampler(width, height, n, flash);
-    auto plane = [&](size_t i) { return (uint8_t*)CVPixelBufferGetBaseAddressOfPlane(buffer, i); };
-    auto pitch = [&](size_t i) { return CVPixelBufferGetBytesPerRowOfPlane(buffer, i); };
+    uint8_t* planes[3] = {};
+    size_t pitches[3] = {};
+    for (size_t i = 0; i < 3 && i < CVPixelBufferGetPlaneCount(buffer); i++) {
+        planes[i] = (uint8_t*)CVPixelBufferGetBaseAddressOfPlane(buffer, i);
+        pitches[i] = CVPixelBufferGetBytesPerRowOfPlane(buffer, i);
+    }
     uint8_t* packed = (uint8_t*)CVPixelBufferGetBaseAddress(buffer);
     size_t packedPitch = CVPixelBufferGetBytesPerRow(buffer);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            CameraPatternSample s = sampler.At(x, y);
-            bool chroma = !(x & 1) && !(y & 1);
-            switch (format) {
-            case kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange:
-            case kCVPixelFormatType_420YpCbCr8BiPlanarFullRange:
-                plane(0)[y * pitch(0) + x] = s.y;
-                if (chroma) {
-                    plane(1)[(y / 2) * pitch(1) + x] = s.cb;
-                    plane(1)[(y / 2) * pitch(1) + x + 1] = s.cr;
-                }
-                break;
-            case kCVPixelFormatType_420YpCbCr8Planar:
-            case kCVPixelFormatType_420YpCbCr8PlanarFullRange:
-                plane(0)[y * pitch(0) + x] = s.y;
-                if (chroma) {
-                    plane(1)[(y / 2) * pitch(1) + x / 2] = s.cb;
-                    plane(2)[(y / 2) * pitch(2) + x / 2] = s.cr;
-                }
-                break;
-            case kCVPixelFormatType_422YpCbCr8_yuvs:
-            case kCVPixelFormatType_422YpCbCr8: {
-                bool yuvs = format == kCVPixelFormatType_422YpCbCr8_yuvs;
-                uint8_t* pair = packed + y * packedPitch + (x / 2) * 4;
-                pair[(yuvs ? 0 : 1) + 2 * (x & 1)] = s.y;
-                if (!(x & 1)) {
-                    pair[yuvs ? 1 : 0] = s.cb;
-                    pair[yuvs ? 3 : 2] = s.cr;
-                }
-                break;
+    std::vector<CameraPatternSample> samples((size_t)width);
+    const CameraPatternSample* row = samples.data();
+    // Row by row, one format decision a row: a real camera costs its reader nothing here.
+    for (int y = 0; y < height; y++) {
+        sampler.Row(y, samples.data());
+        const bool chromaRow = !(y & 1);
+        switch (format) {
+        case kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange:
+        case kCVPixelFormatType_420YpCbCr8BiPlanarFullRange: {
+            uint8_t* luma = planes[0] + y * pitches[0];
+            for (int x = 0; x < width; x++) luma[x] = row[x].y;
+            uint8_t* uv = planes[1] + (y / 2) * pitches[1];
+            for (int x = 0; chromaRow && x < width; x += 2) {
+                uv[x] = row[x].cb;
+                uv[x + 1] = row[x].cr;
             }
-            default: {
+            break;
+        }
+        case kCVPixelFormatType_420YpCbCr8Planar:
+        case kCVPixelFormatType_420YpCbCr8PlanarFullRange: {
+            uint8_t* luma = planes[0] + y * pitches[0];
+            for (int x = 0; x < width; x++) luma[x] = row[x].y;
+            uint8_t* cb = planes[1] + (y / 2) * pitches[1];
+            uint8_t* cr = planes[2] + (y / 2) * pitches[2];
+            for (int x = 0; chromaRow && x < width; x += 2) {
+                cb[x / 2] = row[x].cb;
+                cr[x / 2] = row[x].cr;
+            }
+            break;
+        }
+        case kCVPixelFormatType_422YpCbCr8_yuvs:
+        case kCVPixelFormatType_422YpCbCr8: {
+            const bool yuvs = format == kCVPixelFormatType_422YpCbCr8_yuvs;
+            uint8_t* line = packed + y * packedPitch;
+            for (int x = 0; x < width; x++) {
+                uint8_t* pair = line + (x / 2) * 4;
+                pair[(yuvs ? 0 : 1) + 2 * (x & 1)] = row[x].y;
+                if (!(x & 1)) {
+                    pair[yuvs ? 1 : 0] = row[x].cb;
+                    pair[yuvs ? 3 : 2] = row[x].cr;
+                }
+            }
+            break;
+        }
+        default:
+            for (int x = 0; x < width; x++) {
                 uint8_t r, g, b, *p = packed + y * packedPitch + (size_t)x * 4;
-                Rgb(s, &r, &g, &b);
+                Rgb(row[x], &r, &g, &b);
                 const uint8_t argb[4] = {255, r, g, b}, bgra[4] = {b, g, r, 255}, abgr[4] = {255, b, g, r},
                               rgba[4] = {r, g, b, 255};
                 const uint8_t* bytes = format == kCVPixelFormatType_32BGRA   ? bgra
@@ -173,7 +198,7 @@ CVPixelBufferRef SimulatedCameraPicture(int width, int height, OSType format, un
                                                                              : argb;
                 std::memcpy(p, bytes, 4);
             }
-            }
         }
+    }
     return buffer;
 }

@@ -1,5 +1,7 @@
 #include "platform/camera_pattern/camera_pattern.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int blocks = cameraPatternCounterBits + cameraPatternCheckBits;
@@ -57,6 +59,26 @@ CameraPatternSample CameraPatternAt(int x, int y, int width, int height, u32 n)
     return {(byte)v, (byte)(96 + (x / 2 + n) % 64), (byte)(96 + (y / 2 + 2 * n) % 64)};
 }
 
+void CameraPatternRow(int y, int width, int height, u32 n, CameraPatternSample* row)
+{
+    const int boxX = (int)((n * 4) % (u32)(width > 0 ? width : 1));
+    const bool boxRow = y >= height / 6 && y < height / 6 + height / 8;
+    const byte cr = (byte)(96 + (y / 2 + 2 * n) % 64);
+    int stripe = (int)((2 * y + 3 * (long)n) % 160);  // of column x: (x + 2y + 3n) % 160
+    for (int x = 0; x < width; x++) {
+        const bool box = boxRow && x >= boxX && x < boxX + width / 8;
+        row[x] = {(byte)(box ? 220 : stripe + 40), (byte)(96 + (x / 2 + n) % 64), cr};
+        if (++stripe == 160) stripe = 0;
+    }
+    Band band(width, height);
+    if (y < band.top || y >= band.bottom) return;
+    const u32 word = Word(n);
+    for (int x = band.left; x < band.left + band.span && x < width; x++) {
+        const int b = band.BlockOf(x);
+        if (b >= 0) row[x] = {(byte)((word >> b & 1) ? white - Shade(b) : black + Shade(b)), 128, 128};
+    }
+}
+
 bool CameraPatternBandRow(int y, int height)
 {
     Band band(1, height);
@@ -65,15 +87,16 @@ bool CameraPatternBandRow(int y, int height)
 
 void CameraPatternDrawI420(byte* y, int yPitch, byte* cb, byte* cr, int chromaPitch, int width, int height, u32 n)
 {
-    for (int r = 0; r < height; r++)
-        for (int c = 0; c < width; c++) {
-            CameraPatternSample s = CameraPatternAt(c, r, width, height, n);
-            y[(long)r * yPitch + c] = s.y;
-            if (!(r & 1) && !(c & 1)) {
-                cb[(long)(r / 2) * chromaPitch + c / 2] = s.cb;
-                cr[(long)(r / 2) * chromaPitch + c / 2] = s.cr;
-            }
+    std::vector<CameraPatternSample> row((size_t)(width > 0 ? width : 0));
+    for (int r = 0; r < height; r++) {
+        CameraPatternRow(r, width, height, n, row.data());
+        for (int c = 0; c < width; c++) y[(long)r * yPitch + c] = row[(size_t)c].y;
+        if (r & 1) continue;
+        for (int c = 0; c < width; c += 2) {
+            cb[(long)(r / 2) * chromaPitch + c / 2] = row[(size_t)c].cb;
+            cr[(long)(r / 2) * chromaPitch + c / 2] = row[(size_t)c].cr;
         }
+    }
 }
 
 bool CameraPatternReadCounter(const byte* y, int pitch, int width, int height, u32* counter)

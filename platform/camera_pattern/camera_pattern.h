@@ -14,6 +14,8 @@ struct CameraPatternSample {
     byte y, cb, cr;
 };
 CameraPatternSample CameraPatternAt(int x, int y, int width, int height, u32 n);
+// The same for the width pixels of row y at once, as a camera fills its picture.
+void CameraPatternRow(int y, int width, int height, u32 n, CameraPatternSample* row);
 
 // True for the rows of a picture of that height that hold the counter's blocks (a flash of the
 // simulated cameras leaves them, so that a flashed picture still reads).

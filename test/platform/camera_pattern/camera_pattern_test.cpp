@@ -35,6 +35,24 @@ TEST(CameraPattern, CounterReadsBackAtManySizes)
         }
 }
 
+// The cameras fill their pictures a row at a time: the same pattern as pixel by pixel, box and
+// band included, whatever the size and frame number.
+TEST(CameraPattern, ARowIsThePatternOfItsPixels)
+{
+    for (auto [w, h] : {std::pair{640, 360}, {321, 241}, {7, 5}})
+        for (u32 n : {0u, 53u, 159u, 65536u + 7, 0xffffffffu}) {
+            std::vector<CameraPatternSample> row((size_t)w);
+            for (int y = 0; y < h; y++) {
+                CameraPatternRow(y, w, h, n, row.data());
+                for (int x = 0; x < w; x++) {
+                    CameraPatternSample s = CameraPatternAt(x, y, w, h, n);
+                    ASSERT_TRUE(s.y == row[(size_t)x].y && s.cb == row[(size_t)x].cb && s.cr == row[(size_t)x].cr)
+                        << w << "x" << h << " frame " << n << " at " << x << "," << y;
+                }
+            }
+        }
+}
+
 TEST(CameraPattern, CounterSurvivesCropsAndScaling)
 {
     Picture p(650, 480);
