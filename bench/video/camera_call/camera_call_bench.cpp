@@ -2,9 +2,13 @@
 // and 30 pictures a second -> capture -> VP8 -> SRTP, and the peer's stream received and handed
 // on to the browser's view, which decodes it) against the peer as the far end; over 10 s of the
 // connected call, the CPU seconds per second of our process (every thread) and of the peer's
-// processes (the script and everything it started), and their ratio. Our process also runs the
-// simulated camera that draws the pattern and the web client's browser stand-in; aiortc sends a
-// 320x240 picture, Chromium its fake camera at 640x360.
+// processes (the script and everything it started), and their ratio.
+// Each side makes a 640x360 picture 30 times a second, codes it in VP8 at a real-time speed
+// (ours and aiortc at libvpx's -6, Chromium at its own), sends it over SRTP and decodes the other
+// side's. Our process does more besides: the simulated camera drawing its pattern (a real camera
+// costs nothing there), the two SRTP streams to the web client's browser and that browser
+// stand-in itself (its two sessions and its decoder). aiortc sends moving stripes (rows cut from
+// one strip, next to nothing to make), Chromium its fake camera.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -44,6 +48,7 @@ public:
         SimulatedCameraConnect(camera);
         if (chromium) peer.reset(StartChromium(""));
         else peer = std::make_unique<AiortcPeer>("127.0.0.3");
+        movingPicture = !chromium;
         double cpu0 = 0, peer0 = 0, wall0 = 0;
         // The peer reads no pictures back here: its CPU is the call's.
         std::vector<CameraCallStep> s = SetUpPeerCall(false);

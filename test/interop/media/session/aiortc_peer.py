@@ -20,7 +20,8 @@ Requests on stdin, one JSON object a line ("op"):
                                   With "codec": "video/H264" its video answers that coder alone.
                                   With "pictures": path, the video sent is the 320x240 I420
                                   pictures of that file in turn (again from the first after the
-                                  last) instead of the grey one. With "marks": path, a line for
+                                  last) instead of the grey one; with "moving": true, moving
+                                  stripes at 640x360. With "marks": path, a line for
                                   each audio frame and picture decoded, as it comes out of
                                   aiortc's receiver (time.monotonic() seconds): "a <time>
                                   <seconds into the frame of its first sample above 1/16 of full
@@ -171,6 +172,34 @@ class SmallPicture(VideoStreamTrack):
         frame = av.VideoFrame(width=320, height=240)
         for p in frame.planes:
             p.update(bytes([128]) * p.buffer_size)
+        frame.pts = pts
+        frame.time_base = time_base
+        return frame
+
+
+class MovingPicture(VideoStreamTrack):
+    """A 640x360 picture of diagonal stripes that move with every frame, paced as SmallPicture: the
+    coding work of a camera's picture, with rows cut from one precomputed strip so that making it
+    costs next to nothing."""
+
+    def __init__(self):
+        super().__init__()
+        self.strip = bytes(40 + i % 160 for i in range(800))
+        self.n = 0
+
+    async def recv(self):
+        pts, time_base = await self.next_timestamp()
+        frame = av.VideoFrame(width=640, height=360)
+        luma = frame.planes[0]
+        plane = bytearray(luma.buffer_size)
+        shift = 3 * self.n % 160
+        for y in range(360):
+            at = (2 * y + shift) % 160
+            plane[y * luma.line_size:y * luma.line_size + 640] = self.strip[at:at + 640]
+        luma.update(bytes(plane))
+        for p in frame.planes[1:]:
+            p.update(bytes([128]) * p.buffer_size)
+        self.n += 1
         frame.pts = pts
         frame.time_base = time_base
         return frame
@@ -427,7 +456,8 @@ class Peer:
                 t.sender.replaceTrack(Tone(req.get("hz", 1000.0)))
                 t.direction = "sendrecv"
             if t.kind == "video":
-                t.sender.replaceTrack(FilePictures(req["pictures"]) if req.get("pictures") else SmallPicture())
+                t.sender.replaceTrack(FilePictures(req["pictures"]) if req.get("pictures")
+                                      else MovingPicture() if req.get("moving") else SmallPicture())
                 t.direction = "sendrecv"
                 if req.get("codec"):
                     codecs = RTCRtpSender.getCapabilities("video").codecs

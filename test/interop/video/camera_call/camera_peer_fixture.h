@@ -52,7 +52,8 @@ protected:
                          peer->Request(R"({"op": "offered", "sdp": )" +
                                        AiortcPeer::Quote(MediaConfigToSdp(*local, SDP_SETUP_ACTPASS)) +
                                        (lumas ? R"(, "lumas": )" + AiortcPeer::Quote(this->lumas) : "") +
-                                       (codec.empty() ? "" : R"(, "codec": )" + AiortcPeer::Quote(codec)) + "}");
+                                       (codec.empty() ? "" : R"(, "codec": )" + AiortcPeer::Quote(codec)) +
+                                       (movingPicture ? R"(, "moving": true)" : "") + "}");
                          local->Destroy();
                          delete local;
                      }});
@@ -113,5 +114,6 @@ protected:
 
     std::unique_ptr<AiortcPeer> peer;
     std::string folder, lumas;
+    bool movingPicture = false;  // aiortc sends moving stripes at 640x360 instead of its grey 320x240
 };
 
