@@ -45,10 +45,13 @@ TEST_F(CameraCallTest, BrowsersWithH264AloneDecodeTheOtherSidesCamera)
 {
     browser = {VIDEO_CODER_H264, true, true};
     std::vector<CameraCallStep> s = SetUpCall(builtIn, 640, 360, usb, 352, 288);
+    // The copies coded again start anew only at the H.264 encoder's own key frames (a browser's
+    // request for one goes nowhere on a copy): under the sanitizers on a loaded machine, after a
+    // lost packet, that can take a minute.
     s.push_back({"30 pictures of the other side decoded in each browser", [this] {
                      return a.remoteView->pictures.size() >= 30 && b.remoteView->pictures.size() >= 30;
                  },
-                 [] {}});
+                 [] {}, 200});
     ASSERT_TRUE(Call(s));
     for (auto [end, camera] : {std::pair{&b, builtIn}, std::pair{&a, usb}}) {
         ViewedRun r = ViewedRunOf(end->remoteView->pictures, 0, (size_t)-1, CameraFrameMs(camera));
