@@ -152,10 +152,8 @@ bool TranscodingSession::InitVpxEncoder(int w, int h, u32 flags)
         bool set;
         const char* line;
     };
-    // Camera pictures at the fixed real-time speed that WebRTC peers code with: at 0 libvpx picks
-    // its speed so that coding fills the whole frame interval, up to a core at 30 pictures a second.
     const Control controls[] = {
-        {VP8E_SET_CPUUSED, screen ? 8 : -6, true, "VideoEncoderVPX(%u)::VPX VP8E_SET_CPUUSED %d"},
+        {VP8E_SET_CPUUSED, screen ? 8 : 0, true, "VideoEncoderVPX(%u)::VPX VP8E_SET_CPUUSED %d"},
         {VP8E_SET_SHARPNESS, 0, !screen && w <= 640, "VideoEncoderVPX(%u)::VPX VP8E_SET_SHARPNESS %d"},
         {VP8E_SET_NOISE_SENSITIVITY, !screen && w <= 640 ? 4 : 0, true,
          "VideoEncoderVPX(%u)::VPX VP8E_SET_NOISE_SENSITIVITY %d"},

@@ -4,8 +4,8 @@
 // connected call, the CPU seconds per second of our process (every thread) and of the peer's
 // processes (the script and everything it started), and their ratio.
 // Each side makes a 640x360 picture 30 times a second, codes it in VP8 at a real-time speed
-// (ours and aiortc at libvpx's -6, Chromium at its own), sends it over SRTP and decodes the other
-// side's. Our process does more besides: the simulated camera drawing its pattern (a real camera
+// (ours at libvpx's 0, which lets coding fill the frame interval; aiortc at -6; Chromium at its
+// own), sends it over SRTP and decodes the other side's. Our process does more besides: the simulated camera drawing its pattern (a real camera
 // costs nothing there), the two SRTP streams to the web client's browser and that browser
 // stand-in itself (its two sessions and its decoder). aiortc sends moving stripes (rows cut from
 // one strip, next to nothing to make), Chromium its fake camera.
