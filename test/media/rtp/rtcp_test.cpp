@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -42,7 +42,11 @@ TEST(Rtcp, ReportAndSdesWalkBackAsACompound)
     ASSERT_TRUE(RtcpReadSenderReport(item, &sr));
     ASSERT_TRUE(sr.hasBlock);
     RtcpSenderReport want = sampleReport();
-    EXPECT_EQ(memcmp(&sr.block, &want.block, sizeof sr.block), 0);
+    // Field by field: memcmp would compare the padding after fractionLost too.
+    auto fields = [](const RtcpReportBlock& b) {
+        return std::tie(b.ssrc, b.fractionLost, b.cumulativeLost, b.highestSequence, b.jitter, b.lsr, b.dlsr);
+    };
+    EXPECT_EQ(fields(sr.block), fields(want.block));
     EXPECT_EQ(sr.ntpMiddle, want.ntpMiddle);
     EXPECT_EQ(sr.octets, want.octets);
 
