@@ -5,7 +5,6 @@
 #include "media/dtls/dtls_records.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/instance_log.h"
-#include "sdk/common/loop/iomux.h"
 
 namespace {
 
@@ -20,37 +19,38 @@ bool SameBytes(const byte* a, const byte* b, size_t n)
 }  // namespace
 
 Dtls::Dtls(IoMux* ioMux, UDtls* user, unsigned id, IInstanceLog* log)
-    : ioMux(ioMux), log(log), user(user), id(id), sendBuffer(512),
-      state(dtlsStates, DtlsState::Idle, {"DTLS", this, log, DTLS_LOG_FLAG})
+    : log(log), user(user), id(id), sendBuffer(512),
+      state(dtlsStates, DtlsState::Idle, {"DTLS", this, log, DTLS_LOG_FLAG}),
+      posts(ioMux, this, {"DTLS", this, log, DTLS_LOG_FLAG})
 {
     user->dtlsDisabled = false;
 }
 
 Dtls::~Dtls()
 {
-    reports.CancelAll();
     delete instance;
 }
 
-void Dtls::Reports::IoExec(ConnectedTag*, void*)
+void Dtls::Post(unsigned kind, int error)
 {
-    dtls->user->dtlsConnected(dtls->id);
+    posts.Post((connection & 0x3FFFFFF) << 5 | (unsigned)error << 1 | kind);
 }
 
-void Dtls::Reports::IoExec(ClosedTag*, void* data)
+void Dtls::PostedCall(unsigned call)
 {
-    dtls->user->dtlsConnectionClosed(dtls->id, (int)(intptr_t)data);
-}
-
-void Dtls::Reports::CancelAll()
-{
-    static_cast<UIoExecSubclass<ConnectedTag>*>(this)->CancelPosts();
-    static_cast<UIoExecSubclass<ClosedTag>*>(this)->CancelPosts();
+    if (call >> 5 != (connection & 0x3FFFFFF)) {
+        InstanceLogPrintf(log, DTLS_LOG_FLAG, "DTLS(%p)::PostedCall %s superseded", this,
+                          (call & 1) == postConnected ? "connected" : "closed");
+        return;
+    }
+    if ((call & 1) == postConnected) user->dtlsConnected(id);
+    else user->dtlsConnectionClosed(id, (int)(call >> 1 & 0xF));
 }
 
 void Dtls::Reset()
 {
     if (context) {
+        connection++;
         context = nullptr;
         delete instance;
         instance = nullptr;
@@ -102,7 +102,7 @@ void Dtls::dtlsConnect(bool isServer, unsigned opts, const char* remoteAddress, 
         Debug::Instance()->Printf("DTLS(%p)::dtlsConnect Failed to create ssl instance!", this);
         context = nullptr;
         // Nothing had started: the failure is reported all the same, from a later pass.
-        ioMux->PostExec(static_cast<UIoExecSubclass<ClosedTag>*>(&reports), (void*)(intptr_t)DTLS_NO_INSTANCE);
+        Post(postClosed, DTLS_NO_INSTANCE);
         return;
     }
     instance->SetUserData(this);
@@ -170,7 +170,7 @@ void Dtls::DoSSLHandshake()
         timeout = 1000;
         user->dtlsTimerStop(id);
     }
-    ioMux->PostExec(static_cast<UIoExecSubclass<ConnectedTag>*>(&reports), nullptr);
+    Post(postConnected);
     instance->SetMTU(connectedMtu);
     lastReceived.clear();
 }
@@ -310,17 +310,15 @@ void Dtls::Close(int error)
     if (!context) return;
     Debug::Instance()->Printf("DTLS(%p)::Close error=%d", this, error);
     bool wasActive = !state.Is(DtlsState::Idle);
-    // A connected report not yet delivered is replaced by the close.
-    static_cast<UIoExecSubclass<ConnectedTag>*>(&reports)->CancelPosts();
+    // Ending the connection drops a connected report not yet delivered: the close replaces it.
     Reset();
     closed = true;
-    if (wasActive) ioMux->PostExec(static_cast<UIoExecSubclass<ClosedTag>*>(&reports), (void*)(intptr_t)error);
+    if (wasActive) Post(postClosed, error);
 }
 
 void Dtls::Abort()
 {
     if (!context && state.Is(DtlsState::Idle)) return;
     Debug::Instance()->Printf("DTLS(%p)::Abort connect context=%p", this, (void*)context);
-    reports.CancelAll();
     Reset();
 }

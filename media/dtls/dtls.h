@@ -12,12 +12,14 @@
 //     \---------------- Close (reported) / Abort (not reported) ---------------------/
 //
 // The connected and closed reports reach the user from a later loop pass, never from inside the
-// call that caused them; Abort and destruction drop reports still pending.
+// call that caused them. A connected report still pending when its connection ends (Close, Abort,
+// a new dtlsConnect) is dropped, and so is a closed report when a later connection is aborted or
+// replaced; destruction drops all. The user does not delete the endpoint inside a report.
 #include <cstddef>
 #include <vector>
 
 #include "sdk/common/base/types.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/state/state_machine.h"
 
@@ -87,7 +89,7 @@ constexpr StateTable<DtlsState> dtlsStates = {
     {DtlsState::Connected, "Connected", {DtlsState::Idle}},
 };
 
-class Dtls : public IDtls, private USSLSocketContext {
+class Dtls : public IDtls, private USSLSocketContext, private UPostedCalls {
 public:
     Dtls(IoMux* ioMux, UDtls* user, unsigned id, IInstanceLog* log);
     ~Dtls() override;
@@ -109,19 +111,12 @@ public:
     static constexpr unsigned connectedMtu = 1240;
 
 private:
-    struct ConnectedTag {};
-    struct ClosedTag {};
-    // The two posted reports.
-    class Reports : public UIoExecSubclass<ConnectedTag>, public UIoExecSubclass<ClosedTag> {
-    public:
-        explicit Reports(Dtls* d) : dtls(d) {}
-        using UIoExecSubclass<ConnectedTag>::IoExec;
-        using UIoExecSubclass<ClosedTag>::IoExec;
-        void IoExec(ConnectedTag*, void* data) override;
-        void IoExec(ClosedTag*, void* data) override;
-        void CancelAll();
-        Dtls* dtls;
-    };
+    // UPostedCalls: the reports. A call is its kind, the close's error and the connection it
+    // belongs to; the endpoint has no close of its own to report.
+    enum : unsigned { postConnected = 0, postClosed = 1 };
+    void Post(unsigned kind, int error = 0);
+    void PostedCall(unsigned call) override;
+    void FinalClose() override {}
 
     void ExtractSrtpKeys(const byte* keyingMaterial, const char* profile, const byte* peerFingerprint,
                          size_t peerFingerprintLen) override;
@@ -139,7 +134,6 @@ private:
     void ReadChangeCipherSpec();
     void ReadAlert(ByteReader fragment);
 
-    IoMux* ioMux;
     IInstanceLog* log;
     UDtls* user;
     unsigned id;
@@ -163,5 +157,6 @@ private:
     std::vector<byte> remoteFingerprint;
     bool fingerprintVerified = false;
     bool closed = false;  // set by Close inside the current dtlsRecv
-    Reports reports{this};
+    PostedCalls posts;
+    unsigned connection = 0;  // grows whenever a live connection ends, dropping its pending reports
 };

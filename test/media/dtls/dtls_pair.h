@@ -3,6 +3,7 @@
 // self-signed certificate, and a loop whose posted reports the test runs.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,10 +37,18 @@ struct DtlsContext {
 class RecordingDtlsUser : public UDtls {
 public:
     void dtlsInitialized(unsigned, const byte* fp, size_t len) override { initialized.assign(fp, fp + len); }
-    void dtlsConnected(unsigned) override { connected++; }
+    void dtlsConnected(unsigned) override
+    {
+        connected++;
+        if (onResult) onResult("dtlsConnected");
+    }
     void dtlsTimerStart(unsigned, unsigned ms) override { timer = (int)ms; timerStarts.push_back((int)ms); }
     void dtlsTimerStop(unsigned) override { timer = -1; }
-    void dtlsConnectionClosed(unsigned, int error) override { closed.push_back(error); }
+    void dtlsConnectionClosed(unsigned, int error) override
+    {
+        closed.push_back(error);
+        if (onResult) onResult("dtlsConnectionClosed");
+    }
     void dtlsSend(unsigned, const byte* data, size_t length) override { sent.emplace_back(data, data + length); }
     void DtlsRecvApplicationData(unsigned, byte* buffer, size_t length) override
     {
@@ -67,6 +76,8 @@ public:
     std::vector<Datagram> received;
     std::vector<byte> keys;
     std::string profile;
+    // Told of each report (connected, closed), for the check that none comes inside a call.
+    std::function<void(const char*)> onResult;
 };
 
 // An address in the 16-byte form the channel passes (IPv4-mapped).

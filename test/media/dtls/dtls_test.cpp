@@ -6,16 +6,31 @@
 
 #include "media/dtls/dtls_records.h"
 #include "test/media/dtls/dtls_pair.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 namespace {
 
+// Two ends whose calls are checked: no report may come from inside one of them.
 struct Pair {
     IoMux* loop = IoMux::Create(false, 0, false);
     DtlsEnd client{loop, 1, 4000};
     DtlsEnd server{loop, 2, 5000};
-    ~Pair() { delete loop; }
+    NoResultInsideCall calls;
+    Pair()
+    {
+        client.user.onResult = server.user.onResult = [this](const char* name) { calls.Result(name); };
+    }
+    ~Pair()
+    {
+        EXPECT_TRUE(calls.NoneInside());
+        delete loop;
+    }
 
     void Start(bool wrongFingerprint = false)
+    {
+        calls.Call([&] { StartBoth(wrongFingerprint); });
+    }
+    void StartBoth(bool wrongFingerprint)
     {
         std::vector<byte> fpForServer = client.context.fingerprint;
         if (wrongFingerprint) fpForServer[5] ^= 1;
@@ -31,12 +46,27 @@ struct Pair {
         for (int round = 0; round < 100; round++) {
             std::vector<Datagram> c = client.user.Take(), s = server.user.Take();
             if (c.empty() && s.empty()) break;
-            for (const Datagram& d : c)
-                if (!keep || keep(d, true)) server.Receive(d, client.address, client.port);
-            for (const Datagram& d : s)
-                if (!keep || keep(d, false)) client.Receive(d, server.address, server.port);
+            calls.Call([&] {
+                for (const Datagram& d : c)
+                    if (!keep || keep(d, true)) server.Receive(d, client.address, client.port);
+                for (const Datagram& d : s)
+                    if (!keep || keep(d, false)) client.Receive(d, server.address, server.port);
+            });
         }
         loop->RunExecs();
+    }
+    // Runs the handshake to its end without running the loop: the connected reports are pending.
+    void HandshakeWithoutLoop()
+    {
+        Start();
+        for (int round = 0; round < 100; round++) {
+            std::vector<Datagram> c = client.user.Take(), s = server.user.Take();
+            if (c.empty() && s.empty()) break;
+            calls.Call([&] {
+                for (const Datagram& d : c) server.Receive(d, client.address, client.port);
+                for (const Datagram& d : s) client.Receive(d, server.address, server.port);
+            });
+        }
     }
 };
 
@@ -114,22 +144,55 @@ TEST(Dtls, WrongFingerprintFailsWithoutKeys)
 TEST(Dtls, ReportsComeFromALaterPass)
 {
     Pair p;
-    p.Start();
-    for (int round = 0; round < 100; round++) {
-        std::vector<Datagram> c = p.client.user.Take(), s = p.server.user.Take();
-        if (c.empty() && s.empty()) break;
-        for (const Datagram& d : c) p.server.Receive(d, p.client.address, p.client.port);
-        for (const Datagram& d : s) p.client.Receive(d, p.server.address, p.server.port);
-    }
+    p.HandshakeWithoutLoop();
     EXPECT_EQ(p.client.dtls.State(), DtlsState::Connected);
     EXPECT_EQ(p.client.user.connected, 0);
     // A close before the report runs replaces it.
-    p.server.dtls.Close();
+    p.calls.Call([&] { p.server.dtls.Close(); });
     EXPECT_TRUE(p.server.user.closed.empty());
     p.loop->RunExecs();
     EXPECT_EQ(p.client.user.connected, 1);
     EXPECT_EQ(p.server.user.connected, 0);
     EXPECT_EQ(p.server.user.closed, std::vector<int>{0});
+}
+
+// What becomes of the connected report still pending when the owner ends or replaces the
+// connection (a close reports instead of it: ReportsComeFromALaterPass): an abort reports
+// nothing, and so does an abort of a new connection made after a close not yet reported.
+TEST(Dtls, PendingReportsWhenTheConnectionEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Pair&)> end;
+        int connected;
+        std::vector<int> closed;
+    };
+    auto reconnect = [](Pair& p) {
+        p.client.dtls.dtlsConnect(false, 0, "127.0.0.2:5000", p.client.context.ctx.get(),
+                                  p.server.context.fingerprint.data(), (u8)p.server.context.fingerprint.size(), false);
+    };
+    const Case cases[] = {
+        {"abort", [](Pair& p) { p.client.dtls.Abort(); }, 0, {}},
+        {"close then abort", [](Pair& p) { p.client.dtls.Close(); p.client.dtls.Abort(); }, 0, {DTLS_CLOSED}},
+        {"close, connect again", [&](Pair& p) { p.client.dtls.Close(); reconnect(p); }, 0, {DTLS_CLOSED}},
+        {"close, connect again, abort",
+         [&](Pair& p) {
+             p.client.dtls.Close();
+             reconnect(p);
+             p.client.dtls.Abort();
+         },
+         0, {}},
+        {"connect again", reconnect, 0, {}},
+    };
+    for (const Case& k : cases) {
+        Pair p;
+        p.HandshakeWithoutLoop();
+        ASSERT_EQ(p.client.dtls.State(), DtlsState::Connected) << k.name;
+        p.calls.Call([&] { k.end(p); });
+        p.loop->RunExecs();
+        EXPECT_EQ(p.client.user.connected, k.connected) << k.name;
+        EXPECT_EQ(p.client.user.closed, k.closed) << k.name;
+    }
 }
 
 TEST(Dtls, ClientWithoutAnswerGivesUpAfterTenSends)
