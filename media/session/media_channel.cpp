@@ -246,7 +246,7 @@ ISocket* MediaChannel::iceTurnRtcpSocket()
 
 void MediaChannel::iceTimerStart(unsigned ms)
 {
-    if (!closing) timers[TimerIce]->Start(ms);
+    if (!closing()) timers[TimerIce]->Start(ms);
 }
 
 void MediaChannel::iceTimerStop()
@@ -311,7 +311,7 @@ u64 MediaChannel::RtpNow()
 void MediaChannel::RtpTimerStart(RtpTimer timer, unsigned ms)
 {
     static const TimerIndex index[] = {TimerReport, TimerDtmf, TimerFir, TimerLoss};
-    if (!closing) timers[index[(int)timer]]->Start(ms);
+    if (!closing()) timers[index[(int)timer]]->Start(ms);
 }
 
 void MediaChannel::RtpTimerStop(RtpTimer timer)
@@ -329,7 +329,7 @@ bool MediaChannel::RtpTransportUsable()
 // RTP must exist.
 bool MediaChannel::transportUsable() const
 {
-    if (closing || (relayInUse && turnServer[0].tcp && !turnTcp)) return false;
+    if (closing() || (relayInUse && turnServer[0].tcp && !turnTcp)) return false;
     return rtpOverTcp ? connection != nullptr : rtp != nullptr;
 }
 

@@ -32,7 +32,7 @@
 #include "media/session/turn_tcp_stream.h"
 #include "media/turn/turn.h"
 #include "sdk/common/base/types.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/task.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
@@ -145,8 +145,7 @@ class MediaChannel : public Ice,
                      private USctpRtc,
                      private SctpRtc,
                      private URtpStream,
-                     private MediaRecordingUser,
-                     private UIoExec {
+                     private MediaRecordingUser {
 public:
     // Starts the port search and the name lookups at once.
     explicit MediaChannel(const MediaChannelParams& params);
@@ -309,8 +308,18 @@ private:
     void RecordingStarted() override;
     void RecordingCloseComplete() override;
 
-    // UIoExec: the connect outcome decided inside Connect.
-    void IoExec(void* data) override;
+    // The connect outcomes decided inside Connect and the close, posted through a member of
+    // their own: the ICE base posts its results as well.
+    class Posts final : public ::UPostedCalls {
+    public:
+        explicit Posts(MediaChannel* channel) : channel(channel) {}
+        void PostedCall(unsigned reason) override { channel->postedResult((int)reason); }
+        bool CloseReady() override { return channel->closeComplete(); }
+        void FinalClose() override { channel->media->channelDisconnected(channel); }
+
+    private:
+        MediaChannel* channel;
+    };
 
     // Set-up and gathering (media_channel.cpp, media_channel_setup.cpp).
     void parseStunServers(const char* list);
@@ -330,6 +339,7 @@ private:
     void makeEndpoint(MediaType type, int coder);
     void copyRemoteIce(MediaConfig* remote);
     void postResult(int reason);
+    void postedResult(int reason);
     void report(int reason);
     void startMedia();
     void raiseError(int code, const char* text, const char* src);
@@ -355,6 +365,7 @@ private:
     static bool isPrivate(const byte addr[16]);
 
     // Closing (media_channel_close.cpp).
+    bool closing() const { return state.Is(MediaChannelState::Closing); }
     bool closeComplete() const;
     void checkClosed();
     void releaseTurn();
@@ -380,7 +391,6 @@ private:
     bool primary;
     bool noReport;
 
-    bool closing = false;
     bool complete = false;
     bool gatheringFinished = false;
     bool rtpBindPending = true;
@@ -463,9 +473,9 @@ private:
     bool stunSlowFlag;
     bool turnOnlyFlag;
 
-    int reason = 0;
     MediaTurnError* turnError = nullptr;
-    unsigned postsPending = 0;
+    Posts postsUser{this};
+    PostedCalls posts{loop, &postsUser, {"MediaChannel", this, logger, MEDIA_CHANNEL_LOG_FLAG}};
 
     int payloadType;
     // Telephone-event payload types of the current codec (ours, the remote's), for the recording.

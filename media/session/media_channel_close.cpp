@@ -8,7 +8,6 @@
 #include "media/session/media_channel.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
-#include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_ip.h"
 
 #define LOG(...) InstanceLogPrintf(logger, MEDIA_CHANNEL_LOG_FLAG, __VA_ARGS__)
@@ -17,7 +16,7 @@ void MediaChannel::disconnect(MediaConfig* remote, int r)
 {
     LOG("MediaChannel(%p)::disconnect %p,%p,%p,%p,%p reason=%d", (void*)this, (void*)remote, (void*)rtp, (void*)rtcp,
         (void*)mc, (void*)connection, r);
-    if (closing) return;
+    if (closing()) return;
     if (dtlsConnectedAt8 && (u32)(MsClock() * 8) - dtlsConnectedAt8 > 80000 && !firstPacketSeen &&
         HasRtcp(mediaType))
         raiseError(MEDIA_ERROR_NO_DATA, "No Media Data received", "RTP");
@@ -31,7 +30,6 @@ void MediaChannel::disconnect(MediaConfig* remote, int r)
     for (ITimer* t : timers) t->Cancel();
     verdict = true;
     recording.Close();
-    closing = true;
     setState(MediaChannelState::Closing);
     // A UDP socket is shut down once one byte from a fresh socket has woken its receive.
     ISocket* udpSockets[3] = {rtp, rtcp, mc};
@@ -49,9 +47,8 @@ void MediaChannel::disconnect(MediaConfig* remote, int r)
         closeTasks[i]->Start(&closeTaskUser);
     }
     for (ISocket* s : {listener, connection, turnTcp, turnTcpAlt, turnTcpRtcp}) if (s) s->Shutdown();
-    // The completeness check from a later pass, also when nothing was left to close.
-    postsPending++;
-    loop->PostExec(this, nullptr);
+    // The owner hears of the close from a later pass, also when nothing was left to close.
+    posts.Request();
 }
 
 void MediaChannel::releaseTurn()
@@ -63,12 +60,12 @@ void MediaChannel::releaseTurn()
 
 void MediaChannel::SocketShutdown(ISocket* socket, shutdownReason why)
 {
-    LOG("MediaChannel(%p,%p,%d,%d)::SocketShutdown %d (%p,%p,%p)", (void*)this, (void*)socket, closing, ToInt(mediaType),
+    LOG("MediaChannel(%p,%p,%d,%d)::SocketShutdown %d (%p,%p,%p)", (void*)this, (void*)socket, closing(), ToInt(mediaType),
         why, (void*)rtp, (void*)rtcp, (void*)mc);
     bool wasTurnTcp = socket == turnTcp, wasTurnTcpAlt = socket == turnTcpAlt, wasTurnTcpRtcp = socket == turnTcpRtcp;
     // A socket that could not even be opened (no descriptor left) would fail at every port
     // alike: the search ends as if the range were exhausted, and gathering reports once.
-    if (!closing && why == SOCKET_SHUTDOWN_OPEN_FAILED &&
+    if (!closing() && why == SOCKET_SHUTDOWN_OPEN_FAILED &&
         ((socket == rtp && rtpBindPending) || (socket == rtcp && rtcpBindPending))) {
         if (socket == rtp) {
             bindFailed = true;
@@ -83,7 +80,7 @@ void MediaChannel::SocketShutdown(ISocket* socket, shutdownReason why)
         tryInitialized();
         return;
     }
-    if (!closing && socket == rtp && rtpBindPending && rtcpBindPending) {
+    if (!closing() && socket == rtp && rtpBindPending && rtcpBindPending) {
         delete rtp;
         rtp = udp->CreateSocket(loop, this, logger, ipv6, nullptr);
         rtp->Bind(localAddrCopy, cursor);
@@ -95,7 +92,7 @@ void MediaChannel::SocketShutdown(ISocket* socket, shutdownReason why)
         if (*s == socket) *s = nullptr;
     delete socket;
     // A TURN connection that ends takes its client's allocation with it.
-    if (!closing) {
+    if (!closing()) {
         if (wasTurnTcp && (!alternatePending() || (turnServer[1].tcp && !turnTcpAlt)))
             turnRtp->turnTcpShutdown();
         if (wasTurnTcpAlt && (!turnRtp->serverPort || (!turnTcp && turnServer[0].tcp)))
@@ -124,13 +121,12 @@ bool MediaChannel::closeComplete() const
         if (l) return false;
     for (CloseSocket* t : closeTasks)
         if (t) return false;
-    return !rtp && !rtcp && !mc && !listener && !connection && !turnTcp && !turnTcpAlt && !turnTcpRtcp && retired.empty() && !recording.UploadExists() &&
-           postsPending == 0;
+    return !rtp && !rtcp && !mc && !listener && !connection && !turnTcp && !turnTcpAlt && !turnTcpRtcp && retired.empty() && !recording.UploadExists();
 }
 
-// Deletes the channel (through the owner) when the close has finished: the last statement of
-// every caller.
+// Deletes the channel (through the owner) when the close has finished and no posted outcome is
+// left: the last statement of every caller.
 void MediaChannel::checkClosed()
 {
-    if (closing && closeComplete()) media->channelDisconnected(this);
+    posts.CheckClose();
 }

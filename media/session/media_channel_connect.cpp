@@ -13,7 +13,6 @@
 #include "media/srtp/srtp.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/crypto/random.h"
-#include "sdk/common/loop/iomux.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_compare.h"
 #include "sdk/common/text/str_hex.h"
@@ -36,25 +35,20 @@ void parse(const char* text, byte out[16])
 
 void MediaChannel::postResult(int r)
 {
-    reason = r;
-    postsPending++;
-    loop->PostExec(this, nullptr);
+    posts.Post((unsigned)r);
 }
 
-void MediaChannel::IoExec(void*)
+// A closing channel reports nothing: its close follows once the call has run.
+void MediaChannel::postedResult(int r)
 {
-    postsPending--;
-    if (closing) {
-        checkClosed();
-        return;
-    }
+    if (closing()) return;
     verdict = true;
-    report(reason);
+    report(r);
 }
 
 void MediaChannel::report(int r)
 {
-    if (closing) return;
+    if (closing()) return;
     setState(r == MEDIA_CONNECT_OK ? MediaChannelState::Connected : MediaChannelState::Failed);
     media->disconnectIcePath(this, r, turnError);
 }
@@ -108,7 +102,7 @@ void MediaChannel::makeEndpoint(MediaType type, int coderNumber)
 
 void MediaChannel::Connect(MediaConfig* remote, u8 iceRole, int role)
 {
-    if (closing) return;
+    if (closing()) return;
     verdict = false;
     dtlsRole = role;
     controllingRole = (iceRole ^ 1) != 0;
@@ -226,7 +220,7 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
                                 u16 rRtcpPort, bool viaTurn, const byte* fingerprint, int fingerprintLen,
                                 bool controlling)
 {
-    if (closing) return;
+    if (closing()) return;
     if (!memcmp(lAddr, kZero, 16) || !memcmp(rAddr, kZero, 16)) {
         verdict = true;
         report(MEDIA_CONNECT_ICE_FAILED);
@@ -269,7 +263,7 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
 
 void MediaChannel::startMedia()
 {
-    if (closing) return;
+    if (closing()) return;
     mediaNotStarted = false;
     stream.StartMedia();
     if (mediaType == MediaType::Audio && memcmp(remoteAddr, kZero, 16))
@@ -294,7 +288,7 @@ void MediaChannel::dtlsSrtpKeys(unsigned id, const byte* material, const char* p
 
 void MediaChannel::dtlsConnected(unsigned id)
 {
-    if (closing) return;
+    if (closing()) return;
     if (id == 4) {
         LOG("MediaChannel(%p)::dtlsConnected (RTCP)", (void*)this);
     } else {
@@ -329,7 +323,7 @@ void MediaChannel::dtlsConnectionClosed(unsigned id, int error)
 
 void MediaChannel::dtlsTimerStart(unsigned id, unsigned ms)
 {
-    if (closing) return;
+    if (closing()) return;
     if (id == 3) timers[TimerDtlsRtp]->Start(ms);
     if (id == 4) timers[TimerDtlsRtcp]->Start(ms);
 }
@@ -342,7 +336,7 @@ void MediaChannel::dtlsTimerStop(unsigned id)
 
 void MediaChannel::dtlsSend(unsigned id, const byte* data, size_t length)
 {
-    if (closing || (id != 3 && id != 4)) return;
+    if (closing() || (id != 3 && id != 4)) return;
     bool onRtp = id == 3 || rtcpMuxInUse;
     const char* how = relayInUse ? ",TURN" : rtpOverTcp ? ",TCP" : "";
     char r[64];
@@ -355,7 +349,7 @@ void MediaChannel::dtlsSend(unsigned id, const byte* data, size_t length)
 
 void MediaChannel::DtlsRecvApplicationData(unsigned id, byte* buffer, size_t length)
 {
-    if (mediaType == MediaType::AppSharing && !closing) {
+    if (mediaType == MediaType::AppSharing && !closing()) {
         bool dropped = false;
         if (dropRx > 0) {
             dropCountdown--;
@@ -386,7 +380,7 @@ void MediaChannel::SctpFailed(int result)
 
 void MediaChannel::SctpTransmit(byte* packet, size_t length)
 {
-    if (dtlsRtp && !closing) dtlsRtp->sendApplicationData(packet, length);
+    if (dtlsRtp && !closing()) dtlsRtp->sendApplicationData(packet, length);
     free(packet);
 }
 
@@ -402,7 +396,7 @@ void MediaChannel::SctpDataAcked(int number)
 
 void MediaChannel::DataTimerStart(unsigned ms)
 {
-    if (!closing) timers[TimerSctpData]->Start(ms);
+    if (!closing()) timers[TimerSctpData]->Start(ms);
 }
 
 void MediaChannel::DataTimerStop()
@@ -412,7 +406,7 @@ void MediaChannel::DataTimerStop()
 
 void MediaChannel::HandshakeTimerStart(unsigned ms)
 {
-    if (!closing) timers[TimerSctpHandshake]->Start(ms);
+    if (!closing()) timers[TimerSctpHandshake]->Start(ms);
 }
 
 void MediaChannel::HandshakeTimerStop()

@@ -38,17 +38,17 @@ void MediaChannel::SocketRecvFromResult(ISocket* socket, void* buf, size_t len, 
     str::ip_to_text(text, sizeof text, addr, false);
     LOG("MediaChannel(%p,%p,%d)::SocketRecvFromResult recv=%d %s Media=%s", (void*)this, (void*)socket, ToInt(mediaType),
         (int)len, text, MediaTypeName(mediaType));
-    if (closing) return;
+    if (closing()) return;
     if (socket == rtp || socket == mc) {
         if (len > 0) mediaRecvEvent(socket, (byte*)buf, len, addr, port);
-        if (closing) return;
+        if (closing()) return;
         if (socket == rtp && rtp) rtp->Recv(rtpBuffer, bufferSize, true);
         if (socket == mc && mc) mc->Recv(rtpBuffer, bufferSize, true);
         return;
     }
     if (socket == rtcp) {
         if (len > 0) mediaRtcpRecvEvent(socket, (byte*)buf, len, addr, port);
-        if (!closing && rtcp) rtcp->Recv(rtcpBuffer, bufferSize, true);
+        if (!closing() && rtcp) rtcp->Recv(rtcpBuffer, bufferSize, true);
     }
 }
 
@@ -143,7 +143,7 @@ void MediaChannel::mediaRtcpRecvEvent(ISocket* socket, byte* p, size_t len, cons
 void MediaChannel::tcpReceive(ISocket* socket, size_t len)
 {
     size_t at = 0;
-    while (at < len && !closing) {
+    while (at < len && !closing()) {
         size_t used = 0;
         const byte* frame = nullptr;
         size_t frameLen = 0;
@@ -159,12 +159,12 @@ void MediaChannel::tcpReceive(ISocket* socket, size_t len)
         memcpy(rtpBuffer, frame, frameLen);
         mediaRecvEvent(socket, rtpBuffer, frameLen, connectionAddr, connectionPort);
     }
-    if (!closing && connection == socket) connection->Recv(tcpBuffer, bufferSize, true);
+    if (!closing() && connection == socket) connection->Recv(tcpBuffer, bufferSize, true);
 }
 
 void MediaChannel::SocketRecvResult(ISocket* socket, void* buf, size_t len)
 {
-    if (closing) return;
+    if (closing()) return;
     if (socket == connection) tcpReceive(socket, len);
     else if (socket == turnTcp || socket == turnTcpRtcp) turnTcpReceive(socket, len);
 }
@@ -200,17 +200,17 @@ void MediaChannel::turnTcpReceive(ISocket* socket, size_t len)
         memcpy(server, client->serverAddress, 16);
         if (i) mediaRtcpRecvEvent(socket, rtpBuffer, size, server, client->serverPort);
         else mediaRecvEvent(socket, rtpBuffer, size, server, client->serverPort);
-        if (closing || (i ? turnTcpRtcp : turnTcp) != socket) return;
+        if (closing() || (i ? turnTcpRtcp : turnTcp) != socket) return;
         in->Consume(size);
     }
-    if (closing) return;
+    if (closing()) return;
     socket->Recv(in->Space(), in->Room(), true);
 }
 
 void MediaChannel::SocketListenResult(ISocket* socket, const char* addr, u16 port)
 {
     LOG("MediaChannel(%p,%p)::SocketListenResult %s:%d", (void*)this, (void*)socket, addr ? addr : "", port);
-    if (closing) {
+    if (closing()) {
         socket->Accept(nullptr);
         return;
     }
@@ -232,7 +232,7 @@ void MediaChannel::SocketAcceptComplete(ISocket* socket)
     LOG("MediaChannel(%p,%p): SocketAcceptComplete", (void*)this, (void*)socket);
     connection = socket;
     framing = Rfc4571Reader();
-    if (closing) {
+    if (closing()) {
         socket->Shutdown();
         return;
     }
@@ -244,7 +244,7 @@ void MediaChannel::iceSendto(ISocket* socket, const byte* data, int len, const b
     char to[64];
     str::ip_to_text(to, sizeof to, addr, false);
     LOG("MediaChannel(%p,%p,%d,%d,%d,tcp=%d,closed=%d)::iceSendto %s:%d -> %s:%d len=%d turn=%d", (void*)this,
-        (void*)socket, ToInt(mediaType), localRtpPort, localRtcpPort, rtpOverTcp, closing, localAddrCopy, localRtpPort, to,
+        (void*)socket, ToInt(mediaType), localRtpPort, localRtcpPort, rtpOverTcp, closing(), localAddrCopy, localRtpPort, to,
         port, len, viaTurn);
     if (isForeignSocket(socket) || len < 0) return;
     if (rtpOverTcp) {
@@ -300,7 +300,7 @@ void MediaChannel::RtpTransmit(RtpComponent component, const byte* data, size_t 
 // connection or the RTP socket; RTCP otherwise to the remote RTCP port.
 void MediaChannel::sendOnPath(bool rtcpComponent, const byte* data, size_t len)
 {
-    if (closing) return;
+    if (closing()) return;
     bool onRtp = !rtcpComponent || rtcpMuxInUse;
     u16 port = onRtp ? remoteRtpPort : remoteRtcpPort;
     if (port < 2) return;

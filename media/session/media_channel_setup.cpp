@@ -111,7 +111,7 @@ void MediaChannel::dnsRequestComplete(DnsRequest* l)
         // A server over TCP goes through the system's HTTP proxy when there is one; its own
         // address counts only without. The proxy's name that does not resolve gives the next.
         bool proxyLookup = !t.tunnelHost.empty();
-        if (!closing && t.tcp && (!proxyLookup || !usable) && lookForProxy(k - kTurnLookup)) {
+        if (!closing() && t.tcp && (!proxyLookup || !usable) && lookForProxy(k - kTurnLookup)) {
             delete l;
             return;
         }
@@ -139,7 +139,7 @@ void MediaChannel::dnsRequestComplete(DnsRequest* l)
     }
     lookups[k] = nullptr;
     delete l;
-    if (!closing) tryInitialized();
+    if (!closing()) tryInitialized();
     else checkClosed();
 }
 
@@ -148,7 +148,7 @@ void MediaChannel::SocketBindResult(ISocket* socket, const char* addr, u16 port)
     const char* name = socket == rtp ? "RTP" : socket == rtcp ? "RTCP" : socket == mc ? "MC" : "TCP";
     LOG("MediaChannel(%p,%p,%s,tcp=%d)::SocketBindResult %s:%d", (void*)this, (void*)socket, name,
         turnServer[0].tcp, addr ? addr : "", port);
-    if (closing) return;
+    if (closing()) return;
     if (socket == mc) {
         verdict = true;
         mcBound = port != 0;
@@ -232,7 +232,7 @@ void MediaChannel::initialized()
 
 void MediaChannel::dtlsInitialized(unsigned id, const byte* fingerprint, size_t length)
 {
-    if (closing) return;
+    if (closing()) return;
     if (id == 3 && local && local->ice && !local->ice->fingerprint) {
         static const char hex[] = "0123456789ABCDEF";
         char* text = (char*)malloc(length * 2 + 1);
@@ -283,7 +283,7 @@ void MediaChannel::connectTurnTcp(ISocket* socket, int server)
 void MediaChannel::SocketConnectComplete(ISocket* socket)
 {
     LOG("MediaChannel(%p,%p,%d): SocketConnectComplete", (void*)this, (void*)socket, ToInt(mediaType));
-    if (closing) return;
+    if (closing()) return;
     if (socket == turnTcpAlt && alternatePending()) {
         LOG("MediaChannel(%p)::SocketConnectComplete Using TurnAlt %s:%d", (void*)this,
             turnServer[1].address ? turnServer[1].address : "", turnServer[1].port);
@@ -418,7 +418,7 @@ void MediaChannel::TurnTimerStart(void* context, unsigned ms)
     bool isRtp = context == &turnRtp;
     LOG("MediaChannel(%p)::TurnTimerStart (%d,%d) to %d iceTurnTcp=%d", (void*)this, isRtp, !isRtp, ms,
         turnServer[0].tcp);
-    if (!closing) timers[isRtp ? TimerTurnRtp : TimerTurnRtcp]->Start(ms);
+    if (!closing()) timers[isRtp ? TimerTurnRtp : TimerTurnRtcp]->Start(ms);
 }
 
 void MediaChannel::TurnTimerStop(void* context)
@@ -433,7 +433,7 @@ void MediaChannel::TurnAllocated(void* context)
     bool isRtp = context == &turnRtp;
     LOG("MediaChannel(%p,%d)::TurnAllocated (%s) iceTurnTcp=%d", (void*)this, ToInt(mediaType),
         isRtp ? "RTP" : context == &turnRtcp ? "RTCP" : "Unknown", turnServer[0].tcp);
-    if (closing) return;
+    if (closing()) return;
     if (isRtp && HasRtcp(mediaType) && !noReport) {
         memcpy(turnRtcp->serverAddress, turnRtp->serverAddress, 16);
         turnRtcp->serverPort = turnRtp->serverPort;

@@ -2,7 +2,8 @@
 // The session side of one media channel for tests: it keeps the candidates the channel
 // gathers in its local record, answers the coder queries with one coder of the channel's media
 // type, records what the channel reports, and deletes the channel when it has closed. Hooks
-// let a test act on gathering done, connect outcomes and received media.
+// let a test act on gathering done, connect outcomes and received media. Calls the test makes
+// through calls must not see an outcome or the close inside them.
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "media/media_config.h"
 #include "media/session/media_channel.h"
 #include "test/media/session/media_event_records.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 class ChannelOwner final : public UMediaChannel, public UMedia {
 public:
@@ -23,6 +25,7 @@ public:
     }
     ~ChannelOwner()
     {
+        EXPECT_TRUE(calls.NoneInside());
         delete channel;
         local.Destroy();
     }
@@ -48,6 +51,7 @@ public:
     bool iceClaimNomination() override { return true; }
     void disconnectIcePath(MediaChannel*, int reason, const MediaTurnError* turn) override
     {
+        calls.Result("disconnectIcePath");
         results.push_back(reason);
         if (turn) turnCode = turn->code;
         if (onResult) onResult(reason);
@@ -55,6 +59,7 @@ public:
     void channelDisconnected(MediaChannel* c) override
     {
         EXPECT_EQ(c, channel);
+        calls.Result("channelDisconnected");
         order.push_back("closed");
         delete channel;
         channel = nullptr;
@@ -150,6 +155,7 @@ public:
 
     MediaConfig local;
     MediaChannel* channel = nullptr;
+    NoResultInsideCall calls;
     bool refuseCandidates = false;
     int gathered = 0;
     bool haveSrflx = false, haveRelay = false;

@@ -127,8 +127,8 @@ protected:
                 remoteA->ice->fingerprint = remoteB->ice->fingerprint = nullptr;
             }
             if (editRemoteA) editRemoteA(remoteA.get());
-            a->channel->Connect(remoteA.get(), 0, 3);
-            b->channel->Connect(remoteB.get(), 1, 3);
+            a->calls.Call([&] { a->channel->Connect(remoteA.get(), 0, 3); });
+            b->calls.Call([&] { b->channel->Connect(remoteB.get(), 1, 3); });
         };
         a->onGathered = connect;
         b->onGathered = connect;
@@ -180,10 +180,12 @@ void Exchange(ChannelOwner* a, ChannelOwner* b, std::function<void()> stop)
         if (a->finished) return;
         a->finished = true;
         for (ChannelOwner* o : {a, b}) {
-            o->channel->disconnect(nullptr, 1);
-            o->order.push_back("disconnected");
-            EXPECT_EQ(o->channel->State(), MediaChannelState::Closing);
-            o->channel->disconnect(nullptr, 1);
+            o->calls.Call([o] {
+                o->channel->disconnect(nullptr, 1);
+                o->order.push_back("disconnected");
+                EXPECT_EQ(o->channel->State(), MediaChannelState::Closing);
+                o->channel->disconnect(nullptr, 1);
+            });
         }
     };
     a->onMedia = b->onMedia = done;
@@ -406,10 +408,10 @@ TEST_F(MediaChannelTest, OutcomesDecidedByConnect)
                 if (c.coder < 0) delete remoteA->codecs.first;
                 if (c.codecAddr) remoteA->codecs.first->addr = strdup(c.codecAddr);
             }
-            a->channel->Connect(c.remote ? remoteA.get() : nullptr, 1, 0);
+            a->calls.Call([&] { a->channel->Connect(c.remote ? remoteA.get() : nullptr, 1, 0); });
             EXPECT_TRUE(a->results.empty());
         };
-        a->onResult = [&](int) { a->channel->disconnect(nullptr, 1); };
+        a->onResult = [&](int) { a->calls.Call([&] { a->channel->disconnect(nullptr, 1); }); };
         a->onClosed = [this] { Stop(); };
         a->channel = new MediaChannel(p);
         Run();
@@ -418,6 +420,26 @@ TEST_F(MediaChannelTest, OutcomesDecidedByConnect)
         remoteA.reset();
         NewLoop();
     }
+}
+
+// An outcome that Connect posted and a close asked for in the same call: the posted outcome runs
+// first and reports nothing, then the owner hears of the close, once.
+TEST_F(MediaChannelTest, ACloseBeforeThePostedOutcomeReportsOnlyTheClose)
+{
+    u16 base = FreeRange("127.0.0.2", 8);
+    a = std::make_unique<ChannelOwner>();
+    MediaChannelParams p = ChannelParams(mux, &udp, &tcp, a.get(), "127.0.0.2", MediaType::Audio, base, (u16)(base + 7));
+    a->onGathered = [&] {
+        a->calls.Call([&] {
+            a->channel->Connect(nullptr, 1, 0);
+            a->channel->disconnect(nullptr, 1);
+        });
+    };
+    a->onClosed = [this] { Stop(); };
+    a->channel = new MediaChannel(p);
+    Run();
+    EXPECT_TRUE(a->results.empty());
+    EXPECT_EQ(a->order, std::vector<std::string>{"closed"});
 }
 
 // The port search: a busy RTP port moves RTP on; a busy RTCP port moves the pair to the next
