@@ -6,7 +6,6 @@
 #include "media/media_names.h"
 #include "sdk/common/dns/dns.h"
 #include "sdk/common/log/debug_assert.h"
-#include "sdk/common/loop/iomux.h"
 
 namespace {
 
@@ -62,6 +61,7 @@ Media::~Media()
     if (dnsRequest || probe || channels.first) ASSERT("Media::~Media deleted without waiting for MediaCloseComplete");
     freeTexts();
     freeConfig(local);
+    freeConfig(answer);
     freeConfig(remote);
     if (addresses) {
         LocalAddr::DeleteList(addresses);
@@ -88,8 +88,8 @@ void Media::Close()
 {
     InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Close type=%s channels=%i multicast=%i", this,
                       MediaTypeName(mediaType), channelCount(), multicastChannel ? 1 : 0);
-    if (closed) return;
-    closed = true;
+    if (closing()) return;
+    state.Move(MediaState::Closing);
     // Every channel closes, the multicast one too: the close completes only once all are gone.
     multicastChannel = nullptr;
     for (MediaChannel* c = channels.first; c;) {
@@ -102,7 +102,8 @@ void Media::Close()
         delete addresses;
         addresses = nullptr;
     }
-    if (closeDone()) iomux->PostExec(this, nullptr);
+    // MediaCloseComplete from a later pass, or from the end of the last of them.
+    posts.Request();
 }
 
 bool Media::closeDone() const
@@ -110,9 +111,23 @@ bool Media::closeDone() const
     return !dnsRequest && !probe && !channels.first;
 }
 
-void Media::IoExec(void* data)
+void Media::PostedCall(unsigned call)
 {
-    DeleteAll();
+    if (call == postNotReachable) {
+        if (closing()) return;
+        if (state.Is(MediaState::Connecting)) state.Move(MediaState::Failed);
+        user->MediaConnectResult(this, MediaConnectResultText(MEDIA_CONNECT_NOT_REACHABLE));
+        return;
+    }
+    MediaConfig* done = answer;
+    answer = nullptr;
+    // A closed session answers only with MediaCloseComplete.
+    if (closing()) {
+        freeConfig(done);
+        return;
+    }
+    if (state.Is(MediaState::Gathering)) state.Move(MediaState::Ready);
+    user->MediaInitializeComplete(this, done);
 }
 
 void Media::channelDisconnected(MediaChannel* channel)
@@ -123,14 +138,14 @@ void Media::channelDisconnected(MediaChannel* channel)
     if (multicastChannel == channel) multicastChannel = nullptr;
     channel->remove();
     delete channel;
-    if (closed && closeDone()) DeleteAll();
+    posts.CheckClose();
 }
 
 void Media::DeleteAll()
 {
     InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::DeleteAll", this);
-    if (cleanedUp) return;
-    cleanedUp = true;
+    if (state.Is(MediaState::Closed)) return;
+    state.Move(MediaState::Closed);
     freeTexts();
     while (MediaChannel* c = channels.first) {
         c->remove();

@@ -7,15 +7,18 @@
 //
 // With a host-PBX name the session first resolves it and probes the route to it with a UDP
 // connect (nothing is sent): the local address the system picks becomes the primary address,
-// the one that may connect without ICE. Everything runs on the thread of the session's loop.
+// the one that may connect without ICE. Everything runs on the thread of the session's loop;
+// MediaInitializeComplete, a Connect that has no channel to try and MediaCloseComplete come from
+// a later pass than the call that caused them.
 #include "media/media.h"
 #include "media/session/channel_plan.h"
 #include "media/session/dns_request.h"
 #include "media/session/excluded_interfaces.h"
 #include "media/session/local_candidates.h"
 #include "media/session/media_channel.h"
+#include "media/session/media_state.h"
 #include "sdk/common/log/instance_log.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/task.h"
 #include "sdk/common/socket/socket.h"
 
@@ -24,7 +27,7 @@ class IVideoEndpointFactory;
 class ISocket;
 class MediaTurnError;
 
-class Media : public IMedia, public UMediaChannel, private USocket, private UIoExec, public IInstanceLog {
+class Media : public IMedia, public UMediaChannel, private USocket, private UPostedCalls, public IInstanceLog {
 public:
     // video makes the endpoints of video channels; may be null.
     Media(IoMux* iomux, UMedia* user, IInstanceLog* log, IVideoEndpointFactory* video = nullptr);
@@ -51,7 +54,7 @@ public:
     void SctpSend(const byte* data, int len, unsigned number) override;
     void Reserved() override {}
     void Close() override;
-    bool IsClosed() override { return closed; }
+    bool IsClosed() override { return closing(); }
     void RewriteIceCredentials(const char* usr, const char* pwd) override;
     void CleanSrtpKeys() override;
 
@@ -64,6 +67,8 @@ public:
     void disconnectIcePath(MediaChannel* channel, int reason, const MediaTurnError* turnError) override;
     void channelDisconnected(MediaChannel* channel) override;
 
+    MediaState State() const { return state.Get(); }
+
     // IInstanceLog of the session's own objects.
     const char* GetAppName() override { return "media"; }
     const char* GetAppDomain() override { return ""; }
@@ -73,14 +78,19 @@ private:
     void SocketConnectComplete(ISocket* socket) override;
     void SocketShutdown(ISocket* socket, shutdownReason reason) override;
     void SocketRecvCanceled(ISocket* socket, void* buf) override {}
-    // The deferred final clean-up.
-    void IoExec(void* data) override;
+    // UPostedCalls: the answers, and the final clean-up once the lookup, the probe and every
+    // channel are gone.
+    enum : unsigned { postInitialized, postNotReachable };
+    void PostedCall(unsigned call) override;
+    bool CloseReady() override { return closeDone(); }
+    void FinalClose() override { DeleteAll(); }
+    bool closing() const { return state.In(MediaState::Closing, MediaState::Closed); }
 
     void dnsRequestComplete(DnsRequest* request);
-    // Fetches the local addresses and makes the channels; primary may be null. Sends
-    // MediaInitializeComplete at once when no channel was made.
+    // Fetches the local addresses and makes the channels; primary may be null. Answers
+    // Initialize at once (from a later pass) when no channel was made.
     void createChannels(const char* primary, const char* caller);
-    // Hands local to the user.
+    // Hands local to the user from a later pass.
     void completeInitialize();
     bool allGathered() const;
     // Every channel has gathered: the codecs, then MediaInitializeComplete.
@@ -113,13 +123,11 @@ private:
     ISocket* probe = nullptr;
     vstd::list<LocalAddr>* addresses = nullptr;
     vstd::list<MediaChannel> channels;
+    // The local record on its way to the user.
+    MediaConfig* answer = nullptr;
     MediaChannel* connected = nullptr;
     MediaChannel* multicastChannel = nullptr;
-    bool connectReported = false;
-    bool failureReported = false;
     bool nominationClaimed = false;
-    bool closed = false;
-    bool cleanedUp = false;
     bool creating = false;
 
     char* stunServers = nullptr;
@@ -149,4 +157,6 @@ private:
     ExcludedInterfaces excluded;
     MediaTurnError* ipv4TurnError = nullptr;
     MediaTurnError* ipv6TurnError = nullptr;
+    StateMachine<MediaState> state{mediaStates, MediaState::Idle, {"Media", this, log, MEDIA_LOG_FLAG}};
+    PostedCalls posts{iomux, this, {"Media", this, log, MEDIA_LOG_FLAG}};
 };

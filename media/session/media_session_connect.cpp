@@ -3,7 +3,6 @@
 #include "media/media_names.h"
 #include "media/session/media_session.h"
 #include "sdk/common/dns/dns.h"
-#include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_ip.h"
 
 namespace {
@@ -33,7 +32,7 @@ bool AddressLiteral(const char* name)
 void Media::Connect(MediaConfig* config, u8 iceRole, int dtlsRole)
 {
     // The caller has handed the record over in any case: a closing session frees it.
-    if (closed) {
+    if (closing()) {
         if (config && config != remote) {
             config->Destroy();
             delete config;
@@ -48,6 +47,14 @@ void Media::Connect(MediaConfig* config, u8 iceRole, int dtlsRole)
     InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Connect type MediaType=%s iceRole=%u dtlsRole=%u", this,
                       !remote ? "UNKNOWN" : ToMediaType(remote->type) != MediaType::Audio ? "VIDEO" : "AUDIO", (unsigned)iceRole, (unsigned)dtlsRole);
     connected = nullptr;
+    // Without a channel nothing would ever answer: the failure comes from a later pass.
+    if (!channels.first) {
+        if (state.In(MediaState::Gathering, MediaState::Ready, MediaState::Connected, MediaState::Failed))
+            state.Move(MediaState::Connecting);
+        posts.Post(postNotReachable);
+        return;
+    }
+    state.Move(MediaState::Connecting);
     if (Multicast(remote)) {
         MediaChannel* chosen = nullptr;
         for (MediaChannel* c = channels.first; c && !chosen; c = c->next)
@@ -57,8 +64,6 @@ void Media::Connect(MediaConfig* config, u8 iceRole, int dtlsRole)
         if (chosen) chosen->Connect(remote, iceRole, dtlsRole);
         return;
     }
-    connectReported = false;
-    failureReported = false;
     nominationClaimed = false;
     for (MediaChannel* c = channels.first; c;) {
         MediaChannel* next = c->next;
@@ -88,17 +93,20 @@ void Media::keepTurnError(MediaChannel* channel, const MediaTurnError* e)
 
 void Media::disconnectIcePath(MediaChannel* channel, int reason, const MediaTurnError* turnError)
 {
+    // Closing channels report nothing.
+    if (closing()) return;
     keepTurnError(channel, turnError);
     if (Multicast(remote)) {
         if (reason == MEDIA_CONNECT_OK) connected = channel;
+        state.Move(reason == MEDIA_CONNECT_OK ? MediaState::Connected : MediaState::Failed);
         user->MediaConnectResult(this, MediaConnectResultText(reason));
         return;
     }
     if (reason == MEDIA_CONNECT_OK) {
-        bool report = !connectReported;
+        bool report = !state.Is(MediaState::Connected);
         if (report) {
             connected = channel;
-            connectReported = true;
+            state.Move(MediaState::Connected);
         }
         for (MediaChannel* c = channels.first; c; c = c->next) {
             if (c == connected) continue;
@@ -108,10 +116,10 @@ void Media::disconnectIcePath(MediaChannel* channel, int reason, const MediaTurn
         if (report) user->MediaConnectResult(this, nullptr);
         return;
     }
-    if (connectReported || failureReported) return;
+    if (state.In(MediaState::Connected, MediaState::Failed)) return;
     for (MediaChannel* c = channels.first; c; c = c->next)
         if (!c->HasVerdict()) return;
-    failureReported = true;
+    state.Move(MediaState::Failed);
     reportFailure(reason);
 }
 

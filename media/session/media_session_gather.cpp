@@ -55,7 +55,7 @@ void Media::tryMediaInitialized(bool haveSrflx, bool haveRelay)
 void Media::finishGathering()
 {
     // A closed session answers only with MediaCloseComplete, as when its lookup or probe ends.
-    if (!local || closed) return;
+    if (!local || closing()) return;
     // The next session starts with the other of two TURN servers when this one got no relay.
     if (Configured(turnServers) && !candidates.HaveRelay()) MediaChannel::SwitchTurnServers();
     CreateMediaCodecs();

@@ -47,8 +47,8 @@ void Media::Initialize(ISocketProvider* udpProvider, ISocketProvider* tcpProvide
                       "%i tcp %i (%s,%s) dropMedia=tx=%i,rx=%i",
                       this, MediaTypeName(ToMediaType(type)), (int)firstPort, (int)lastPort, (void*)context, (int)slow,
                       (int)onlyTurn, (int)noHost, (int)overTcp, str_or_empty(stun), str_or_empty(turn), dropTx, dropRx);
-    if (closed) return;
-    if (local || channels.first || dnsRequest || probe) {
+    if (closing()) return;
+    if (!state.Is(MediaState::Idle)) {
         InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Initialize already initialized", this);
         return;
     }
@@ -107,6 +107,7 @@ void Media::Initialize(ISocketProvider* udpProvider, ISocketProvider* tcpProvide
     char* host = str_dup(pbx);
     u16 port = SplitHostPort(host);
     if (!dns) dns = IDns::Create(iomux);
+    state.Move(MediaState::Resolving);
     dnsRequest = new DnsRequest(host, dns, log, hostPbxTimeoutMs, 0, port);
     free(host);
     dnsRequest->Start(&dnsTask);
@@ -119,12 +120,13 @@ void Media::dnsRequestComplete(DnsRequest* request)
                       (int)request->isIPv6);
     if (request != dnsRequest) return;
     dnsRequest = nullptr;
-    if (closed) {
+    if (closing()) {
         delete request;
-        if (closeDone()) DeleteAll();
+        posts.CheckClose();
         return;
     }
     if (request->address) {
+        state.Move(MediaState::Probing);
         probe = udp->CreateSocket(iomux, this, log, request->isIPv6, nullptr);
         char target[128];
         str_snprintf(target, sizeof(target), request->isIPv6 ? "[%s]:%u" : "%s:%u", request->address,
@@ -141,9 +143,10 @@ void Media::dnsRequestComplete(DnsRequest* request)
 void Media::completeInitialize()
 {
     if (!local) return;
-    MediaConfig* done = local;
+    // From here on the record is the user's: no candidate is added to it any more.
+    answer = local;
     local = nullptr;
-    user->MediaInitializeComplete(this, done);
+    posts.Post(postInitialized);
 }
 
 void Media::SocketConnectComplete(ISocket* socket)
@@ -153,7 +156,7 @@ void Media::SocketConnectComplete(ISocket* socket)
     socket->GetLocalAddress(address, sizeof(address), &port);
     socket->Shutdown();
     if (theDebug) theDebug->Printf("Media(%p)::SocketConnectComplete %s:%u", (void*)this, address, (unsigned)port);
-    if (closed || addresses) return;
+    if (closing() || addresses) return;
     createChannels(port ? address : nullptr, "Interface");
 }
 
@@ -163,8 +166,8 @@ void Media::SocketShutdown(ISocket* socket, shutdownReason reason)
     if (socket != probe) return;
     delete probe;
     probe = nullptr;
-    if (closed) {
-        if (closeDone()) DeleteAll();
+    if (closing()) {
+        posts.CheckClose();
         return;
     }
     if (!addresses) createChannels(nullptr, "Interface");
@@ -173,6 +176,7 @@ void Media::SocketShutdown(ISocket* socket, shutdownReason reason)
 void Media::createChannels(const char* primary, const char* caller)
 {
     addresses = INetwork::GetLocalAddresses();
+    state.Move(MediaState::Gathering);
     ChannelPlan plan(addresses, {mediaType, noVpnAddresses, rtpOverTcp, primary, &excluded, this});
     creating = true;
     for (const PlannedChannel& p : plan.channels) {

@@ -16,6 +16,7 @@
 #include "test/media/session/media_user.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 namespace {
 
@@ -86,29 +87,37 @@ protected:
         user.video = {129};
         std::unique_ptr<IMediaProvider> provider(CreateMediaProvider());
         IMedia* media = provider->CreateMedia(mux, &user, nullptr, c.mediaType);
+        NoResultInsideCall calls;
         user.onEvent = [&](IMedia* m, const std::string& e) {
+            calls.Result(e);
             if (e == "init") {
                 EXPECT_STREQ(user.locals[0]->addr, c.localAddr);
-                m->Connect(c.remote ? Remote(c.mediaType, c.coder, "127.0.0.3", 5004, c.mcAddr, c.mcAddr ? 5006 : 0, c.ice)
-                                    : nullptr,
-                           0, 0);
+                calls.Call([&] {
+                    m->Connect(c.remote ? Remote(c.mediaType, c.coder, "127.0.0.3", 5004, c.mcAddr, c.mcAddr ? 5006 : 0,
+                                                 c.ice)
+                                        : nullptr,
+                               0, 0);
+                });
             }
             // Closed from inside the result, as a user may; a multicast session a while later,
             // so that a result of a second channel would be seen.
-            if (e.rfind("connect", 0) == 0 && !c.mcAddr) m->Close();
+            if (e.rfind("connect", 0) == 0 && !c.mcAddr) calls.Call([m] { m->Close(); });
             if (e.rfind("connect", 0) == 0 && c.mcAddr && !closer) {
                 closer.reset(new FnTimer(mux, [m](FnTimer*) { m->Close(); }));
                 closer->Start(300);
             }
             if (e == "close") mux->Shutdown();
         };
-        media->Initialize(&udp, nullptr, nullptr, 46000, 46999, nullptr, nullptr, nullptr, nullptr, c.mediaType,
-                          false, false, false, false, 0, 0, c.hostPbx, false, nullptr, true, nullptr, nullptr, nullptr,
-                          nullptr, false, false, nullptr, nullptr, nullptr);
+        calls.Call([&] {
+            media->Initialize(&udp, nullptr, nullptr, 46000, 46999, nullptr, nullptr, nullptr, nullptr, c.mediaType,
+                              false, false, false, false, 0, 0, c.hostPbx, false, nullptr, true, nullptr, nullptr,
+                              nullptr, nullptr, false, false, nullptr, nullptr, nullptr);
+        });
         Watchdog watchdog(mux, 30);
         mux->Run();
         ExpectLoopIdle();
         EXPECT_EQ(user.events, c.events);
+        EXPECT_TRUE(calls.NoneInside());
         closer.reset();
         delete media;
     }

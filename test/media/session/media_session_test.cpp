@@ -20,6 +20,7 @@
 #include "test/sdk/common/dns/dns_test_util.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 namespace {
 
@@ -32,11 +33,13 @@ protected:
         PlatformSetInterfaces({});
         provider.reset(CreateMediaProvider());
         user.onEvent = [this](IMedia*, const std::string& e) {
+            calls.Result(e);
             if (e == "close") mux->Shutdown();
         };
     }
     void TearDown() override
     {
+        EXPECT_TRUE(calls.NoneInside());
         PlatformUseRealInterfaces();
         LoopTest::TearDown();
     }
@@ -53,17 +56,27 @@ protected:
         Watchdog watchdog(mux, 20);
         mux->Run();
     }
+    // A loop that has shut down does not run again: each case of a table gets its own.
+    void NewLoop()
+    {
+        ExpectLoopIdle();
+        delete mux;
+        mux = IoMux::Create(false, 0, false);
+    }
 
     FakeDnsBackend backend;
     UDPSocketProvider udp;
     std::unique_ptr<IMediaProvider> provider;
     RecordingMediaUser user;
+    NoResultInsideCall calls;
 };
 
-TEST_F(MediaSessionTest, NoUsableAddressAnswersAtOnceAndClosesOnALaterPass)
+TEST_F(MediaSessionTest, NoUsableAddressAnswersAndClosesOnALaterPass)
 {
     IMedia* media = provider->CreateMedia(mux, &user, nullptr, 5);
-    Initialize(media, nullptr);
+    calls.Call([&] { Initialize(media, nullptr); });
+    EXPECT_TRUE(user.events.empty()) << "the answer comes from a later pass";
+    mux->RunExecs();
     ASSERT_EQ(user.events, std::vector<std::string>{"init"});
     MediaConfig* local = user.locals[0];
     EXPECT_EQ(local->type, ToInt(MediaType::Audio));
@@ -78,14 +91,59 @@ TEST_F(MediaSessionTest, NoUsableAddressAnswersAtOnceAndClosesOnALaterPass)
     EXPECT_EQ(local->ice->candidates.first, nullptr);
 
     EXPECT_FALSE(media->IsClosed());
-    media->Close();
+    calls.Call([&] { media->Close(); });
     EXPECT_TRUE(media->IsClosed());
     EXPECT_EQ(user.events, std::vector<std::string>{"init"}) << "the close completes from a later pass";
-    media->Close();
+    calls.Call([&] { media->Close(); });
     RunToClose();
     ExpectLoopIdle();
     EXPECT_EQ(user.events, (std::vector<std::string>{"init", "close"}));
     delete media;
+}
+
+// A Connect with no channel to try is answered all the same, from a later pass, whether it
+// follows the answer to Initialize or comes before any Initialize; the session's life moves on
+// the way its state table allows.
+TEST_F(MediaSessionTest, ConnectWithoutAChannelIsNotReachable)
+{
+    for (bool initialized : {true, false}) {
+        SCOPED_TRACE(initialized ? "after the answer" : "before Initialize");
+        user.events.clear();
+        Media* media = static_cast<Media*>(provider->CreateMedia(mux, &user, nullptr, 0));
+        if (initialized) {
+            calls.Call([&] { Initialize(media, nullptr); });
+            EXPECT_EQ(media->State(), MediaState::Gathering);
+            mux->RunExecs();
+            EXPECT_EQ(media->State(), MediaState::Ready);
+        }
+        calls.Call([&] { media->Connect(new MediaConfig(), 0, 0); });
+        EXPECT_EQ(media->State(), initialized ? MediaState::Connecting : MediaState::Idle);
+        mux->RunExecs();
+        EXPECT_EQ(media->State(), initialized ? MediaState::Failed : MediaState::Idle);
+        calls.Call([&] { media->Close(); });
+        EXPECT_EQ(media->State(), MediaState::Closing);
+        RunToClose();
+        EXPECT_EQ(media->State(), MediaState::Closed);
+        std::vector<std::string> expected = {"connect NotReachable", "close"};
+        if (initialized) expected.insert(expected.begin(), "init");
+        EXPECT_EQ(user.events, expected);
+        delete media;
+        NewLoop();
+    }
+}
+
+// Closed in the same call as the answer was decided: the posted answer runs first and, the
+// session being closed, hands nothing over; then the close completes.
+TEST_F(MediaSessionTest, ACloseBeforeThePostedAnswerLeavesOnlyTheClose)
+{
+    IMedia* media = provider->CreateMedia(mux, &user, nullptr, 0);
+    calls.Call([&] {
+        Initialize(media, nullptr);
+        media->Close();
+    });
+    RunToClose();
+    EXPECT_EQ(user.events, std::vector<std::string>{"close"});
+    delete media;  // LeakSanitizer sees the record leak if the closed session kept it
 }
 
 TEST_F(MediaSessionTest, AfterCloseInitializeAndConnectAreIgnored)
