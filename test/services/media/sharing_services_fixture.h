@@ -223,7 +223,17 @@ protected:
         }
         e.session.record.sent.clear();
     }
-    void SendBinary(Client& c, const std::vector<byte>& m) { EXPECT_TRUE(c.ws->Deliver(std::string(m.begin(), m.end()), false)); }
+    // The session deletes a websocket once its close completed: none is used after that.
+    void SendBinary(Client& c, const std::vector<byte>& m)
+    {
+        ASSERT_FALSE(c.record.closed) << "the container's websocket was closed";
+        EXPECT_TRUE(c.ws->Deliver(std::string(m.begin(), m.end()), false));
+    }
+    // What a container answers by itself, unless its session has begun to close it.
+    void Answer(Client& c, const std::vector<byte>& m)
+    {
+        if (!c.record.closeCalled) SendBinary(c, m);
+    }
     // A container answers as a viewer does and rebuilds the picture; a sharer's container learns
     // the byte its web client addresses the viewer with.
     void ReadContainer(Link& l)
@@ -245,13 +255,13 @@ protected:
                 v.width = create.width;
                 v.height = create.height;
                 v.picture->UpdateAppResolution(v.width, v.height);
-                SendBinary(l.container, {CREATE_SESSION_ACK, NotOwnerByte(create.session)});
+                Answer(l.container, {CREATE_SESSION_ACK, NotOwnerByte(create.session)});
             } else if (Decode(m, len, &update) && update.type == UPDATE_SESSION) {
                 v.width = update.width;
                 v.height = update.height;
                 v.picture->UpdateAppResolution(v.width, v.height);
-                SendBinary(l.container,
-                           Encode(UpdateSessionMessage{UPDATE_SESSION_ACK, NotOwnerByte(update.session), update.width, update.height}));
+                Answer(l.container,
+                       Encode(UpdateSessionMessage{UPDATE_SESSION_ACK, NotOwnerByte(update.session), update.width, update.height}));
             } else if (Decode(m, len, &tile)) {
                 // A tile not sent before: a resend of an undelivered one is not new.
                 if (v.seenTiles.insert({tile.column, tile.row, tile.version, tile.update}).second) v.tiles.insert({tile.column, tile.row});
@@ -260,10 +270,10 @@ protected:
             } else if (len == 2 && m[0] == DELETE_SESSION) {
                 v.deletes++;
                 v.deleted = true;
-                SendBinary(l.container, {DELETE_SESSION_ACK, AnswerByte(m[1])});
+                Answer(l.container, {DELETE_SESSION_ACK, AnswerByte(m[1])});
             } else if (Decode(m, len, &info)) {
                 v.infos.push_back(info);
-                SendBinary(l.container, {INFO_MESSAGE_ACK, AnswerByte(info.session), info.sequence});
+                Answer(l.container, {INFO_MESSAGE_ACK, AnswerByte(info.session), info.sequence});
             } else if (m[0] == CLIPBOARD_UPDATE) {
                 v.clipboardBytes.emplace_back(m, m + len);
                 if (Decode(v.clipboardBytes.back().data(), len, &chunk)) v.clipboard.push_back(chunk);
@@ -378,8 +388,9 @@ protected:
                 ending = true;
                 step = nullptr;
                 for (End* e : Opened()) {
-                    for (Link& l : e->links) l.container.ws->Close();
-                    e->session.ws->Close();
+                    for (Link& l : e->links)
+                        if (!l.container.record.closed) l.container.ws->Close();
+                    if (!e->session.record.closed) e->session.ws->Close();
                 }
                 mux->Shutdown();
             }
