@@ -19,6 +19,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   add_compile_options(-Wno-restrict)
 endif()
 
+# lld links the large sanitizer and test programs several times faster than the default linker.
+find_program(HUBLIO_LLD ld.lld)
+if(HUBLIO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(HUBLIO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -107,6 +113,12 @@ function(hublio_tests)
     # No folder on the command line (test_paths has them), so that the compiler cache serves
     # a clone of the tree in another folder.
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} test_paths GTest::gtest GTest::gmock GTest::gtest_main pthread)
+    # The test's own file holds expectations, not measured code: compiled without optimisation
+    # and without the fuzzers' coverage counters it builds in a fraction of the time.
+    target_compile_options(${exe} PRIVATE -O0)
+    if(HUBLIO_FUZZ)
+      target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
     add_test(NAME ${rel}/${base} COMMAND ${exe})
     hublio_note_target(${exe} program)
     # Programs with real peers take seconds to minutes, unit tests a fraction of a second: a

@@ -224,7 +224,9 @@ TEST_F(ConferenceRelayTest, StoresNoUpdateOfMoreThan64KiB)
         sharer->Send(relay.get(), tile);
         Pass(25);
         ASSERT_EQ(viewer->Seen(IMAGE_UPDATE).size(), tiles + c.forwarded) << c.size << " bytes";
-        if (c.forwarded) EXPECT_EQ(viewer->Seen(IMAGE_UPDATE).back().bytes.size(), tile.size());
+        if (c.forwarded) {
+            EXPECT_EQ(viewer->Seen(IMAGE_UPDATE).back().bytes.size(), tile.size());
+        }
 
         size_t announced = viewer->Seen(LOW_QUALITY_PICTURE_AVAILABLE).size();
         std::vector<byte> picture = {LOW_QUALITY_PICTURE, 0, 0};
