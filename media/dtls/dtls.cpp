@@ -43,8 +43,13 @@ void Dtls::PostedCall(unsigned call)
                           (call & 1) == postConnected ? "connected" : "closed");
         return;
     }
-    if ((call & 1) == postConnected) user->dtlsConnected(id);
+    if ((call & 1) == postConnected) IoExec(nullptr);
     else user->dtlsConnectionClosed(id, (int)(call >> 1 & 0xF));
+}
+
+void Dtls::IoExec(void*)
+{
+    user->dtlsConnected(id);
 }
 
 void Dtls::Reset()

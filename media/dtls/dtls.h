@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sdk/common/base/types.h"
+#include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/state/state_machine.h"
@@ -89,7 +90,7 @@ constexpr StateTable<DtlsState> dtlsStates = {
     {DtlsState::Connected, "Connected", {DtlsState::Idle}},
 };
 
-class Dtls : public IDtls, private USSLSocketContext, private UPostedCalls {
+class Dtls : public IDtls, public UIoExec, private USSLSocketContext, private UPostedCalls {
 public:
     Dtls(IoMux* ioMux, UDtls* user, unsigned id, IInstanceLog* log);
     ~Dtls() override;
@@ -109,6 +110,9 @@ public:
 
     static constexpr unsigned handshakeMtu = 1180;
     static constexpr unsigned connectedMtu = 1240;
+
+    // The connected report, run by PostedCall.
+    void IoExec(void* data) override;
 
 private:
     // UPostedCalls: the reports. A call is its kind, the close's error and the connection it

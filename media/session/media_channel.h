@@ -15,6 +15,7 @@
 // Everything runs on the thread of the loop the channel was created on; outcomes that Connect
 // decides at once arrive from a later loop pass, never inside the call.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "media/session/turn_tcp_stream.h"
 #include "media/turn/turn.h"
 #include "sdk/common/base/types.h"
+#include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/task.h"
 #include "sdk/common/loop/timer.h"
@@ -136,7 +138,6 @@ constexpr StateTable<MediaChannelState> mediaChannelStates = {
 };
 
 class MediaChannel : public Ice,
-                     public vstd::listElement<MediaChannel>,
                      private USocket,
                      private TurnUser,
                      private UTimer,
@@ -144,8 +145,10 @@ class MediaChannel : public Ice,
                      private UDtls,
                      private USctpRtc,
                      private SctpRtc,
-                     private URtpStream,
-                     private MediaRecordingUser {
+                     private MediaRecordingUser,
+                     public UIoExec,
+                     public vstd::listElement<MediaChannel>,
+                     private URtpStream {
 public:
     // Starts the port search and the name lookups at once.
     explicit MediaChannel(const MediaChannelParams& params);
@@ -193,6 +196,10 @@ public:
     // Process-wide TURN server order: when a session gathered no relayed candidate it calls
     // this, so that the next session starts with the other of two listed servers.
     static void SwitchTurnServers();
+
+    // A connect outcome that Connect decided (its reason is the data), run by the posted call
+    // that carries it; a closing channel reports nothing.
+    void IoExec(void* data) override;
 
 private:
     friend void MediaChannelTestingReceive(MediaChannel* channel, bool rtcp, byte* data, size_t len,
@@ -313,7 +320,7 @@ private:
     class Posts final : public ::UPostedCalls {
     public:
         explicit Posts(MediaChannel* channel) : channel(channel) {}
-        void PostedCall(unsigned reason) override { channel->postedResult((int)reason); }
+        void PostedCall(unsigned reason) override { channel->IoExec((void*)(uintptr_t)reason); }
         bool CloseReady() override { return channel->closeComplete(); }
         void FinalClose() override { channel->media->channelDisconnected(channel); }
 
@@ -339,7 +346,6 @@ private:
     void makeEndpoint(MediaType type, int coder);
     void copyRemoteIce(MediaConfig* remote);
     void postResult(int reason);
-    void postedResult(int reason);
     void report(int reason);
     void startMedia();
     void raiseError(int code, const char* text, const char* src);

@@ -1,4 +1,5 @@
 // Connecting: the remote description, the ICE verdict, DTLS-SRTP or SCTP, and the outcome.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,11 +40,11 @@ void MediaChannel::postResult(int r)
 }
 
 // A closing channel reports nothing: its close follows once the call has run.
-void MediaChannel::postedResult(int r)
+void MediaChannel::IoExec(void* data)
 {
     if (closing()) return;
     verdict = true;
-    report(r);
+    report((int)(uintptr_t)data);
 }
 
 void MediaChannel::report(int r)

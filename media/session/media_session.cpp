@@ -141,6 +141,11 @@ void Media::channelDisconnected(MediaChannel* channel)
     posts.CheckClose();
 }
 
+void Media::IoExec(void*)
+{
+    DeleteAll();
+}
+
 void Media::DeleteAll()
 {
     InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::DeleteAll", this);

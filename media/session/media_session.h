@@ -18,6 +18,7 @@
 #include "media/session/media_channel.h"
 #include "media/session/media_state.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/task.h"
 #include "sdk/common/socket/socket.h"
@@ -27,7 +28,12 @@ class IVideoEndpointFactory;
 class ISocket;
 class MediaTurnError;
 
-class Media : public IMedia, public UMediaChannel, private USocket, private UPostedCalls, public IInstanceLog {
+class Media : public IMedia,
+              private USocket,
+              public UIoExec,
+              public IInstanceLog,
+              public UMediaChannel,
+              private UPostedCalls {
 public:
     // video makes the endpoints of video channels; may be null.
     Media(IoMux* iomux, UMedia* user, IInstanceLog* log, IVideoEndpointFactory* video = nullptr);
@@ -73,6 +79,9 @@ public:
     const char* GetAppName() override { return "media"; }
     const char* GetAppDomain() override { return ""; }
 
+    // The final clean-up (DeleteAll), run by FinalClose.
+    void IoExec(void* data) override;
+
 private:
     // The route probe.
     void SocketConnectComplete(ISocket* socket) override;
@@ -83,7 +92,7 @@ private:
     enum : unsigned { postInitialized, postNotReachable };
     void PostedCall(unsigned call) override;
     bool CloseReady() override { return closeDone(); }
-    void FinalClose() override { DeleteAll(); }
+    void FinalClose() override { IoExec(nullptr); }
     bool closing() const { return state.In(MediaState::Closing, MediaState::Closed); }
 
     void dnsRequestComplete(DnsRequest* request);

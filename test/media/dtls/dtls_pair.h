@@ -37,9 +37,10 @@ struct DtlsContext {
 class RecordingDtlsUser : public UDtls {
 public:
     void dtlsInitialized(unsigned, const byte* fp, size_t len) override { initialized.assign(fp, fp + len); }
-    void dtlsConnected(unsigned) override
+    void dtlsConnected(unsigned id) override
     {
         connected++;
+        connectedId = id;
         if (onResult) onResult("dtlsConnected");
     }
     void dtlsTimerStart(unsigned, unsigned ms) override { timer = (int)ms; timerStarts.push_back((int)ms); }
@@ -69,6 +70,7 @@ public:
 
     std::vector<byte> initialized;
     int connected = 0;
+    unsigned connectedId = 0;
     int timer = -1;
     std::vector<int> timerStarts;
     std::vector<int> closed;

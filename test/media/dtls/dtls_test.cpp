@@ -156,6 +156,24 @@ TEST(Dtls, ReportsComeFromALaterPass)
     EXPECT_EQ(p.server.user.closed, std::vector<int>{0});
 }
 
+// The endpoint is the call its connected report is posted as: run from the loop, it tells the
+// user the endpoint's id.
+TEST(Dtls, PostedEndpointReportsConnected)
+{
+    IoMux* loop = IoMux::Create(false, 0, false);
+    RecordingDtlsUser user;
+    {
+        Dtls dtls(loop, &user, 4, nullptr);
+        UIoExec* exec = &dtls;
+        loop->PostExec(exec, nullptr);
+        EXPECT_EQ(user.connected, 0);
+        loop->RunExecs();
+        EXPECT_EQ(user.connected, 1);
+        EXPECT_EQ(user.connectedId, 4u);
+    }
+    delete loop;
+}
+
 // What becomes of the connected report still pending when the owner ends or replaces the
 // connection (a close reports instead of it: ReportsComeFromALaterPass): an abort reports
 // nothing, and so does an abort of a new connection made after a close not yet reported.
