@@ -233,7 +233,9 @@ TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
             EXPECT_EQ(o->errors, std::vector<std::string>{});
             EXPECT_NE(o->local.ice->fingerprint, nullptr);
         }
-        if (inMemory) EXPECT_GT(memoryNet.delivered, 2u * kPackets);
+        if (inMemory) {
+            EXPECT_GT(memoryNet.delivered, 2u * kPackets);
+        }
         NewLoop();
     }
 }
