@@ -42,14 +42,37 @@ LAYERS = (
     ("services",),
     ("client",),
 )
-# Folders whose rule is not their layer's: what each may include besides itself.
+
+
+def layers_below(top):
+    """The top folders of the layers below top's."""
+    number = next(n for n, tops in enumerate(LAYERS) if top in tops)
+    return tuple(t for tops in LAYERS[:number] for t in tops)
+
+
+# What each folder of remote_services builds on.
+BELOW_REMOTE_SERVICES = layers_below("remote_services")
+# Folders whose rule is not their layer's: what each may include besides itself. A folder written
+# "X/*" means the files directly in X, without its subfolders.
 RULES = {
     # The relay driver stands beside the layers on sdk and shares only the link's frame.
     "citrix_driver": ("sdk", "platform", "remote_services/frame"),
+    # The link's interfaces (header only) build on its messages, on none of its other targets.
+    "remote_services/*": BELOW_REMOTE_SERVICES + ("remote_services/messages",),
     # The frame is shared with the relay driver, so it builds on sdk alone.
     "remote_services/frame": ("sdk", "platform"),
     # The messages are what both ends of the link share: they build on the frame and sdk.
     "remote_services/messages": ("sdk", "platform", "media", "remote_services/frame"),
+    # The executors and the proxies are the two ends of the link: neither includes the other or
+    # the host that makes them.
+    "remote_services/executors": BELOW_REMOTE_SERVICES + (
+        "remote_services/*", "remote_services/frame", "remote_services/messages"),
+    "remote_services/proxies": BELOW_REMOTE_SERVICES + (
+        "remote_services/*", "remote_services/frame", "remote_services/messages"),
+    # The host dispatches to both.
+    "remote_services/host": BELOW_REMOTE_SERVICES + (
+        "remote_services/*", "remote_services/frame", "remote_services/messages", "remote_services/executors",
+        "remote_services/proxies"),
 }
 
 
@@ -155,7 +178,7 @@ def layer_of(folder):
 
 def allowed_folders(folder):
     """What a file in folder may include, as folder prefixes; None for a file outside the layers."""
-    rule = max((r for r in RULES if folder == r or folder.startswith(r + "/")), key=len, default=None)
+    rule = max((r for r in RULES if within(os.path.join(folder, "file"), r)), key=len, default=None)
     if rule is not None:
         return (rule,) + RULES[rule]
     layer = layer_of(folder)
@@ -165,6 +188,9 @@ def allowed_folders(folder):
 
 
 def within(path, prefix):
+    """Whether the file path lies below the folder prefix; for "X/*", directly in X."""
+    if prefix.endswith("/*"):
+        return os.path.dirname(path) == prefix[:-2]
     return path == prefix or path.startswith(prefix + "/")
 
 
@@ -188,7 +214,7 @@ def check_layers(root):
             continue
         for number, name in includes(root, path):
             header = resolve(root, path, name)
-            if header is None or within(os.path.dirname(header), folder):
+            if header is None or os.path.dirname(header) == folder:
                 continue
             if not any(within(header, prefix) for prefix in allowed):
                 faults.append(f"{path}:{number}: {folder} includes {name}, which lies above its "

@@ -20,8 +20,8 @@
 
 #include "remote_services/frame/remote_frame.h"
 #include "remote_services/frame/remote_frame_reader.h"
-#include "remote_services/remote_services.h"
-#include "remote_services/remote_services_service.h"
+#include "remote_services/host/remote_services.h"
+#include "remote_services/host/remote_services_service.h"
 #include "sdk/common/app_platform/app_service_args.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/udsocket_provider.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_services.h"
-#include "remote_services/remote_services_executors.h"
-#include "remote_services/remote_services_service.h"
+#include "remote_services/host/remote_services.h"
+#include "remote_services/host/remote_services_executors.h"
+#include "remote_services/host/remote_services_service.h"
 #include "sdk/common/wire/byte_order.h"
 #include "test/remote_services/remote_executor_doubles.h"
 #include "test/remote_services/remote_video_doubles.h"

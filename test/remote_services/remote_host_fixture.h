@@ -3,8 +3,8 @@
 // "windows" and the Citrix one on "citrix" in a temporary Documents directory of the test's own.
 #include <string>
 
-#include "remote_services/remote_services.h"
-#include "remote_services/remote_services_service.h"
+#include "remote_services/host/remote_services.h"
+#include "remote_services/host/remote_services_service.h"
 #include "test/remote_services/remote_test_doubles.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 

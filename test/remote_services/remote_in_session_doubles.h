@@ -11,9 +11,9 @@
 
 #include "remote_services/frame/remote_frame.h"
 #include "remote_services/frame/remote_frame_reader.h"
-#include "remote_services/remote_server.h"
-#include "remote_services/remote_services.h"
-#include "remote_services/remote_services_service.h"
+#include "remote_services/host/remote_server.h"
+#include "remote_services/host/remote_services.h"
+#include "remote_services/host/remote_services_service.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/wire/byte_order.h"
 #include "test/media/session/media_user.h"

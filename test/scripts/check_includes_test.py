@@ -22,8 +22,17 @@ CLEAN = {
     "audio/channel_parts.h": "#pragma once\n",
     "video/video.cpp": '#include "audio/channel.h"\n',
     "remote_services/frame/frame.h": '#include "sdk/common/base/types.h"\n',
-    "remote_services/proxy.cpp": '#include "remote_services/frame/frame.h"\n#include "video/video.cpp"\n',
-    "services/host.cpp": '#include "remote_services/proxy.cpp"\n#include <vector>\n#include "missing.h"\n',
+    "remote_services/messages/message.h": '#include "remote_services/frame/frame.h"\n#include "media/rtp/rtp.h"\n',
+    "remote_services/services_if.h": '#include "remote_services/messages/message.h"\n#include "video/video.cpp"\n',
+    "remote_services/executors/executor.cpp": ('#include "remote_services/services_if.h"\n'
+                                               '#include "remote_services/messages/message.h"\n'
+                                               '#include "audio/channel.h"\n'),
+    "remote_services/proxies/proxy.cpp": ('#include "remote_services/services_if.h"\n'
+                                          '#include "remote_services/frame/frame.h"\n#include "video/video.cpp"\n'),
+    "remote_services/host/host.cpp": ('#include "remote_services/executors/executor.cpp"\n'
+                                      '#include "remote_services/proxies/proxy.cpp"\n'
+                                      '#include "remote_services/services_if.h"\n'),
+    "services/host.cpp": '#include "remote_services/host/host.cpp"\n#include <vector>\n#include "missing.h"\n',
     "client/ios/app.cpp": '#include "services/host.cpp"\n',
     "citrix_driver/relay.cpp": '#include "remote_services/frame/frame.h"\n#include "platform/log/log.h"\n',
     "test/audio/channel_test.cpp": '#include "services/host.cpp"\n',
@@ -58,9 +67,20 @@ class LayerRulesTest(unittest.TestCase):
             # the interfaces reaching up into a device service
             "media_io/video_io.h": ('#include "video/video.cpp"\n', 1),
             # the relay driver beyond the frame it shares
-            "citrix_driver/link.cpp": ('#include "remote_services/proxy.cpp"\n', 1),
+            "citrix_driver/link.cpp": ('#include "remote_services/proxies/proxy.cpp"\n', 1),
             # the shared frame reaching into the rest of its top folder
-            "remote_services/frame/reader.cpp": ('#include "remote_services/proxy.cpp"\n', 1),
+            "remote_services/frame/reader.cpp": ('#include "remote_services/proxies/proxy.cpp"\n', 1),
+            "remote_services/frame/writer.cpp": ('#include "remote_services/services_if.h"\n', 1),
+            # the messages reaching into the interfaces that use them
+            "remote_services/messages/names.cpp": ('#include "remote_services/services_if.h"\n', 1),
+            # the interfaces reaching into the host
+            "remote_services/proxy_if.h": ('#include "remote_services/services_if.h"\n'
+                                           '#include "remote_services/host/host.cpp"\n', 2),
+            # an executor reaching into the host that makes it, or into the other end of the link
+            "remote_services/executors/events.cpp": ('#include "remote_services/host/host.cpp"\n', 1),
+            "remote_services/executors/umedia.cpp": ('#include "remote_services/proxies/proxy.cpp"\n', 1),
+            # a proxy reaching into the executors
+            "remote_services/proxies/mirror.cpp": ('#include "remote_services/executors/executor.cpp"\n', 1),
             # sdk reaching into the driver, which stands beside the layers
             "sdk/common/base/clock.h": ('#include "citrix_driver/relay.cpp"\n', 1),
         }

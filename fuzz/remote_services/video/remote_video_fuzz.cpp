@@ -23,7 +23,7 @@
 #include "platform/main_queue/main_queue.h"
 #include "remote_services/frame/remote_frame.h"
 #include "remote_services/messages/remote_envelope.h"
-#include "remote_services/remote_services_ivideoio.h"
+#include "remote_services/proxies/remote_services_ivideoio.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"

@@ -11,7 +11,7 @@
 
 #include "media/media_config.h"
 #include "remote_services/frame/remote_frame.h"
-#include "remote_services/remote_media_description.h"
+#include "remote_services/messages/remote_media_description.h"
 #include "remote_services/messages/remote_message.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_order.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "remote_services/remote_media_description.h"
+#include "remote_services/messages/remote_media_description.h"
 #include "remote_services/messages/remote_message.h"
 #include "sdk/common/json/json.h"
 #include "test/media/session/media_user.h"

@@ -12,7 +12,7 @@
 
 #include "media/session/media_provider.h"
 #include "platform/interfaces/interfaces_testing.h"
-#include "remote_services/remote_services_executors.h"
+#include "remote_services/host/remote_services_executors.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
