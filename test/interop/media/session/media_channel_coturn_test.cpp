@@ -15,6 +15,7 @@
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
+#include "test/interop/media/session/held_clock.h"
 #include "test/interop/media/session/tinyproxy_peer.h"
 #include "test/interop/media/turn/coturn_server.h"
 #include "test/media/dtls/dtls_pair.h"
@@ -55,7 +56,12 @@ protected:
         p.turnUsername = kUser;
         p.turnPassword = password;
         ITimer watchdog(mux, this);
+        if (holdClock) {
+            mux->SetClock(&clock);
+            clock.Hold();
+        }
         owner->onGathered = [&] {
+            clock.Release();
             watchdog.Cancel();
             if (owner->channel->TurnError()) turnCode = owner->channel->TurnError()->code;
             owner->channel->disconnect(nullptr, 1);
@@ -64,6 +70,7 @@ protected:
         owner->channel = new MediaChannel(p);
         watchdog.Start(15000);
         mux->Run();
+        EXPECT_FALSE(clock.RanOut()) << "the channel had not gathered 10 s after it started";
     }
 
     // A loop runs once: each further channel of a test gets a new one.
@@ -89,6 +96,11 @@ protected:
     std::unique_ptr<ChannelOwner> owner, other;
     int turnCode = -1;
     u16 firstPort = 41000;
+    // Through tinyproxy: the client gives its tunnel 400 ms from the TCP connect on, and on a
+    // loaded machine tinyproxy took longer to answer. The loop's time stands still until the
+    // channel has gathered, so the proxy's answers decide the outcome, not its speed.
+    bool holdClock = false;
+    HeldClock clock{10000};
 };
 
 TEST_F(MediaChannelCoturnTest, RelayedBesideHost)
@@ -187,6 +199,7 @@ TEST_F(MediaChannelCoturnTest, RelayedThroughProxy)
     ASSERT_TRUE(server.ready);
     TinyProxy proxy(server.port, "proxyuser", "proxypassword");
     ASSERT_TRUE(proxy.up);
+    holdClock = true;
     Gather("", "127.0.0.1:" + std::to_string(server.port) + "?transport=tcp", kPassword);
     ExpectRelayed();
     EXPECT_EQ(proxy.Connects(), 3);
@@ -213,6 +226,7 @@ TEST_F(MediaChannelCoturnTest, ProxyListSkipsUnusableEntries)
     PlatformSetProxies({entry(PlatformProxyType::socks, "127.0.0.1"), entry(PlatformProxyType::ftp, "127.0.0.1"),
                         entry(PlatformProxyType::http, "::1"), entry(PlatformProxyType::http, "proxy.invalid"),
                         entry(PlatformProxyType::https, "127.0.0.1")});
+    holdClock = true;
     Gather("", "127.0.0.1:" + std::to_string(server.port) + "?transport=tcp", kPassword);
     ExpectRelayed();
     EXPECT_EQ(proxy.Connects(), 3);
@@ -231,10 +245,12 @@ TEST_F(MediaChannelCoturnTest, ProxyRefusesItsCredentials)
     wrong.user = "proxyuser";
     wrong.password = "not the password";
     PlatformSetProxies({wrong});
+    holdClock = true;
     Gather("", "127.0.0.1:" + std::to_string(server.port) + "?transport=tcp", kPassword);
     EXPECT_EQ(owner->gathered, 1);
     EXPECT_FALSE(owner->haveRelay);
-    EXPECT_EQ(turnCode, MEDIA_ERROR_TURN | TURN_FAILED_SHUTDOWN);
+    // The refusal ends the attempt, never the client's connect timer.
+    EXPECT_EQ(turnCode, MEDIA_ERROR_TURN | TURN_FAILED_SHUTDOWN) << "the proxy logged " << proxy.Connects() << " CONNECT requests";
     EXPECT_EQ(proxy.Connects(), 2);
 }
 
