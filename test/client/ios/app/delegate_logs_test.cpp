@@ -105,6 +105,10 @@ TEST_F(DelegateLogs, SavingDeletesAskedClearsFirstThenCapturesUntilSwitchedOff)
     delegate.save_log_(1);
     ASSERT_TRUE(RunUntil([this] { return !fs::exists(documents + "/trace2.txt"); }, 5000))
         << "the first pass did not delete the trace files";
+    // The pass deletes first and takes standard error after: a line written in between would
+    // still go to the console.
+    ASSERT_TRUE(RunUntil([&] { return StandardErrorInode() != ownStandardError; }, 5000))
+        << "the first pass did not take standard error";
     fprintf(stderr, "captured line\n");
     ASSERT_TRUE(RunUntil([this] { return Read("trace.txt").find("captured line") != std::string::npos; }, 10000))
         << "what standard error got did not reach trace.txt";
