@@ -64,8 +64,7 @@ public:
     {
         static_assert(!std::is_same_v<T, bool>);
         bool present = false;
-        if constexpr (std::is_signed_v<T>) value = (T)json->get_int(base, name, &present);
-        else value = (T)json->get_unsigned(base, name, &present);
+        OptionalNumber(name, value, present);
         Need(present, need);
     }
     void Flag(const char* name, bool& value, RemoteNeed need = RemoteNeed::Optional)
