@@ -8,6 +8,7 @@
 #include "citrix_driver/driver_trace.h"
 #include "citrix_driver/hublio_plugin_app.h"
 #include "sdk/common/loop/iomux.h"
+#include "sdk/common/socket/socket_file.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ bool PathExists(const char* path)
 {
     struct stat st;
     return stat(path, &st) == 0;
-}
-
-// Only a stale socket is removed, never a file somebody put at the path.
-void RemoveStaleSocket(const char* path)
-{
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path);
 }
 
 }  // namespace
@@ -196,7 +190,12 @@ void CitrixVirtualChannel::SocketShutdown(ISocket* socket, shutdownReason reason
     DriverTrace("CitrixVirtualChannel(%p)::SocketShutdown start bind timer in %d sec\n", (void*)this,
                 bindInterval / 1000);
     bindTimer->Start(bindInterval);
-    if (!IsHublioPluginRunning()) RemoveStaleSocket(socketPath.c_str());
+    if (reason == SOCKET_SHUTDOWN_ADDRESS_IN_USE)
+        DriverTrace("CitrixVirtualChannel(%p)::SocketShutdown a running process listens on %s but hublioPlugin is not "
+                    "listed among the running applications: the path is left to it\n",
+                    (void*)this, socketPath.c_str());
+    // A socket file nobody listens on any more is removed; a live one stays its listener's.
+    else if (!IsHublioPluginRunning()) SocketFileRemoveStale(socketPath.c_str());
 }
 
 bool CitrixVirtualChannel::MainSocketCallback(ISocket* socket, const char* callback)

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <pthread.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "citrix_driver/citrix_virtual_channel.h"
@@ -13,6 +12,7 @@
 #include "citrix_driver/hublio_plugin_app.h"
 #include "platform/citrix_vc/citrix_vc.h"
 #include "sdk/common/loop/iomux.h"
+#include "sdk/common/socket/socket_file.h"
 #include "sdk/common/wire/byte_writer.h"
 
 namespace {
@@ -157,9 +157,8 @@ int DriverClose(VD* vd)
         g.ioMuxThreadRunning = false;
     }
     DriverTraceClose();
-    struct stat st;
-    if (!g.socketPath.empty() && lstat(g.socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-        unlink(g.socketPath.c_str());
+    // The driver's own socket removed its file when it closed; a live one is hublioPlugin's.
+    if (!g.socketPath.empty()) SocketFileRemoveStale(g.socketPath.c_str());
     while (CitrixVirtualChannel* c = g.channels.first) delete c;
     vd->privateData = nullptr;
     g.pollLogged = false;

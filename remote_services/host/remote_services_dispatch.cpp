@@ -12,6 +12,7 @@
 #include "remote_services/messages/remote_log_mask.h"
 #include "remote_services/messages/session_messages.h"
 #include "sdk/common/json/json.h"
+#include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
 
 void RemoteServices::RemoteFrameReceived(u8 type, byte* frame, size_t size)
@@ -153,6 +154,8 @@ void RemoteServices::RelayServerDisconnected(const json_io*, u16)
 
 void RemoteServices::RelayClosePlugin(const json_io*, u16)
 {
+    // Why the program quits, whatever the log flags: a quit without a signal otherwise goes unexplained.
+    if (theDebug) theDebug->Printf("ClosePlugin from the relay: the application quits");
     RemoteServerDisconnected();
     remoteService->iomux->PostExec(this, nullptr);
 }

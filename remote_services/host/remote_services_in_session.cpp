@@ -10,6 +10,7 @@
 #include "remote_services/messages/remote_envelope.h"
 #include "remote_services/messages/remote_log_mask.h"
 #include "sdk/common/json/json.h"
+#include "sdk/common/log/debug.h"
 #include "sdk/common/loop/iomux.h"
 
 void RemoteServices::SetRemoteServer(IRemoteServer* server)
@@ -234,6 +235,7 @@ void RemoteServices::ClientTimerOnTimeout(const json_io*, u16)
 
 void RemoteServices::ClientClosePlugin(const json_io*, u16)
 {
+    if (theDebug) theDebug->Printf("ClosePlugin from the session: the application quits");
     RemoteServerDisconnected();
     remoteService->iomux->PostExec(this, nullptr);
 }

@@ -16,6 +16,8 @@
 
 #include "platform/documents/documents_dir.h"
 #include "test/citrix_driver/fake_client_host.h"
+#include "test/client/ios/plugin/log_order.h"
+#include "test/remote_services/call/session_client.h"
 #include "test/remote_services/remote_test_frames.h"
 #include "test/data_files.h"
 
@@ -125,6 +127,56 @@ TEST_F(PluginProgramTest, TheSessionLinksToHublioPluginAndTheCloseQuitsIt)
     EXPECT_EQ(host.Close(), 0);
     EXPECT_EQ(Wait(), 0) << ReadTextFile(dir + "/stderr");
     EXPECT_FALSE(std::filesystem::exists(socketPath));
+    // The log says why the program quits and ends as a quit on a signal does.
+    const std::string err = ReadTextFile(dir + "/stderr");
+    EXPECT_EQ(MissingInOrder(err, {"didFinishLaunching", "ClosePlugin from the relay: the application quits",
+                                   "onResetNotify", "Client iOS shutdown done", "applicationWillTerminate",
+                                   "Application ended with status 0"}),
+              "")
+        << "missing or out of order\n"
+        << err;
+}
+
+// hublioPlugin serves, but the driver looks for it among other running applications (another
+// TMPDIR, say): its bind finds the path live and leaves it to hublioPlugin, saying why, and so
+// does its close. hublioPlugin keeps its socket file and serves on.
+TEST_F(PluginProgramTest, ADriverThatDoesNotFindHublioPluginLeavesItsSocketAlone)
+{
+    Start();
+    struct stat served;
+    ASSERT_EQ(lstat(socketPath.c_str(), &served), 0);
+    const std::string elsewhere = dir + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    setenv("HUBLIO_RUNNING_APPS", elsewhere.c_str(), 1);
+    ASSERT_EQ(host.Open(), 0);
+    opened = true;
+    host.Feed(SessionControl("hublioServerConnected"));
+    // The first bind and the retry a second later; or the retry taking the path over.
+    const std::string trace = home + "/Library/Containers/" HUBLIO_DEFAULT_BUNDLE_ID "/Data/Documents/hublioPlugin.txt";
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+        return n;
+    };
+    auto end = Clock::now() + patience;
+    std::string said;
+    while (Clock::now() < end && count(said, "::SocketShutdown sockets=") < 2 && count(said, "::SocketBindResult") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        said = ReadTextFile(trace);
+    }
+    EXPECT_EQ(count(said, "::SocketBindResult"), 0u) << "the driver bound hublioPlugin's path\n" << said;
+    EXPECT_NE(said.find("a running process listens on " + socketPath), std::string::npos) << said;
+    opened = false;
+    EXPECT_EQ(host.Close(), 0);
+
+    struct stat now;
+    ASSERT_EQ(lstat(socketPath.c_str(), &now), 0) << "hublioPlugin's socket file is gone";
+    EXPECT_EQ(now.st_ino, served.st_ino) << "hublioPlugin's socket file was replaced";
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "hublioPlugin is running";
+    SessionClient client;
+    EXPECT_TRUE(client.Connect(socketPath, patienceMs)) << "hublioPlugin still takes a connection";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(Wait(), 0) << ReadTextFile(dir + "/stderr");
 }
 
 }  // namespace

@@ -61,6 +61,11 @@ void PhoneIosDelegate::shutdown_no_response_runnable()
     CallHook(hooks.cancelAllLocalNotifications);
     trace_capture_flush();
     trace_capture_stop();
-    if (!state.applicationTermination) app->Exit(0);
+    // A quit the core asked for (the relay's "ClosePlugin") ends without a termination request;
+    // its log ends as that of one does.
+    if (!state.applicationTermination) {
+        ApplicationWillTerminate();
+        app->Exit(0);
+    }
     else app->ReplyToApplicationShouldTerminate(true);
 }

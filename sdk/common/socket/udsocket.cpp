@@ -12,6 +12,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/socket_fd.h"
+#include "sdk/common/socket/socket_file.h"
 #include "sdk/common/socket/socket_options.h"
 #include "sdk/common/socket/udsocket_provider.h"
 #include "sdk/common/text/str_null.h"
@@ -56,20 +57,6 @@ void MakeAddress(const char* path, sockaddr_un* sa)
     memset(sa, 0, sizeof(*sa));
     sa->sun_family = AF_UNIX;
     memcpy(sa->sun_path, path, strlen(path) + 1);
-}
-
-// A socket file that no listener serves any more: a connect to it is refused. Anything else
-// (a connection, a full backlog, no permission) means the path may still be in use.
-bool SocketFileIsStale(const sockaddr_un* sa, int* err)
-{
-    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (probe < 0) {
-        *err = errno;
-        return false;
-    }
-    *err = connect(probe, (const sockaddr*)sa, sizeof(*sa)) == 0 ? EADDRINUSE : errno;
-    close(probe);
-    return *err == ECONNREFUSED || *err == ENOENT;
 }
 
 // The path the descriptor is bound to ("" when none).
@@ -163,21 +150,21 @@ void UDSocket::Bind(const char* path, u16 port)
     MakeAddress(path, &sa);
     // Only a socket file left by a process that ended is replaced; a running listener keeps its
     // path and anything else at the path is kept too.
-    struct stat st;
-    if (lstat(path, &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) {
-            l.Op("Bind ERROR: %s exists and is not a socket", path);
-            reason = SOCKET_SHUTDOWN_BIND_FAILED;
-            Shutdown();
-            return;
-        }
-        int err = 0;
-        if (!SocketFileIsStale(&sa, &err)) {
-            l.Op("Bind ERROR: unix domain socket %s is in use (%u : %s)", path, err, strerror(err));
-            reason = SOCKET_SHUTDOWN_ADDRESS_IN_USE;
-            Shutdown();
-            return;
-        }
+    int err = 0;
+    switch (SocketFileProbe(path, &err)) {
+    case SocketFileState::Absent:
+        break;
+    case SocketFileState::Other:
+        l.Op("Bind ERROR: %s exists and is not a socket", path);
+        reason = SOCKET_SHUTDOWN_BIND_FAILED;
+        Shutdown();
+        return;
+    case SocketFileState::Live:
+        l.Op("Bind ERROR: unix domain socket %s is in use (%u : %s)", path, err, strerror(err));
+        reason = SOCKET_SHUTDOWN_ADDRESS_IN_USE;
+        Shutdown();
+        return;
+    case SocketFileState::Stale:
         l.Op("Bind WARNING: unix domain socket %s already exists", path);
         if (unlink(path) != 0 && errno != ENOENT) {
             l.Op("Bind ERROR: unlink() failed (%u : %s)", errno, strerror(errno));
@@ -185,6 +172,7 @@ void UDSocket::Bind(const char* path, u16 port)
             Shutdown();
             return;
         }
+        break;
     }
     if (bind(fd, (sockaddr*)&sa, sizeof(sa)) != 0) {
         l.Op("Bind ERROR: bind() failed (%u : %s)", errno, strerror(errno));
@@ -193,6 +181,7 @@ void UDSocket::Bind(const char* path, u16 port)
         return;
     }
     // The file this socket made: closing removes the path only while it still is this file.
+    struct stat st;
     if (lstat(path, &st) == 0) {
         fileDevice = st.st_dev;
         fileInode = st.st_ino;

@@ -204,7 +204,9 @@ TEST_F(DelegateLifeCycle, AShutdownTheCoreAsksForEndsWithoutATerminationRequest)
     std::vector<std::string> lines = Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "onResetNotify"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "applicationShouldTerminate"), 0);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "applicationWillTerminate"), 0);
+    // The log ends as that of a termination request does.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "applicationWillTerminate"), 1);
+    EXPECT_EQ(lines.back(), "applicationWillTerminate");
     EXPECT_FALSE(delegate.state.applicationTermination);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 
+#include "sdk/common/socket/socket_file.h"
 #include "sdk/common/socket/udsocket.h"
 #include "sdk/common/socket/udsocket_provider.h"
 #include "test/sdk/common/logged_lines.h"
@@ -213,6 +214,32 @@ TEST_F(UdSocketTest, BindLeavesThePathOfARunningListener)
             EXPECT_GE(accept(other, (sockaddr*)&peer, &len), 0) << "still reachable";
         }
         Reset();
+    }
+}
+
+// Removing a stale socket file takes only a socket nobody listens on: a listener's file, a full
+// listener's and anything that is no socket stay.
+TEST_F(UdSocketTest, OnlyAStaleSocketFileIsRemoved)
+{
+    std::string stale = dir + "/stale", live = dir + "/live", full = dir + "/full", file = dir + "/file";
+    MakeStaleSocket(stale);
+    ASSERT_GE(Keep(RawUnixListen(live, 4)), 0);
+    ASSERT_GE(Keep(RawUnixListen(full, 0)), 0);
+    for (int fd; (fd = RawUnixConnect(full, false)) >= 0;) Keep(fd);
+    std::ofstream(file) << "keep me";
+    const struct {
+        std::string path;
+        SocketFileState was;
+        bool stays;
+    } cases[] = {
+        {stale, SocketFileState::Stale, false},   {live, SocketFileState::Live, true},
+        {full, SocketFileState::Live, true},      {file, SocketFileState::Other, true},
+        {dir + "/none", SocketFileState::Absent, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(SocketFileRemoveStale(c.path.c_str()), c.was);
+        EXPECT_EQ(Exists(c.path), c.stays);
     }
 }
 
