@@ -73,7 +73,7 @@ AppPluginMain::AppPluginMain(IoMux* mux, UAppClientMain* ui, IAppServiceFactory*
     Log("start remote services");
     AppServiceArgs service;
     service.appServiceID = "remoteServices";
-    std::string windowsPath = SocketPath("windows"), citrixPath = SocketPath("citrix");
+    std::string windowsPath = SocketPath("windows"), citrixPath = SocketPath(relaySocketName);
     remoteServices = factory->CreateRemoteServices(mux, providers, media, ringer, &service, windowsPath.c_str(),
                                                    citrixPath.c_str(), this);
     StartRemoteInstance("remoteServices", &start);

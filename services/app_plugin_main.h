@@ -9,6 +9,9 @@
 #include "services/app_services_factory.h"
 #include "services/trace_flag_registry.h"
 
+// The socket in the Documents directory on which the Citrix instance meets the relay driver.
+inline constexpr char relaySocketName[] = "citrix";
+
 class ClientSocketProviders;
 class IoMux;
 class json_io;

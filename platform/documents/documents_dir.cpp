@@ -14,7 +14,30 @@
 namespace {
 std::mutex lock;
 std::string overridden;
+
+constexpr char ownFolderExpected[] =
+    "a private folder of this user's own is expected (mkdir -m 700 <folder>, then --documents <folder>)";
+
+// The trees of the system: folders there serve the machine and its users, whoever owns them.
+constexpr const char* systemTrees[] = {"/usr/", "/etc/", "/var/", "/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/",
+                                       "/libx32/", "/boot/", "/dev/", "/proc/", "/sys/", "/run/", "/opt/", "/srv/"};
+
+// A folder that others rely on being open: one shared through the sticky bit (like /tmp), the
+// root, a folder at the top or one in the system's trees. Making it private would break the
+// machine or other users' work, even where this user owns it (root does).
+bool SharedFolder(const std::string& path, const struct stat& st)
+{
+    if (st.st_mode & S_ISVTX) return true;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return true;
+    const std::string resolved = real;
+    free(real);
+    if (resolved.find('/', 1) == std::string::npos) return true;
+    for (const char* tree : systemTrees)
+        if (resolved.rfind(tree, 0) == 0) return true;
+    return false;
 }
+}  // namespace
 
 std::string BundleIdentifier()
 {
@@ -79,11 +102,13 @@ std::string PrepareDocumentsDirectory()
                "); a folder this user may create is expected";
     if (S_ISLNK(st.st_mode)) return "is a symbolic link; a folder itself is expected";
     if (!S_ISDIR(st.st_mode)) return "is no folder; a folder (mode 0700) is expected";
-    if (st.st_uid != geteuid()) return "belongs to another user; a folder of this user is expected";
+    if (st.st_uid != geteuid()) return std::string("belongs to another user; ") + ownFolderExpected;
     snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    if (st.st_mode & 077)
-        return std::string("is open to others (mode ") + mode + "); a private folder is expected (chmod 700 " +
-               path + ")";
+    if (st.st_mode & 077) {
+        std::string open = std::string("is open to others (mode ") + mode + ")";
+        if (SharedFolder(path, st)) return open + ", a folder the system shares; " + ownFolderExpected;
+        return open + "; a private folder is expected (chmod 700 " + path + ")";
+    }
     if (access(path.c_str(), W_OK | X_OK) != 0)
         return std::string("is not writable (mode ") + mode + "); a folder this user may write into is expected";
     return std::string();

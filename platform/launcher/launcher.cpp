@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,15 +27,75 @@ std::string RunningFolder()
     return base + "hublio-running-" + std::to_string(getuid());
 }
 
+// An entry holds the process ids of the application's running instances, one a line (each on a
+// Documents folder of its own): the first line stays a process id, as readers of one id expect.
+std::vector<long> EntryIds(const std::string& path)
+{
+    std::vector<long> ids;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ids;
+    FILE* f = fdopen(fd, "r");
+    if (!f) {
+        close(fd);
+        return ids;
+    }
+    long pid = 0;
+    // A bounded number: the file is this user's, yet never trusted to be small.
+    while (ids.size() < 64 && fscanf(f, "%ld", &pid) == 1)
+        if (pid > 0) ids.push_back(pid);
+    fclose(f);
+    return ids;
+}
+
+bool Alive(long pid)
+{
+    return kill((pid_t)pid, 0) == 0 || errno == EPERM;
+}
+
 bool LiveEntry(const std::string& path)
 {
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return false;
-    long pid = 0;
-    bool read = fscanf(f, "%ld", &pid) == 1;
-    fclose(f);
-    return read && pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
+    for (long pid : EntryIds(path))
+        if (Alive(pid)) return true;
+    return false;
 }
+
+// Replaces the entry at once (readers see the old or the new list, never a part), or removes it
+// when no id is left.
+bool WriteEntry(const std::string& folder, const std::string& path, const std::vector<long>& ids)
+{
+    if (ids.empty()) return unlink(path.c_str()) == 0 || errno == ENOENT;
+    std::string text;
+    for (long id : ids) text += std::to_string(id) + "\n";
+    std::string temporary = folder + "/.entry." + std::to_string(getpid());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool written = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    close(fd);
+    if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
+// Instances of the application announce and withdraw one after the other: an exclusive lock on
+// the folder, released when the descriptor closes.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd >= 0) close(fd);
+    }
+    bool Held() const { return fd >= 0; }
+
+private:
+    int fd;
+};
 
 bool ValidId(const char* bundleId)
 {
@@ -56,25 +117,33 @@ bool LauncherAnnounceRunning(const char* bundleId)
 {
     std::string folder = RunningFolder();
     if (!ValidId(bundleId) || !PrivateFolder(folder)) return false;
+    FolderLock held(folder);
     std::string path = folder + "/" + bundleId;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::string pid = std::to_string(getpid()) + "\n";
-    bool written = write(fd, pid.data(), pid.size()) == (ssize_t)pid.size();
-    close(fd);
-    return written;
+    struct stat st;
+    if (!held.Held() || (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return false;
+    // The instances that still run keep their lines; this one's comes last.
+    std::vector<long> ids;
+    for (long pid : EntryIds(path))
+        if (pid != (long)getpid() && Alive(pid)) ids.push_back(pid);
+    ids.push_back((long)getpid());
+    return WriteEntry(folder, path, ids);
 }
 
 void LauncherWithdrawRunning(const char* bundleId)
 {
     if (!ValidId(bundleId)) return;
-    std::string path = RunningFolder() + "/" + bundleId;
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return;
-    long pid = 0;
-    bool mine = fscanf(f, "%ld", &pid) == 1 && pid == (long)getpid();
-    fclose(f);
-    if (mine) unlink(path.c_str());
+    std::string folder = RunningFolder();
+    FolderLock held(folder);
+    if (!held.Held()) return;
+    std::string path = folder + "/" + bundleId;
+    std::vector<long> others;
+    bool mine = false;
+    for (long pid : EntryIds(path)) {
+        if (pid == (long)getpid()) mine = true;
+        else if (Alive(pid)) others.push_back(pid);
+    }
+    // Only this process's own line goes: an entry without it is other instances'.
+    if (mine) WriteEntry(folder, path, others);
 }
 
 std::vector<std::string> LauncherRunningApplications()

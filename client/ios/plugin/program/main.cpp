@@ -10,6 +10,7 @@
 #include "platform/application/application.h"
 #include "platform/documents/documents_dir.h"
 #include "platform/interfaces/interfaces.h"
+#include "sdk/common/socket/socket.h"
 #include "services/app_plugin_main.h"
 
 namespace {
@@ -51,6 +52,16 @@ int main(int argc, char** argv)
         }
     }
     std::string documents = DocumentsDirectory();
+    const std::string socket = documents + "/" + relaySocketName;
+    // The relay could never reach a socket whose path the address cannot hold.
+    if (socket.size() > socketMaxPathLength) {
+        fprintf(stderr,
+                "hublioPlugin: the Documents folder %s is too long (%zu characters): its socket %s would have %zu, "
+                "over the %u a Unix socket path holds; a folder of at most %zu characters is expected\n",
+                documents.c_str(), documents.size(), socket.c_str(), socket.size(), socketMaxPathLength,
+                socketMaxPathLength - (socket.size() - documents.size()));
+        return 1;
+    }
     // Without a usable folder there would be no socket and no trace: say so and stop.
     std::string problem = PrepareDocumentsDirectory();
     if (!problem.empty()) {
@@ -68,8 +79,8 @@ int main(int argc, char** argv)
                 documents.c_str());
         return 1;
     }
-    printf("hublioPlugin\n  Documents:  %s\n  socket:     %s/citrix\n  trace file: %s/trace.txt\n", documents.c_str(),
-           documents.c_str(), documents.c_str());
+    printf("hublioPlugin\n  Documents:  %s\n  socket:     %s\n  trace file: %s/trace.txt\n", documents.c_str(),
+           socket.c_str(), documents.c_str());
     fflush(stdout);
 
     PluginServicesFactory factory;

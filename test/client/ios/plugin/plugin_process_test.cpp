@@ -130,35 +130,69 @@ void PluginProcess::RunOnce(bool serverPresent)
 }
 
 // A Documents folder the program cannot use is named on standard error with what is wrong and
-// what is expected, and the program ends at once with a failure; it never starts silent.
+// what is expected, and the program ends at once with a failure; it never starts silent. chmod is
+// advised only for a folder of the user's own that no one else relies on: a shared or system
+// folder, or another user's, gets the advice to make a private folder of one's own.
 TEST(PluginProgram, RefusesADocumentsFolderItCannotUse)
 {
+    constexpr char ownFolder[] = "a private folder of this user's own is expected (mkdir -m 700 <folder>, then "
+                                 "--documents <folder>)";
     struct Case {
         const char* what;
-        const char* make;  // shell commands run with $D set to the folder
-        const char* reason;
-        bool rootWrites;   // root may write anywhere: no case for root
+        const char* folder;  // absolute, else below the test's folder
+        size_t length;       // when not 0: the folder's name is padded to a path of this length
+        const char* make;    // shell commands run with $D set to the folder
+        const char* reason;  // in the line that names the folder
+        bool chmodAdvised;
+        bool rootWrites;     // root may write anywhere: no case for root
     } cases[] = {
-        {"open to others, as after mkdir", "mkdir -m 0755 \"$D\"", "is open to others (mode 0755)", false},
-        {"a file", "echo x > \"$D\"", "is no folder", false},
-        {"a link to a private folder", "mkdir -m 0700 \"$D.real\" && ln -s \"$D.real\" \"$D\"", "is a symbolic link", false},
-        {"not writable", "mkdir -m 0500 \"$D\"", "is not writable (mode 0500)", true},
-        {"below a file", "echo x > \"$D.file\"", "cannot be made (Not a directory)", false},
+        {"open to others, as after mkdir", "docs", 0, "mkdir -m 0755 \"$D\"", "is open to others (mode 0755)", true,
+         false},
+        {"a file", "docs", 0, "echo x > \"$D\"", "is no folder", false, false},
+        {"a link to a private folder", "docs", 0, "mkdir -m 0700 \"$D.real\" && ln -s \"$D.real\" \"$D\"",
+         "is a symbolic link", false, false},
+        {"not writable", "docs", 0, "mkdir -m 0500 \"$D\"", "is not writable (mode 0500)", false, true},
+        {"below a file", "docs.file/docs", 0, "echo x > \"${D%/docs}\"", "cannot be made (Not a directory)", false,
+         false},
+        {"shared through the sticky bit", "docs", 0, "mkdir -m 1777 \"$D\"", ownFolder, false, false},
+        {"/tmp", "/tmp", 0, "true", ownFolder, false, false},
+        {"/var/tmp", "/var/tmp", 0, "true", ownFolder, false, false},
+        {"the root", "/", 0, "true", ownFolder, false, false},
+        {"a socket path beyond a Unix socket's", "d", 97, "true",
+         "is too long (97 characters): its socket", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.rootWrites && geteuid() == 0) continue;
         PluginChild plugin;
-        std::string docs = plugin.dir + "/docs";
-        ASSERT_EQ(system(("D=" + docs + "; " + c.make).c_str()), 0);
-        if (std::string(c.what) == "below a file") docs = docs + ".file/docs";
+        std::string docs = c.folder[0] == '/' ? c.folder : plugin.dir + "/" + c.folder;
+        if (c.length > docs.size()) docs += std::string(c.length - docs.size(), 'd');
+        ASSERT_EQ(system(("D='" + docs + "'; " + c.make).c_str()), 0);
         ASSERT_TRUE(plugin.Start({{"HUBLIO_DOCUMENTS", docs}}));
         EXPECT_EQ(plugin.Wait(), 1);
         const std::string err = plugin.Log();
-        EXPECT_NE(err.find("hublioPlugin: the Documents folder " + docs + " " + c.reason), std::string::npos) << err;
+        const std::string named = "hublioPlugin: the Documents folder " + docs + " ";
+        const size_t at = err.find(named);
+        ASSERT_NE(at, std::string::npos) << err;
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        EXPECT_EQ(line.find("chmod 700 " + docs + ")") != std::string::npos, c.chmodAdvised) << line;
         EXPECT_EQ(err.find("applicationWillFinishLaunching"), std::string::npos) << "nothing started";
         EXPECT_TRUE(std::filesystem::is_empty(plugin.running)) << "not listed as running";
     }
+}
+
+// The longest Documents path whose socket path a Unix socket still holds serves.
+TEST(PluginProgram, ServesOnADocumentsPathAtTheSocketLimit)
+{
+    PluginChild plugin;
+    std::string docs = plugin.dir + "/d";
+    docs += std::string(96 - docs.size(), 'd');
+    plugin.socketPath = docs + "/citrix";
+    ASSERT_TRUE(plugin.Start({{"HUBLIO_DOCUMENTS", docs}}));
+    ASSERT_TRUE(plugin.WaitForSocket()) << plugin.Log();
+    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
+    EXPECT_EQ(plugin.Wait(), 0);
 }
 
 // A second program on the Documents folder of one that serves refuses to start, and leaves the
@@ -186,6 +220,31 @@ TEST(PluginProgram, ASecondProgramOnTheSameFolderRefusesToStart)
     EXPECT_TRUE(third.WaitForSocket()) << third.Log();
     ASSERT_EQ(kill(third.pid, SIGTERM), 0);
     EXPECT_EQ(third.Wait(), 0);
+}
+
+// Programs on Documents folders of their own are listed in the one entry of the running
+// applications while each runs: whichever ends first takes only its own line away.
+TEST(PluginProgram, ProgramsOnTheirOwnFoldersKeepEachOthersRunningEntry)
+{
+    for (int firstToEnd : {1, 0}) {
+        SCOPED_TRACE(firstToEnd == 1 ? "the later one ends first" : "the earlier one ends first");
+        PluginChild plugins[2];
+        const std::string entry = plugins[0].running + "/org.hublio.plugin";
+        for (PluginChild& p : plugins) {
+            ASSERT_TRUE(p.Start({{"HUBLIO_RUNNING_APPS", plugins[0].running}}));
+            ASSERT_TRUE(p.WaitForSocket()) << p.Log();
+        }
+        const std::string ids[2] = {std::to_string(plugins[0].pid) + "\n", std::to_string(plugins[1].pid) + "\n"};
+        EXPECT_EQ(ReadTextFile(entry), ids[0] + ids[1]);
+        PluginChild& ending = plugins[firstToEnd];
+        ASSERT_EQ(kill(ending.pid, SIGTERM), 0);
+        EXPECT_EQ(ending.Wait(), 0);
+        EXPECT_EQ(ReadTextFile(entry), ids[1 - firstToEnd]) << "the other one is still listed";
+        PluginChild& last = plugins[1 - firstToEnd];
+        ASSERT_EQ(kill(last.pid, SIGTERM), 0);
+        EXPECT_EQ(last.Wait(), 0);
+        EXPECT_FALSE(std::filesystem::exists(entry)) << "no longer listed once both have ended";
+    }
 }
 
 // Test controls that cannot be used are named with the setting and the reason at the start.
