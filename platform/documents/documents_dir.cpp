@@ -22,12 +22,10 @@ constexpr char ownFolderExpected[] =
 constexpr const char* systemTrees[] = {"/usr/", "/etc/", "/var/", "/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/",
                                        "/libx32/", "/boot/", "/dev/", "/proc/", "/sys/", "/run/", "/opt/", "/srv/"};
 
-// A folder that others rely on being open: one shared through the sticky bit (like /tmp), the
-// root, a folder at the top or one in the system's trees. Making it private would break the
-// machine or other users' work, even where this user owns it (root does).
-bool SharedFolder(const std::string& path, const struct stat& st)
+// A folder of the system: the root, a folder at the top or one in the system's trees. Making it
+// private would break the machine, even where this user owns it (root does).
+bool SystemFolder(const std::string& path)
 {
-    if (st.st_mode & S_ISVTX) return true;
     char* real = realpath(path.c_str(), nullptr);
     if (!real) return true;
     const std::string resolved = real;
@@ -106,7 +104,9 @@ std::string PrepareDocumentsDirectory()
     snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(st.st_mode & 07777));
     if (st.st_mode & 077) {
         std::string open = std::string("is open to others (mode ") + mode + ")";
-        if (SharedFolder(path, st)) return open + ", a folder the system shares; " + ownFolderExpected;
+        // Others rely on these being open.
+        if (st.st_mode & S_ISVTX) return open + ", shared through the sticky bit; " + ownFolderExpected;
+        if (SystemFolder(path)) return open + ", a folder of the system; " + ownFolderExpected;
         return open + "; a private folder is expected (chmod 700 " + path + ")";
     }
     if (access(path.c_str(), W_OK | X_OK) != 0)
