@@ -52,14 +52,14 @@ int main(int argc, char** argv)
         }
     }
     std::string documents = DocumentsDirectory();
-    const std::string socket = documents + "/" + relaySocketName;
+    const std::string socketPath = documents + "/" + relaySocketName;
     // The relay could never reach a socket whose path the address cannot hold.
-    if (socket.size() > socketMaxPathLength) {
+    if (socketPath.size() > socketMaxPathLength) {
         fprintf(stderr,
                 "hublioPlugin: the Documents folder %s is too long (%zu characters): its socket %s would have %zu, "
                 "over the %u a Unix socket path holds; a folder of at most %zu characters is expected\n",
-                documents.c_str(), documents.size(), socket.c_str(), socket.size(), socketMaxPathLength,
-                socketMaxPathLength - (socket.size() - documents.size()));
+                documents.c_str(), documents.size(), socketPath.c_str(), socketPath.size(), socketMaxPathLength,
+                socketMaxPathLength - (socketPath.size() - documents.size()));
         return 1;
     }
     // Without a usable folder there would be no socket and no trace: say so and stop.
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         return 1;
     }
     printf("hublioPlugin\n  Documents:  %s\n  socket:     %s\n  trace file: %s/trace.txt\n", documents.c_str(),
-           socket.c_str(), documents.c_str());
+           socketPath.c_str(), documents.c_str());
     fflush(stdout);
 
     PluginServicesFactory factory;
