@@ -168,9 +168,9 @@ private:
                      u16 localPort, const byte localAddr[16], byte* packet, int len);
     void recvRequestOther(ISocket* socket, bool rtcp, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
                           u16 localPort, const byte localAddr[16], byte* packet, int len);
-    // True when the request is answered 487 and stops here; *switched when our role changed.
+    // True when the request is answered 487 and stops here.
     bool roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
-                      const byte transaction[16], bool peerControlling, u64 peerTieBreaker, bool* switched);
+                      const byte transaction[16], bool peerControlling, u64 peerTieBreaker);
     // Answers a refused request where an answer is due (401, 420); true when it was refused.
     bool refused(int result, const StunRequest& req, bool keyed401, ISocket* socket, bool viaTurn,
                  const byte remoteAddr[16], u16 remotePort);

@@ -166,9 +166,8 @@ void Ice::recvRequest(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const 
     }
     bool peerControlling = req.peerControlling || req.useCandidate;
     if (refused(result, req, false, socket, viaTurn, remoteAddr, remotePort)) return;
-    bool switched = false;
-    if ((req.hasRole || req.useCandidate) && roleConflict(socket, viaTurn, remoteAddr, remotePort, req.transaction,
-                                                          peerControlling, req.tieBreaker, &switched))
+    if ((req.hasRole || req.useCandidate) &&
+        roleConflict(socket, viaTurn, remoteAddr, remotePort, req.transaction, peerControlling, req.tieBreaker))
         return;
     IceCheck* check = findCheck(tcp, rtcp, localAddrIn, localPort, remoteAddr, remotePort);
     if (!check) {
@@ -193,13 +192,13 @@ void Ice::recvRequest(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const 
         }
         return;
     }
-    // A nomination that just made us controlled is answered (RFC 8445 7.3.1.1) and taken: the
-    // switch restarted every check, so none is valid yet; it concludes when our check succeeds.
-    if (!nominated &&
-        (switched || in(check->rtp, IceCheckState::Valid) || in(check->rtcpState, IceCheckState::Valid)))
-        nominated = check;
+    // Every check is answered, or the peer waits for its retransmission (RFC 8445 7.3.1.1). The
+    // first pair the peer nominates is taken whether or not our own check on it has succeeded
+    // yet (a peer nominating with its first checks, or a role switch that restarted ours): it
+    // concludes once that check succeeds (RFC 8445 7.3.1.5).
+    answerSuccess(socket, viaTurn, req.transaction, remoteAddr, remotePort);
+    if (!nominated) nominated = check;
     if (nominated == check) {
-        answerSuccess(socket, viaTurn, req.transaction, remoteAddr, remotePort);
         if (!rtcp) {
             check->rtp.nominated = true;
             LOG("ICE(%p,%u)::iceStunRecv RTP nominated", this, check->sequence);
@@ -238,7 +237,7 @@ void Ice::triggeredChecks(IceCheck* check, bool viaTurn)
 }
 
 bool Ice::roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
-                       const byte transaction[16], bool peerControlling, u64 peerTieBreaker, bool* switched)
+                       const byte transaction[16], bool peerControlling, u64 peerTieBreaker)
 {
     if (peerControlling != controlling) return false;
     bool keep = controlling ? tieBreaker >= peerTieBreaker : tieBreaker < peerTieBreaker;
@@ -252,7 +251,6 @@ bool Ice::roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16],
         LOG("ICE(%p)::iceStunRecv Role conflict detected, try switch to %s", this,
             controlling ? "controlled" : "controlling");
         iceSwitchRole();
-        *switched = true;
     }
     return false;
 }
