@@ -43,7 +43,8 @@ bool Ice::iceStunRecv(ISocket* socket, const byte remoteAddr[16], u16 remotePort
         return true;
     }
     if (!state.Is(IceState::Checking)) {
-        if (type == STUN_BINDING_REQUEST)
+        if (type == STUN_BINDING_REQUEST &&
+            !keptForConnect(socket, remoteAddr, remotePort, localPort, localAddrIn, packet, len, turnChannel))
             recvRequestOther(socket, rtcp, viaTurn, remoteAddr, remotePort, localPort, localAddrIn, packet, len);
         return true;
     }
@@ -360,4 +361,38 @@ void Ice::learnPeerReflexive(ISocket* socket, bool tcp, bool rtcp, bool viaTurn,
     indexCheck(c);
     LOG("ICE(%p,%x)::iceStunRecv RTP send request to PRFLX", this, c->sequence);
     send(c, false);
+}
+
+// A peer may check as soon as it has our description, before Connect gives us its own and our
+// role (RFC 8445 7.3). Its nomination can then be neither taken nor refused, and left
+// unanswered it would wait for the peer's retransmission: it is kept, a few at most, and
+// answered at Connect.
+bool Ice::awaitingPeer() const
+{
+    return state.In(IceState::Gathering, IceState::Gathered) && !*remote.usr;
+}
+
+bool Ice::keptForConnect(ISocket* socket, const byte remoteAddr[16], u16 remotePort, u16 localPort,
+                         const byte localAddrIn[16], const byte* packet, int len, u16 turnChannel)
+{
+    if (!awaitingPeer() || earlyChecks.size() >= earlyCheckLimit) return false;
+    StunRequest req;
+    if (StunParseRequest(packet, len, local.usr, nullptr, local.pwd, true, &req) != 0 || !req.useCandidate)
+        return false;
+    EarlyCheck e{socket, {}, {}, remotePort, localPort, turnChannel, std::vector<byte>(packet, packet + len)};
+    memcpy(e.remoteAddr, remoteAddr, 16);
+    memcpy(e.localAddr, localAddrIn, 16);
+    earlyChecks.push_back(std::move(e));
+    LOG("ICE(%p)::iceStunRecv nomination before Connect kept (%d)", this, (int)earlyChecks.size());
+    return true;
+}
+
+void Ice::answerEarlyChecks()
+{
+    // Taken first: a role switch among them runs Connect again.
+    std::vector<EarlyCheck> early;
+    early.swap(earlyChecks);
+    for (EarlyCheck& e : early)
+        iceStunRecv(e.socket, e.remoteAddr, e.remotePort, e.localPort, e.localAddr, e.packet.data(),
+                    (int)e.packet.size(), e.turnChannel);
 }

@@ -208,6 +208,37 @@ INSTANTIATE_TEST_SUITE_P(Ice, IceEarlyNomination,
                                          EarlyNominationCase{"AfterTheConflict", true}),
                          [](const testing::TestParamInfo<EarlyNominationCase>& i) { return std::string(i.param.name); });
 
+// A peer that has our description and nominates with its first check, before our Connect has
+// given us its record and our role: the nomination is answered at Connect and taken, and b
+// concludes on that pair once its own check there succeeds (a never nominates itself).
+TEST_F(IceChecks, NominationBeforeConnectIsAnsweredAtConnect)
+{
+    net->Gather(false);
+    IceCandidateRecord ra = IceNet::RecordOf(net->a), rb = IceNet::RecordOf(net->b);
+    ra.rtcpMux = rb.rtcpMux = 1;
+    std::set<std::string> answered;
+    net->drop = [&](const IceDouble& from, const IceDatagram& d) {
+        if (&from == &net->b && d.data[0] == 0x01) answered.insert(std::string((const char*)d.data.data() + 4, 16));
+        return false;
+    };
+    byte transaction[16];
+    StunNewTransactionId(transaction);
+    int len = 0;
+    byte* nomination = StunBuildCheckRequest(transaction, ra.usr, rb.usr, rb.pwd, 0x6EEA60FF, true, 0, true, false, &len);
+    net->b.iceStunRecv(&net->b.rtpSocket, net->a.localAddr, net->a.localRtpPort, net->b.localRtpPort, net->b.localAddr,
+                       nomination, len, 0);
+    free(nomination);
+    net->Deliver();
+    net->b.Connect(&ra, false, false);
+    net->a.claim = false;
+    net->a.Connect(&rb, true, false);
+    ASSERT_TRUE(net->Run([&] { return net->b.connectedCalls > 0; }, 60000));
+    EXPECT_TRUE(answered.count(std::string((const char*)transaction, 16))) << "the nomination got no answer";
+    ASSERT_FALSE(net->b.verdict.Failed());
+    EXPECT_FALSE(net->b.verdict.controlling);
+    EXPECT_TRUE(sameAddr(net->b.verdict.remote, net->a.localAddr));
+}
+
 // b gets a record naming an address a does not have: it learns a's real address from a's check
 // as a peer-reflexive pair, checks it with the peer-reflexive priority and concludes on it; also
 // when neither record has rtcp-mux, as agents without an RTCP component (data only) wait for no
