@@ -19,6 +19,8 @@
 // Gathering complete and the verdict reach the owner (iceInitialized, IceConnected) from a later
 // loop pass, never inside the call that caused them; a verdict superseded by a new gathering, a
 // Connect or an abort before its pass is dropped.
+#include <vector>
+
 #include "media/ice/ice_records.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/loop/btree.h"
@@ -168,9 +170,9 @@ private:
                      u16 localPort, const byte localAddr[16], byte* packet, int len);
     void recvRequestOther(ISocket* socket, bool rtcp, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
                           u16 localPort, const byte localAddr[16], byte* packet, int len);
-    // True when the request is answered 487 and stops here; *switched when our role changed.
+    // True when the request is answered 487 and stops here.
     bool roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
-                      const byte transaction[16], bool peerControlling, u64 peerTieBreaker, bool* switched);
+                      const byte transaction[16], bool peerControlling, u64 peerTieBreaker);
     // Answers a refused request where an answer is due (401, 420); true when it was refused.
     bool refused(int result, const StunRequest& req, bool keyed401, ISocket* socket, bool viaTurn,
                  const byte remoteAddr[16], u16 remotePort);
@@ -178,6 +180,12 @@ private:
                        u16 remotePort);
     void answerError(ISocket* socket, bool viaTurn, const byte transaction[16], int code, bool integrity,
                      const byte remoteAddr[16], u16 remotePort, const u16* unknown = nullptr, int unknownCount = 0);
+    // Before Connect the agent has neither its role nor its peer.
+    bool awaitingPeer() const;
+    // True when the request is a nomination kept for Connect to answer.
+    bool keptForConnect(ISocket* socket, const byte remoteAddr[16], u16 remotePort, u16 localPort,
+                        const byte localAddr[16], const byte* packet, int len, u16 turnChannel);
+    void answerEarlyChecks();
     void learnPeerReflexive(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const byte remoteAddr[16],
                             u16 remotePort, u16 localPort, const byte localAddr[16], u32 peerPriority,
                             bool nominated);
@@ -233,6 +241,19 @@ private:
     btree* tcpIndex = nullptr;
     btree* priorityIndex = nullptr;
     vstd::list<IceCheck> prflx;
+    // The peer's nominations that came before Connect, answered by it; the first few only (the
+    // rest repeat them).
+    struct EarlyCheck {
+        ISocket* socket;
+        byte remoteAddr[16];
+        byte localAddr[16];
+        u16 remotePort;
+        u16 localPort;
+        u16 turnChannel;
+        std::vector<byte> packet;
+    };
+    static constexpr size_t earlyCheckLimit = 4;
+    std::vector<EarlyCheck> earlyChecks;
     int prflxCount = 0;
     u32 checkSequence = 0xFFFFFFFF;
     IceCheck* current = nullptr;

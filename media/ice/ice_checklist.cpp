@@ -107,6 +107,7 @@ void Ice::Connect(const IceCandidateRecord* peer, bool role, bool legacyIn)
         LOG("ICE(%p)::Wait 20ms on controlled side", this);
         iceTimerStart(20);
     }
+    answerEarlyChecks();
 }
 
 void Ice::buildPairs()

@@ -41,6 +41,7 @@ void Ice::iceInitialize(bool withRtcp, const byte* fingerprint, int fingerprintL
         memcpy(local.fingerprint, fingerprint, local.fingerprintLen);
     }
     memset(&remote, 0, sizeof(remote));
+    earlyChecks.clear();
     memset(srflx, 0, sizeof(srflx));
     legacy = false;
     memset(&selected, 0, sizeof(selected));

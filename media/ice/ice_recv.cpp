@@ -43,7 +43,8 @@ bool Ice::iceStunRecv(ISocket* socket, const byte remoteAddr[16], u16 remotePort
         return true;
     }
     if (!state.Is(IceState::Checking)) {
-        if (type == STUN_BINDING_REQUEST)
+        if (type == STUN_BINDING_REQUEST &&
+            !keptForConnect(socket, remoteAddr, remotePort, localPort, localAddrIn, packet, len, turnChannel))
             recvRequestOther(socket, rtcp, viaTurn, remoteAddr, remotePort, localPort, localAddrIn, packet, len);
         return true;
     }
@@ -166,9 +167,8 @@ void Ice::recvRequest(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const 
     }
     bool peerControlling = req.peerControlling || req.useCandidate;
     if (refused(result, req, false, socket, viaTurn, remoteAddr, remotePort)) return;
-    bool switched = false;
-    if ((req.hasRole || req.useCandidate) && roleConflict(socket, viaTurn, remoteAddr, remotePort, req.transaction,
-                                                          peerControlling, req.tieBreaker, &switched))
+    if ((req.hasRole || req.useCandidate) &&
+        roleConflict(socket, viaTurn, remoteAddr, remotePort, req.transaction, peerControlling, req.tieBreaker))
         return;
     IceCheck* check = findCheck(tcp, rtcp, localAddrIn, localPort, remoteAddr, remotePort);
     if (!check) {
@@ -193,13 +193,13 @@ void Ice::recvRequest(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const 
         }
         return;
     }
-    // A nomination that just made us controlled is answered (RFC 8445 7.3.1.1) and taken: the
-    // switch restarted every check, so none is valid yet; it concludes when our check succeeds.
-    if (!nominated &&
-        (switched || in(check->rtp, IceCheckState::Valid) || in(check->rtcpState, IceCheckState::Valid)))
-        nominated = check;
+    // Every check is answered, or the peer waits for its retransmission (RFC 8445 7.3.1.1). The
+    // first pair the peer nominates is taken whether or not our own check on it has succeeded
+    // yet (a peer nominating with its first checks, or a role switch that restarted ours): it
+    // concludes once that check succeeds (RFC 8445 7.3.1.5).
+    answerSuccess(socket, viaTurn, req.transaction, remoteAddr, remotePort);
+    if (!nominated) nominated = check;
     if (nominated == check) {
-        answerSuccess(socket, viaTurn, req.transaction, remoteAddr, remotePort);
         if (!rtcp) {
             check->rtp.nominated = true;
             LOG("ICE(%p,%u)::iceStunRecv RTP nominated", this, check->sequence);
@@ -238,7 +238,7 @@ void Ice::triggeredChecks(IceCheck* check, bool viaTurn)
 }
 
 bool Ice::roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
-                       const byte transaction[16], bool peerControlling, u64 peerTieBreaker, bool* switched)
+                       const byte transaction[16], bool peerControlling, u64 peerTieBreaker)
 {
     if (peerControlling != controlling) return false;
     bool keep = controlling ? tieBreaker >= peerTieBreaker : tieBreaker < peerTieBreaker;
@@ -252,7 +252,6 @@ bool Ice::roleConflict(ISocket* socket, bool viaTurn, const byte remoteAddr[16],
         LOG("ICE(%p)::iceStunRecv Role conflict detected, try switch to %s", this,
             controlling ? "controlled" : "controlling");
         iceSwitchRole();
-        *switched = true;
     }
     return false;
 }
@@ -362,4 +361,38 @@ void Ice::learnPeerReflexive(ISocket* socket, bool tcp, bool rtcp, bool viaTurn,
     indexCheck(c);
     LOG("ICE(%p,%x)::iceStunRecv RTP send request to PRFLX", this, c->sequence);
     send(c, false);
+}
+
+// A peer may check as soon as it has our description, before Connect gives us its own and our
+// role (RFC 8445 7.3). Its nomination can then be neither taken nor refused, and left
+// unanswered it would wait for the peer's retransmission: it is kept, a few at most, and
+// answered at Connect.
+bool Ice::awaitingPeer() const
+{
+    return state.In(IceState::Gathering, IceState::Gathered) && !*remote.usr;
+}
+
+bool Ice::keptForConnect(ISocket* socket, const byte remoteAddr[16], u16 remotePort, u16 localPort,
+                         const byte localAddrIn[16], const byte* packet, int len, u16 turnChannel)
+{
+    if (!awaitingPeer() || earlyChecks.size() >= earlyCheckLimit) return false;
+    StunRequest req;
+    if (StunParseRequest(packet, len, local.usr, nullptr, local.pwd, true, &req) != 0 || !req.useCandidate)
+        return false;
+    EarlyCheck e{socket, {}, {}, remotePort, localPort, turnChannel, std::vector<byte>(packet, packet + len)};
+    memcpy(e.remoteAddr, remoteAddr, 16);
+    memcpy(e.localAddr, localAddrIn, 16);
+    earlyChecks.push_back(std::move(e));
+    LOG("ICE(%p)::iceStunRecv nomination before Connect kept (%d)", this, (int)earlyChecks.size());
+    return true;
+}
+
+void Ice::answerEarlyChecks()
+{
+    // Taken first: a role switch among them runs Connect again.
+    std::vector<EarlyCheck> early;
+    early.swap(earlyChecks);
+    for (EarlyCheck& e : early)
+        iceStunRecv(e.socket, e.remoteAddr, e.remotePort, e.localPort, e.localAddr, e.packet.data(),
+                    (int)e.packet.size(), e.turnChannel);
 }

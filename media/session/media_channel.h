@@ -28,6 +28,7 @@
 #include "media/sctp/sctp_rtc.h"
 #include "media/session/close_socket.h"
 #include "media/session/dns_request.h"
+#include "media/session/early_dtls.h"
 #include "media/session/media_recording.h"
 #include "media/session/rtp_stream.h"
 #include "media/session/turn_tcp_stream.h"
@@ -446,6 +447,7 @@ private:
 
     IDtls* dtlsRtp = nullptr;
     IDtls* dtlsRtcp = nullptr;
+    EarlyDtls earlyDtls;
     Turn* turnRtp;
     Turn* turnRtcp;
 

@@ -23,6 +23,7 @@ void MediaChannel::disconnect(MediaConfig* remote, int r)
     iceAbortConnect(r);
     if (dtlsRtp) dtlsRtp->Abort();
     if (dtlsRtcp) dtlsRtcp->Abort();
+    earlyDtls.Close();
     releaseTurn();
     TurnTimerStop(&turnRtp);
     TurnTimerStop(&turnRtcp);

@@ -58,6 +58,7 @@ void MediaChannel::AbandonChecks()
 {
     LOG("MediaChannel(%p)::disconnectIcePath disc=%d", (void*)this, verdict);
     iceAbortConnect(0);
+    earlyDtls.Close();
     verdict = true;
 }
 
@@ -213,6 +214,7 @@ void MediaChannel::copyRemoteIce(MediaConfig* remote)
         }
         rec->count++;
     }
+    earlyDtls.Open();
     Ice::Connect(rec, controllingRole, false);
     delete rec;
 }
@@ -223,6 +225,7 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
 {
     if (closing()) return;
     if (!memcmp(lAddr, kZero, 16) || !memcmp(rAddr, kZero, 16)) {
+        earlyDtls.Close();
         verdict = true;
         report(MEDIA_CONNECT_ICE_FAILED);
         return;
@@ -240,6 +243,7 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
     latch.SetRemote(remoteAddr, remoteRtpPort);
     relayInUse = viaTurn;
     if (!fingerprint || fingerprintLen <= 0 || dtlsDisabled) {
+        earlyDtls.Close();
         verdict = true;
         startMedia();
         report(MEDIA_CONNECT_OK);
@@ -256,10 +260,14 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
     ISSLSocketContext* context = dynamic_cast<ISSLSocketContext*>(socketContext);
     u8 fpLen = (u8)(fingerprintLen > 255 ? 255 : fingerprintLen);
     dtlsRtp->dtlsConnect(server, 4, text, context, fingerprint, fpLen, false);
-    if (!noReport && !rtcpMuxInUse && dtlsRtcp) {
+    bool rtcpDtls = !noReport && !rtcpMuxInUse && dtlsRtcp;
+    if (rtcpDtls) {
         snprintf(text, sizeof text, v4 ? "%s:%u" : "[%s]:%u", r, rRtcpPort);
         dtlsRtcp->dtlsConnect(server, 4, text, context, fingerprint, fpLen, true);
     }
+    // What the peer sent on the chosen pair before it was chosen.
+    earlyDtls.Take(false, rAddr, rRtpPort, dtlsRtp);
+    earlyDtls.Take(true, rAddr, rRtcpPort, rtcpDtls ? dtlsRtcp : nullptr);
 }
 
 void MediaChannel::startMedia()

@@ -74,7 +74,7 @@ void MediaChannel::mediaRecvEvent(ISocket* socket, byte* p, size_t len, const by
         if (iceStunRecv(socket, addr, port, relayed ? turnRtp->relayedPort : localRtpPort,
                         relayed ? turnRtp->relayedAddress : localAddr, p, (int)len, channel))
             return;
-        if (dtlsRtp) dtlsRtp->dtlsRecv(p, len, addr, port);
+        if (!dtlsRtp || !dtlsRtp->dtlsRecv(p, len, addr, port)) earlyDtls.Keep(false, p, len, addr, port);
         return;
     }
     if (kind == MediaDatagramKind::Rtcp) {
@@ -133,6 +133,7 @@ void MediaChannel::mediaRtcpRecvEvent(ISocket* socket, byte* p, size_t len, cons
                         relayed ? turnRtcp->relayedAddress : localAddr, p, (int)len, channel))
             return;
         if (dtlsRtcp && dtlsRtcp->dtlsRecv(p, len, addr, port)) return;
+        earlyDtls.Keep(true, p, len, addr, port);
     }
     u16 expected = rtcpMuxInUse ? remoteRtpPort : remoteRtcpPort;
     if (memcmp(addr, remoteAddr, 16) || port != expected) return;

@@ -2,6 +2,7 @@
 // conflicts, peer-reflexive pairs and the controlled side's failure after its wait.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -140,6 +141,102 @@ TEST_F(IceChecks, RoleConflictAnswer487SwitchesTheLoser)
     EXPECT_TRUE(net->Logged("Role conflict indicated, try switch to controlled") ||
                 net->Logged("Role conflict detected, try switch to controlled"));
     EXPECT_NE(net->a.verdict.controlling, net->b.verdict.controlling);
+}
+
+// A peer that nominates with its first checks (aiortc does): its nomination of a pair that b has
+// not yet found valid, as b's first Connect began or right after a 487 from the peer made b
+// controlled, is answered at once (no answer would leave the peer to its retransmission) and
+// taken: b concludes on that pair once its own check there succeeds, with a that never nominates.
+struct EarlyNominationCase {
+    const char* name;
+    bool conflictFirst;  // b starts controlling and the peer answers its first check 487
+};
+
+class IceEarlyNomination : public IceChecks, public testing::WithParamInterface<EarlyNominationCase> {
+protected:
+    // A datagram from a's RTP candidate to b's.
+    void ToB(byte* data, int len)
+    {
+        net->b.iceStunRecv(&net->b.rtpSocket, net->a.localAddr, net->a.localRtpPort, net->b.localRtpPort,
+                           net->b.localAddr, data, len, 0);
+    }
+};
+
+TEST_P(IceEarlyNomination, IsAnsweredAndTaken)
+{
+    net->Gather(false);
+    IceCandidateRecord ra = IceNet::RecordOf(net->a), rb = IceNet::RecordOf(net->b);
+    ra.rtcpMux = rb.rtcpMux = 1;
+    net->b.Connect(&ra, GetParam().conflictFirst, false);
+    if (GetParam().conflictFirst) {
+        ASSERT_TRUE(net->b.FireDue());
+        ASSERT_FALSE(net->b.out.empty()) << "b sent no check";
+        byte transaction[16];
+        memcpy(transaction, net->b.out.front().data.data() + 4, 16);
+        net->b.out.clear();
+        int len = 0;
+        byte* conflict = StunBuildErrorResponse(transaction, STUN_ERROR_ROLE_CONFLICT, ra.pwd, false, &len);
+        ToB(conflict, len);
+        free(conflict);
+        net->RunPosted();
+        ASSERT_FALSE(net->b.Controlling());
+    }
+    byte transaction[16];
+    StunNewTransactionId(transaction);
+    int len = 0;
+    byte* nomination =
+        StunBuildCheckRequest(transaction, ra.usr, rb.usr, rb.pwd, 0x6EEA60FF, true, 0, true, false, &len);
+    ToB(nomination, len);
+    free(nomination);
+    bool answered = false;
+    for (const IceDatagram& d : net->b.out)
+        answered |= d.data.size() > 20 && d.data[0] == (STUN_BINDING_RESPONSE >> 8) &&
+                    d.data[1] == (STUN_BINDING_RESPONSE & 0xFF) && !memcmp(d.data.data() + 4, transaction, 16);
+    EXPECT_TRUE(answered) << "the nomination got no success response";
+
+    net->a.claim = false;
+    net->a.Connect(&rb, true, false);
+    ASSERT_TRUE(net->Run([&] { return net->b.connectedCalls > 0; }, 60000));
+    ASSERT_FALSE(net->b.verdict.Failed());
+    EXPECT_FALSE(net->b.verdict.controlling);
+    EXPECT_TRUE(sameAddr(net->b.verdict.remote, net->a.localAddr));
+    EXPECT_EQ(net->b.verdict.remoteRtp, net->a.localRtpPort);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ice, IceEarlyNomination,
+                         testing::Values(EarlyNominationCase{"BeforeOurCheck", false},
+                                         EarlyNominationCase{"AfterTheConflict", true}),
+                         [](const testing::TestParamInfo<EarlyNominationCase>& i) { return std::string(i.param.name); });
+
+// A peer that has our description and nominates with its first check, before our Connect has
+// given us its record and our role: the nomination is answered at Connect and taken, and b
+// concludes on that pair once its own check there succeeds (a never nominates itself).
+TEST_F(IceChecks, NominationBeforeConnectIsAnsweredAtConnect)
+{
+    net->Gather(false);
+    IceCandidateRecord ra = IceNet::RecordOf(net->a), rb = IceNet::RecordOf(net->b);
+    ra.rtcpMux = rb.rtcpMux = 1;
+    std::set<std::string> answered;
+    net->drop = [&](const IceDouble& from, const IceDatagram& d) {
+        if (&from == &net->b && d.data[0] == 0x01) answered.insert(std::string((const char*)d.data.data() + 4, 16));
+        return false;
+    };
+    byte transaction[16];
+    StunNewTransactionId(transaction);
+    int len = 0;
+    byte* nomination = StunBuildCheckRequest(transaction, ra.usr, rb.usr, rb.pwd, 0x6EEA60FF, true, 0, true, false, &len);
+    net->b.iceStunRecv(&net->b.rtpSocket, net->a.localAddr, net->a.localRtpPort, net->b.localRtpPort, net->b.localAddr,
+                       nomination, len, 0);
+    free(nomination);
+    net->Deliver();
+    net->b.Connect(&ra, false, false);
+    net->a.claim = false;
+    net->a.Connect(&rb, true, false);
+    ASSERT_TRUE(net->Run([&] { return net->b.connectedCalls > 0; }, 60000));
+    EXPECT_TRUE(answered.count(std::string((const char*)transaction, 16))) << "the nomination got no answer";
+    ASSERT_FALSE(net->b.verdict.Failed());
+    EXPECT_FALSE(net->b.verdict.controlling);
+    EXPECT_TRUE(sameAddr(net->b.verdict.remote, net->a.localAddr));
 }
 
 // b gets a record naming an address a does not have: it learns a's real address from a's check

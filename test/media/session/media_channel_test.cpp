@@ -23,6 +23,7 @@
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"
+#include "sdk/common/text/str_ip.h"
 #include "test/media/dtls/dtls_pair.h"
 #include "test/media/session/channel_owner.h"
 #include "test/sdk/common/loop/loop_fixture.h"
@@ -238,6 +239,68 @@ TEST_F(MediaChannelTest, AudioOverDtlsSrtp)
         }
         NewLoop();
     }
+}
+
+// What the memory network carries, for the filters of the tests.
+bool IsStunSuccess(const MemoryDatagram& d) { return d.data.size() >= 20 && d.data[0] == 0x01 && d.data[1] == 0x01; }
+
+std::string Transaction(const MemoryDatagram& d) { return std::string((const char*)d.data.data() + 4, 16); }
+
+// A Binding request carrying USE-CANDIDATE (attribute 0x0025).
+bool IsNomination(const MemoryDatagram& d)
+{
+    const std::vector<byte>& p = d.data;
+    if (p.size() < 20 || p[0] != 0x00 || p[1] != 0x01) return false;
+    for (size_t at = 20; at + 4 <= p.size();) {
+        u16 type = (u16)(p[at] << 8 | p[at + 1]), len = (u16)(p[at + 2] << 8 | p[at + 3]);
+        if (type == 0x0025) return true;
+        at += 4 + ((len + 3u) & ~3u);
+    }
+    return false;
+}
+
+// The first flight of a DTLS client: a ClientHello record of epoch 0 with handshake message
+// sequence 0 (a ClientHello carrying the server's cookie has sequence 1).
+bool IsFirstClientHello(const MemoryDatagram& d)
+{
+    const std::vector<byte>& p = d.data;
+    return p.size() > 25 && p[0] == 22 && p[3] == 0 && p[4] == 0 && p[13] == 1 && p[17] == 0 && p[18] == 0;
+}
+
+// A peer whose own check succeeded first starts its handshake before our agent has chosen the
+// pair: b (controlled, the DTLS client) concludes as soon as a nominates, and the answers to a's
+// nomination are held back until b's ClientHello has reached a. That first ClientHello is the
+// only one a gets (a peer such as aiortc repeats it only after 1 s): a keeps it and answers it
+// once its agent concludes, and the handshake completes.
+TEST_F(MediaChannelTest, ClientHelloBeforeThePairIsChosen)
+{
+    datagrams = &memory;
+    const str::ip_addr addrA = str::text_to_ip("127.0.0.2", nullptr, nullptr);
+    std::vector<std::string> nominations;
+    int firstHellos = 0, heldAnswers = 0;
+    memoryNet.pass = [&](const MemoryDatagram& d) {
+        bool toA = !memcmp(d.to.b, addrA.b, 16);
+        if (!toA && IsNomination(d)) nominations.push_back(Transaction(d));
+        if (!toA) return true;
+        // Only the first: b's own retransmissions would hide a first flight left unanswered.
+        if (IsFirstClientHello(d) && ++firstHellos > 1) return false;
+        bool answersNomination = IsStunSuccess(d) && std::find(nominations.begin(), nominations.end(),
+                                                                Transaction(d)) != nominations.end();
+        if (answersNomination && firstHellos == 0) {
+            heldAnswers++;
+            return false;
+        }
+        return true;
+    };
+    Pair(MediaType::Audio, 2, 0, true);
+    a->onResult = b->onResult = [this](int) {
+        if (a->results.size() == 1 && b->results.size() == 1) Exchange(a.get(), b.get(), [this] { Stop(); });
+    };
+    Run();
+    memoryNet.pass = nullptr;
+    ExpectExchanged(a.get(), b.get());
+    EXPECT_GE(heldAnswers, 1) << "a concluded before b's ClientHello came";
+    EXPECT_GE(firstHellos, 1);
 }
 
 // Without the peer's fingerprint the path found by ICE carries plain RTP: the connect succeeds
