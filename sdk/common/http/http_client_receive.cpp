@@ -115,8 +115,8 @@ void HTTPClient::SocketRecv(byte* buf, size_t len, bool partial)
     if (!socket || socketRecvPending) return;
     socketRecvPending = true;
     socketLog.Sync();
-    socket->Recv(buf, len, partial);
     ArmTimeout();
+    socket->Recv(buf, len, partial);
 }
 
 void HTTPClient::ReceiveHead()
@@ -312,6 +312,10 @@ void HTTPClient::IoExec(void* data)
 {
     if (data == &sendResultsOwed) {
         SendsTaken();
+        return;
+    }
+    if (data == &reason) {
+        if (state.Is(HTTPClientState::ShuttingDown) && !socket) FinishShutdown();
         return;
     }
     if (state.Is(HTTPClientState::PeerClosed) && !HoldsReceivedBody()) {
