@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sdk/common/base/bounded_file.h"
+
 extern char** environ;
 
 namespace {
@@ -26,14 +28,20 @@ std::string RunningFolder()
     return base + "hublio-running-" + std::to_string(getuid());
 }
 
+// The process id of an entry; 0 when it holds none. Only a small regular file is read: an entry
+// that is a FIFO or a device would hold the reader.
+long EntryPid(const std::string& path)
+{
+    std::string text;
+    if (!ReadBoundedFile(path, 32, &text)) return 0;
+    long pid = 0;
+    return sscanf(text.c_str(), "%ld", &pid) == 1 ? pid : 0;
+}
+
 bool LiveEntry(const std::string& path)
 {
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return false;
-    long pid = 0;
-    bool read = fscanf(f, "%ld", &pid) == 1;
-    fclose(f);
-    return read && pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
+    long pid = EntryPid(path);
+    return pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM);
 }
 
 bool ValidId(const char* bundleId)
@@ -69,12 +77,7 @@ void LauncherWithdrawRunning(const char* bundleId)
 {
     if (!ValidId(bundleId)) return;
     std::string path = RunningFolder() + "/" + bundleId;
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return;
-    long pid = 0;
-    bool mine = fscanf(f, "%ld", &pid) == 1 && pid == (long)getpid();
-    fclose(f);
-    if (mine) unlink(path.c_str());
+    if (EntryPid(path) == (long)getpid()) unlink(path.c_str());
 }
 
 std::vector<std::string> LauncherRunningApplications()
