@@ -463,7 +463,8 @@ void HTTPClient::Recv(byte* buf, size_t size, bool partial)
         switch (body.Get()) {
         case HTTPBodyState::Body:
         case HTTPBodyState::ChunkData:
-            if (!pendingCount && !state.Is(HTTPClientState::PeerClosed)) {
+            // An empty buffer is answered at once, so from a later pass like any other.
+            if (!pendingCount && !state.Is(HTTPClientState::PeerClosed) && size) {
                 AskSocket();
                 return;
             }
