@@ -8,8 +8,12 @@
 
 #include "platform/av_foundation/simulated_camera.h"
 #include "platform/camera_pattern/camera_pattern.h"
+#include "sdk/common/base/bounded_file.h"
 
 namespace {
+
+// Some seconds of large pictures: bounded in memory.
+constexpr size_t cameraBytes = 512u << 20;
 
 struct FileSource {
     std::mutex lock;
@@ -34,12 +38,8 @@ bool Load(FileSource& f, const std::string& path, int w, int h)
     f.pictures.clear();
     f.width = f.height = 0;
     if (path.empty() || w <= 0 || h <= 0 || w > 8192 || h > 8192) return path.empty();
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
     std::vector<uint8_t> all;
-    uint8_t chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) all.insert(all.end(), chunk, chunk + n);
-    std::fclose(in);
+    if (!ReadBoundedFile(path, cameraBytes, &all)) return false;
     size_t whole = all.size() / PictureSize(w, h) * PictureSize(w, h);
     if (!whole) return false;
     all.resize(whole);

@@ -8,19 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/coreaudio/coreaudio_sim.h"
+#include "sdk/common/base/bounded_file.h"
 
 namespace {
 
 constexpr double fileRate = 48000;
+// Eleven minutes of the loop: plenty for a test, and bounded in memory.
+constexpr size_t microphoneBytes = 64 << 20;
 
-std::vector<float> ReadPcm16(const char* path)
+// Nothing, with the reason in why, when the file cannot be read.
+std::vector<float> ReadPcm16(const char* path, std::string* why)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes;
+    if (!ReadBoundedFile(path, microphoneBytes, &bytes, why)) return {};
+    if (bytes.size() < 2) *why = "empty";
     std::vector<float> samples(bytes.size() / 2);
     for (size_t i = 0; i < samples.size(); i++)
         samples[i] = (float)(int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8) / 32768.0f;
@@ -36,11 +39,11 @@ void SimApplyEnvironment(SimHardware& hw)
     // A setting that cannot be used is named with its reason: the microphone would stay silent,
     // or nothing would be recorded.
     if (microphone) {
-        errno = 0;
-        hw.microphoneLoop = ReadPcm16(microphone);
+        std::string why;
+        hw.microphoneLoop = ReadPcm16(microphone, &why);
         if (hw.microphoneLoop.empty())
             fprintf(stderr, "HUBLIO_AUDIO_MICROPHONE: no samples in %s (%s): raw 16-bit mono at 48 kHz expected\n",
-                    microphone, errno ? strerror(errno) : "empty");
+                    microphone, why.c_str());
     }
     if (speaker) {
         hw.speakerFile = open(speaker, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

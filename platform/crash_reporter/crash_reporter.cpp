@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/crash_reporter/crash_handler.h"
+#include "sdk/common/base/bounded_file.h"
 #include "sdk/common/base/build_number.h"
 
 namespace {
+
+// A report is a few stack frames and lines of text: larger is no report of ours.
+constexpr size_t reportBytes = 1 << 20;
 
 bool MakePrivateFolders(const std::string& folder)
 {
@@ -50,14 +52,11 @@ bool PlatformCrashReporter::HasPendingCrashReport() const
 
 bool PlatformCrashReporter::LoadPendingCrashReport(std::string* data, std::string* error) const
 {
-    std::ifstream in(LivePath(), std::ios::binary);
-    if (!in) {
-        *error = std::string("no pending crash report: ") + strerror(errno);
+    std::string why;
+    if (!ReadBoundedFile(LivePath(), reportBytes, data, &why)) {
+        *error = "no pending crash report: " + why;
         return false;
     }
-    std::stringstream s;
-    s << in.rdbuf();
-    *data = s.str();
     return true;
 }
 

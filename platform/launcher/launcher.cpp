@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sdk/common/base/bounded_file.h"
+
 extern char** environ;
 
 namespace {
@@ -29,27 +31,28 @@ std::string RunningFolder()
 
 // An entry holds the process ids of the application's running instances, one a line (each on a
 // Documents folder of its own): the first line stays a process id, as readers of one id expect.
+// Only a small regular file is read: an entry that is a FIFO or a device would hold the reader.
 std::vector<long> EntryIds(const std::string& path)
 {
     std::vector<long> ids;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return ids;
-    FILE* f = fdopen(fd, "r");
-    if (!f) {
-        close(fd);
-        return ids;
-    }
-    long pid = 0;
+    std::string text;
+    if (!ReadBoundedFile(path, 1024, &text)) return ids;
+    const char* at = text.c_str();
+    char* next = nullptr;
     // A bounded number: the file is this user's, yet never trusted to be small.
-    while (ids.size() < 64 && fscanf(f, "%ld", &pid) == 1)
+    while (ids.size() < 64) {
+        long pid = strtol(at, &next, 10);
+        if (next == at) break;
         if (pid > 0) ids.push_back(pid);
-    fclose(f);
+        at = next;
+    }
     return ids;
 }
 
 bool Alive(long pid)
 {
     return kill((pid_t)pid, 0) == 0 || errno == EPERM;
+}
 }
 
 bool LiveEntry(const std::string& path)

@@ -25,7 +25,9 @@ std::vector<ToneFile> FilesIn(const std::string& base, const char* folder, bool 
     if (base.empty()) return files;
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::path(base) / folder;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    // Stepped with the error code: a range-for would throw on an error while reading the folder.
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
         if (skipMak && entry.path().extension() == ".mak") continue;
         if (!entry.is_regular_file(ec) || !Decodable(entry.path().string())) continue;
         files.push_back({entry.path().string(), entry.path().filename().string(), entry.path().stem().string()});

@@ -1,12 +1,11 @@
 #include "platform/url_download/url_download.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
 #include "platform/log/platform_log.h"
 #include "platform/url_download/url_download_testing.h"
+#include "sdk/common/base/bounded_file.h"
 
 namespace {
 
@@ -14,6 +13,9 @@ struct Served {
     std::vector<unsigned char> data;
     std::string suggested;
 };
+
+// A downloaded tone or picture: larger is no download of ours.
+constexpr size_t fileBytes = 32 << 20;
 
 std::mutex lock;
 std::map<std::string, Served> served;
@@ -25,12 +27,10 @@ bool UrlDownloadSync(const std::string& url, unsigned timeoutMs, std::vector<uns
 {
     suggestedFileName->clear();
     if (url.rfind("file://", 0) == 0) {
-        std::ifstream in(url.substr(7), std::ios::binary);
-        if (!in) {
+        if (!ReadBoundedFile(url.substr(7), fileBytes, data)) {
             *error = "The requested URL was not found on this server.";
             return false;
         }
-        data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return true;
     }
     std::lock_guard<std::mutex> g(lock);

@@ -1,5 +1,6 @@
 #include "audio/headset/epos/sennheiser_headset_provider.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "audio/headset/headset_text.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
+#include "sdk/common/base/bounded_file.h"
 #include "sdk/common/xml/xml.h"
 
 namespace {
@@ -85,22 +87,21 @@ void SennheiserHeadsetProvider::Connect()
         ios_launch_senncom_sdk();
     }
     std::string second = DataFile("Sennheiser");
-    FILE* f = fopen(DataFile("EPOS").c_str(), "rb");
-    if (!f) f = fopen(second.c_str(), "rb");
+    // A few lines of XML; the start holds the port.
+    std::string text;
+    bool read = ReadBoundedFile(DataFile("EPOS"), 64 << 10, &text) || ReadBoundedFile(second, 64 << 10, &text);
     headsetCount = 0;
     reqCounter = 0;
     reqId[0] = 0;
     sfid[0] = 0;
     fill = 0;
     u16 port = 8001;
-    if (!f) {
+    if (!read) {
         ios_printf("%s Failed to open PDS file %s", logName, second.c_str());
     } else {
-        char text[1024];
-        size_t n = fread(text, 1, sizeof(text) - 1, f);
-        fclose(f);
-        text[n] = 0;
-        if (const char* tag = strstr(text, "<PortNumber>")) port = (u16)atoi(tag + strlen("<PortNumber>"));
+        // The port is near the top: only the first 1023 bytes are searched.
+        text.resize(std::min(text.size(), (size_t)1023));
+        if (const char* tag = strstr(text.c_str(), "<PortNumber>")) port = (u16)atoi(tag + strlen("<PortNumber>"));
         ios_printf("%s Initialize %u", logName, port);
     }
     HeadsetAddress address = {};

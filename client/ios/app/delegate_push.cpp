@@ -6,8 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 #include "client/ios/app/phone_ios_delegate.h"
 #include "client/ios/shell/cx_uuid.h"
@@ -16,18 +15,25 @@
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
 #include "platform/dock_tile/dock_tile.h"
+#include "sdk/common/base/bounded_file.h"
 
 namespace {
 
 // Tokens longer than this are logged cut: the line stays bounded.
 constexpr size_t tokenLogBytes = 127;
 
-// The configuration file, read anew on every use; nothing when it is missing or no JSON object.
+// A few options and a password: anything larger is no configuration file of ours.
+constexpr size_t configBytes = 1 << 20;
+
+// The configuration file, read anew on every use; nothing (the defaults) when it is missing, no
+// regular file of at most configBytes, or no JSON object.
 std::unique_ptr<JsonIo> ReadConfig()
 {
-    std::ifstream in(DocumentsDirectory() + "/config.json", std::ios::binary);
-    if (!in) return nullptr;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text, why;
+    if (!ReadBoundedFile(DocumentsDirectory() + "/config.json", configBytes, &text, &why)) {
+        if (errno != ENOENT) ios_printf("config.json not read (%s): the defaults hold", why.c_str());
+        return nullptr;
+    }
     auto doc = std::make_unique<JsonIo>();
     if (!ReadJsonObject(text, doc.get())) return nullptr;
     return doc;

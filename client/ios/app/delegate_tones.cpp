@@ -3,23 +3,26 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "client/ios/app/phone_ios_delegate.h"
 #include "client/ios/shell/ios_xml_io.h"
 #include "platform/documents/documents_dir.h"
 #include "platform/tone_playback/tone_playback.h"
+#include "sdk/common/base/bounded_file.h"
 
 namespace {
+
+// Tones and pictures of the bundle: larger is no resource of ours.
+constexpr size_t resourceBytes = 32 << 20;
 
 // The names of the files of a folder, sorted (the file system gives no order of its own here).
 std::vector<std::string> FolderFiles(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    // Stepped with the error code: a range-for would throw on an error while reading the folder.
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -98,6 +101,7 @@ std::string PhoneIosDelegate::tone_path_from_ident(const char* ident, bool notif
 std::vector<uint8_t> PhoneIosDelegate::BundleResource(const char* name, const char* type)
 {
     std::string path = BundleResourcesDirectory() + "/" + name + "." + type;
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data;
+    ReadBoundedFile(path, resourceBytes, &data);
+    return data;
 }

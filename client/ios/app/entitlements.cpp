@@ -1,17 +1,16 @@
 #include "client/ios/app/entitlements.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "platform/documents/documents_dir.h"
+#include "sdk/common/base/bounded_file.h"
 #include "sdk/common/xml/xml.h"
 
 namespace {
 
 // A property list of entitlements is a handful of entries.
-constexpr std::streamsize kMaxSize = 64 * 1024;
+constexpr size_t kMaxSize = 64 * 1024;
 
 // The text content of a tag, or empty.
 std::string Content(const xml_io& x, u16 tag)
@@ -26,12 +25,8 @@ std::string EntitlementString(const char* key)
 {
     std::string dir = BundleResourcesDirectory();
     if (dir.empty()) return std::string();
-    std::ifstream in(dir + "/entitlements.plist", std::ios::binary);
-    if (!in) return std::string();
-    std::string text(kMaxSize + 1, '\0');
-    in.read(&text[0], kMaxSize + 1);
-    if (in.gcount() > kMaxSize) return std::string();
-    text.resize((size_t)in.gcount());
+    std::string text;
+    if (!ReadBoundedFile(dir + "/entitlements.plist", kMaxSize, &text)) return std::string();
     text.push_back('\0');
     // The reader takes no document type declaration: the list is read from its element on.
     size_t plistAt = text.find("<plist");

@@ -150,8 +150,8 @@ void HTTPClient::ResolveHost()
 {
     reason = HTTP_SHUTDOWN_NORMAL;
     state.Move(HTTPClientState::Resolving);
-    dns->GetHostByName(HostInUse(), this, log, 5000, 0, PortInUse(), nullptr);
     ArmTimeout();
+    dns->GetHostByName(HostInUse(), this, log, 5000, 0, PortInUse(), nullptr);
 }
 
 void HTTPClient::DnsGetHostByNameResult(const char* address, bool)
@@ -192,8 +192,9 @@ void HTTPClient::ConnectSocket()
     socketLog.Sync();
     socketRecvPending = false;
     socket = provider->CreateSocket(iomux, this, &socketLog, ipv6, tlsContext);
-    socket->Connect(text, host.c_str());
     ArmTimeout();
+    // Last: nothing of the client is touched after the socket has its connect.
+    socket->Connect(text, host.c_str());
 }
 
 void HTTPClient::SocketConnectComplete(ISocket*)

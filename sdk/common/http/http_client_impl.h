@@ -89,7 +89,7 @@ public:
     // UDns
     void DnsGetHostByNameResult(const char* address, bool isIPv6) override;
     // UIoExec: continues receiving after IHTTPClient::Recv has returned; with &sendResultsOwed
-    // reports Sends that gave the socket nothing.
+    // reports Sends that gave the socket nothing; with &reason reports a shutdown without socket.
     void IoExec(void* data) override;
     // UTimer
     void TimerOnTimeout(ITimer* timer) override;

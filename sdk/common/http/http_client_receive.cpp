@@ -115,8 +115,8 @@ void HTTPClient::SocketRecv(byte* buf, size_t len, bool partial)
     if (!socket || socketRecvPending) return;
     socketRecvPending = true;
     socketLog.Sync();
-    socket->Recv(buf, len, partial);
     ArmTimeout();
+    socket->Recv(buf, len, partial);
 }
 
 void HTTPClient::ReceiveHead()
@@ -314,6 +314,10 @@ void HTTPClient::IoExec(void* data)
         SendsTaken();
         return;
     }
+    if (data == &reason) {
+        if (state.Is(HTTPClientState::ShuttingDown) && !socket) FinishShutdown();
+        return;
+    }
     if (state.Is(HTTPClientState::PeerClosed) && !HoldsReceivedBody()) {
         FinishAfterSocketClose();
         return;
@@ -459,7 +463,8 @@ void HTTPClient::Recv(byte* buf, size_t size, bool partial)
         switch (body.Get()) {
         case HTTPBodyState::Body:
         case HTTPBodyState::ChunkData:
-            if (!pendingCount && !state.Is(HTTPClientState::PeerClosed)) {
+            // An empty buffer is answered at once, so from a later pass like any other.
+            if (!pendingCount && !state.Is(HTTPClientState::PeerClosed) && size) {
                 AskSocket();
                 return;
             }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sdk/common/http/http_client_impl.h"
+#include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/socket_fd.h"
 
 void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
@@ -119,7 +120,10 @@ void HTTPClient::Shutdown()
         state.Move(HTTPClientState::ShuttingDown);
         return;
     }
-    FinishShutdown();
+    // Reported from a later pass: the caller may be the user, who may delete the client in the
+    // report.
+    state.Move(HTTPClientState::ShuttingDown);
+    iomux->PostExec(this, &reason);
 }
 
 // After a user callback from which the client goes on: true when the user shut the client down

@@ -77,7 +77,7 @@ void ClientTCPSocket::Rebind()
 
 void ClientTCPSocket::CheckInterface()
 {
-    if (Server()) return;
+    if (Server() || !posts.Open()) return;
     ClientTCPSocketProvider* p = static_cast<ClientTCPSocketProvider*>(provider);
     if (state.Is(SocketState::Connecting)) {
         if (!p->hasIPv4 && !p->hasIPv6) p->ReadInterfaceFamilies(nullptr);
@@ -85,9 +85,9 @@ void ClientTCPSocket::CheckInterface()
         SocketDebugPrintf("ClientTCPSocket(%08x,%08x)::CheckInterface \"%s\" no interface, so shutdown", SocketLogId(this),
                           SocketLogId(user), address ? address : "");
         // A connect that cannot leave this host failed: reason 5, not a normal close. The user
-        // hears it before its Connect returns.
+        // hears it from a later pass: it may delete the socket in the report.
         reason = SOCKET_SHUTDOWN_CONNECT_FAILED;
-        posts.Force();
+        CloseAndReportLater();
         return;
     }
     if (!state.Is(SocketState::Connected)) return;
@@ -107,5 +107,12 @@ void ClientTCPSocket::CheckInterface()
     GetLocalAddress(text, sizeof(text), &port);
     SocketDebugPrintf("ClientTCPSocket(%08x,%08x)::CheckInterface %s gone, so shutdown", SocketLogId(this),
                       SocketLogId(user), text);
-    posts.Force();
+    CloseAndReportLater();
+}
+
+void ClientTCPSocket::CloseAndReportLater()
+{
+    // No readiness of the dead connection may reach the user before the posted close.
+    SocketCloseDescriptor(loop, this);
+    posts.ForceLater();
 }

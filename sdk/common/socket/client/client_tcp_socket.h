@@ -16,6 +16,9 @@ public:
     // Network back: such a socket is bound (and listening) again on the same address and port.
     void Rebind();
     // Ends a connection attempt when no interface of its family exists, and a connection whose
-    // local address no interface has any more.
+    // local address no interface has any more. The close is reported from a later pass.
     void CheckInterface();
+
+private:
+    void CloseAndReportLater();
 };

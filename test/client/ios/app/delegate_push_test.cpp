@@ -3,9 +3,11 @@
 // announced to the call provider, malformed payloads refused with a log line; the configuration
 // file's readers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -237,6 +239,44 @@ TEST_F(DelegatePush, TheConfigurationFileIsReadAndSurvivesARewrite)
     EXPECT_EQ(LogLines("no password"), Lines{"no password"}) << "the file's text stays out of the log";
     std::filesystem::remove(folder / "Documents" / "config.json");
     EXPECT_FALSE(delegate.push_autostart());
+}
+
+// A configuration file that is no small regular file gives the defaults at once, with the reason
+// in the log: a folder (which once threw out of the program), a FIFO without a writer and a link
+// to an endless device (which once held the launch), and a file over the limit.
+TEST_F(DelegatePush, AConfigurationFileThatCannotBeReadGivesTheDefaults)
+{
+    std::filesystem::path path = folder / "Documents" / "config.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(path); }, "a folder"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file: a FIFO, a device or a socket"},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); },
+         "not a regular file: a FIFO, a device or a socket"},
+        {"of 100 MB",
+         [&] {
+             WriteConfig(config);
+             std::filesystem::resize_file(path, 100u << 20);  // sparse: nothing is written
+         },
+         "larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        c.make();
+        LogLines("");
+        EXPECT_FALSE(delegate.push_autostart());
+        EXPECT_EQ(delegate.push_password(), std::nullopt);
+        EXPECT_EQ(delegate.selected_ringtone(), std::nullopt);
+        EXPECT_FALSE(delegate.address_book_inaccessible_warned());
+        Lines said = LogLines("config.json");
+        ASSERT_EQ(said.size(), 4u);
+        EXPECT_EQ(said[0], std::string("config.json not read (") + c.reason + "): the defaults hold");
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_F(DelegatePush, TheDeviceTokenLineIsBounded)

@@ -267,6 +267,55 @@ TEST(PluginProgram, NamesTheSettingsItCannotUseAtTheStart)
     }
 }
 
+// Files from outside that cannot be read neither end the program nor hold its launch: it
+// launches with the cause named, obeys SIGTERM and leaves no running entry. A folder named
+// config.json and a microphone setting naming a folder once ended it by an exception (status
+// 134, with the entry left behind); a FIFO, a link to /dev/zero and a 100 MB file as config.json
+// held the main thread before "didFinishLaunching".
+TEST(PluginProgram, LaunchesPastFilesItCannotRead)
+{
+    struct Case {
+        const char* what;
+        const char* make;  // shell commands run with $D set to the Documents folder
+        bool microphoneIsFolder;
+        const char* said;
+    } cases[] = {
+        {"config.json a folder", "mkdir \"$D/config.json\"", false, "config.json not read (a folder)"},
+        {"config.json a FIFO", "mkfifo \"$D/config.json\"", false,
+         "config.json not read (not a regular file: a FIFO, a device or a socket)"},
+        {"config.json a link to /dev/zero", "ln -s /dev/zero \"$D/config.json\"", false,
+         "config.json not read (not a regular file: a FIFO, a device or a socket)"},
+        {"config.json of 100 MB", "truncate -s 100M \"$D/config.json\"", false,
+         "config.json not read (larger than 1048576 bytes)"},
+        {"microphone a folder", "", true, "HUBLIO_AUDIO_MICROPHONE: no samples in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginChild plugin;
+        ASSERT_EQ(system(("mkdir -p -m 0700 \"" + plugin.documents + "\" && chmod 0700 \"" + plugin.documents +
+                          "\" && D=\"" + plugin.documents + "\"; " + c.make)
+                             .c_str()),
+                  0);
+        std::string said = c.said;
+        PluginChild::Environment env;
+        if (c.microphoneIsFolder) {
+            env.push_back({"HUBLIO_AUDIO_MICROPHONE", plugin.dir});
+            said += plugin.dir + " (a folder)";
+        }
+        ASSERT_TRUE(plugin.Start(env));
+        ASSERT_TRUE(plugin.WaitForSocket()) << "ended or held\n" << plugin.Log();
+        ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
+        EXPECT_EQ(plugin.Wait(), 0) << "SIGTERM not obeyed, or no clean end";
+        const std::string err = plugin.Log();
+        EXPECT_EQ(MissingInOrder(err, {"applicationWillFinishLaunching", "didFinishLaunching",
+                                       "applicationWillTerminate", "Application ended with status 0"}),
+                  "")
+            << err;
+        EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+        EXPECT_TRUE(std::filesystem::is_empty(plugin.running)) << "no running entry left";
+    }
+}
+
 TEST(PluginProgram, HelpPrintsTheUsage)
 {
     PluginChild plugin;

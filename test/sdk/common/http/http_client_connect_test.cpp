@@ -2,10 +2,13 @@
 // address, proxies with CONNECT tunnels and 407, timeouts.
 #include <deque>
 
+#include "platform/interfaces/interfaces_testing.h"
 #include "sdk/common/dns/dns.h"
+#include "sdk/common/socket/client/client_tcp_socket_provider.h"
 #include "test/sdk/common/http/http_client_test_util.h"
 #include "test/sdk/common/http/http_fake_socket.h"
 #include "test/sdk/common/logged_lines.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ public:
     std::vector<std::unique_ptr<Call>> answerCalls;
 };
 
-// URLs that cannot be connected (also those of another scheme) end before Connect returns, and the client is offline again;
+// URLs that cannot be connected (also those of another scheme) end from the next pass, and the client is offline again;
 // a host with blanks or control characters, which would end up in the Host field, is not
 // looked up. No user name or password reaches the log.
 TEST_F(HttpClientFixture, RefusedUrls)
@@ -70,12 +73,15 @@ TEST_F(HttpClientFixture, RefusedUrls)
         SCOPED_TRACE(url);
         user.events.clear();
         client->Connect(url, nullptr, nullptr, 0);
+        EXPECT_TRUE(user.events.empty());
+        mux->RunExecs();
         EXPECT_EQ(user.events, (Events{"shutdown HTTP_ADDRESS_INVALID"}));
         EXPECT_FALSE(client->IsConnected());
     }
     // Credentials given apart from the URL stay out of the log as well.
     user.events.clear();
     client->Connect("http:///path", "N4me", "S3cret", 0);
+    mux->RunExecs();
     EXPECT_EQ(user.events, (Events{"shutdown HTTP_ADDRESS_INVALID"}));
     EXPECT_TRUE(dns.lookups.empty());
     bool connectLogged = false;
@@ -107,6 +113,55 @@ TEST_F(HttpClientFixture, SchemeAndPortSelectSocket)
     EXPECT_TRUE(plain.lastIPv6);
     EXPECT_EQ(user.events, (Events{"shutdown HTTP_CONNECTION_REFUSED", "shutdown HTTP_CONNECTION_REFUSED",
                                    "shutdown HTTP_CONNECTION_REFUSED"}));
+}
+
+// A connect or shutdown that ends at once reports from a later pass, never inside the call: the
+// owner deletes the client in the report (an IPv6 literal on a host without IPv6 interfaces
+// once made the client arm its timer on itself after that).
+TEST_F(HttpClientFixture, EndAtOnceIsReportedFromLaterPass)
+{
+    struct Case {
+        const char* name;
+        std::vector<PlatformInterface> interfaces;
+        bool clientProvider;  // the program's provider, which checks the interfaces
+        std::string url;  // empty: Shutdown without Connect
+        int reason;
+    };
+    ScriptedServer server([](ServerConn&, int) { return false; }, true);
+    std::string v6 = "http://[::1]:" + std::to_string(server.port) + "/r";
+    const Case cases[] = {
+        {"IPv6 literal, no IPv6 interface", {{"lo", "127.0.0.1"}}, true, v6, HTTP_CONNECT_FAILED},
+        {"IPv4 literal, no IPv4 interface", {{"lo", "::1"}}, true, "http://127.0.0.1:9/r", HTTP_CONNECT_FAILED},
+        {"URL refused", {}, false, "http:///r", HTTP_ADDRESS_INVALID},
+        {"https without TLS provider", {}, false, "https://127.0.0.1:9/r", HTTP_CONNECT_FAILED},
+        {"shutdown while offline", {}, false, "", HTTP_SHUTDOWN_NORMAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        PlatformSetInterfaces(c.interfaces);
+        ClientTCPSocketProvider clientTcp;
+        NoResultInsideCall calls;
+        client = IHTTPClient::Create(mux, c.clientProvider ? (ISocketProvider*)&clientTcp : &tcp, nullptr, &user, &log,
+                                     nullptr, nullptr);
+        user.onShutdown = [&](IHTTPClient* reported) {
+            calls.Result("HTTPClientShutdown");
+            EXPECT_EQ(reported, client);
+            delete client;
+            client = nullptr;
+            mux->Shutdown();
+        };
+        Watchdog dog(mux, 10);
+        calls.Call([&] {
+            if (c.url.empty()) client->Shutdown();
+            else client->Connect(c.url.c_str(), nullptr, nullptr, 0);
+        });
+        mux->Run();
+        EXPECT_TRUE(calls.NoneInside());
+        EXPECT_EQ(user.shutdownReason, c.reason);
+        EXPECT_EQ(client, nullptr);
+    }
+    PlatformUseRealInterfaces();
 }
 
 // A shutdown while the name is looked up is reported once the resolver has answered.

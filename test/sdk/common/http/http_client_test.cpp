@@ -196,6 +196,37 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
+// A receive into an empty buffer is answered with no bytes from a later pass, also while the
+// client waits on the socket for the rest of the body; the body then reads on.
+TEST_F(HttpClientFixture, EmptyBufferIsAnsweredFromALaterPass)
+{
+    std::atomic<bool> restWanted{false};
+    ScriptedServer server([&](ServerConn& conn, int) {
+        conn.ReadHead();
+        conn.Write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n12345");
+        WaitUntil([&] { return restWanted.load(); });
+        conn.Write("67890");
+        conn.WaitClosed();
+        return false;
+    });
+    GetAndRead(5);
+    int empties = 0;
+    user.onRecv = [&](IHTTPClient* c, byte*, bool complete) {
+        if (complete) {
+            c->Shutdown();
+            return;
+        }
+        // After the first five bytes the client has nothing left: two empty buffers, then the rest.
+        buffer.resize(empties < 2 ? 0 : 5);
+        if (empties++ == 2) restWanted = true;
+        Recv(c, false);
+    };
+    Run(Url(server.port));
+    EXPECT_EQ(user.events, (Events{"connect", "send", "complete 200 class 0", "recv 5", "recv 0", "recv 0", "recv 5 complete",
+                                   "shutdown HTTP_SHUTDOWN_NORMAL"}));
+    EXPECT_EQ(user.body, "1234567890");
+}
+
 // A body that ends with the connection, closed by the server right after its last byte: the
 // bytes read with the head reach the user's buffer whether the close is seen before or after
 // the buffer is used, and the send results still owed come with the end of the transfer.

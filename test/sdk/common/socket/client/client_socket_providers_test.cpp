@@ -369,8 +369,8 @@ TEST_F(ClientProvidersTest, NetworkDownBeforeBindResult)
     DelegateCalls();
 }
 
-// On a host with only IPv6 interfaces an IPv4 connect ends at once, inside Connect, with
-// reason 5 and the "no interface" line; IPv6 connects go ahead.
+// On a host with only IPv6 interfaces an IPv4 connect ends with reason 5 and the "no interface"
+// line, reported from a later pass (the user may delete the socket in it); IPv6 connects go ahead.
 TEST_F(ClientProvidersTest, ConnectWithoutInterfaceOfFamily)
 {
     PlatformSetInterfaces({{"lo", "::1"}});
@@ -382,21 +382,26 @@ TEST_F(ClientProvidersTest, ConnectWithoutInterfaceOfFamily)
     ISocket* s4 = Create(provider, &v4);
     ISocket* s6 = Create(provider, &v6, true);
     int listener = Keep(RawTcpListen(true));
-    v4.inCall = true;
-    s4->Connect("127.0.0.1:9", nullptr);
-    v4.inCall = false;
-    EXPECT_TRUE(v4.calledInside);
+    int v4Listener = Keep(RawTcpListen(false));
+    // A listener on the address: only the missing interface can end the connect.
+    std::string v4Address = "127.0.0.1:" + std::to_string(RawLocalPort(v4Listener));
+    SocketScript script(mux);
+    script.Then([&] {
+        v4.inCall = true;
+        s4->Connect(v4Address.c_str(), nullptr);
+        v4.inCall = false;
+        s6->Connect(("[::1]:" + std::to_string(RawLocalPort(listener))).c_str(), nullptr);
+    });
+    script.When([&] { return v4.Count("shutdown") && v6.Count("connect"); }, [&] { s6->Shutdown(); });
+    script.When([&] { return v6.Count("shutdown"); }, [] {});
+    ASSERT_TRUE(script.Run());
+    EXPECT_FALSE(v4.calledInside);
     ASSERT_EQ(v4.Kinds(), Lines{"shutdown"});
     EXPECT_EQ(v4.events[0].reason, SOCKET_SHUTDOWN_CONNECT_FAILED);
     Lines logged = lines.Take();
     ASSERT_EQ(Matching(logged, "CheckInterface").size(), 1u);
-    EXPECT_NE(Matching(logged, "CheckInterface")[0].find("::CheckInterface \"127.0.0.1:9\" no interface, so shutdown"),
+    EXPECT_NE(Matching(logged, "CheckInterface")[0].find("::CheckInterface \"" + v4Address + "\" no interface, so shutdown"),
               std::string::npos);
-    SocketScript script(mux);
-    script.Then([&] { s6->Connect(("[::1]:" + std::to_string(RawLocalPort(listener))).c_str(), nullptr); });
-    script.When([&] { return v6.Count("connect"); }, [&] { s6->Shutdown(); });
-    script.When([&] { return v6.Count("shutdown"); }, [] {});
-    ASSERT_TRUE(script.Run());
     DeleteSockets();
     delete provider;
 
