@@ -117,7 +117,10 @@ void MediaRecording::Append(Route route, const byte* head, size_t headLen, const
 {
     size_t payload = headLen + bodyLen;
     if (payload > kCaptureMaxPayload) return;
-    bool fromLocal = route == Route::CallerSip || route == Route::SentRtp;
+    // The recording's fixed routes, which a recording server reads: the caller's SIP and the
+    // received RTP go from the local address to the remote one, the callee's SIP and the sent RTP
+    // the other way.
+    bool fromLocal = route == Route::CallerSip || route == Route::ReceivedRtp;
     bool sip = route == Route::CallerSip || route == Route::CalleeSip;
     u16 localPort = sip ? kRecordingCallerSipPort : kRecordingLocalRtpPort;
     u16 remotePort = sip ? kRecordingCalleeSipPort : kRecordingRemoteRtpPort;

@@ -8,8 +8,8 @@
 
 enum class RecordingSip { Invite, InviteOk, Ack, Bye, ByeOk };
 
-// The local side is the caller: it sends the requests and receives on port 16386, the remote
-// side answers and receives on 16388.
+// The local side is the caller: it sends the requests and offers port 16386, the remote side
+// answers and offers 16388.
 const u16 kRecordingCallerSipPort = 1000;
 const u16 kRecordingCalleeSipPort = 5060;
 const u16 kRecordingLocalRtpPort = 16386;

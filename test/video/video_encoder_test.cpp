@@ -122,6 +122,32 @@ TEST_F(VideoEncoderTest, VpxKeyFrameHoldOff)
     encoder->EncodeSample(nullptr, 0, 8, 33, &format);
 }
 
+// The key frame that served requests held back starts the hold-off again: a request soon after it
+// waits for the hold-off's end.
+TEST_F(VideoEncoderTest, VpxHoldOffRestartsWithTheDeferredKeyFrame)
+{
+    Make(VIDEO_CODER_VP8, false);
+    encoder->FullIntraRequest();
+    Sample(1);
+    EXPECT_EQ(LastFlags() & 1, 1u);
+    Pass(1000);
+    encoder->FullIntraRequest();  // held back
+    Pass(2000);                   // the hold-off ends: the deferred key frame
+    Sample(2);
+    EXPECT_EQ(LastFlags() & 1, 1u);
+    Pass(1000);
+    encoder->FullIntraRequest();  // inside the new hold-off
+    Sample(3);
+    EXPECT_EQ(LastFlags() & 1, 0u) << "the hold-off did not restart with the deferred key frame";
+    Pass(1999);
+    Sample(4);
+    EXPECT_EQ(LastFlags() & 1, 0u);
+    Pass(1);
+    Sample(5);
+    EXPECT_EQ(LastFlags() & 1, 1u);
+    encoder->EncodeSample(nullptr, 0, 6, 33, &format);
+}
+
 TEST_F(VideoEncoderTest, VpxEmptySampleClearsForcedKeyFrame)
 {
     Make(VIDEO_CODER_VP9, false);
@@ -143,10 +169,16 @@ TEST_F(VideoEncoderTest, NackInsideTheKeyFrameForcesOne)
         {110, 100, 96, 1 << 3, true},      // PID + 4 inside
         {110, 100, 96, 1 << 2, false},     // PID + 3 outside
         {110, 100, 105, 0, true},
+        {110, 100, 110, 0, true},          // exactly the last
+        {110, 100, 100, 0, true},          // exactly the first
+        {110, 100, 111, 0, false},         // just past the last
+        {94, 80, 78, 1 << 15, true},       // PID + 16 is the last
+        {110, 100, 95, 1 << 15, false},    // PID + 16 just past it
         {100, 100, 100, 0xffff, false},    // no range known
         {5, 65530, 65533, 0, true},        // wrapped range
         {5, 65530, 65520, 1 << 9, true},   // 65530 via BLP
         {5, 65530, 10, 0xffff, false},
+        {5, 65530, 5, 0, true},            // the last of a wrapped range
     };
     for (const Case& c : cases) {
         Make(VIDEO_CODER_VP8, false);

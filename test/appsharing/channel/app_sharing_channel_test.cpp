@@ -152,6 +152,30 @@ TEST_F(SharingTest, DuplicateInfoMessageReachesTheRelayOnce)
     EXPECT_EQ(a.channel->RelayRemoteParticipant(), nullptr);
 }
 
+// Each info message is told from its repetition by the sequence of the latest one: a later
+// message repeated is dropped as the first was.
+TEST_F(SharingTest, LaterInfoMessagesRepeatedAreDroppedToo)
+{
+    int viewer;
+    service->AddRemoteContainer(&context1, &viewer, "c1", sharingContainerType);
+    TestChannel& a = Channel(&context1);
+    Receive(a, Encode(CreateSessionFor(4)));
+    a.connection.Take();
+    Receive(a, Encode(ParticipantInfo(4, 1, INFO_ADD_PARTICIPANT, "Carol")));
+    EXPECT_EQ(a.connection.Take(INFO_MESSAGE_ACK).size(), 1u);
+    const Bytes gone = Encode(ParticipantInfo(4, 2, INFO_REM_PARTICIPANT, "Carol"));
+    Receive(a, gone);
+    EXPECT_EQ(a.connection.Take(INFO_MESSAGE_ACK).size(), 1u);
+    EXPECT_EQ(a.channel->RelayRemoteParticipant(), nullptr);
+    Receive(a, gone);
+    EXPECT_TRUE(a.connection.Take(INFO_MESSAGE_ACK).empty()) << "the second message's repetition";
+    Receive(a, Encode(ParticipantInfo(4, 3, INFO_ADD_PARTICIPANT, "Dave")));
+    EXPECT_EQ(a.connection.Take(INFO_MESSAGE_ACK).size(), 1u);
+    EXPECT_STREQ(a.channel->RelayRemoteParticipant(), "Dave");
+    Receive(a, Encode(ParticipantInfo(4, 3, INFO_ADD_PARTICIPANT, "Dave")));
+    EXPECT_TRUE(a.connection.Take(INFO_MESSAGE_ACK).empty()) << "the third message's repetition";
+}
+
 TEST_F(SharingTest, WebClientMessageForAnUnmappedSessionOrMalformedIsDropped)
 {
     TestChannel& c = Channel(&context1);

@@ -238,6 +238,16 @@ TEST_F(VariantTest, ControlDecidesWhatRunsAndWhatTheWebClientSees)
     EXPECT_TRUE(channel.sent.empty());
 }
 
+// An info message is told from its repetition by the sequence of the latest one: each input
+// command runs once, however late in the session it is repeated.
+TEST_F(VariantTest, RepeatedInfoMessagesRunOnce)
+{
+    const std::string up = R"({"mt":"mouse","x":3,"y":4,"leftUp":true})";
+    Grant(token);
+    for (u8 seq : {1, 2, 2, 3, 3}) Receive(Encode(TokenInfo(viewerByte, seq, INFO_INPUT_COMMAND, token, up)));
+    EXPECT_EQ(channel.captures, 3) << "one capture for each command that ran";
+}
+
 // The session asks for a picture every 500 ms until it has a size, then announces itself every
 // 100 ms until acknowledged; a lost-sequence report repairs the blocks still among the last
 // 1,025 sent.

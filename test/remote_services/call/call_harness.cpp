@@ -208,6 +208,16 @@ void CallHarness::Poll()
     }
 }
 
+std::string CallHarness::Gone()
+{
+    Poll();
+    // A goodbye ends the link whatever comes after it.
+    for (const std::string& m : messages)
+        if (m.find("hublioDllDisconnected") != std::string::npos) return "hublioPlugin said goodbye (hublioDllDisconnected)";
+    if (link->Closed()) return "hublioPlugin closed the connection";
+    return "";
+}
+
 int CallHarness::Find(const std::string& part, size_t from)
 {
     Poll();
@@ -218,11 +228,13 @@ int CallHarness::Find(const std::string& part, size_t from)
 
 namespace {
 
-// Polls until found gives an index, every 10 ms; false when ms ran out.
-bool Until(const std::function<int()>& found, int ms)
+// Polls until found gives an index, every 10 ms; false when ms ran out or gone says something.
+bool Until(const std::function<int()>& found, const std::function<std::string()>& gone, int ms)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (found() < 0) {
+        // What came before the end still counts.
+        if (!gone().empty()) return found() >= 0;
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -233,12 +245,12 @@ bool Until(const std::function<int()>& found, int ms)
 
 bool CallHarness::WaitFor(const std::string& part, int ms, size_t from)
 {
-    return Until([&] { return Find(part, from); }, ms);
+    return Until([&] { return Find(part, from); }, [this] { return Gone(); }, ms);
 }
 
 bool CallHarness::WaitForMedia(const std::string& mt, int id, int ms)
 {
-    return Until([&] { return FindOfMedia(mt, id); }, ms);
+    return Until([&] { return FindOfMedia(mt, id); }, [this] { return Gone(); }, ms);
 }
 
 bool CallHarness::Connected(int ms, std::string* why, int id)

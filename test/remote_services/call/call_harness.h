@@ -61,9 +61,12 @@ public:
 
     // Takes what has arrived: whole frames become messages (their JSON text).
     void Poll();
+    // Why hublioPlugin is no longer there (it closed the link, or said goodbye); empty while it
+    // is. The waits below end at once when it goes.
+    std::string Gone();
     // The index of the first message from `from` on whose text holds part; -1 when none came.
     int Find(const std::string& part, size_t from = 0);
-    // Polls until such a message comes; false when ms ran out.
+    // Polls until such a message comes; false when ms ran out or hublioPlugin went.
     bool WaitFor(const std::string& part, int ms, size_t from = 0);
     // Waits for "MediaConnectResult" (of the media of that id; of any for -1); false with the
     // reason in why when none came within ms or the media did not connect.

@@ -15,4 +15,6 @@ public:
     // session's control text to a relay); false where the test stands for the relay, which
     // tells hublioPlugin in a JSON message (CallHarness::Announce sends it then).
     virtual bool AnnounceSession() { return false; }
+    // True once the far end has closed the link (or it failed): nothing more will come.
+    virtual bool Closed() const { return false; }
 };

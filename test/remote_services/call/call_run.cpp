@@ -55,6 +55,10 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
         if (!heard) heard = HeardByAiortc(aiortc, packetsHeard, &out.heard);
         if (!plan.speakerFile.empty()) out.speakerToneShare = SpeakerTone(plan.speakerFile);
         if (heard && (plan.speakerFile.empty() || out.speakerToneShare > 0.5)) break;
+        if (!call->Gone().empty()) {
+            out.failure = "the call ended while waiting for audio both ways";
+            return out;
+        }
         if (Seconds(flowing) * 1000 > ms) {
             out.failure = heard ? "no tone at hublioPlugin's speaker (tone share " +
                                       std::to_string(out.speakerToneShare) + ")"
@@ -65,6 +69,10 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
     }
     step("audio flows both ways");
     if (plan.established) plan.established();
+    if (!call->Gone().empty()) {
+        out.failure = "the call broke off while it stayed up";
+        return out;
+    }
 
     step("hanging up; waiting for MediaCloseComplete");
     call->HangUp();
@@ -96,6 +104,10 @@ bool CallGreeted(CallHarness* call, AiortcPeer* aiortc, int ms, const std::funct
     if (!call->WaitFor("hublioDllConnected", ms) ||
         !call->WaitFor("hublioDllConnected", ms, (size_t)call->Find("hublioDllConnected") + 1)) {
         *failure = "hublioPlugin did not greet the session";
+        // It serves one client at a time and closes any other at once.
+        if (call->Find("hublioDllConnected") < 0 && !call->Gone().empty())
+            *failure += ": it closed the connection at once, as it does while another client (a relay driver or "
+                        "another hublio_call) holds its socket";
         return false;
     }
     // aiortc's Python start-up is no part of the set-up: it answers once before "CreateMedia".
@@ -121,6 +133,9 @@ std::string CallPeerStates(AiortcPeer* aiortc)
 CallOutcome RunCall(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
 {
     CallOutcome out = Call(call, aiortc, plan);
-    if (!out.failure.empty()) out.failure += CallPeerStates(aiortc);
+    if (out.failure.empty()) return out;
+    const std::string gone = call->Gone();
+    if (!gone.empty()) out.failure = gone + ": " + out.failure;
+    out.failure += CallPeerStates(aiortc);
     return out;
 }

@@ -1,7 +1,9 @@
 #include "test/remote_services/call/call_tone.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 std::vector<float> ToneSamples(double rate, size_t count, double amplitude)
@@ -38,13 +40,23 @@ double Power(const std::vector<float>& samples)
     return samples.empty() ? 0 : sum / (double)samples.size();
 }
 
-void WritePcm16File(const std::string& path, const std::vector<float>& samples)
+bool WritePcm16File(const std::string& path, const std::vector<float>& samples)
 {
-    std::ofstream out(path, std::ios::binary);
+    std::vector<unsigned char> bytes;
+    bytes.reserve(2 * samples.size());
     for (float s : samples) {
         int v = (int)(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
-        out.put((char)(v & 0xFF)).put((char)((v >> 8) & 0xFF));
+        bytes.push_back((unsigned char)(v & 0xFF));
+        bytes.push_back((unsigned char)((v >> 8) & 0xFF));
     }
+    // stdio, not a stream: the cause of a failure stays in errno.
+    FILE* out = fopen(path.c_str(), "wb");
+    if (!out) return false;
+    bool whole = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    int error = errno;
+    if (fclose(out) != 0 && whole) return false;
+    errno = error;
+    return whole;
 }
 
 std::vector<float> ReadPcm16Tail(const std::string& path, size_t last)

@@ -76,7 +76,7 @@ VideoCallOutcome Call(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& 
         for (;;) {
             peer->Poll();
             if (check(ReadLumas(plan.lumas))) return true;
-            if (Clock::now() >= end) return false;
+            if (Clock::now() >= end || !call->Gone().empty()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     };
@@ -150,7 +150,7 @@ VideoCallOutcome Call(CallHarness* call, AiortcPeer* peer, const VideoCallPlan& 
         };
         std::vector<ViewedPicture> pictures = ReadLumas(plan.view);
         auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (pictures.size() < since(pictures) + least && Clock::now() < end) {
+        while (pictures.size() < since(pictures) + least && Clock::now() < end && call->Gone().empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             pictures = ReadLumas(plan.view);
         }
@@ -261,6 +261,8 @@ VideoCallOutcome RunVideoCall(CallHarness* call, AiortcPeer* peer, const VideoCa
 {
     VideoCallOutcome out = Call(call, peer, plan);
     if (out.failure.empty()) return out;
+    const std::string gone = call->Gone();
+    if (!gone.empty()) out.failure = gone + ": " + out.failure;
     out.failure += CallPeerStates(peer);
     // What the peer's receiver counted tells a loss on the way from pictures it dropped itself.
     peer->Request(R"({"op": "stats"})");

@@ -71,6 +71,20 @@ TEST_F(RemoteProxyVideoTest, CallsReachTheExecutorsVideoService)
         });
 }
 
+// The client's arrival subscribes the session to the peer's shareable applications, once; the
+// far side's list of them is what the mirror below is made of.
+TEST_F(RemoteProxyVideoTest, TheClientsArrivalSubscribesToItsApplications)
+{
+    server.TakeSent();
+    Connect();
+    int subscriptions = 0;
+    for (const std::string& body : server.TakeSent())
+        if (body.find(R"("inf":"IVideoIo")") != std::string::npos &&
+            body.find(R"("mt":"SubscribeApplications")") != std::string::npos)
+            subscriptions++;
+    EXPECT_EQ(subscriptions, 1);
+}
+
 TEST_F(RemoteProxyVideoTest, PeersCamerasAndDesktopsMirroredUntilTheClientGoes)
 {
     Connect();

@@ -3,6 +3,7 @@
 // the pattern's counter read back from what the core gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/log/platform_log.h"
@@ -106,6 +107,49 @@ TEST_F(ActiveCameraTest, EachPixelFormatArrivesAsTheI420Pattern)
             EXPECT_EQ(7, f.format);
             EXPECT_EQ((long)n, f.Counter());
             EXPECT_LE(LumaError(f, n), c.lumaError);
+        }
+        camera->stop();
+        SimulatedCameraDisconnect(id);
+        PlatformMainQueueDrain();
+    }
+}
+
+// A camera picture of odd height has a last chroma row of its own (for its last luma row): every
+// chroma row of the picture the core gets carries the pattern's chroma, the last one too.
+TEST_F(ActiveCameraTest, OddHeightPicturesConvertEveryChromaRow)
+{
+    // The formats whose chroma arrives as the camera sampled it (RGB is averaged, which the
+    // conversion tests check against libyuv).
+    const OSType formats[] = {kCVPixelFormatType_420YpCbCr8PlanarFullRange,
+                              kCVPixelFormatType_420YpCbCr8BiPlanarFullRange, kCVPixelFormatType_422YpCbCr8_yuvs};
+    const int width = 96, height = 45, chromaRows = (height + 1) / 2;
+    int i = 0;
+    for (OSType format : formats) {
+        SCOPED_TRACE(CameraPixelFormatName(format));
+        const std::string id = "odd" + std::to_string(i++);
+        SimulatedCameraModel model = Model(id, {format});
+        model.formats = {{width, height, {{15, 30}}}};
+        SimulatedCameraConnect(model);
+        auto camera = Camera(id);
+        ASSERT_TRUE(camera->start());
+        events.frames.clear();
+        ASSERT_EQ(1, events.Step());
+        ASSERT_EQ(1u, events.frames.size());
+        const CameraFrames::Frame& f = events.frames[0];
+        ASSERT_EQ(width, f.width);
+        ASSERT_EQ(height, f.height);
+        const int chromaPitch = f.pitch / 2;
+        const byte* cb = f.data.data() + (size_t)f.pitch * height;
+        const byte* cr = cb + (size_t)chromaPitch * chromaRows;
+        ASSERT_LE((size_t)(cr - f.data.data()) + (size_t)chromaPitch * chromaRows, f.data.size());
+        for (int r = 0; r < chromaRows; r++) {
+            int worst = 0;
+            for (int x = 0; x < width / 2; x++) {
+                const CameraPatternSample want = CameraPatternAt(2 * x, 2 * r, width, height, 0);
+                worst = std::max({worst, std::abs(cb[r * chromaPitch + x] - want.cb),
+                                  std::abs(cr[r * chromaPitch + x] - want.cr)});
+            }
+            EXPECT_EQ(worst, 0) << "chroma row " << r << " of " << chromaRows;
         }
         camera->stop();
         SimulatedCameraDisconnect(id);

@@ -84,6 +84,28 @@ TEST_F(VideoIoTest, WithARemoteEncoderEachOutputGoesToItsOwnKindOfChannel)
     EXPECT_THAT(Take(), ElementsAre("mirror send 100 src=1 conf=0", "peer send 200 src=1 conf=0"));
 }
 
+// A key-frame request of a peer, and the periodic refresh, reach the remote encoder as well as the
+// local one.
+TEST_F(VideoIoTest, WithARemoteEncoderKeyFrameRequestsReachBothEncoders)
+{
+    Plug("cam1");
+    VideoIoChannel* peer = OpenChannel("peer", "p", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_RTP);
+    OpenChannel("mirror", "m", VIDEO_CODER_VP8, VIDEO_CONN_LOCAL_VIDEO_STREAM);
+    io->StartLocalVideoEncoder(nullptr, "m", VIDEO_CODER_VP8, false);
+    io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
+    ASSERT_NE(io->Session()->localEncoder, nullptr);
+    ASSERT_NE(io->Session()->remoteEncoder, nullptr);
+    Take();
+    peer->EventRecv(0, nullptr);
+    Calls calls = Take();
+    EXPECT_EQ(CountOf(calls, "e1 fir"), 1) << "the local encoder";
+    EXPECT_EQ(CountOf(calls, "e2 fir"), 1) << "the remote encoder";
+    Pass(1000);
+    calls = Take();
+    EXPECT_EQ(CountOf(calls, "e1 fir"), 1) << "the refresh, local";
+    EXPECT_EQ(CountOf(calls, "e2 fir"), 1) << "the refresh, remote";
+}
+
 // While HD pictures go to a remote encoder, the local encoder gets 24-bit and packed 4:2:2 frames
 // shrunk to 320x240 I420; a frame shorter than its rows is dropped.
 TEST_F(VideoIoTest, WithHdAndARemoteEncoderPackedFramesReachTheLocalEncoderShrunk)

@@ -34,10 +34,14 @@ TEST(Vp8Descriptor, Lengths)
         {{0x90, 0x80, 0x81, 0x23, 0}, 4, 0x123},
         {{0x90, 0xf0, 0x81, 0x23, 1, 2, 0}, 6, 0x123},
         {{0x90, 0x40, 1, 0}, 3, 0},
+        {{0x90, 0x10, 1, 0}, 3, 0},        // K alone has the TID/KEYIDX byte
+        {{0x90, 0x20, 1, 0}, 3, 0},        // T alone too
+        {{0x90, 0x50, 1, 2, 0}, 4, 0},     // L and K: a byte each
         {{0x90}, 0, 0},                    // X without its byte
         {{0x90, 0x80}, 0, 0},              // I without the PictureID
         {{0x90, 0x80, 0x81}, 0, 0},        // M without the second byte
         {{0x90, 0x70, 1}, 0, 0},           // L, T and K past the end
+        {{0x90, 0x10}, 0, 0},              // K past the end
     };
     for (const Case& c : cases) {
         u32 id = 99;

@@ -82,18 +82,23 @@ TEST_F(JabraTest, TheCallStateReachesTheHookDevice)
         u8 key;
         int mute;  // -1: no Mute call
         FakeJabraDevice expected;  // ringer, mute, offHook, online, hold, locked, devLog
+        u8 call = 1;
     };
     const Step steps[] = {
         {"ringing", KEY_INCALL, -1, {true, false, false, true, false, true, true}},
         {"answered", KEY_OFFHOOK, -1, {false, false, true, true, false, true, true}},
         {"muted", 0, 1, {false, true, true, true, false, true, true}},
         {"held", KEY_HOLD, -1, {false, true, false, true, true, true, true}},
+        // A second call connected while the first is held: the device is in a call, not on hold.
+        {"a second call rings", KEY_INCALL, -1, {true, true, false, true, true, true, true}, 2},
+        {"the second call answered", KEY_OFFHOOK, -1, {false, true, true, true, false, true, true}, 2},
+        {"the second call ends", KEY_ONHOOK, -1, {false, true, false, true, true, true, true}, 2},
         {"retrieved", KEY_RETRIEVE, -1, {false, true, true, true, false, true, true}},
         {"unmuted", 0, 0, {false, false, true, true, false, true, true}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        if (s.key) provider.SendHookKey("Jabra Link 380 input", s.key, 1, "100", "Ann");
+        if (s.key) provider.SendHookKey("Jabra Link 380 input", s.key, s.call, "100", "Ann");
         if (s.mute >= 0) provider.Mute(s.mute != 0);
         FakeJabraDevice d = Device(7);
         const FakeJabraDevice& e = s.expected;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -59,7 +60,70 @@ protected:
     PhoneIosDelegate delegate{PlatformApp()};
 };
 
+// The application object with the delays asked of PerformAfterDelay recorded.
+class DelayRecordingApp : public IApplication {
+public:
+    void SetDelegate(UApplicationDelegate* d) override { app->SetDelegate(d); }
+    UApplicationDelegate* Delegate() override { return app->Delegate(); }
+    void TakeTerminationSignals() override { app->TakeTerminationSignals(); }
+    int Run() override { return app->Run(); }
+    void Terminate() override { app->Terminate(); }
+    void ReplyToApplicationShouldTerminate(bool terminate) override { app->ReplyToApplicationShouldTerminate(terminate); }
+    void Exit(int status) override { app->Exit(status); }
+    uint64_t PerformAfterDelay(unsigned ms, std::function<void()> call) override
+    {
+        delays.push_back(ms);
+        return app->PerformAfterDelay(ms, std::move(call));
+    }
+    bool CancelPerform(uint64_t id) override { return app->CancelPerform(id); }
+    void Activate() override { app->Activate(); }
+    void Deactivate() override { app->Deactivate(); }
+    bool IsActive() override { return app->IsActive(); }
+    void Hide() override { app->Hide(); }
+    void Unhide() override { app->Unhide(); }
+    ActivationPolicy GetActivationPolicy() override { return app->GetActivationPolicy(); }
+    void SetActivationPolicy(ActivationPolicy policy) override { app->SetActivationPolicy(policy); }
+    AlertAnswer RunModalAlert(const AlertRequest& alert) override { return app->RunModalAlert(alert); }
+    void DeliverNotification(const std::string& identifier, const std::string& title, const std::string& text) override
+    {
+        app->DeliverNotification(identifier, title, text);
+    }
+    void RemoveNotification(const std::string& identifier) override { app->RemoveNotification(identifier); }
+    std::string LaunchUserNotification() override { return app->LaunchUserNotification(); }
+    void PostDistributedNotification(const std::string& name, const std::string& object) override
+    {
+        app->PostDistributedNotification(name, object);
+    }
+
+    std::vector<unsigned> delays;
+
+private:
+    IApplication* app = PlatformApp();
+};
+
 }  // namespace
+
+// The background task's timer: 13 s while the network is up, 1 s while it is down; each start
+// replaces the running timer.
+TEST_F(DelegateReachability, TheTimerWaitsLongerWhileTheNetworkIsUp)
+{
+    DelayRecordingApp app;
+    PhoneIosDelegate recorded{&app};
+    struct Case {
+        NetworkStatus status;
+        unsigned ms;
+    };
+    for (const Case& c : {Case{NetworkStatus::ReachableViaWiFi, 13000}, Case{NetworkStatus::NotReachable, 1000},
+                          Case{NetworkStatus::ReachableViaWWAN, 13000}}) {
+        SCOPED_TRACE(c.ms);
+        ReachabilitySetStatus(c.status);
+        recorded.state.connectivityUp = c.status != NetworkStatus::NotReachable;
+        app.delays.clear();
+        recorded.startReachabilityTask();
+        EXPECT_EQ(app.delays, std::vector<unsigned>{c.ms});
+    }
+    recorded.stopReachabilityTask();
+}
 
 TEST_F(DelegateReachability, ChangesReachTheCoreOnceTheUiHasStarted)
 {

@@ -187,6 +187,14 @@ TEST(MediaRecordingUpload, CaptureStreamedAndEndedByOneLastChunk)
             ShellOutput("tshark -r '" + pcap + "' -Y rtp -T fields -e udp.srcport -e udp.dstport | sort | uniq -c");
         EXPECT_NE(rtp.find("200 16386\t16388"), std::string::npos) << rtp;
         EXPECT_NE(rtp.find("200 16388\t16386"), std::string::npos) << rtp;
+        // The recording's table of routes, which a recording server reads: received RTP (SSRC
+        // ...55) from the local address and port 16386 to the remote one and 16388, sent RTP (...44)
+        // the other way.
+        std::string routes = ShellOutput("tshark -r '" + pcap +
+                                         "' -Y rtp -T fields -e rtp.ssrc -e ip.src -e ip.dst -e udp.srcport -e "
+                                         "udp.dstport | sort | uniq -c");
+        EXPECT_NE(routes.find("200 0x11223355\t127.0.9.8\t127.0.9.9\t16386\t16388"), std::string::npos) << routes;
+        EXPECT_NE(routes.find("200 0x11223344\t127.0.9.9\t127.0.9.8\t16388\t16386"), std::string::npos) << routes;
     }
 }
 
