@@ -4,6 +4,9 @@
 // the sender reports (RFC 3550 6.4.1). Its inbound statistics estimate, for each track, the
 // sender's wall-clock time of what it plays now (estimatedPlayoutTimestamp, from the reports):
 // sampled together, sound minus picture is how far apart they play; within 80 ms of each other.
+// Measured in the optimised build: -53 and -57 ms (the median over 30 samples, each within about
+// one picture of it). Under the sanitizers hublioPlugin's picture way runs several times slower
+// and its timing varies with it: there the bound is 200 ms (measured +78 ms).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +21,19 @@
 #include "test/interop/media/session/chromium_start.h"
 #include "test/remote_services/call/session_client.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HUBLIO_SLOW_PICTURES 1
+#endif
+#endif
+
 namespace {
 
+#ifdef HUBLIO_SLOW_PICTURES
+constexpr double boundMs = 200;
+#else
 constexpr double boundMs = 80;
+#endif
 
 // Sound minus picture in ms of the sender's clock, empty before both tracks have reports.
 const char kOffset[] =
