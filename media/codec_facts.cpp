@@ -39,8 +39,8 @@ constexpr CodecFacts Offered(u8 place, CodecFacts c)
     return c;
 }
 
-// 90 kHz, in whole ticks per 8-kHz sample.
-constexpr unsigned kVideoClock = 11;
+// Video's clock in whole ticks per 8-kHz sample.
+constexpr unsigned kVideoClock = kVideoRtpClock / 8000;
 
 constexpr MediaType kVideo = MediaType::Video;
 constexpr MediaType kSharing = MediaType::AppSharing;
@@ -96,6 +96,11 @@ const CodecFacts* CodecFactsOf(int number)
     for (const CodecFacts& c : kCodecs)
         if (c.number == number) return &c;
     return nullptr;
+}
+
+unsigned RtpClockRate(const CodecFacts& facts)
+{
+    return facts.media == MediaType::Video ? kVideoRtpClock : 8000 * facts.tsScale;
 }
 
 int OfferedCoders(MediaType media)

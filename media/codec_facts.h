@@ -40,10 +40,15 @@ struct CodecFacts {
     u8 offered = 0;  // its place among the coders a media connection offers (1: first); 0: not offered
 };
 
+// Video's RTP clock (Hz).
+constexpr unsigned kVideoRtpClock = 90000;
+
 // Every row, in number order.
 std::span<const CodecFacts> CodecTable();
 // Null for numbers without a row.
 const CodecFacts* CodecFactsOf(int number);
+// The RTP clock of a codec's packets (Hz): video's, or 8 kHz times the speech codec's scale.
+unsigned RtpClockRate(const CodecFacts& facts);
 // The coders offered for a media type, in their order: how many, and the number at an index (0
 // outside the list).
 int OfferedCoders(MediaType media);

@@ -11,9 +11,7 @@ bool RtcpWriteSenderReport(ByteWriter& w, const RtcpSenderReport& sr)
     w.Write8(RTCP_SR);
     w.Write16(RTCP_SENDER_REPORT_SIZE / 4 - 1);
     w.Write32(sr.ssrc);
-    w.Write16(0);
-    w.Write32(sr.ntpMiddle);
-    w.Write16(0);
+    w.Write64(sr.ntp);
     w.Write32(sr.rtpTimestamp);
     w.Write32(sr.packets);
     w.Write32(sr.octets);

@@ -17,8 +17,7 @@ bool RtcpReadSenderReport(const RtcpItem& item, RtcpSenderReport* sr)
 {
     *sr = RtcpSenderReport();
     ByteReader r(item.data, item.len);
-    u16 ntpHigh = 0;
-    if (!r.Skip(4) || !r.Read32(&sr->ssrc) || !r.Read16(&ntpHigh) || !r.Read32(&sr->ntpMiddle) || !r.Skip(2) ||
+    if (!r.Skip(4) || !r.Read32(&sr->ssrc) || !r.Read64(&sr->ntp) ||
         !r.Read32(&sr->rtpTimestamp) || !r.Read32(&sr->packets) || !r.Read32(&sr->octets))
         return false;
     if (item.format == 0) return true;

@@ -58,7 +58,7 @@ struct RtcpReportBlock {
 
 struct RtcpSenderReport {
     u32 ssrc;
-    u32 ntpMiddle; // the middle 32 bits of the NTP timestamp, what LSR echoes
+    u64 ntp; // the wall clock at the report (NtpMiddle of it is what LSR echoes)
     u32 rtpTimestamp;
     u32 packets;
     u32 octets;

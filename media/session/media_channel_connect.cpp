@@ -119,13 +119,17 @@ void MediaChannel::Connect(MediaConfig* remote, u8 iceRole, int role)
     if (!chooseCodec(remote)) return;
     Codec* codec = remote->codecs.first;
     u16 factor = 1;
+    u32 clockRate = 0;
     if (HasRtcp(mediaType)) {
         const CodecFacts* facts = CodecFactsOf(codec->coder);
-        if (facts) factor = u16(facts->tsScale);
+        if (facts) {
+            factor = u16(facts->tsScale);
+            clockRate = RtpClockRate(*facts);
+        }
     }
     makeEndpoint(ToMediaType(remote->type), codec->coder);
     payloadType = CodecPayloadType(codec);
-    stream.SetPayload((u8)payloadType, factor, remote->dtmfPt, remote->remoteDtmfPt);
+    stream.SetPayload((u8)payloadType, factor, clockRate, remote->dtmfPt, remote->remoteDtmfPt);
     dtmfPtLocal = remote->dtmfPt;
     dtmfPtRemote = remote->remoteDtmfPt;
 

@@ -15,7 +15,6 @@ RtpStream::RtpStream(URtpStream* user, MediaType mediaType, bool noReport)
 {
     ssrc = (u32)random_number();
     sequence = (u16)((random_number() & 0xFFFF) >> 1);
-    startTime8 = now8();
 }
 
 RtpStream::~RtpStream()
@@ -23,10 +22,12 @@ RtpStream::~RtpStream()
     for (ISrtpSession* s : srtp) delete s;
 }
 
-void RtpStream::SetPayload(u8 pt, u16 factor, u8 dtmfSend, u8 dtmfRecv)
+void RtpStream::SetPayload(u8 pt, u16 factor, u32 rate, u8 dtmfSend, u8 dtmfRecv)
 {
     payloadType = pt & 0x7F;
     clockFactor = factor ? factor : 1;
+    clockRate = rate ? rate : 8000u * clockFactor;
+    anchored = false; // timestamps of another codec's clock
     dtmfPtSend = dtmfSend;
     dtmfPtRecv = dtmfRecv;
 }

@@ -19,7 +19,8 @@ enum class RtpComponent { Rtp, Rtcp };
 
 class URtpStream {
 public:
-    // Milliseconds of the media clock (MsClock in the channel).
+    // The wall clock in ms since 1970 (MsClock in the channel): sender reports carry it, and
+    // video timestamps follow it.
     virtual u64 RtpNow() = 0;
     virtual void RtpTimerStart(RtpTimer timer, unsigned ms) = 0;
     virtual void RtpTimerStop(RtpTimer timer) = 0;
@@ -53,8 +54,10 @@ public:
     RtpStream(URtpStream* user, MediaType mediaType, bool noReport);
     ~RtpStream();
 
-    // Codec settings of Connect.
-    void SetPayload(u8 payloadType, u16 clockFactor, u8 dtmfPtSend, u8 dtmfPtRecv);
+    // Codec settings of Connect: clockRate is the RTP clock in Hz, clockFactor its ticks per
+    // 8-kHz sample for the receive timing. Audio timestamps count samples from a base of the
+    // sender's own; any other media's follow the wall clock (RtpClockAt).
+    void SetPayload(u8 payloadType, u16 clockFactor, u32 clockRate, u8 dtmfPtSend, u8 dtmfPtRecv);
     // Takes the sessions (null for none); with RTCP multiplexing the RTP pair serves RTCP.
     void SetSrtp(ISrtpSession* txRtp, ISrtpSession* rxRtp, ISrtpSession* txRtcp, ISrtpSession* rxRtcp);
     // Replaces one component's pair (the old sessions are deleted).
@@ -94,6 +97,8 @@ private:
     void protectAndSend(const byte* header, const byte* payload, size_t len);
     void sendRtcp(const byte* packet, size_t len);
     void sendReport();
+    // The instant ms on this stream's RTP clock, as its packets' timestamps count.
+    u32 rtpClockAt(u64 ms) const;
     void sendDtmfEvent(u8 event, u16 duration, bool start, bool end);
     void dtmfTimer();
     void receiveDtmf(const byte* payload, size_t len, u32 timestamp);
@@ -102,7 +107,6 @@ private:
     void countLoss(u32 n);
     void raiseError(int code, const char* text);
     void receiveFeedback(const struct RtcpItem& item);
-    u32 now8() { return (u32)(user->RtpNow() * 8); }
     u32 ticksNow() { return (u32)(user->RtpNow() * clockFactor * 8); }
 
     void Log(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
@@ -122,12 +126,17 @@ private:
     u8 dtmfPtSend = 0;
     u8 dtmfPtRecv = 0;
     u16 clockFactor = 1;
+    u32 clockRate = 8000;
     u32 ssrc;
     u16 sequence;
     u16 pendingGap = 0;
     u32 packetsSent = 0;
     u32 octetsSent = 0;
-    u32 startTime8;
+
+    // Audio: the latest timestamp handed to RtpSend and when.
+    u32 anchorTimestamp = 0;
+    u64 anchorMs = 0;
+    bool anchored = false;
 
     u32 tsOffset = 0;
     bool tsOffsetValid = false;

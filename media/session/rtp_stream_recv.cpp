@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "media/media_config.h"
+#include "media/rtp/ntp_time.h"
 #include "media/rtp/rtcp_read.h"
 #include "media/rtp/rtp_header.h"
 #include "media/session/rtp_stream.h"
@@ -114,12 +115,13 @@ void RtpStream::receiveSenderReport(const RtcpItem& item)
 {
     RtcpSenderReport sr;
     if (!RtcpReadSenderReport(item, &sr)) return;
-    u32 now = now8();
-    lsr = sr.ntpMiddle;
-    lsrArrival = now;
+    u64 nowMs = user->RtpNow();
+    lsr = NtpMiddle(sr.ntp);
+    lsrArrival = (u32)(nowMs * 8);
     haveLsr = true;
     if (!sr.hasBlock || sr.block.lsr == 0) return;
-    u32 roundTrip = RtcpTime16(now, startTime8) - sr.block.lsr - sr.block.dlsr;
+    // Our wall clock's middle 32 bits now, less the echoed report's and the peer's delay.
+    u32 roundTrip = NtpMiddle(NtpFromUnixMs(nowMs)) - sr.block.lsr - sr.block.dlsr;
     u32 lost = sr.block.cumulativeLost;
     u32 jitter = sr.block.jitter;
     bool changed = lastRoundTrip == 0xFFFFFFFF || lastJitter == 0xFFFFFFFF ||

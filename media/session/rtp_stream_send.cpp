@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "media/media_config.h"
+#include "media/rtp/ntp_time.h"
 #include "media/rtp/rtcp_build.h"
 #include "media/rtp/rtp_header.h"
 #include "media/session/rtp_stream.h"
@@ -33,6 +34,9 @@ void RtpStream::protectAndSend(const byte* header, const byte* payload, size_t l
 
 void RtpStream::RtpSend(const byte* payload, size_t len, u32 timestamp, i16 sequenceGap, bool marker)
 {
+    anchorTimestamp = timestamp;
+    anchorMs = user->RtpNow();
+    anchored = true;
     if (drop(0) || !user->RtpTransportUsable()) return;
     if (suppression) {
         if ((i32)(eventTimestamp + suppression - timestamp) < 0) suppression = 0;
@@ -91,13 +95,24 @@ void RtpStream::SendFullIntraRequest(bool repeat)
     user->RtpTimerStart(RtpTimer::FullIntraRequest, 100);
 }
 
+u32 RtpStream::rtpClockAt(u64 ms) const
+{
+    if (mediaType != MediaType::Audio || !anchored) return RtpClockAt(ms, clockRate);
+    // Samples run on from the latest packet's timestamp at the clock's rate (also backwards,
+    // should the wall clock step).
+    i64 elapsed = (i64)(ms - anchorMs);
+    return anchorTimestamp + (u32)(elapsed * (i64)clockRate / 1000);
+}
+
+// The wall clock at the report and the same instant on the stream's RTP clock (RFC 3550 6.4.1).
 void RtpStream::sendReport()
 {
-    u32 now = now8();
+    u64 nowMs = user->RtpNow();
+    u32 now = (u32)(nowMs * 8);
     RtcpSenderReport sr = {};
     sr.ssrc = ssrc;
-    sr.ntpMiddle = RtcpTime16(now, startTime8);
-    sr.rtpTimestamp = now * clockFactor;
+    sr.ntp = NtpFromUnixMs(nowMs);
+    sr.rtpTimestamp = rtpClockAt(nowMs);
     sr.packets = packetsSent;
     sr.octets = octetsSent;
     u8 fraction = stats.FractionLost();

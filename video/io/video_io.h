@@ -18,6 +18,7 @@
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "video/camera/webcam.h"
+#include "video/io/capture_clock.h"
 
 class VideoIoChannel;
 
@@ -228,6 +229,8 @@ public:
     void Transcode(VideoIoChannel* channel, const void* data, int len, u32 timestamp, u32 duration,
                    const VideoFormat* format);
     void FullIntraRequest(VideoIoChannel* channel);
+    // When the camera picture of this timestamp was taken (wall ms); now for other pictures.
+    u64 CaptureTime(u32 cameraTimestamp, u64 now) const { return captureClock.TakenAt(cameraTimestamp, now); }
     bool Sharing() const { return isSharing != 0; }
     IMediaEncoder* SharingEncoder() const { return sharingEncoder; }
     IRenderVideoProvider* RenderProvider() const { return renderProvider; }
@@ -294,6 +297,7 @@ private:
     // Encoders closing that no field holds any more (their session is gone or replaced them).
     std::vector<IMediaEncoder*> orphanEncoders;
     vstd::list<::ConferenceSample> conferenceSamples;
+    CaptureClock captureClock;
     vstd::list<WebcamHelper> webcams;
     vstd::list<VideoIoChannel> channels;
     bool shutDown = false;

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "media/codec_facts.h"
+#include "media/rtp/ntp_time.h"
+#include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_dup.h"
@@ -23,13 +25,6 @@ const char* CoderName(int coder)
 
 // Coders 128 to 131 are made as they are, any other as 130.
 int EncoderCoder(int coder) { return coder >= VIDEO_CODER_H264 && coder <= VIDEO_CODER_AV1 ? coder : VIDEO_CODER_VP9; }
-
-u64 WallMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return (u64)ts.tv_sec * 1000 + (u64)ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -271,8 +266,10 @@ void VideoIoChannel::VideoSample(const void* data, int len, u32 timestamp, u32 d
                       VideoConnTypeName(connType), timestamp);
     (void)duration;
     if (connType == VIDEO_CONN_REMOTE_RTP) Count(sent, len, "tx");
-    // A 90 kHz clock; frames within one millisecond are told apart by a count.
-    const u32 base = (u32)(WallMs() * 90);
+    // The wall clock at 90 kHz, as the channel's sender reports count it, at the picture's
+    // capture when it is the camera's; frames within one millisecond are told apart by a count.
+    const u64 now = MsClock();
+    const u32 base = RtpClockAt(source == 1 ? videoIo->CaptureTime(timestamp, now) : now, kVideoRtpClock);
     rtpCount = base == lastRtpBase ? rtpCount + 1 : 0;
     lastRtpBase = base;
     user->MediaIoRtpSend((const u8*)data, (size_t)len, base + rtpCount, source, conference);

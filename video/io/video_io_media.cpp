@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "media_io/media_io_settings.h"
+#include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
 #include "video/camera/camera_shrink.h"
 #include "video/io/video_io.h"
+
+#include "sdk/common/base/ms_clock.h"
 #include "video/io/video_io_channel.h"
 
 namespace {
@@ -227,6 +230,7 @@ void VideoIo::WebcamSample(IWebcam* webcam, const void* data, unsigned len, unsi
     if (isSharing || !f || !data) return;
     WebcamHelper* camera = FindWebcam(webcam);
     if (!camera || !session || !session->deviceId || !Same(camera->Id(), session->deviceId)) return;
+    captureClock.Taken(timestamp, MsClock());
     if (session->localEncoder) EncodeLocal(camera, data, len, timestamp, duration, f);
     if (!camera->Running()) return;
     bool mixed = false;

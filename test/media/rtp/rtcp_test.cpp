@@ -15,7 +15,7 @@ RtcpSenderReport sampleReport()
 {
     RtcpSenderReport sr = {};
     sr.ssrc = 0x11223344;
-    sr.ntpMiddle = 0x00050000;
+    sr.ntp = 0xEB2C1A3080000000ull;
     sr.rtpTimestamp = 8000;
     sr.packets = 250;
     sr.octets = 40000;
@@ -47,7 +47,8 @@ TEST(Rtcp, ReportAndSdesWalkBackAsACompound)
         return std::tie(b.ssrc, b.fractionLost, b.cumulativeLost, b.highestSequence, b.jitter, b.lsr, b.dlsr);
     };
     EXPECT_EQ(fields(sr.block), fields(want.block));
-    EXPECT_EQ(sr.ntpMiddle, want.ntpMiddle);
+    EXPECT_EQ(sr.ntp, want.ntp);
+    EXPECT_EQ(buf[8], 0xEB); // the seconds' high byte leads the NTP field
     EXPECT_EQ(sr.octets, want.octets);
 
     ASSERT_EQ(walk.Next(&item), 1);

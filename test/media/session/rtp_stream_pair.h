@@ -93,11 +93,12 @@ public:
 };
 
 struct RtpStreamPair {
-    RtpStreamPair() : hostA(&clock), hostB(&clock), a(&hostA, MediaType::Audio, false), b(&hostB, MediaType::Audio, false)
+    explicit RtpStreamPair(MediaType media = MediaType::Audio)
+        : hostA(&clock), hostB(&clock), a(&hostA, media, false), b(&hostB, media, false)
     {
         hostA.peer = &b;
         hostB.peer = &a;
-        for (RtpStream* s : {&a, &b}) s->SetPayload(0, 1, 101, 101);
+        for (RtpStream* s : {&a, &b}) s->SetPayload(0, 1, 8000, 101, 101);
     }
     void Start()
     {

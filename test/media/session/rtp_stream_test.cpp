@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "media/rtp/ntp_time.h"
 #include "media/rtp/rtcp_read.h"
 #include "media/srtp/srtp.h"
 #include "rtp_stream_pair.h"
@@ -112,7 +113,7 @@ TEST(RtpStream, ReportCarriesTheReceiveStatistics)
     EXPECT_EQ(sr.block.cumulativeLost, 2u);
     EXPECT_EQ(sr.block.fractionLost, 2 * 256 / 18);
     EXPECT_EQ(sr.block.highestSequence & 0xFFFF, (u32)(u16)p.a.GetRtpSequence());
-    EXPECT_EQ(sr.ntpMiddle, 5u * 0x10000);
+    EXPECT_EQ(sr.ntp, NtpFromUnixMs(105000)); // the wall clock at the report
     ASSERT_EQ(walk.Next(&item), 1);
     EXPECT_EQ(item.type, RTCP_SDES);
     EXPECT_EQ(walk.Next(&item), 0);
@@ -158,9 +159,9 @@ TEST(RtpStream, MultiplexedReportEchoesThePeersReportWithItsDelay)
     p.Advance(5000); // a reports at 5 s, b at 6.25 s after the pair was made
     RtcpSenderReport fromA = SentReport(p.hostA, kKeyA);
     RtcpSenderReport fromB = SentReport(p.hostB, kKeyB);
-    EXPECT_EQ(fromA.ntpMiddle, 5u * 0x10000);
+    EXPECT_EQ(fromA.ntp, NtpFromUnixMs(105000));
     ASSERT_TRUE(fromB.hasBlock);
-    EXPECT_EQ(fromB.block.lsr, fromA.ntpMiddle);
+    EXPECT_EQ(fromB.block.lsr, NtpMiddle(fromA.ntp));
     EXPECT_EQ(fromB.block.dlsr, 0x14000u); // 1.25 s
     // a's round trip: the test's network takes no time.
     ASSERT_EQ(p.hostA.stats.size(), 1u);
@@ -222,7 +223,7 @@ TEST(RtpStream, ExcessiveLossIsReportedOnce)
 TEST(RtpStream, PcmuWhileTheSendingDtmfTypeIsUnset)
 {
     RtpStreamPair p;
-    for (RtpStream* s : {&p.a, &p.b}) s->SetPayload(0, 1, 0, 101);
+    for (RtpStream* s : {&p.a, &p.b}) s->SetPayload(0, 1, 8000, 0, 101);
     p.Start();
     u32 ts = 1000;
     talk(p, 5, &ts);

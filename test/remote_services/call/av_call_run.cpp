@@ -101,9 +101,13 @@ AvCallOutcome Call(CallHarness* call, AiortcPeer* audioPeer, AiortcPeer* videoPe
         return out;
     }
     step("both media initialized; negotiating each with its peer");
-    if (!call->Negotiate(audioPeer, plan.coder, &out.failure, 0, R"(, "marks": )" + AiortcPeer::Quote(plan.audioMarks)) ||
-        !call->Negotiate(videoPeer, plan.videoCoder, &out.failure, 1,
-                         R"(, "marks": )" + AiortcPeer::Quote(plan.videoMarks)))
+    auto options = [](const std::string& marks, const std::string& plain) {
+        std::string o = R"(, "marks": )" + AiortcPeer::Quote(marks);
+        if (!plain.empty()) o += R"(, "plain": )" + AiortcPeer::Quote(plain);
+        return o;
+    };
+    if (!call->Negotiate(audioPeer, plan.coder, &out.failure, 0, options(plan.audioMarks, plan.audioPlain)) ||
+        !call->Negotiate(videoPeer, plan.videoCoder, &out.failure, 1, options(plan.videoMarks, plan.videoPlain)))
         return out;
     if (!call->Connected(ms, &out.failure, 0) || !call->Connected(ms, &out.failure, 1)) return out;
     out.setupSeconds = std::chrono::duration<double>(Clock::now() - started).count();

@@ -23,6 +23,7 @@ std::string AvMarksSetting();
 struct AvCallPlan {
     std::string exclude = "127.0.0.1";  // interfaces the call's media leaves alone
     std::string audioMarks, videoMarks;  // the files the two peers write their frames' times to
+    std::string audioPlain, videoPlain;  // when set, the peers' captures of the RTP and RTCP they get
     int patienceMs = 60000;              // per step
     int coder = CODEC_G711U;             // the audio channel's
     int videoCoder = CODEC_VP8;

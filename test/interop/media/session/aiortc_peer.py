@@ -26,7 +26,10 @@ Requests on stdin, one JSON object a line ("op"):
                                   aiortc's receiver (time.monotonic() seconds): "a <time>
                                   <seconds into the frame of its first sample above 1/16 of full
                                   scale, -1 for none>" and "v <time> <mean luma of the top
-                                  quarter of the rows>".
+                                  quarter of the rows>". With "plain": path, every RTP and RTCP
+                                  packet as it is after SRTP is written to that capture file
+                                  (pcap of IPv4/UDP, the wall clock at its arrival; RTP to port
+                                  5004, RTCP to 5005, for tshark's -d udp.port==...).
   {"op": "channel", "label": ..., "ordered": true}   opens a data channel on a connected call.
   {"op": "send", "label": ..., "text": ...} or {..., "hex": ...}   sends a data channel message.
   {"op": "stats", "hz": [500]}    prints {"ev": "stats", ...} (getStats, flattened; see Stats),
@@ -296,6 +299,35 @@ def drop_in_key_frame(nth):
     RTCDtlsTransport._handle_rtp_data = handle_rtp_data
 
 
+def record_plain(path):
+    """Writes the decrypted RTP and RTCP that arrive to a pcap file, as UDP on loopback."""
+    out = open(path, "wb")
+    out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 228))  # LINKTYPE_IPV4
+    out.flush()
+
+    def write(data, port):
+        now = time.time()
+        udp = struct.pack("!HHHH", 40000, port, 8 + len(data), 0) + data
+        ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 0, 0, 64, 17, 0, bytes([127, 0, 0, 1]),
+                         bytes([127, 0, 0, 1])) + udp
+        out.write(struct.pack("<IIII", int(now), int(now % 1 * 1e6), len(ip), len(ip)) + ip)
+        out.flush()
+
+    handle_rtp = RTCDtlsTransport._handle_rtp_data
+    handle_rtcp = RTCDtlsTransport._handle_rtcp_data
+
+    async def handle_rtp_data(self, data, arrival_time_ms):
+        write(data, 5004)
+        await handle_rtp(self, data, arrival_time_ms)
+
+    async def handle_rtcp_data(self, data):
+        write(data, 5005)
+        await handle_rtcp(self, data)
+
+    RTCDtlsTransport._handle_rtp_data = handle_rtp_data
+    RTCDtlsTransport._handle_rtcp_data = handle_rtcp_data
+
+
 class CodedFrames(PacedTrack):
     """Already coded VP8 frames of a fixed size, paced at fps: the sender packs them only."""
 
@@ -446,6 +478,8 @@ class Peer:
             self.lumas = open(req["lumas"], "wb")
         if req.get("marks"):
             self.marks = open(req["marks"], "w")
+        if req.get("plain"):
+            record_plain(req["plain"])
         if req.get("nopli"):
             no_pli()
         if req.get("dropkey"):

@@ -12,6 +12,10 @@ requests ready, offer, answer, offered, send, stats and close, and besides them
                                   instead, and the event carries its "bytes".
 With --script PATH that script is loaded into the page after every load, beside the page's own.
 An "offer" with "video": true adds the fake camera at 640x360 (VP8 alone) to the offer.
+An "offered" with "add": true adds its media sections to the offer taken before (a renegotiation:
+both sections on transports of their own, the earlier kept), and its answer holds the new sections
+only; with "stream": name, every section of the offer gets a=msid with that stream, so that
+Chromium plays its tracks in sync (RFC 3550 sender reports) as one stream's.
 An "offered" with "lumas": path appends the luma plane of every picture Chromium decodes to that
 file as aiortc_peer.py does, at half the width and height.
 The page is chromium_peer.html beside this script. Only loopback candidates stay in Chromium's
@@ -178,6 +182,60 @@ def loopback_only(sdp):
     return "\r\n".join(keep)
 
 
+def sections(sdp):
+    """The session lines and each media section's lines."""
+    head, media = [], []
+    for line in sdp.split("\r\n"):
+        if not line:
+            continue
+        if line.startswith("m="):
+            media.append([line])
+        elif media:
+            media[-1].append(line)
+        else:
+            head.append(line)
+    return head, media
+
+
+TRANSPORT = ("a=ice-ufrag:", "a=ice-pwd:", "a=fingerprint:", "a=setup:", "a=ice-options:")
+
+
+def own_transport(head, media):
+    """Session-level transport attributes moved into each media section that lacks them."""
+    carried = [line for line in head if line.startswith(TRANSPORT)]
+    for m in media:
+        m.extend(line for line in carried if not any(x.startswith(line.split(":")[0] + ":") for x in m))
+    return [line for line in head if not line.startswith(TRANSPORT)], media
+
+
+def with_stream(sdp, stream):
+    head, media = sections(sdp)
+    for m in media:
+        kind = m[0][2:].split()[0]
+        m[:] = [x for x in m if not x.startswith("a=msid:")] + [f"a=msid:{stream} {stream}-{kind}"]
+    return "\r\n".join(head + [x for m in media for x in m]) + "\r\n"
+
+
+def added_offer(before, sdp):
+    """The offer before with the sections of sdp after its own, as a new version."""
+    head, media = own_transport(*sections(before))
+    for m in own_transport(*sections(sdp))[1]:
+        # Each section's identification tag is its own within the offer.
+        m[:] = [x if not x.startswith("a=mid:") else f"a=mid:{len(media)}" for x in m]
+        media.append(m)
+    for i, line in enumerate(head):
+        if line.startswith("o="):
+            f = line.split()
+            f[2] = str(int(f[2]) + 1)
+            head[i] = " ".join(f)
+    return "\r\n".join(head + [x for m in media for x in m]) + "\r\n"
+
+
+def last_sections(sdp, n):
+    head, media = sections(sdp)
+    return "\r\n".join(head + [x for m in media[-n:] for x in m]) + "\r\n"
+
+
 def load(web, echo, script, state):
     if "lumas" in state:
         state["lumas"].close()
@@ -207,7 +265,16 @@ def handle(web, req, state, echo, script):
             state["lumas"] = open(req["lumas"], "wb")
         if "channel" in state:
             req["channel"] = state["channel"]
-        say({"ev": "sdp", "type": "answer", "sdp": loopback_only(web.run("offered(arguments[0])", req))})
+        if req.get("stream"):
+            req["sdp"] = with_stream(req["sdp"], req["stream"])
+        added = len(sections(req["sdp"])[1])
+        if req.get("add") and "offer" in state:
+            req["sdp"] = added_offer(state["offer"], req["sdp"])
+        state["offer"] = req["sdp"]
+        answer = web.run("offered(arguments[0])", req)
+        if req.get("add"):
+            answer = last_sections(answer, added)
+        say({"ev": "sdp", "type": "answer", "sdp": loopback_only(answer)})
     elif op == "offer":
         sdp = web.run("offer(arguments[0])", req)
         say({"ev": "sdp", "type": "offer", "sdp": loopback_only(sdp)})
