@@ -208,6 +208,20 @@ TEST(PluginProgram, NamesTheSettingsItCannotUseAtTheStart)
     }
 }
 
+// The speaker's sound is appended to the file the setting names: what it held stays.
+TEST(PluginProgram, KeepsWhatTheSpeakerFileHeld)
+{
+    PluginChild plugin;
+    const std::string speaker = plugin.dir + "/speaker.raw";
+    const std::string held("\x01\x02\x03\x04earlier call", 16);
+    std::ofstream(speaker, std::ios::binary) << held;
+    ASSERT_TRUE(plugin.Start({{"HUBLIO_AUDIO_SPEAKER", speaker}}));
+    ASSERT_TRUE(plugin.WaitForSocket()) << plugin.Log();
+    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
+    EXPECT_EQ(plugin.Wait(), 0);
+    EXPECT_EQ(ReadTextFile(speaker).substr(0, held.size()), held) << plugin.Log();
+}
+
 TEST(PluginProgram, HelpPrintsTheUsage)
 {
     PluginChild plugin;
