@@ -1,7 +1,9 @@
 // The server side: listen, announce each connection, hand it to a new socket.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/loop/iomux.h"
@@ -38,6 +40,25 @@ void StreamSocket::Listen()
     SocketActivity(false, false);
     state.Move(SocketState::Listening);
     acceptFailing = false;
+    OpenSpare();
+}
+
+void StreamSocket::OpenSpare()
+{
+    if (spareFd < 0) spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+bool StreamSocket::RefuseForWantOfDescriptors(int err)
+{
+    if (spareFd < 0) return false;
+    close(spareFd);
+    spareFd = -1;
+    int connection = accept(fd, nullptr, nullptr);
+    if (connection >= 0) close(connection);
+    OpenSpare();
+    if (connection < 0) return false;
+    Logger().DebugOp("DoAccept ERROR: accept() failed (%u : %s), connection closed", err, strerror(err));
+    return true;
 }
 
 void StreamSocket::PauseAccepting(int err)
@@ -53,7 +74,9 @@ void StreamSocket::PauseAccepting(int err)
 
 void StreamSocket::TimerOnTimeout(ITimer* timer)
 {
-    if (state.Is(SocketState::Listening) && fd >= 0) WantRead();
+    if (!state.Is(SocketState::Listening) || fd < 0) return;
+    OpenSpare();
+    WantRead();
 }
 
 bool StreamSocket::DoAccept()
@@ -69,6 +92,10 @@ bool StreamSocket::DoAccept()
     if (connection < 0) {
         if (err == ECONNABORTED || err == EAGAIN || err == EWOULDBLOCK) {
             WantRead();
+            return true;
+        }
+        if ((err == EMFILE || err == ENFILE) && RefuseForWantOfDescriptors(err)) {
+            Post(EVENT_ACCEPT);  // the next pending connection
             return true;
         }
         if (!ListenerBroken(err)) {
