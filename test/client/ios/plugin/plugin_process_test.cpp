@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -127,6 +128,50 @@ void PluginProcess::RunOnce(bool serverPresent)
     EXPECT_FALSE(std::filesystem::exists(plugin.running + "/org.hublio.plugin")) << "no longer listed as running";
     close(client.fd);
     client.fd = -1;
+}
+
+// The lowest descriptor number the process has free.
+int LowestFreeDescriptor(pid_t pid)
+{
+    std::set<int> open;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        open.insert(std::stoi(e.path().filename().string()));
+    int lowest = 0;
+    while (open.count(lowest)) lowest++;
+    return lowest;
+}
+
+// At its descriptor limit the program closes a second client at once with a log line, instead
+// of leaving it waiting, and goes on serving the first.
+TEST_F(PluginProcess, ClosesAClientItHasNoDescriptorForAndServesTheFirst)
+{
+    Start();
+    ASSERT_TRUE(Connect()) << plugin.Log();
+    EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
+    rlimit saved;
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, nullptr, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = (rlim_t)LowestFreeDescriptor(plugin.pid);
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &full, nullptr), 0);
+
+    SessionClient second;
+    ASSERT_TRUE(second.Connect(plugin.socketPath, 30000));
+    bool ended = false;
+    for (auto end = Clock::now() + patience; !ended && Clock::now() < end;) {
+        pollfd p = {second.fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        byte buf[256];
+        ended = read(second.fd, buf, sizeof(buf)) <= 0;
+    }
+    EXPECT_TRUE(ended) << "the second client was neither served nor closed";
+    ASSERT_TRUE(Send(Control("TimerOnTimeout")));
+    EXPECT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is still served";
+
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &saved, nullptr), 0);
+    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
+    EXPECT_EQ(plugin.Wait(), 0);
+    EXPECT_NE(plugin.Log().find("accept() failed (24 : Too many open files), connection closed"), std::string::npos)
+        << plugin.Log();
 }
 
 // A Documents folder the program cannot use is named on standard error with what is wrong and
