@@ -258,7 +258,7 @@ TEST(PluginProgram, KeepsWhatTheSpeakerFileHeld)
 {
     PluginChild plugin;
     const std::string speaker = plugin.dir + "/speaker.raw";
-    const std::string held("\x01\x02\x03\x04earlier call", 16);
+    const std::string held("\x01\x02\x03\x04" "earlier call", 16);
     std::ofstream(speaker, std::ios::binary) << held;
     ASSERT_TRUE(plugin.Start({{"HUBLIO_AUDIO_SPEAKER", speaker}}));
     ASSERT_TRUE(plugin.WaitForSocket()) << plugin.Log();
