@@ -115,7 +115,7 @@ protected:
     void PauseAccepting(int err);
     // Out of descriptors: the spare one makes room to accept the waiting connection and close
     // it, so that its client hears the refusal instead of waiting. False when there was no
-    // spare or no connection.
+    // spare or accept() failed for another reason.
     bool RefuseForWantOfDescriptors(int err);
     void OpenSpare();
     bool ReceiveData();

@@ -54,10 +54,17 @@ bool StreamSocket::RefuseForWantOfDescriptors(int err)
     close(spareFd);
     spareFd = -1;
     int connection = accept(fd, nullptr, nullptr);
+    int acceptErr = errno;
     if (connection >= 0) close(connection);
     OpenSpare();
-    if (connection < 0) return false;
+    if (connection < 0) {
+        // accept() wants a free descriptor before it looks for a connection: none waits now.
+        if (acceptErr != EAGAIN && acceptErr != EWOULDBLOCK) return false;
+        WantRead();
+        return true;
+    }
     Logger().DebugOp("DoAccept ERROR: accept() failed (%u : %s), connection closed", err, strerror(err));
+    Post(EVENT_ACCEPT);  // the next pending connection
     return true;
 }
 
@@ -94,10 +101,7 @@ bool StreamSocket::DoAccept()
             WantRead();
             return true;
         }
-        if ((err == EMFILE || err == ENFILE) && RefuseForWantOfDescriptors(err)) {
-            Post(EVENT_ACCEPT);  // the next pending connection
-            return true;
-        }
+        if ((err == EMFILE || err == ENFILE) && RefuseForWantOfDescriptors(err)) return true;
         if (!ListenerBroken(err)) {
             PauseAccepting(err);
             return true;

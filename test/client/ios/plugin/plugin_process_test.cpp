@@ -65,7 +65,8 @@ protected:
         return got;
     }
 
-    bool Send(const Bytes& b) { return write(client.fd, b.data(), b.size()) == (ssize_t)b.size(); }
+    // A client the program closed fails here instead of ending the test by SIGPIPE.
+    bool Send(const Bytes& b) { return send(client.fd, b.data(), b.size(), MSG_NOSIGNAL) == (ssize_t)b.size(); }
 
     void RunOnce(bool serverPresent);
 
@@ -142,12 +143,17 @@ int LowestFreeDescriptor(pid_t pid)
 }
 
 // At its descriptor limit the program closes a second client at once with a log line, instead
-// of leaving it waiting, and goes on serving the first.
+// of leaving it waiting, and goes on serving the first. The limit holds only while the second
+// client connects: the sanitizers check an object of a type they have not met yet through a
+// pipe of their own, and without a descriptor report a fault that is not there (the first ping
+// lets them meet the types of serving the client before).
 TEST_F(PluginProcess, ClosesAClientItHasNoDescriptorForAndServesTheFirst)
 {
     Start();
     ASSERT_TRUE(Connect()) << plugin.Log();
     EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
+    ASSERT_TRUE(Send(Control("TimerOnTimeout")));
+    ASSERT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is served";
     rlimit saved;
     ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, nullptr, &saved), 0);
     rlimit full = saved;
@@ -163,13 +169,13 @@ TEST_F(PluginProcess, ClosesAClientItHasNoDescriptorForAndServesTheFirst)
         byte buf[256];
         ended = read(second.fd, buf, sizeof(buf)) <= 0;
     }
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &saved, nullptr), 0);
     EXPECT_TRUE(ended) << "the second client was neither served nor closed";
     ASSERT_TRUE(Send(Control("TimerOnTimeout")));
     EXPECT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is still served";
 
-    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &saved, nullptr), 0);
     ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
-    EXPECT_EQ(plugin.Wait(), 0);
+    EXPECT_EQ(plugin.Wait(), 0) << plugin.Log();
     EXPECT_NE(plugin.Log().find("accept() failed (24 : Too many open files), connection closed"), std::string::npos)
         << plugin.Log();
 }
