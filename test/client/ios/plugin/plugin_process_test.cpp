@@ -131,55 +131,6 @@ void PluginProcess::RunOnce(bool serverPresent)
     client.fd = -1;
 }
 
-// The lowest descriptor number the process has free.
-int LowestFreeDescriptor(pid_t pid)
-{
-    std::set<int> open;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
-        open.insert(std::stoi(e.path().filename().string()));
-    int lowest = 0;
-    while (open.count(lowest)) lowest++;
-    return lowest;
-}
-
-// At its descriptor limit the program closes a second client at once with a log line, instead
-// of leaving it waiting, and goes on serving the first. The limit holds only while the second
-// client connects: the sanitizers check an object of a type they have not met yet through a
-// pipe of their own, and without a descriptor report a fault that is not there (the first ping
-// lets them meet the types of serving the client before).
-TEST_F(PluginProcess, ClosesAClientItHasNoDescriptorForAndServesTheFirst)
-{
-    Start();
-    ASSERT_TRUE(Connect()) << plugin.Log();
-    EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
-    ASSERT_TRUE(Send(Control("TimerOnTimeout")));
-    ASSERT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is served";
-    rlimit saved;
-    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, nullptr, &saved), 0);
-    rlimit full = saved;
-    full.rlim_cur = (rlim_t)LowestFreeDescriptor(plugin.pid);
-    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &full, nullptr), 0);
-
-    SessionClient second;
-    ASSERT_TRUE(second.Connect(plugin.socketPath, 30000));
-    bool ended = false;
-    for (auto end = Clock::now() + patience; !ended && Clock::now() < end;) {
-        pollfd p = {second.fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        byte buf[256];
-        ended = read(second.fd, buf, sizeof(buf)) <= 0;
-    }
-    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &saved, nullptr), 0);
-    EXPECT_TRUE(ended) << "the second client was neither served nor closed";
-    ASSERT_TRUE(Send(Control("TimerOnTimeout")));
-    EXPECT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is still served";
-
-    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
-    EXPECT_EQ(plugin.Wait(), 0) << plugin.Log();
-    EXPECT_NE(plugin.Log().find("accept() failed (24 : Too many open files), connection closed"), std::string::npos)
-        << plugin.Log();
-}
-
 // A Documents folder the program cannot use is named on standard error with what is wrong and
 // what is expected, and the program ends at once with a failure; it never starts silent.
 TEST(PluginProgram, RefusesADocumentsFolderItCannotUse)
@@ -259,6 +210,19 @@ TEST(PluginProgram, NamesTheSettingsItCannotUseAtTheStart)
     }
 }
 
+TEST(PluginProgram, HelpPrintsTheUsage)
+{
+    PluginChild plugin;
+    ASSERT_TRUE(plugin.Start({}, {"--help"}));
+    EXPECT_EQ(plugin.Wait(), 0);
+    EXPECT_EQ(plugin.Out().rfind("usage: ", 0), 0u) << plugin.Out();
+    EXPECT_NE(plugin.Out().find("--documents"), std::string::npos);
+    PluginChild wrong;
+    ASSERT_TRUE(wrong.Start({}, {"--no-such-option"}));
+    EXPECT_EQ(wrong.Wait(), 2);
+    EXPECT_EQ(wrong.Log().rfind("usage: ", 0), 0u) << wrong.Log();
+}
+
 // The speaker's sound is appended to the file the setting names: what it held stays.
 TEST(PluginProgram, KeepsWhatTheSpeakerFileHeld)
 {
@@ -273,17 +237,53 @@ TEST(PluginProgram, KeepsWhatTheSpeakerFileHeld)
     EXPECT_EQ(ReadTextFile(speaker).substr(0, held.size()), held) << plugin.Log();
 }
 
-TEST(PluginProgram, HelpPrintsTheUsage)
+// The lowest descriptor number the process has free.
+int LowestFreeDescriptor(pid_t pid)
 {
-    PluginChild plugin;
-    ASSERT_TRUE(plugin.Start({}, {"--help"}));
-    EXPECT_EQ(plugin.Wait(), 0);
-    EXPECT_EQ(plugin.Out().rfind("usage: ", 0), 0u) << plugin.Out();
-    EXPECT_NE(plugin.Out().find("--documents"), std::string::npos);
-    PluginChild wrong;
-    ASSERT_TRUE(wrong.Start({}, {"--no-such-option"}));
-    EXPECT_EQ(wrong.Wait(), 2);
-    EXPECT_EQ(wrong.Log().rfind("usage: ", 0), 0u) << wrong.Log();
+    std::set<int> open;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        open.insert(std::stoi(e.path().filename().string()));
+    int lowest = 0;
+    while (open.count(lowest)) lowest++;
+    return lowest;
+}
+
+// At its descriptor limit the program closes a second client at once with a log line, instead
+// of leaving it waiting, and goes on serving the first. The limit holds only while the second
+// client connects: the sanitizers check an object of a type they have not met yet through a
+// pipe of their own, and without a descriptor report a fault that is not there (the first ping
+// lets them meet the types of serving the client before).
+TEST_F(PluginProcess, ClosesAClientItHasNoDescriptorForAndServesTheFirst)
+{
+    Start();
+    ASSERT_TRUE(Connect()) << plugin.Log();
+    EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
+    ASSERT_TRUE(Send(Control("TimerOnTimeout")));
+    ASSERT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is served";
+    rlimit saved;
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, nullptr, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = (rlim_t)LowestFreeDescriptor(plugin.pid);
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &full, nullptr), 0);
+
+    SessionClient second;
+    ASSERT_TRUE(second.Connect(plugin.socketPath, 30000));
+    bool ended = false;
+    for (auto end = Clock::now() + patience; !ended && Clock::now() < end;) {
+        pollfd p = {second.fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        byte buf[256];
+        ended = read(second.fd, buf, sizeof(buf)) <= 0;
+    }
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &saved, nullptr), 0);
+    EXPECT_TRUE(ended) << "the second client was neither served nor closed";
+    ASSERT_TRUE(Send(Control("TimerOnTimeout")));
+    EXPECT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is still served";
+
+    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
+    EXPECT_EQ(plugin.Wait(), 0) << plugin.Log();
+    EXPECT_NE(plugin.Log().find("accept() failed (24 : Too many open files), connection closed"), std::string::npos)
+        << plugin.Log();
 }
 
 }  // namespace
