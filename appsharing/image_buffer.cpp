@@ -127,14 +127,17 @@ void ImageBuffer::Clean(u32 id)
     }
 }
 
-bool ImageBuffer::GetWindowPosition(u32 id, i16* x, i16* y, i32* aspectRatio)
+bool ImageBuffer::GetWindowPosition(u32 id, i16* x, i16* y, i32* width, i32* height, i32* aspectRatio)
 {
     ShareApplication* app = FindApplication(id);
     if (!app) return false;
     *aspectRatio = (i32)app->aspectRatio;
     if (app->displayId != noDisplay) {
+        CGRect display = CGDisplayBounds(app->displayId);
         *x = 0;
         *y = 0;
+        *width = (i32)display.size.width;
+        *height = (i32)display.size.height;
         return true;
     }
     if (app->minimized || app->overlapped) return false;
@@ -142,6 +145,8 @@ bool ImageBuffer::GetWindowPosition(u32 id, i16* x, i16* y, i32* aspectRatio)
     if (info.empty()) return false;
     *x = (i16)info[0].bounds.origin.x;
     *y = (i16)info[0].bounds.origin.y;
+    *width = (i32)info[0].bounds.size.width;
+    *height = (i32)info[0].bounds.size.height;
     return true;
 }
 

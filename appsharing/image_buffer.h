@@ -50,7 +50,9 @@ public:
     virtual int Reserved() { return 0; }
     virtual bool RepairArea(u32 id, int x, int y, int width, int height) { return true; }
     virtual void Clean(u32 id) = 0;
-    virtual bool GetWindowPosition(u32 id, i16* x, i16* y, i32* aspectRatio) = 0;
+    // The top-left corner and size of the entry on the desktop, in points, and its picture's
+    // aspect ratio; false while minimized or overlapped.
+    virtual bool GetWindowPosition(u32 id, i16* x, i16* y, i32* width, i32* height, i32* aspectRatio) = 0;
     virtual void RequestNewPicture(u32 id) {}
     virtual void SubscribeApplications() = 0;
     virtual void UnsubscribeApplications() = 0;

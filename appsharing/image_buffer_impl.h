@@ -131,7 +131,7 @@ public:
 
     void Capture(u32 id, IScreenBuffer* screenBuffer, int coder) override;
     void Clean(u32 id) override;
-    bool GetWindowPosition(u32 id, i16* x, i16* y, i32* aspectRatio) override;
+    bool GetWindowPosition(u32 id, i16* x, i16* y, i32* width, i32* height, i32* aspectRatio) override;
     void SubscribeApplications() override;
     void UnsubscribeApplications() override;
     void CloseImageBuffer() override;

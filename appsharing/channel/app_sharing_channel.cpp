@@ -367,9 +367,9 @@ void AppSharingIoChannel::VariantContainerTap(const byte* data, size_t len)
     service->SctpRecv(this, data, len);
 }
 
-bool AppSharingIoChannel::VariantWindowPosition(u8 sessionId, i16* x, i16* y, i32* aspectRatio)
+bool AppSharingIoChannel::VariantWindowPosition(u8 sessionId, SharedWindow* window)
 {
-    return service->GetWindowPosition(sessionId, x, y, aspectRatio);
+    return service->GetWindowPosition(sessionId, window);
 }
 
 void AppSharingIoChannel::VariantForceCapture(u8 sessionId)

@@ -96,7 +96,7 @@ public:
     // URemoteControlVariant
     void VariantContainerTap(const byte* data, size_t len) override;
     const char* VariantLocalName() override { return displayName.c_str(); }
-    bool VariantWindowPosition(u8 sessionId, i16* x, i16* y, i32* aspectRatio) override;
+    bool VariantWindowPosition(u8 sessionId, SharedWindow* window) override;
     void VariantForceCapture(u8 sessionId) override;
     bool VariantSharing() override;
     void VariantClipboard(const byte* data, size_t len) override;

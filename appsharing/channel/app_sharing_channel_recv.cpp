@@ -155,16 +155,16 @@ void AppSharingIoChannel::MouseMove(const byte* msg, size_t len)
 {
     MouseMoveMessage mm;
     if (!Decode(msg, len, &mm) || !tokenSet || mm.token != controlToken) return;
-    i16 ox = 0, oy = 0;
-    i32 aspect = 0;
-    if (!service->GetWindowPosition(SessionIdOf(mm.session), &ox, &oy, &aspect)) return;
+    SharedWindow window;
+    if (!service->GetWindowPosition(SessionIdOf(mm.session), &window)) return;
     int x = mm.x, y = mm.y;
+    i32 aspect = window.aspectRatio;
     int sx = aspect ? (int)((i64)x * 100 / aspect) : x;
     int sy = aspect ? (int)((i64)y * 100 / aspect) : y;
     lastX = x;
     lastY = y;
     service->BeforeRemoteMouseMove();
-    if (injector) injector->MouseMove(ox, oy, x, y, sx, sy, aspect);
+    if (injector) injector->MouseMove(window, x, y, sx, sy);
 }
 
 bool AppSharingIoChannel::Info(const byte* msg, size_t len)
@@ -186,11 +186,10 @@ bool AppSharingIoChannel::Info(const byte* msg, size_t len)
         remoteParticipant.reset();
     } else if (IsInputCommand(info.infoType)) {
         InfoTokenBody body;
-        i16 ox = 0, oy = 0;
-        i32 aspect = 0;
+        SharedWindow window;
         if (ReadInfoTokenBody(info, &body) && !body.json.empty() && tokenSet && body.token == controlToken &&
-            service->GetWindowPosition(sessionId, &ox, &oy, &aspect) && injector)
-            injector->SendCommand(ox, oy, aspect, body.json.data(), body.json.size());
+            service->GetWindowPosition(sessionId, &window) && injector)
+            injector->SendCommand(window, body.json.data(), body.json.size());
     }
     if (record != infoRecords.end()) record->sequence = info.sequence;
     else infoRecords.push_back({sessionId, info.sequence});

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -78,23 +79,32 @@ void RemoteControl::FlushEvents()
     task->Hand(&queue);
 }
 
-void RemoteControl::MouseMove(i16 originX, i16 originY, int x, int y, int scaledX, int scaledY, i32 aspectRatio)
+bool RemoteControl::Inside(const SharedWindow& window, const char* what, int x, int y)
+{
+    if (window.Contains(x, y)) return true;
+    InstanceLogPrintf(log, remoteControlLogFlag, "RemoteControl(%p)::SendCommand mouse %s (%d,%d) outside the shared window (%d,%d %dx%d) dropped",
+                      (void*)this, what, x, y, window.x, window.y, window.width, window.height);
+    return false;
+}
+
+void RemoteControl::MouseMove(const SharedWindow& window, int x, int y, int scaledX, int scaledY)
 {
     MouseEventHelper event;
     event.kind = MouseEventHelper::Move;
-    event.x = Percent(originX) + Percent(scaledX);
-    event.y = Percent(originY) + Percent(scaledY);
+    event.x = Percent(window.x) + Percent(scaledX);
+    event.y = Percent(window.y) + Percent(scaledY);
+    if (!Inside(window, "move", event.x, event.y)) return;
     event.flagA = rightHeld;
     event.flagB = leftHeld;
     Queue(event);
 }
 
-void RemoteControl::SendCommand(i16 originX, i16 originY, i32 aspectRatio, const char* json, size_t len)
+void RemoteControl::SendCommand(const SharedWindow& window, const char* json, size_t len)
 {
     if (!json) len = 0;
     std::string text(json ? json : "", len);
     InstanceLogPrintf(log, remoteControlLogFlag, "RemoteControl(%p)::SendCommand (%s) len=%d aspectRatio=%d", (void*)this, text.c_str(),
-                      (int)len, aspectRatio);
+                      (int)len, window.aspectRatio);
     // The reader rewrites its text; the copy above stays whole for a deferred command.
     std::string scratch = text;
     auto reader = std::make_unique<json_io>(scratch.data());
@@ -109,22 +119,22 @@ void RemoteControl::SendCommand(i16 originX, i16 originY, i32 aspectRatio, const
         return;
     }
     if (!strcmp(mt, "mouse")) {
-        Mouse(originX, originY, aspectRatio, *reader, root);
+        Mouse(window, *reader, root);
     } else if (!strcmp(mt, "keyboard")) {
-        Keyboard(originX, originY, aspectRatio, text.data(), text.size(), *reader, root);
+        Keyboard(window, text.data(), text.size(), *reader, root);
     } else {
         InstanceLogPrintf(log, remoteControlLogFlag, "RemoteControl(%p)::SendCommand wrong message received (%s)", (void*)this, mt);
     }
 }
 
-void RemoteControl::Mouse(i16 originX, i16 originY, i32 aspectRatio, json_io& json, u16 root)
+void RemoteControl::Mouse(const SharedWindow& window, json_io& json, u16 root)
 {
     bool hasX = false, hasY = false;
     int x = json.get_int(root, "x", &hasX);
     int y = json.get_int(root, "y", &hasY);
     if (hasX && hasY) {
-        int px = Scale(Scale(x, aspectRatio) + (i64)originX, 0);
-        int py = Scale(Scale(y, aspectRatio) + (i64)originY, 0);
+        int px = Scale(Scale(x, window.aspectRatio) + (i64)window.x, 0);
+        int py = Scale(Scale(y, window.aspectRatio) + (i64)window.y, 0);
         static const struct {
             const char* name;
             bool right;
@@ -133,7 +143,15 @@ void RemoteControl::Mouse(i16 originX, i16 originY, i32 aspectRatio, json_io& js
         for (const auto& button : buttons) {
             if (!Present(json, root, button.name)) continue;
             InstanceLogPrintf(log, remoteControlLogFlag, "RemoteControl(%p)::SendCommand mouse %s (%d,%d) (%d,%d) r=%d", (void*)this,
-                              button.name, x, y, px, py, aspectRatio);
+                              button.name, x, y, px, py, window.aspectRatio);
+            bool held = button.right ? rightHeld : leftHeld;
+            if (button.pressed || !held) {
+                if (!Inside(window, button.name, px, py)) return;
+            } else {
+                // A held button is let go at the nearest point of the window: it never stays down.
+                px = (int)std::max<i64>(window.x, std::min<i64>(px, (i64)window.x + std::max(window.width, 1) - 1));
+                py = (int)std::max<i64>(window.y, std::min<i64>(py, (i64)window.y + std::max(window.height, 1) - 1));
+            }
             MouseEventHelper event;
             event.kind = MouseEventHelper::Click;
             event.x = px;
@@ -170,13 +188,13 @@ int RemoteControl::ModifierOf(const char* code)
     return 0;
 }
 
-void RemoteControl::RunDeferred(i16 originX, i16 originY, i32 aspectRatio)
+void RemoteControl::RunDeferred(const SharedWindow& window)
 {
     if (!commandDeferred) return;
     std::string command;
     command.swap(deferredCommand);
     commandDeferred = false;
-    SendCommand(originX, originY, aspectRatio, command.data(), command.size());
+    SendCommand(window, command.data(), command.size());
 }
 
 void RemoteControl::PostKey(int code, bool down)
@@ -185,7 +203,7 @@ void RemoteControl::PostKey(int code, bool down)
     else InstanceLogPrintf(log, remoteControlLogFlag, "RemoteControl(%p)::SendCommand no keyboard to post %d", (void*)this, code);
 }
 
-void RemoteControl::Keyboard(i16 originX, i16 originY, i32 aspectRatio, const char* text, size_t len, json_io& json, u16 root)
+void RemoteControl::Keyboard(const SharedWindow& window, const char* text, size_t len, json_io& json, u16 root)
 {
     const char* keyUp = json.get_string(root, "keyUp");
     const char* keyDown = json.get_string(root, "keyDown");
@@ -196,7 +214,7 @@ void RemoteControl::Keyboard(i16 originX, i16 originY, i32 aspectRatio, const ch
                 keyPending = false;
             } else if (pendingKey != keyUp) {
                 keyPending = false;
-                RunDeferred(originX, originY, aspectRatio);
+                RunDeferred(window);
             }
         }
         CGEventFlags hid = CGEventSourceFlagsState(kCGEventSourceStateHIDSystemState);
@@ -211,7 +229,7 @@ void RemoteControl::Keyboard(i16 originX, i16 originY, i32 aspectRatio, const ch
         PostKey(keyCode, false);
         if (keyPending) {
             keyPending = false;
-            RunDeferred(originX, originY, aspectRatio);
+            RunDeferred(window);
         }
         return;
     }
@@ -224,7 +242,7 @@ void RemoteControl::Keyboard(i16 originX, i16 originY, i32 aspectRatio, const ch
         }
         if (keyPending) {
             keyPending = false;
-            RunDeferred(originX, originY, aspectRatio);
+            RunDeferred(window);
         }
         pendingKey = keyDown;
         keyPending = true;

@@ -11,6 +11,19 @@
 class IoMux;
 class IInstanceLog;
 
+// The shared application on the desktop: its top-left corner and size in points, and the aspect
+// ratio of its picture (picture pixels per 100 points; 0 counts as 100). The viewer's pointer
+// reaches only points inside it.
+struct SharedWindow {
+    i16 x = 0;
+    i16 y = 0;
+    i32 width = 0;
+    i32 height = 0;
+    i32 aspectRatio = 0;
+
+    bool Contains(i64 px, i64 py) const { return px >= x && py >= y && px < (i64)x + width && py < (i64)y + height; }
+};
+
 class URemoteControl {
 public:
     // After Close: the worker has ended; the owner deletes the control now.
@@ -27,11 +40,12 @@ public:
     // Only after RemoteControlCloseComplete.
     virtual ~IRemoteControl() {}
     // One JSON input command ("mt" "mouse" or "keyboard") of len bytes, not terminated.
-    // Coordinates are pixels of the shared picture: divided by aspectRatio percent (unless 0)
-    // and moved by the window origin.
-    virtual void SendCommand(i16 originX, i16 originY, i32 aspectRatio, const char* json, size_t len) = 0;
-    // A pointer move to origin + scaled position; x and y are the unscaled ones.
-    virtual void MouseMove(i16 originX, i16 originY, int x, int y, int scaledX, int scaledY, i32 aspectRatio) = 0;
+    // Coordinates are pixels of the shared picture: divided by the aspect ratio percent (unless
+    // 0) and moved by the window origin. A click outside the window is dropped with a log line.
+    virtual void SendCommand(const SharedWindow& window, const char* json, size_t len) = 0;
+    // A pointer move to origin + scaled position (dropped with a log line outside the window);
+    // x and y are the unscaled ones.
+    virtual void MouseMove(const SharedWindow& window, int x, int y, int scaledX, int scaledY) = 0;
     // Drops the input the worker has not started on; RemoteControlCloseComplete follows from a
     // later loop pass.
     virtual void Close() = 0;

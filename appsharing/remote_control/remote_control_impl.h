@@ -50,8 +50,8 @@ public:
     RemoteControl(IoMux* iomux, URemoteControl* user, IInstanceLog* log);
     ~RemoteControl() override;
 
-    void SendCommand(i16 originX, i16 originY, i32 aspectRatio, const char* json, size_t len) override;
-    void MouseMove(i16 originX, i16 originY, int x, int y, int scaledX, int scaledY, i32 aspectRatio) override;
+    void SendCommand(const SharedWindow& window, const char* json, size_t len) override;
+    void MouseMove(const SharedWindow& window, int x, int y, int scaledX, int scaledY) override;
     void Close() override;
 
     void TaskComplete(ITask* task) override;
@@ -67,10 +67,12 @@ private:
     enum Modifier : int { ModControl = 1, ModShift = 2, ModAlt = 4, ModCommand = 8 };
 
     void Queue(const MouseEventHelper& event);
-    void Mouse(i16 originX, i16 originY, i32 aspectRatio, class json_io& json, u16 root);
-    void Keyboard(i16 originX, i16 originY, i32 aspectRatio, const char* text, size_t len, class json_io& json, u16 root);
+    void Mouse(const SharedWindow& window, class json_io& json, u16 root);
+    void Keyboard(const SharedWindow& window, const char* text, size_t len, class json_io& json, u16 root);
     // Runs the deferred command (and forgets it).
-    void RunDeferred(i16 originX, i16 originY, i32 aspectRatio);
+    void RunDeferred(const SharedWindow& window);
+    // False, with a log line, for a point outside the shared window.
+    bool Inside(const SharedWindow& window, const char* what, int x, int y);
     static int ModifierOf(const char* code);
     static int Scale(i64 value, i32 aspectRatio);
     void PostKey(int code, bool down);

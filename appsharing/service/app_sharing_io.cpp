@@ -248,12 +248,13 @@ void AppSharingIo::ForceCapture(u8 sessionId)
     Capture(app, sharingSettings.captureMs);
 }
 
-bool AppSharingIo::GetWindowPosition(u8 sessionId, i16* x, i16* y, i32* aspectRatio)
+bool AppSharingIo::GetWindowPosition(u8 sessionId, SharedWindow* window)
 {
     InstanceLogPrintf(log, sharingLogFlag, "AppSharingIo(%p)::GetWindowPosition sharing=%d sessionId=%d", (void*)this, (int)shared.size(),
                       sessionId);
     SharingApplication* app = SharedBySession(sessionId);
-    return app && engine && engine->GetWindowPosition(app->appId, x, y, aspectRatio);
+    return app && engine &&
+           engine->GetWindowPosition(app->appId, &window->x, &window->y, &window->width, &window->height, &window->aspectRatio);
 }
 
 void AppSharingIo::RepairArea(u32 appId, int x, int y, int width, int height)

@@ -65,7 +65,7 @@ public:
     void CheckRemoteContainers(const void* context, const char* channelId, int type) override;
     void SctpRecv(SharingChannel* channel, const byte* data, size_t len) override;
     void ForceCapture(u8 sessionId) override;
-    bool GetWindowPosition(u8 sessionId, i16* x, i16* y, i32* aspectRatio) override;
+    bool GetWindowPosition(u8 sessionId, SharedWindow* window) override;
     void RxClipboardUpdate(const byte* data, size_t len) override;
     void ForwardSctpAck(SharingChannel* channel, u32 tag) override;
     void Conference(SharingChannel* channel, const byte* msg, size_t len) override;

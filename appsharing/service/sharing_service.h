@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "appsharing/relay/conference_relay.h"
+#include "appsharing/remote_control/remote_control.h"
 #include "media_io/app_sharing_io.h"
 #include "sdk/common/base/types.h"
 
@@ -58,7 +59,8 @@ public:
     // A received message for the web client's container of the channel.
     virtual void SctpRecv(SharingChannel* channel, const byte* data, size_t len) = 0;
     virtual void ForceCapture(u8 sessionId) = 0;
-    virtual bool GetWindowPosition(u8 sessionId, i16* x, i16* y, i32* aspectRatio) = 0;
+    // Where the shared application of the session lies; false when it has no known place.
+    virtual bool GetWindowPosition(u8 sessionId, SharedWindow* window) = 0;
     virtual void RxClipboardUpdate(const byte* data, size_t len) = 0;
     virtual void ForwardSctpAck(SharingChannel* channel, u32 tag) = 0;
     virtual void Conference(SharingChannel* channel, const byte* msg, size_t len) = 0;

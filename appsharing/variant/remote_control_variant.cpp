@@ -77,13 +77,12 @@ void RemoteControlVariant::UpdateResolution(u32 width, u32 height, u32 appId)
 
 void RemoteControlVariant::Execute(u8 sessionId, const std::string& json)
 {
-    i16 x = 0, y = 0;
-    i32 aspect = 0;
-    if (!channel->VariantWindowPosition(sessionId, &x, &y, &aspect)) {
+    SharedWindow window;
+    if (!channel->VariantWindowPosition(sessionId, &window)) {
         InstanceLogPrintf(log, variantLogFlag, "AppSharingIoChannel(%p)::RemoteControlMessageRecv GetWindowPosition failed", (void*)channel);
         return;
     }
-    if (injector) injector->SendCommand(x, y, aspect, json.data(), json.size());
+    if (injector) injector->SendCommand(window, json.data(), json.size());
     for (const char* word : {"leftUp", "rightUp", "wheel", "keyboard"}) {
         if (json.find(word) != std::string::npos) {
             channel->VariantForceCapture(sessionId);
@@ -189,12 +188,12 @@ void RemoteControlVariant::MouseMove(const byte* msg, size_t len)
 {
     MouseMoveMessage m;
     if (!Decode(msg, len, &m) || !TokenMatches(m.token)) return;
-    i16 ox = 0, oy = 0;
-    i32 aspect = 0;
-    if (!channel->VariantWindowPosition(SessionIdOf(m.session), &ox, &oy, &aspect)) return;
+    SharedWindow window;
+    if (!channel->VariantWindowPosition(SessionIdOf(m.session), &window)) return;
+    i32 aspect = window.aspectRatio;
     int sx = aspect ? (int)((i64)m.x * 100 / aspect) : m.x;
     int sy = aspect ? (int)((i64)m.y * 100 / aspect) : m.y;
-    if (injector) injector->MouseMove(ox, oy, m.x, m.y, sx, sy, aspect);
+    if (injector) injector->MouseMove(window, m.x, m.y, sx, sy);
 }
 
 void RemoteControlVariant::Info(const byte* msg, size_t len, bool tapped)

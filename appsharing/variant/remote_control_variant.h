@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "appsharing/remote_control/remote_control.h"
 #include "appsharing/tile_sender/tile_sender.h"
 #include "appsharing/variant/remote_control_session.h"
 
 class IoMux;
 class IInstanceLog;
-class IRemoteControl;
 
 // What the variant needs of its channel and the service.
 class URemoteControlVariant : public UScreenSink {
@@ -24,7 +24,7 @@ public:
     // The message goes to the web client's container (the session byte as received).
     virtual void VariantContainerTap(const byte* data, size_t len) = 0;
     virtual const char* VariantLocalName() = 0;
-    virtual bool VariantWindowPosition(u8 sessionId, i16* x, i16* y, i32* aspectRatio) = 0;
+    virtual bool VariantWindowPosition(u8 sessionId, SharedWindow* window) = 0;
     virtual void VariantForceCapture(u8 sessionId) = 0;
     // Whether this side shares an application now.
     virtual bool VariantSharing() = 0;

@@ -46,7 +46,7 @@ void SimApplyEnvironment(SimHardware& hw)
                     microphone, why.c_str());
     }
     if (speaker) {
-        hw.speakerFile = open(speaker, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        hw.speakerFile = open(speaker, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (hw.speakerFile < 0)
             fprintf(stderr, "HUBLIO_AUDIO_SPEAKER: cannot write %s (%s): a file that can be made there expected\n",
                     speaker, strerror(errno));

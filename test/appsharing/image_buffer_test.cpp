@@ -217,9 +217,11 @@ TEST_F(ImageBufferTest, CapturedWindowIsRebuiltExactlyAndAChangeTouchesOnlyItsBl
              EXPECT_NE(sending->GetImageUpdateVersion(3, 1, 1), nullptr);
              EXPECT_TRUE(SameColours(relay.Render(), window));
              i16 x = 0, y = 0;
-             i32 aspect = 0;
-             EXPECT_TRUE(buffer->GetWindowPosition(id, &x, &y, &aspect));
+             i32 width = 0, height = 0, aspect = 0;
+             EXPECT_TRUE(buffer->GetWindowPosition(id, &x, &y, &width, &height, &aspect));
              EXPECT_EQ(x, 100);
+             EXPECT_EQ(width, 800);
+             EXPECT_EQ(height, 600);
              EXPECT_EQ(aspect, 100);
              // Another window covers it: no position while overlapped.
              AddWindow(20, 100, "Editor", "dialog", {{600, 500}, {300, 300}}, TestPicture(300, 300));
@@ -228,8 +230,8 @@ TEST_F(ImageBufferTest, CapturedWindowIsRebuiltExactlyAndAChangeTouchesOnlyItsBl
          Idle()},
         {[&] {
              i16 x = 0, y = 0;
-             i32 aspect = 0;
-             EXPECT_FALSE(buffer->GetWindowPosition(id, &x, &y, &aspect));
+             i32 width = 0, height = 0, aspect = 0;
+             EXPECT_FALSE(buffer->GetWindowPosition(id, &x, &y, &width, &height, &aspect));
              buffer->Clean(id);
              buffer->UnsubscribeApplications();
              buffer->CloseImageBuffer();
@@ -255,10 +257,12 @@ TEST_F(ImageBufferTest, LargeDisplayIsScaledTo1080Lines)
          Idle()},
         {[&] {
              i16 x = 1, y = 1;
-             i32 aspect = 0;
-             EXPECT_TRUE(buffer->GetWindowPosition(0, &x, &y, &aspect));
+             i32 width = 0, height = 0, aspect = 0;
+             EXPECT_TRUE(buffer->GetWindowPosition(0, &x, &y, &width, &height, &aspect));
              EXPECT_EQ(aspect, 50);
              EXPECT_EQ(x, 0);
+             EXPECT_EQ(width, 3840) << "the whole display";
+             EXPECT_EQ(height, 2160);
              EXPECT_NE(sending->GetImageUpdate(14, 7), nullptr) << "1920 x 1080: 15 x 8 blocks";
              EXPECT_EQ(sending->GetImageUpdate(15, 0), nullptr);
              buffer->CloseImageBuffer();

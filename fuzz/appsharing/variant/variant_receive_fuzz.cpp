@@ -27,11 +27,9 @@ public:
     }
     void VariantContainerTap(const byte* data, size_t len) override {}
     const char* VariantLocalName() override { return "a"; }
-    bool VariantWindowPosition(u8 sessionId, i16* x, i16* y, i32* aspect) override
+    bool VariantWindowPosition(u8 sessionId, SharedWindow* window) override
     {
-        *x = 10;
-        *y = 20;
-        *aspect = sessionId;  // 0 and other ratios
+        *window = SharedWindow{10, 20, 640, 480, sessionId};  // aspect ratio 0 and others
         return sessionId < 2;
     }
     void VariantForceCapture(u8 sessionId) override {}

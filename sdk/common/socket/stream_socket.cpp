@@ -14,7 +14,7 @@ StreamSocket::StreamSocket(const StreamSocketKind& kind, IoMux* loop, USocket* u
     : kind(kind), loop(loop), log(log), user(user), posts(loop, this, States()),
       state(socketStates, SocketState::Closed, States()), recvBuf(nullptr), recvLen(0), recvd(0), recvPartial(false),
       reason(SOCKET_SHUTDOWN_NORMAL), acceptedFd(-1), parked(false), acceptPause(loop, this),
-      acceptFailing(false)
+      acceptFailing(false), spareFd(-1)
 {
 }
 
@@ -156,6 +156,10 @@ void StreamSocket::FinalClose()
     if (acceptedFd >= 0) {
         close(acceptedFd);
         acceptedFd = -1;
+    }
+    if (spareFd >= 0) {
+        close(spareFd);
+        spareFd = -1;
     }
     SocketCancelRecv(Logger(), user, this, recvBuf);
     shutdownReason r = reason;

@@ -113,6 +113,11 @@ protected:
     // accept() failed for want of descriptors or memory, or for a connection that went wrong:
     // the listener stays, stops asking for readability for a moment and tries again.
     void PauseAccepting(int err);
+    // Out of descriptors: the spare one makes room to accept the waiting connection and close
+    // it, so that its client hears the refusal instead of waiting. False when there was no
+    // spare or accept() failed for another reason.
+    bool RefuseForWantOfDescriptors(int err);
+    void OpenSpare();
     bool ReceiveData();
     bool SendQueuedData();
     void Post(Event event) { posts.Post(event); }
@@ -133,4 +138,5 @@ protected:
     bool parked;  // left the loop by WaitForBuffer
     ITimer acceptPause;
     bool acceptFailing;  // logged once until an accept succeeds again
+    int spareFd;  // a listener's reserve descriptor, given up only to refuse a connection
 };

@@ -1,7 +1,9 @@
 // The server side: listen, announce each connection, hand it to a new socket.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/loop/iomux.h"
@@ -38,6 +40,32 @@ void StreamSocket::Listen()
     SocketActivity(false, false);
     state.Move(SocketState::Listening);
     acceptFailing = false;
+    OpenSpare();
+}
+
+void StreamSocket::OpenSpare()
+{
+    if (spareFd < 0) spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+bool StreamSocket::RefuseForWantOfDescriptors(int err)
+{
+    if (spareFd < 0) return false;
+    close(spareFd);
+    spareFd = -1;
+    int connection = accept(fd, nullptr, nullptr);
+    int acceptErr = errno;
+    if (connection >= 0) close(connection);
+    OpenSpare();
+    if (connection < 0) {
+        // accept() wants a free descriptor before it looks for a connection: none waits now.
+        if (acceptErr != EAGAIN && acceptErr != EWOULDBLOCK) return false;
+        WantRead();
+        return true;
+    }
+    Logger().DebugOp("DoAccept ERROR: accept() failed (%u : %s), connection closed", err, strerror(err));
+    Post(EVENT_ACCEPT);  // the next pending connection
+    return true;
 }
 
 void StreamSocket::PauseAccepting(int err)
@@ -53,7 +81,9 @@ void StreamSocket::PauseAccepting(int err)
 
 void StreamSocket::TimerOnTimeout(ITimer* timer)
 {
-    if (state.Is(SocketState::Listening) && fd >= 0) WantRead();
+    if (!state.Is(SocketState::Listening) || fd < 0) return;
+    OpenSpare();
+    WantRead();
 }
 
 bool StreamSocket::DoAccept()
@@ -71,6 +101,7 @@ bool StreamSocket::DoAccept()
             WantRead();
             return true;
         }
+        if ((err == EMFILE || err == ENFILE) && RefuseForWantOfDescriptors(err)) return true;
         if (!ListenerBroken(err)) {
             PauseAccepting(err);
             return true;

@@ -146,6 +146,33 @@ TEST_F(ConferenceRelayTest, ForwardsToALateJoinerAndRepeatsAnUnansweredDelete)
     EXPECT_TRUE(late->marked.empty());
 }
 
+// A viewer channel that goes while the relay still repeats DELETE_SESSIONs to it takes them
+// along: nothing more is sent to the gone channel (its object is freed here), and the other
+// viewer's repetitions go on.
+TEST_F(ConferenceRelayTest, AViewerThatLeavesTakesItsPendingDeletesAlong)
+{
+    RelayPeer* sharer = Join("sharer");
+    RelayPeer* leaving = Join("leaving");
+    RelayPeer* staying = Join("staying");
+    ShareTwoBlocks(sharer);
+    Pass(25);
+    leaving->ackSessions = false;
+    staying->ackSessions = false;
+    sharer->Send(relay.get(), {DELETE_SESSION, 0});
+    Pump();
+    Pass(100);
+    ASSERT_EQ(relay->DeletingSessions(), 2u);
+    ASSERT_GT(leaving->Seen(DELETE_SESSION).size(), 1u) << "the delete is being repeated";
+
+    relay->ChannelRemoved(leaving);
+    peers.erase(peers.begin() + 1);
+    EXPECT_EQ(relay->DeletingSessions(), 1u) << "the staying viewer's";
+    size_t repeated = staying->Seen(DELETE_SESSION).size();
+    Pass(1000);
+    EXPECT_EQ(staying->Seen(DELETE_SESSION).size(), 21u) << "after " << repeated << " before the other left";
+    EXPECT_EQ(relay->DeletingSessions(), 0u);
+}
+
 // Info messages go through the relay both ways and are sent again every 20 ms until
 // acknowledged, 20 sends at most: the viewer's name to the sharer, the sharer's control
 // hand-over to the viewer it names (and to no other), the viewer's input to the sharer; a viewer

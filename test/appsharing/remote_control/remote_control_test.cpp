@@ -14,6 +14,7 @@
 #include "appsharing/remote_control/remote_keyboard.h"
 #include "platform/quartz_events/quartz_events_testing.h"
 #include "sdk/common/log/instance_log.h"
+#include "test/sdk/common/logged_lines.h"
 #include "test/sdk/common/loop/loop_fixture.h"
 #include "test/sdk/common/loop/loop_test_util.h"
 
@@ -31,7 +32,8 @@ public:
     std::vector<std::string> posted;
 };
 
-// What a test does to the control: a JSON command at an origin and aspect ratio, or a move.
+// What a test does to the control: a JSON command at an origin and aspect ratio, or a move, in
+// a window of the given size (large enough for every point unless a test says otherwise).
 struct Input {
     std::string json;  // empty: a MouseMove to (x, y)
     i16 originX = 0;
@@ -39,6 +41,8 @@ struct Input {
     i32 aspect = 0;
     int x = 0;
     int y = 0;
+    i32 width = 10000;
+    i32 height = 10000;
 };
 
 Input Cmd(std::string json, i16 ox = 0, i16 oy = 0, i32 aspect = 0)
@@ -94,8 +98,9 @@ protected:
 
     void Give(IRemoteControl* to, const Input& in)
     {
-        if (in.json.empty()) to->MouseMove(in.originX, in.originY, in.x, in.y, in.x, in.y, 0);
-        else to->SendCommand(in.originX, in.originY, in.aspect, in.json.data(), in.json.size());
+        SharedWindow window{in.originX, in.originY, in.width, in.height, in.aspect};
+        if (in.json.empty()) to->MouseMove(window, in.x, in.y, in.x, in.y);
+        else to->SendCommand(window, in.json.data(), in.json.size());
     }
 
     // Runs the loop: first starts, then every 5 ms done is asked whether to close every control;
@@ -163,7 +168,7 @@ TEST_F(RemoteControlTest, PointerEventsReachTheDesktopInOrder)
         Cmd(R"({"mt":"touch","x":1,"y":2,"leftDown":true})"),
         Cmd(R"({"x":1,"y":2,"leftDown":true})"),
         Cmd(R"({"mt":"mouse","x":1,)"),
-        Cmd(R"({"mt":"mouse","x":-3,"y":4,"rightDown":1})", -100, 0),
+        Cmd(R"({"mt":"mouse","x":3,"y":4,"rightDown":1})", -100, 0),
         Move(9, 9),
     };
     std::vector<std::string> expected = {
@@ -178,11 +183,79 @@ TEST_F(RemoteControlTest, PointerEventsReachTheDesktopInOrder)
         "wheel units=1 wheels=1 -3",
         "wheel units=1 wheels=1 3",
         "type2 (1,2) button0",
-        "type3 (-103,4) button1",
+        "type3 (-97,4) button1",
         "type7 (9,9) button0",
     };
     EXPECT_EQ(Run(inputs, expected.size()), expected);
     EXPECT_TRUE(keys.posted.empty());
+}
+
+// The viewer's pointer reaches only the shared window (origin 100,50, 200 x 100 points): a move or
+// click at a point outside it is dropped with a log line, one on its edges goes through, and a
+// button held from inside is let go at the nearest point of the window. Keys are not limited.
+TEST_F(RemoteControlTest, PointerInputStaysInsideTheSharedWindow)
+{
+    log.logFlags = remoteControlLogFlag;
+    LoggedLines lines;
+    struct Case {
+        const char* where;
+        int x, y;  // pixels of the shared picture
+        i32 aspect;
+        int atX, atY;  // on the desktop
+        bool inside;
+    } cases[] = {
+        {"inside", 100, 50, 0, 200, 100, true},
+        {"top-left corner", 0, 0, 0, 100, 50, true},
+        {"last column", 199, 20, 0, 299, 70, true},
+        {"last row", 20, 99, 0, 120, 149, true},
+        {"last point, picture at 200 %", 399, 199, 200, 299, 149, true},
+        {"left of it", -1, 20, 0, 99, 70, false},
+        {"above it", 20, -1, 0, 120, 49, false},
+        {"right of it", 200, 20, 0, 300, 70, false},
+        {"below it", 20, 100, 0, 120, 150, false},
+        {"right of it, picture at 200 %", 400, 0, 200, 300, 50, false},
+        {"elsewhere on the desktop", 2000, 2000, 0, 2100, 2050, false},
+    };
+    auto in = [](std::string json, const Case& c) {
+        Input i = Cmd(std::move(json), 100, 50, c.aspect);
+        i.width = 200;
+        i.height = 100;
+        return i;
+    };
+    std::vector<Input> inputs;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        std::string at = R"("x":)" + std::to_string(c.x) + R"(,"y":)" + std::to_string(c.y);
+        Input move = in("", c);
+        move.x = c.aspect ? c.x * 100 / c.aspect : c.x;
+        move.y = c.aspect ? c.y * 100 / c.aspect : c.y;
+        inputs.push_back(move);
+        inputs.push_back(in(R"({"mt":"mouse",)" + at + R"(,"leftDown":true})", c));
+        inputs.push_back(in(R"({"mt":"mouse",)" + at + R"(,"leftUp":true})", c));
+        if (!c.inside) continue;
+        std::string point = "(" + std::to_string(c.atX) + "," + std::to_string(c.atY) + ")";
+        for (const char* type : {"type5 ", "type1 ", "type2 "}) expected.push_back(type + point + " button0");
+    }
+    // Pressed inside, let go outside: the release comes at the window's edge.
+    inputs.push_back(in(R"({"mt":"mouse","x":150,"y":50,"rightDown":true})", cases[0]));
+    inputs.push_back(in(R"({"mt":"mouse","x":900,"y":-40,"rightUp":true})", cases[0]));
+    expected.push_back("type3 (250,100) button1");
+    expected.push_back("type4 (299,50) button1");
+    // Keys still go to the bridge.
+    inputs.push_back(Cmd(R"({"mt":"keyboard","keyDown":"a","code":"KeyA"})"));
+    EXPECT_EQ(Run(inputs, expected.size()), expected);
+    EXPECT_EQ(keys.posted, std::vector<std::string>{"down 0"});
+    std::vector<std::string> logged = lines.Take();
+    for (const Case& c : cases) {
+        if (c.inside) continue;
+        for (const char* what : {"move", "leftDown", "leftUp"}) {
+            std::string line = std::string("mouse ") + what + " (" + std::to_string(c.atX) + "," + std::to_string(c.atY) +
+                               ") outside the shared window (100,50 200x100) dropped";
+            bool found = false;
+            for (const std::string& l : logged) found |= l.find(line) != std::string::npos;
+            EXPECT_TRUE(found) << c.where << ": " << line;
+        }
+    }
 }
 
 // Keys go to the UI bridge with their virtual key codes. A letter typed without modifiers while

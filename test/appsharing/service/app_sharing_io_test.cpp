@@ -117,6 +117,25 @@ TEST_F(SharingTest, SessionChurnOfAPeerHoldsAtMostTheIdsAndNoDeletingIdIsReused)
     EXPECT_EQ(viewer.connection.Take(CREATE_SESSION).size(), 1u);
 }
 
+// A viewer channel that closes and goes while the relay repeats its DELETE_SESSIONs: the
+// repetitions end with it.
+TEST_F(SharingTest, AViewerChannelThatGoesEndsItsPendingDeletes)
+{
+    Subscribe();
+    TestChannel& sharer = Channel(&context1, SHARING_CODER_JRFB, "Alice", "c1");
+    TestChannel& viewer = Channel(&context1, SHARING_CODER_JRFB, "Bob", "c2");
+    Receive(sharer, {CREATE_SESSION, 0, 0, 10, 0, 10});
+    Receive(sharer, {DELETE_SESSION, 0});
+    for (int i = 0; i < 3; i++) Pass(25);
+    ConferenceRelay& relay = service->Relay();
+    ASSERT_EQ(relay.DeletingSessions(), 1u);
+    EXPECT_GT(viewer.connection.Take(DELETE_SESSION).size(), 1u) << "the delete is being repeated";
+    CloseChannel(viewer);
+    EXPECT_EQ(relay.DeletingSessions(), 0u);
+    for (int i = 0; i < 40; i++) Pass(25);
+    EXPECT_TRUE(sharer.connection.Take(DELETE_SESSION).empty());
+}
+
 TEST_F(SharingTest, ContainerGetsItsChannelsMessagesAndSendsToTheChannelsOfItsConference)
 {
     Subscribe();

@@ -24,11 +24,13 @@ public:
         return true;
     }
     void Clean(u32 id) override { calls->push_back("clean " + std::to_string(id)); }
-    bool GetWindowPosition(u32, i16* x, i16* y, i32* aspect) override
+    bool GetWindowPosition(u32, i16* x, i16* y, i32* width, i32* height, i32* aspect) override
     {
         if (!windowKnown) return false;
         *x = 100;
         *y = 50;
+        *width = 640;
+        *height = 480;
         *aspect = 50;
         return true;
     }
@@ -88,14 +90,14 @@ public:
 class RecordingInjector : public IRemoteControl {
 public:
     explicit RecordingInjector(Calls* calls) : calls(calls) {}
-    void SendCommand(i16 x, i16 y, i32 aspect, const char* json, size_t len) override
+    void SendCommand(const SharedWindow& w, const char* json, size_t len) override
     {
-        calls->push_back("command " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(aspect) + " " +
+        calls->push_back("command " + std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.aspectRatio) + " " +
                          std::string(json, len));
     }
-    void MouseMove(i16 ox, i16 oy, int x, int y, int sx, int sy, i32 aspect) override
+    void MouseMove(const SharedWindow& w, int x, int y, int sx, int sy) override
     {
-        calls->push_back("move " + std::to_string(ox) + "," + std::to_string(oy) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+        calls->push_back("move " + std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
                          std::to_string(sx) + "," + std::to_string(sy));
     }
     void Close() override { user->RemoteControlCloseComplete(); }

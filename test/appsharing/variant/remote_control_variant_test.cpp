@@ -30,10 +30,9 @@ public:
     void RepairArea(u32 appId, int x, int y, int width, int height) override { repaired.push_back(x); }
     void VariantContainerTap(const byte* data, size_t len) override { tapped.push_back(std::vector<byte>(data, data + len)); }
     const char* VariantLocalName() override { return "Alice"; }
-    bool VariantWindowPosition(u8 sessionId, i16* x, i16* y, i32* aspect) override
+    bool VariantWindowPosition(u8 sessionId, SharedWindow* window) override
     {
-        *x = *y = 0;
-        *aspect = 0;
+        *window = SharedWindow{0, 0, 1920, 1080, 0};
         return sessionId == 0;
     }
     void VariantForceCapture(u8 sessionId) override { captures++; }

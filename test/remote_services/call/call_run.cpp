@@ -1,6 +1,8 @@
 #include "test/remote_services/call/call_run.h"
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <thread>
 
 #include "test/interop/media/session/aiortc_peer.h"
@@ -19,9 +21,19 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The tone in the last second the speaker played, loud enough not to be noise.
-double SpeakerTone(const std::string& file)
+// The bytes the speaker file holds (0 for none).
+uintmax_t FileBytes(const std::string& file)
 {
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
+// The tone in the last second the speaker played, loud enough not to be noise. The file is
+// appended to: what it held before the call (held bytes) is an earlier run's sound.
+double SpeakerTone(const std::string& file, uintmax_t held)
+{
+    if (FileBytes(file) < held + 2 * (uintmax_t)speakerRate) return 0;
     std::vector<float> last = ReadPcm16Tail(file, (size_t)speakerRate);
     if (last.size() < (size_t)speakerRate || Power(last) < 1e-3) return 0;
     return ToneShare(last, speakerRate);
@@ -37,6 +49,7 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
     if (!CallGreeted(call, aiortc, ms, step, &out.failure)) return out;
     step("aiortc started; starting the call (CreateMedia); waiting for MediaInitializeComplete");
     Clock::time_point started = Clock::now();
+    const uintmax_t speakerHeld = plan.speakerFile.empty() ? 0 : FileBytes(plan.speakerFile);
     call->StartCall(plan.coder, plan.exclude);
     if (!call->WaitFor("MediaInitializeComplete", ms)) {
         out.failure = "no MediaInitializeComplete";
@@ -53,7 +66,7 @@ CallOutcome Call(CallHarness* call, AiortcPeer* aiortc, const CallPlan& plan)
     bool heard = false;
     for (;;) {
         if (!heard) heard = HeardByAiortc(aiortc, packetsHeard, &out.heard);
-        if (!plan.speakerFile.empty()) out.speakerToneShare = SpeakerTone(plan.speakerFile);
+        if (!plan.speakerFile.empty()) out.speakerToneShare = SpeakerTone(plan.speakerFile, speakerHeld);
         if (heard && (plan.speakerFile.empty() || out.speakerToneShare > 0.5)) break;
         if (!call->Gone().empty()) {
             out.failure = "the call ended while waiting for audio both ways";

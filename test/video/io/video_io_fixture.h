@@ -218,7 +218,7 @@ public:
         world->calls.push_back(Fmt("capture %u coder=%d", id, coder));
     }
     void Clean(u32 id) override { world->calls.push_back(Fmt("clean %u", id)); }
-    bool GetWindowPosition(u32, i16*, i16*, i32*) override { return false; }
+    bool GetWindowPosition(u32, i16*, i16*, i32*, i32*, i32*) override { return false; }
     void SubscribeApplications() override { world->calls.push_back("buffer subscribe"); }
     void UnsubscribeApplications() override { world->calls.push_back("buffer unsubscribe"); }
     void CloseImageBuffer() override { world->mux->PostExec(this, nullptr); }

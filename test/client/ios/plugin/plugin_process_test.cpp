@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -64,7 +65,8 @@ protected:
         return got;
     }
 
-    bool Send(const Bytes& b) { return write(client.fd, b.data(), b.size()) == (ssize_t)b.size(); }
+    // A client the program closed fails here instead of ending the test by SIGPIPE.
+    bool Send(const Bytes& b) { return send(client.fd, b.data(), b.size(), MSG_NOSIGNAL) == (ssize_t)b.size(); }
 
     void RunOnce(bool serverPresent);
 
@@ -327,6 +329,69 @@ TEST(PluginProgram, HelpPrintsTheUsage)
     ASSERT_TRUE(wrong.Start({}, {"--no-such-option"}));
     EXPECT_EQ(wrong.Wait(), 2);
     EXPECT_EQ(wrong.Log().rfind("usage: ", 0), 0u) << wrong.Log();
+}
+
+// The speaker's sound is appended to the file the setting names: what it held stays.
+TEST(PluginProgram, KeepsWhatTheSpeakerFileHeld)
+{
+    PluginChild plugin;
+    const std::string speaker = plugin.dir + "/speaker.raw";
+    const std::string held("\x01\x02\x03\x04" "earlier call", 16);
+    std::ofstream(speaker, std::ios::binary) << held;
+    ASSERT_TRUE(plugin.Start({{"HUBLIO_AUDIO_SPEAKER", speaker}}));
+    ASSERT_TRUE(plugin.WaitForSocket()) << plugin.Log();
+    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
+    EXPECT_EQ(plugin.Wait(), 0);
+    EXPECT_EQ(ReadTextFile(speaker).substr(0, held.size()), held) << plugin.Log();
+}
+
+// The lowest descriptor number the process has free.
+int LowestFreeDescriptor(pid_t pid)
+{
+    std::set<int> open;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        open.insert(std::stoi(e.path().filename().string()));
+    int lowest = 0;
+    while (open.count(lowest)) lowest++;
+    return lowest;
+}
+
+// At its descriptor limit the program closes a second client at once with a log line, instead
+// of leaving it waiting, and goes on serving the first. The limit holds only while the second
+// client connects: the sanitizers check an object of a type they have not met yet through a
+// pipe of their own, and without a descriptor report a fault that is not there (the first ping
+// lets them meet the types of serving the client before).
+TEST_F(PluginProcess, ClosesAClientItHasNoDescriptorForAndServesTheFirst)
+{
+    Start();
+    ASSERT_TRUE(Connect()) << plugin.Log();
+    EXPECT_EQ(Receive(Control("hublioDllConnected").size()), Control("hublioDllConnected"));
+    ASSERT_TRUE(Send(Control("TimerOnTimeout")));
+    ASSERT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is served";
+    rlimit saved;
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, nullptr, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = (rlim_t)LowestFreeDescriptor(plugin.pid);
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &full, nullptr), 0);
+
+    SessionClient second;
+    ASSERT_TRUE(second.Connect(plugin.socketPath, 30000));
+    bool ended = false;
+    for (auto end = Clock::now() + patience; !ended && Clock::now() < end;) {
+        pollfd p = {second.fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        byte buf[256];
+        ended = read(second.fd, buf, sizeof(buf)) <= 0;
+    }
+    ASSERT_EQ(prlimit(plugin.pid, RLIMIT_NOFILE, &saved, nullptr), 0);
+    EXPECT_TRUE(ended) << "the second client was neither served nor closed";
+    ASSERT_TRUE(Send(Control("TimerOnTimeout")));
+    EXPECT_EQ(Receive(5), Bytes({0, 0, 0, 0, 3})) << "the first client is still served";
+
+    ASSERT_EQ(kill(plugin.pid, SIGTERM), 0);
+    EXPECT_EQ(plugin.Wait(), 0) << plugin.Log();
+    EXPECT_NE(plugin.Log().find("accept() failed (24 : Too many open files), connection closed"), std::string::npos)
+        << plugin.Log();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "sdk/common/log/debug.h"
 #include "sdk/common/socket/tcpsocket.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "test/sdk/common/logged_lines.h"
@@ -209,10 +210,11 @@ size_t CountContaining(const std::vector<std::string>& lines, const std::string&
     return n;
 }
 
-// A flood of connections while the process is out of descriptors: the listener stays, says so
-// once, and takes every connection once descriptors are back. A first flood with descriptors to
-// spare runs the same paths before: the sanitizer's first check of a type needs descriptors too.
-TEST_F(TcpSocketTest, ListenerOutOfDescriptorsPausesAndGoesOn)
+// A flood of connections while the process is out of descriptors: the listener stays, closes
+// each connection it cannot take with a log line (its client hears the end instead of waiting),
+// and takes every connection once descriptors are back. A first flood with descriptors to spare
+// runs the same paths before: the sanitizer's first check of a type needs descriptors too.
+TEST_F(TcpSocketTest, ListenerOutOfDescriptorsClosesWhatItCannotTakeAndGoesOn)
 {
     constexpr int flood = 12;
     LoggedLines lines;
@@ -228,32 +230,39 @@ TEST_F(TcpSocketTest, ListenerOutOfDescriptorsPausesAndGoesOn)
         if (e.kind == "listen") listener->Accept(&conn);
     };
     int acceptedWhileShort = -1;
+    int accepted = 0;  // before the flood of each round
     SocketScript script(mux);
     script.Then([&] {
         listener->Bind("127.0.0.1", 0);
         listener->Listen();
+        // The sanitizer's first check of the logger's type needs a pipe: not under the limit.
+        if (theDebug) theDebug->Printf("%s", "descriptors to spare");
     });
-    for (bool shortOfDescriptors : {false, true}) {
-        int before = flood * shortOfDescriptors;
+    for (bool shortOfDescriptors : {false, true, false}) {
         script.When([&] { return server.Count("bind"); }, [&, shortOfDescriptors] {
+            accepted = conn.Count("accept");
             for (int i = 0; i < flood; i++) Keep(RawTcpConnect(false, server.events[0].port));
             if (shortOfDescriptors) limit.RoomFor(3);
         });
         if (shortOfDescriptors) {
-            script.When([&] { return CountContaining(took(), "accept() failed (24 : ") > 0; }, [&] {
-                acceptedWhileShort = conn.Count("accept") - flood;
-                limit.Restore();
-            });
+            script.When(
+                [&] {
+                    return conn.Count("accept") - accepted + (int)CountContaining(took(), "connection closed") == flood;
+                },
+                [&] {
+                    acceptedWhileShort = conn.Count("accept") - accepted;
+                    limit.Restore();
+                });
         }
-        script.When([&, before] { return conn.Count("accept") == before + flood; }, [&, before] {
+        script.When([&, shortOfDescriptors] { return shortOfDescriptors || conn.Count("accept") == accepted + flood; }, [&] {
             int n = 0;
             for (const SocketEvent& e : conn.events) {
-                if (e.kind != "accept" || n++ < before) continue;
+                if (e.kind != "accept" || n++ < accepted) continue;
                 sockets.push_back(e.socket);
                 e.socket->Shutdown();
             }
         });
-        script.When([&, before] { return conn.Count("shutdown") == before + flood; }, [] {});
+        script.When([&] { return conn.Count("shutdown") == conn.Count("accept"); }, [] {});
     }
     script.Then([&] { listener->Shutdown(); });
     script.When([&] { return server.Count("shutdown"); }, [] {});
@@ -261,10 +270,9 @@ TEST_F(TcpSocketTest, ListenerOutOfDescriptorsPausesAndGoesOn)
     took();
     EXPECT_GE(acceptedWhileShort, 0);
     EXPECT_LT(acceptedWhileShort, flood);
-    EXPECT_EQ(server.Count("listen"), 2 * flood);
+    EXPECT_EQ(CountContaining(logged, "connection closed"), (size_t)(flood - acceptedWhileShort)) << "one line each";
+    EXPECT_EQ(conn.Count("accept"), 2 * flood + acceptedWhileShort) << "every connection after the shortage is taken";
     EXPECT_EQ(server.Last("shutdown")->reason, SOCKET_SHUTDOWN_NORMAL) << "closed on request only";
-    EXPECT_EQ(CountContaining(logged, "accept() failed"), 1u) << "said once";
-    EXPECT_EQ(CountContaining(logged, "accepting again"), 1u);
 }
 
 TEST_F(TcpSocketTest, BindFailures)
