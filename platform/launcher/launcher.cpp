@@ -53,7 +53,6 @@ bool Alive(long pid)
 {
     return kill((pid_t)pid, 0) == 0 || errno == EPERM;
 }
-}
 
 bool LiveEntry(const std::string& path)
 {
