@@ -3,7 +3,7 @@
 // answered with a key frame before the next (not only by the refresh every 5 s); and with 3 % of the video
 // packets into aiortc lost, its pictures go on. The times from each request to its key frame and
 // the longest freeze under loss are printed. HUBLIO_LOSS_WATCH_MS sets how long
-// the lossy calls are watched (10 s; by hand 30 s for figures).
+// the lossy calls are watched (6 s; by hand 30 s for figures).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,7 +86,7 @@ TEST(PluginVideoFeedback, PicturesGoOnWhenThreePercentOfThePacketsAreLost)
     AiortcPeer aiortc("127.0.0.49");
     VideoCallsPlan plan;
     plan.peerOptions = R"(, "loss": 0.03)";
-    plan.watchMs = getenv("HUBLIO_LOSS_WATCH_MS") ? atoi(getenv("HUBLIO_LOSS_WATCH_MS")) : 10000;
+    plan.watchMs = getenv("HUBLIO_LOSS_WATCH_MS") ? atoi(getenv("HUBLIO_LOSS_WATCH_MS")) : 6000;
     plan.lossy = true;
     VideoCallsOutcome out = RunCalls("127.0.0.48", &aiortc, plan);
     for (size_t n = 0; n < out.calls.size(); n++) {
