@@ -179,6 +179,9 @@ void RemoteServicesUMedia::MediaConnectResult(IMedia* m, const char* error)
     RemoteMessage msg(RemoteInterface::UMedia, remote_mt::MediaConnectResult);
     RemoteWrite(&msg, msg.Root(), RemoteConnectResult{{id, callId}, error ? remoteMediaFailed : remoteMediaConnected, error});
     Send(&msg, "RemoteServicesUMedia::MediaConnectResult:");
+    // What the channel's encoders sent before the transport was up never arrived: the peer's
+    // first picture is the next key frame.
+    if (!error && channel && channelInitialized) MediaIoEventRecv(channel, MEDIA_EVENT_FIR, nullptr);
 }
 
 void RemoteServicesUMedia::MediaEventReceived(IMedia* m, unsigned type, void* data)

@@ -120,6 +120,23 @@ TEST_F(RemoteUVideoIoTest, TheVideoMediasFeedbackReachesTheChannelAndTheClient)
     }
 }
 
+// Once the video media connects, the channel's encoders are asked for a key frame: what they sent
+// before never reached the peer. A failed connect asks nothing.
+TEST_F(RemoteUVideoIoTest, AConnectedVideoMediaAsksItsChannelForAKeyFrame)
+{
+    Recv(R"({"inf":"IMedia","mt":"CreateMedia","id":1,"callId":4,"mediaType":1})");
+    Recv(R"({"inf":"IVideoIo","mt":"CreateChannel","id":1,"callId":4})");
+    Recv(R"({"inf":"IVideoIoChannel","mt":"Initialize","id":1,"callId":4,"channelId":"ch","coder":129})");
+    Recv(R"({"inf":"IVideoIoChannel","mt":"Open","id":1,"callId":4})");
+    Run();
+    Take();
+    FakeMedia* media = mediaProvider.made[0];
+    media->user->MediaConnectResult(media, "ice failed");
+    EXPECT_EQ(Take(), Events{});
+    media->user->MediaConnectResult(media, nullptr);
+    EXPECT_EQ(Take(), Events({"vchannel EventRecv 0"}));
+}
+
 TEST_F(RemoteUVideoIoTest, ServiceEventsGoBackAsMessages)
 {
     ASSERT_NE(videoIo.deviceUser, nullptr) << "registered when the session side came";
