@@ -1,6 +1,7 @@
 #pragma once
 // Building the RTCP a media channel sends: its report (SR with one report block, then SDES),
-// the full intra request and picture loss indication, and the caller's own feedback with the channel's SSRCs filled in.
+// the full intra request and the picture loss indication, and the caller's own feedback with
+// the channel's SSRCs filled in.
 #include <cstddef>
 #include <vector>
 

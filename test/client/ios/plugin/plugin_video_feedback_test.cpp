@@ -1,9 +1,9 @@
 // A video call through the running hublioPlugin with aiortc as the far peer, in VP8 and then
 // H.264 (RunVideoCallsInARow): aiortc's picture loss indications, sent a second apart, are each
-// answered with a key frame before the next (not only by the refresh every 5 s); and with 3 % of the video
-// packets into aiortc lost, its pictures go on. The times from each request to its key frame and
-// the longest freeze under loss are printed. HUBLIO_LOSS_WATCH_MS sets how long
-// the lossy calls are watched (6 s; by hand 30 s for figures).
+// answered with a key frame before the next (not only by the refresh every 5 s); and with 3 % of
+// the video packets into aiortc lost, its pictures go on. The times from each request to its key
+// frame and the longest freeze under loss are printed. HUBLIO_LOSS_WATCH_MS sets how long the
+// lossy calls are watched (6 s; by hand 30 s for figures).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,7 +77,8 @@ TEST(PluginVideoFeedback, EachPictureLossIndicationIsAnsweredWithAKeyFrame)
                "%.3f s\n", n ? "H.264" : "VP8", f.requests, a.size(), a.empty() ? -1 : a[a.size() / 2],
                a.empty() ? -1 : a.back());
         EXPECT_EQ(out.calls[n].failure, "");
-        EXPECT_EQ((int)a.size(), f.requests) << (n ? "H.264" : "VP8") << ": requests without a key frame before the next";
+        EXPECT_EQ((int)a.size(), f.requests)
+            << (n ? "H.264" : "VP8") << ": requests without a key frame before the next";
     }
 }
 
