@@ -22,6 +22,8 @@
 // Media events of UMedia::MediaEventReceived.
 #define MEDIA_EVENT_FIR 0
 #define MEDIA_EVENT_PLI 1
+// A sent key frame's RTP sequence numbers, for the video encoder (never the client's).
+#define MEDIA_EVENT_KEY_FRAME_SEQUENCES 2
 #define MEDIA_EVENT_NACK 3
 #define CHANNEL_MEDIA_STATISTICS 4
 #define CHANNEL_MEDIA_ERROR 5

@@ -8,7 +8,7 @@ const u64 logVideo = 0x20000000;
 }
 
 VideoEncoderH264::VideoEncoderH264(IoMux* mux, UMediaEncoder* user, IInstanceLog* log)
-    : user(user), log(log),
+    : user(user), log(log), keyFrameHoldOff(mux, this),
       transcoder(IMediaTranscoder::Create(mux, this, log, VIDEO_CODER_RAW, VIDEO_CODER_H264))
 {
 }
@@ -42,7 +42,7 @@ void VideoEncoderH264::EncodeSample(const void* data, int len, u32 timestamp, u3
 bool VideoEncoderH264::FullIntraRequest()
 {
     InstanceLogPrintf(log, logVideo, "VideoEncoderH264(%p)::FullIntraRequest", (void*)this);
-    requests++;
+    keyFrameHoldOff.Request(KeyFrameHoldOff::cameraMs);
     return true;
 }
 

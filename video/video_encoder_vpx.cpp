@@ -17,14 +17,14 @@ u16 Be16(const byte* p)
 VideoEncoderVPX::VideoEncoderVPX(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, bool vp9)
     : user(user), log(log),
       transcoder(IMediaTranscoder::Create(mux, this, log, VIDEO_CODER_RAW, vp9 ? VIDEO_CODER_VP9 : VIDEO_CODER_VP8)),
-      vp9(vp9), keyFrameTimer(mux, this), qualityTimer(mux, this)
+      vp9(vp9), keyFrameHoldOff(mux, this), qualityTimer(mux, this)
 {
 }
 
 VideoEncoderVPX::~VideoEncoderVPX()
 {
     InstanceLogPrintf(log, logVideo, "VideoEncoderVPX(%p)::~VideoEncoderVPX", (void*)this);
-    keyFrameTimer.Cancel();
+    keyFrameHoldOff.Cancel();
     qualityTimer.Cancel();
     delete transcoder;
 }
@@ -172,35 +172,16 @@ void VideoEncoderVPX::QualityTimeout()
 
 bool VideoEncoderVPX::FullIntraRequest()
 {
-    bool running = keyFrameTimer.IsRunning();
-    if (appSharing && !running)
-        InstanceLogPrintf(log, logVideo,
-                          "VideoEncoderVPX(%p)::FullIntraRequest vp9=%d forceKeyFrame=%d appSharing=%d running=%d",
-                          (void*)this, vp9, forceKeyFrame, appSharing, running);
-    if (running) pendingRequests++;
-    else {
-        if (appSharing) InstanceLogPrintf(log, logVideo, "VideoEncoderVPX(%p)::FullIntraRequest forceKeyFrame", (void*)this);
-        keyFrameTimer.Start(keyFrameHoldOff);
-        forceKeyFrame = true;
-    }
+    if (appSharing)
+        InstanceLogPrintf(log, logVideo, "VideoEncoderVPX(%p)::FullIntraRequest vp9=%d forceKeyFrame=%d appSharing=%d "
+                          "running=%d", (void*)this, vp9, forceKeyFrame, appSharing, keyFrameHoldOff.IsRunning());
+    keyFrameHoldOff.Request(appSharing ? KeyFrameHoldOff::sharingMs : KeyFrameHoldOff::cameraMs);
     return true;
 }
 
-void VideoEncoderKeyFrameTimer::TimerOnTimeout(ITimer*)
+void VideoEncoderVPX::KeyFrameDue()
 {
-    encoder->KeyFrameTimeout();
-}
-
-void VideoEncoderVPX::KeyFrameTimeout()
-{
-    if (pendingRequests != 0) {
-        if (appSharing)
-            InstanceLogPrintf(log, logVideo, "VideoEncoderVPX(%p)::TimerOnTimeout forceKeyFrame=%d", (void*)this,
-                              forceKeyFrame);
-        forceKeyFrame = true;
-        keyFrameTimer.Start(keyFrameHoldOff);
-    }
-    pendingRequests = 0;
+    forceKeyFrame = true;
 }
 
 void VideoEncoderVPX::KeyFrameSequences(const void* record)

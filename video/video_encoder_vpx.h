@@ -5,18 +5,11 @@
 // frame. Core thread.
 #include "sdk/common/loop/timer.h"
 #include "media_io/media_coder.h"
+#include "video/key_frame_hold_off.h"
 
 class VideoEncoderVPX;
 
-// The two timers report to the encoder apart.
-class VideoEncoderKeyFrameTimer : public ITimer, public UTimer {
-public:
-    VideoEncoderKeyFrameTimer(IoMux* mux, VideoEncoderVPX* encoder) : ITimer(mux, this), encoder(encoder) {}
-    void TimerOnTimeout(ITimer*) override;
-
-private:
-    VideoEncoderVPX* const encoder;
-};
+// The quality timer reports to the encoder apart from the key-frame hold-off.
 class VideoEncoderQualityTimer : public ITimer, public UTimer {
 public:
     VideoEncoderQualityTimer(IoMux* mux, VideoEncoderVPX* encoder) : ITimer(mux, this), encoder(encoder) {}
@@ -26,10 +19,9 @@ private:
     VideoEncoderVPX* const encoder;
 };
 
-class VideoEncoderVPX : public IMediaEncoder, public UMediaTranscoder {
+class VideoEncoderVPX : public IMediaEncoder, public UMediaTranscoder, public UKeyFrameHoldOff {
 public:
     static constexpr int historySize = 200;
-    static constexpr unsigned keyFrameHoldOff = 3000;
 
     VideoEncoderVPX(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, bool vp9);
     ~VideoEncoderVPX() override;
@@ -51,9 +43,8 @@ private:
     void TranscodeResult(IMediaTranscoder* transcoder, const void* data, int len, u32 timestamp, u32 duration,
                          i16 seqDiff, int width, int height, int stride, u32 flags) override;
     void TranscoderCloseResult(IMediaTranscoder* transcoder) override;
-    friend class VideoEncoderKeyFrameTimer;
     friend class VideoEncoderQualityTimer;
-    void KeyFrameTimeout();
+    void KeyFrameDue() override;
     void QualityTimeout();
     bool MayEncode() const;
     void AddHistory(u32 timestamp, int size);
@@ -65,14 +56,13 @@ private:
     bool appSharing = false;
     const bool vp9;
     bool closing = false;
-    VideoEncoderKeyFrameTimer keyFrameTimer;
+    KeyFrameHoldOff keyFrameHoldOff;
     VideoEncoderQualityTimer qualityTimer;
     bool forceKeyFrame = false;
     u32 qualityStep = 5000;
     u32 qMin = 4;
     u32 qMax = 63;
     bool boundsApplied = false;
-    u32 pendingRequests = 0;
     i32 byteBudget = 0;
     i32 sizes[historySize] = {};
     i32 intervals[historySize] = {};

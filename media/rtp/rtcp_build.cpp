@@ -65,6 +65,15 @@ bool RtcpWriteFir(ByteWriter& w, u32 ssrc, u32 remoteSsrc, u8 sequence)
     return w.WriteZeros(3);
 }
 
+bool RtcpWritePli(ByteWriter& w, u32 ssrc, u32 remoteSsrc)
+{
+    w.Write8(0x80 | RTCP_FMT_PLI);
+    w.Write8(RTCP_PSFB);
+    w.Write16(RTCP_PLI_SIZE / 4 - 1);
+    w.Write32(ssrc);
+    return w.Write32(remoteSsrc);
+}
+
 bool RtcpPrepareOutgoing(const byte* packet, size_t len, u32 ssrc, u32 remoteSsrc, std::vector<byte>* out)
 {
     out->clear();

@@ -1,6 +1,7 @@
 #pragma once
 // Building the RTCP a media channel sends: its report (SR with one report block, then SDES),
-// the full intra request, and the caller's own feedback with the channel's SSRCs filled in.
+// the full intra request and the picture loss indication, and the caller's own feedback with
+// the channel's SSRCs filled in.
 #include <cstddef>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #define RTCP_SENDER_REPORT_SIZE 52
 #define RTCP_FIR_SIZE 20
+#define RTCP_PLI_SIZE 12
 
 // SR with exactly one report block (52 bytes).
 bool RtcpWriteSenderReport(ByteWriter& w, const RtcpSenderReport& sr);
@@ -20,6 +22,9 @@ bool RtcpWriteSdes(ByteWriter& w, u32 ssrc, const char* cname, const char* name,
 
 // Full intra request (RFC 5104, 20 bytes) for one media source.
 bool RtcpWriteFir(ByteWriter& w, u32 ssrc, u32 remoteSsrc, u8 sequence);
+
+// Picture loss indication (RFC 4585, 12 bytes) for one media source.
+bool RtcpWritePli(ByteWriter& w, u32 ssrc, u32 remoteSsrc);
 
 // A copy of the caller's packet to send: its length is 4 x (length field) + 4 (only the low
 // byte of the field counts) and must lie within len. Feedback that names SSRCs gets the

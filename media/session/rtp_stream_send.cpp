@@ -83,10 +83,13 @@ void RtpStream::SendFullIntraRequest(bool repeat)
 {
     if (!repeat) Log("SendFullIntraRequest %d retx=%u", repeat, firRepeats);
     user->RtpTimerStop(RtpTimer::FullIntraRequest);
-    byte fir[RTCP_FIR_SIZE];
-    ByteWriter w(fir, sizeof fir);
+    // A picture loss indication rides along: peers that never answer a full intra request
+    // (aiortc) answer it.
+    byte request[RTCP_FIR_SIZE + RTCP_PLI_SIZE];
+    ByteWriter w(request, sizeof request);
     RtcpWriteFir(w, ssrc, stats.RemoteSsrc(), repeat ? (u8)(firSequence - 1) : firSequence);
-    sendRtcp(fir, sizeof fir);
+    RtcpWritePli(w, ssrc, stats.RemoteSsrc());
+    sendRtcp(request, sizeof request);
     if (!repeat) {
         firPending = true;
         firSequence++;

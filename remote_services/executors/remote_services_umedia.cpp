@@ -1,5 +1,6 @@
 #include "remote_services/executors/remote_services_umedia.h"
 
+#include "media_io/media_io_event.h"
 #include "remote_services/executors/remote_media_event_record.h"
 #include "remote_services/messages/media_messages.h"
 #include "remote_services/messages/remote_codec_names.h"
@@ -178,10 +179,17 @@ void RemoteServicesUMedia::MediaConnectResult(IMedia* m, const char* error)
     RemoteMessage msg(RemoteInterface::UMedia, remote_mt::MediaConnectResult);
     RemoteWrite(&msg, msg.Root(), RemoteConnectResult{{id, callId}, error ? remoteMediaFailed : remoteMediaConnected, error});
     Send(&msg, "RemoteServicesUMedia::MediaConnectResult:");
+    // What the channel's encoders sent before the transport was up never arrived: the peer's
+    // first picture is the next key frame.
+    if (!error && channel && channelInitialized) MediaIoEventRecv(channel, MEDIA_EVENT_FIR, nullptr);
 }
 
 void RemoteServicesUMedia::MediaEventReceived(IMedia* m, unsigned type, void* data)
 {
+    // Key-frame requests and losses also reach the stream's channel, as its RTP does; the sent
+    // key frame's sequence numbers are for the channel's encoder only, not the client's.
+    if (channel && channelInitialized) MediaIoEventRecv(channel, type, data);
+    if (type == MEDIA_EVENT_KEY_FRAME_SEQUENCES) return;
     const RemoteMediaEventRecord record(type, data);
     RemoteMediaEvent e{{id, callId}, (int)type, mediaType == MediaType::Audio ? "audio" : "video"};
     const MediaChannelError* error = record.Error();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "media/codec_facts.h"
+#include "media_io/media_io_event.h"
 #include "media_io/media_io_settings.h"
 #include "sdk/common/app_platform/app_log.h"
 #include "sdk/common/json/json.h"
@@ -208,14 +209,8 @@ void MediaConnection::MediaEventReceived(IMedia* m, unsigned eventType, void* da
             r.SendOn(session);
         }
         delete s;
-    } else if (eventType == MEDIA_EVENT_NACK) {
-        // The session packs the NACK item into the pointer (PID high, BLP low); the encoders read
-        // the RTCP item itself, big-endian.
-        u32 word = (u32)(uintptr_t)data;
-        byte item[4] = {(byte)(word >> 24), (byte)(word >> 16), (byte)(word >> 8), (byte)word};
-        if (mediaIoChannel) mediaIoChannel->EventRecv((int)eventType, item);
-    } else if (mediaIoChannel) {
-        mediaIoChannel->EventRecv((int)eventType, data);
+    } else {
+        MediaIoEventRecv(mediaIoChannel, eventType, data);
     }
 }
 

@@ -23,6 +23,14 @@ public:
                std::to_string(sequenceDifference) + " m=" + std::to_string(marker));
     }
     void Close() override;
+    // A NACK's item is shown as its four bytes.
+    void EventRecv(int event, void* context) override
+    {
+        std::string text = "vchannel EventRecv " + std::to_string(event);
+        if (event == 3 && context)
+            for (int i = 0; i < 4; i++) text += " " + std::to_string(((const u8*)context)[i]);
+        r->Add(text);
+    }
     void Initialize(const void* context, const char* channelId, int coder, int connType, bool flag) override
     {
         r->Add("vchannel Initialize " + Text(channelId) + " coder=" + std::to_string(coder) + " conn=" +

@@ -95,31 +95,52 @@ TEST_F(VideoEncoderTest, H264KeyFrameOnceForSeveralRequests)
     EXPECT_EQ(user.results[0].len, 100);
 }
 
-TEST_F(VideoEncoderTest, VpxKeyFrameHoldOff)
+// The first request is served at once, those inside the hold-off once when it ends: a camera's
+// encoder holds off 300 ms (a peer's picture loss is answered quickly), a shared application's 3 s.
+TEST_F(VideoEncoderTest, KeyFrameHoldOff)
 {
-    Make(VIDEO_CODER_VP8, false);
-    EXPECT_EQ(encoder->GetCoder(), 129);
-    Sample(1);
-    EXPECT_EQ(LastFlags(), 350u << 16 | 63u << 10 | 4u << 4);
-    encoder->FullIntraRequest();
-    Sample(2);
-    EXPECT_EQ(LastFlags() & 1, 1u);
-    Pass(1000);
-    for (int i = 0; i < 5; i++) encoder->FullIntraRequest();  // inside the hold-off
-    Sample(3);
-    EXPECT_EQ(LastFlags() & 1, 0u);
-    Pass(1999);
-    Sample(4);
-    EXPECT_EQ(LastFlags() & 1, 0u);
-    Pass(1);  // the hold-off ends: one key frame for the five
-    Sample(5);
-    EXPECT_EQ(LastFlags() & 1, 1u);
-    Sample(6);
-    EXPECT_EQ(LastFlags() & 1, 0u);
-    Pass(3000);  // no request waited: no key frame
-    Sample(7);
-    EXPECT_EQ(LastFlags() & 1, 0u);
-    encoder->EncodeSample(nullptr, 0, 8, 33, &format);
+    struct Case {
+        int coder;
+        bool appSharing;
+        unsigned holdOffMs;
+    };
+    for (const Case& c : {Case{VIDEO_CODER_VP8, false, 300}, Case{VIDEO_CODER_VP8, true, 3000},
+                          Case{VIDEO_CODER_H264, false, 300}}) {
+        SCOPED_TRACE(testing::Message() << c.coder << " sharing=" << c.appSharing);
+        if (encoder) {
+            encoder->Close();
+            if (!log.requests.empty()) AnswerEnd(log.requests[0].slot);
+            Pass(0);
+            encoder.reset();
+            user.closed = 0;
+            log.requests.clear();
+        }
+        Make(c.coder, c.appSharing);
+        Sample(1);
+        EXPECT_EQ(LastFlags() & 1, 0u);
+        if (c.coder == VIDEO_CODER_VP8 && !c.appSharing) {
+            EXPECT_EQ(LastFlags(), 350u << 16 | 63u << 10 | 4u << 4);
+        }
+        encoder->FullIntraRequest();
+        Sample(2);
+        EXPECT_EQ(LastFlags() & 1, 1u);
+        Pass(c.holdOffMs / 3);
+        for (int i = 0; i < 5; i++) encoder->FullIntraRequest();  // inside the hold-off
+        Sample(3);
+        EXPECT_EQ(LastFlags() & 1, 0u);
+        Pass(c.holdOffMs - c.holdOffMs / 3 - 1);
+        Sample(4);
+        EXPECT_EQ(LastFlags() & 1, 0u);
+        Pass(1);  // the hold-off ends: one key frame for the five
+        Sample(5);
+        EXPECT_EQ(LastFlags() & 1, 1u);
+        Sample(6);
+        EXPECT_EQ(LastFlags() & 1, 0u);
+        Pass(c.holdOffMs);  // no request waited: no key frame
+        Sample(7);
+        EXPECT_EQ(LastFlags() & 1, 0u);
+        encoder->EncodeSample(nullptr, 0, 8, 33, &format);
+    }
 }
 
 // The key frame that served requests held back starts the hold-off again: a request soon after it

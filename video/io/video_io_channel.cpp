@@ -147,9 +147,12 @@ void VideoIoChannel::EventRecv(int event, void* context)
     if (connType != VIDEO_CONN_REMOTE_RTP) return;
     IMediaEncoder* sharing = videoIo->Sharing() ? videoIo->SharingEncoder() : nullptr;
     switch (event) {
-    case 0: videoIo->FullIntraRequest(this); break;
+    case 0: PeerKeyFrameRequest(); break;
     case 1:
+        // A picture loss asks for a key frame as a full intra request does (browsers send only
+        // these); a shared application's encoder has its own answer.
         if (sharing) sharing->PacketLostIndication();
+        else PeerKeyFrameRequest();
         break;
     case 2:
         if (sharing && context) sharing->KeyFrameSequences(context);
@@ -159,6 +162,13 @@ void VideoIoChannel::EventRecv(int event, void* context)
         break;
     default: break;
     }
+}
+
+void VideoIoChannel::PeerKeyFrameRequest()
+{
+    // The channel's own encoder makes the peer's copy when it is a mix or a transcoded copy.
+    if (encoder) encoder->FullIntraRequest();
+    videoIo->FullIntraRequest(this);
 }
 
 void VideoIoChannel::CloseParts()

@@ -76,6 +76,8 @@ public:
 
 private:
     void CloseParts();
+    // The peer asked for a key frame.
+    void PeerKeyFrameRequest();
     bool EnsureEncoder(const VideoFormat* format);
     void TryClose();
     void Count(VideoStreamStats& stats, int len, const char* direction);

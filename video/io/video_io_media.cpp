@@ -85,7 +85,10 @@ void VideoIo::StartLocalVideoEncoder(const void* context, const char* channelId,
         session = new VideoSession(coder, channelId, preview);
         return;
     }
-    if (session->localEncoder) return;
+    // A camera started before the call's channel runs an encoder of the coder known then (the
+    // last call's): the channel's coder replaces it, and the new encoder starts with a key frame.
+    if (session->localEncoder && session->localCoder == coder) return;
+    if (session->localEncoder) CloseEncoder(session->localEncoder, session->closingLocalEncoder);
     if (!session->channelId) session->channelId = str_dup(channelId);
     session->localCoder = coder;
     session->preview = preview;

@@ -5,6 +5,7 @@
 // Frames to send are cut into RTP payloads (VP8 descriptor for VP8 and VP9, single NAL unit,
 // STAP-A and FU-A for H.264, the aggregation header for AV1), sent at once or paced every 30 ms.
 // Core thread.
+#include "media/media_config.h"
 #include "media/media_endpoint.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
@@ -39,7 +40,7 @@ public:
     static constexpr int maxQueuedChunks = 256;
     // The MediaEvent type of a sent key frame's sequence range (8 bytes, on the caller's stack),
     // beside the feedback events of the media channel.
-    static constexpr unsigned keyFrameSequencesEvent = 2;
+    static constexpr unsigned keyFrameSequencesEvent = MEDIA_EVENT_KEY_FRAME_SEQUENCES;
 
     VideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log);
     ~VideoEndpoint() override;

@@ -98,6 +98,17 @@ TEST(Rtcp, ReadsOnlyWhatThePacketCovers)
     EXPECT_FALSE(RtcpReadNack(RtcpItem{1, RTCP_RTPFB, n.data(), 15}, &nack));
 }
 
+TEST(Rtcp, PictureLossIndicationAsRfc4585LaysItOut)
+{
+    byte buf[RTCP_PLI_SIZE];
+    ByteWriter w(buf, sizeof buf);
+    ASSERT_TRUE(RtcpWritePli(w, 0x01020304, 0x0a0b0c0d));
+    EXPECT_EQ(Bytes(buf, buf + sizeof buf), (Bytes{0x81, 206, 0, 2, 1, 2, 3, 4, 0x0a, 0x0b, 0x0c, 0x0d}));
+    byte small[RTCP_PLI_SIZE - 1];
+    ByteWriter full(small, sizeof small);
+    EXPECT_FALSE(RtcpWritePli(full, 1, 2));
+}
+
 TEST(Rtcp, FirEntriesAndRemb)
 {
     byte buf[RTCP_FIR_SIZE + 8 + 3];

@@ -291,6 +291,8 @@ TEST(RtpStream, FullIntraRequestRepeatsAndIsReceivedOncePerSequence)
     }
     EXPECT_EQ(seqs, std::vector<u8>(6, 0));
     EXPECT_EQ(std::count(p.hostB.events.begin(), p.hostB.events.end(), (unsigned)MEDIA_EVENT_FIR), 1);
+    // Each carries a picture loss indication too (for peers that answer only that).
+    EXPECT_EQ(std::count(p.hostB.events.begin(), p.hostB.events.end(), (unsigned)MEDIA_EVENT_PLI), 6);
 
     // A new request during the repeats restarts the count with the next sequence number.
     p.hostA.sent.clear();

@@ -87,6 +87,56 @@ TEST_F(RemoteUVideoIoTest, ChannelIsTiedToTheCallsVideoMedia)
     EXPECT_EQ(Take(), Events({"vchannel deleted"}));
 }
 
+// The video media's feedback reaches the call's video channel as its RTP does; the client is
+// told of key-frame requests and NACKs, never of the sent key frame's sequence numbers, which are
+// the channel's encoder's alone.
+TEST_F(RemoteUVideoIoTest, TheVideoMediasFeedbackReachesTheChannelAndTheClient)
+{
+    Recv(R"({"inf":"IMedia","mt":"CreateMedia","id":1,"callId":4,"mediaType":1})");
+    Recv(R"({"inf":"IVideoIo","mt":"CreateChannel","id":1,"callId":4})");
+    Recv(R"({"inf":"IVideoIoChannel","mt":"Initialize","id":1,"callId":4,"channelId":"ch","coder":129})");
+    Recv(R"({"inf":"IVideoIoChannel","mt":"Open","id":1,"callId":4})");
+    Run();
+    Take();
+    Replies();
+    struct Case {
+        unsigned event;
+        uintptr_t data;
+        std::string channel, client;
+    };
+    const std::string told = R"({"inf":"UMedia","mt":"MediaEventReceived","id":1,"callId":4,"event":)";
+    const byte record[8] = {};
+    for (const Case& c : {Case{MEDIA_EVENT_FIR, 0, "vchannel EventRecv 0", told + R"(0,"kind":"video"})"},
+                          Case{MEDIA_EVENT_PLI, 0, "vchannel EventRecv 1", told + R"(1,"kind":"video"})"},
+                          Case{MEDIA_EVENT_KEY_FRAME_SEQUENCES, (uintptr_t)record, "vchannel EventRecv 2", ""},
+                          Case{MEDIA_EVENT_NACK, 0x01028001, "vchannel EventRecv 3 1 2 128 1",
+                               told + R"(3,"kind":"video"})"}}) {
+        SCOPED_TRACE(c.event);
+        FakeMedia* media = mediaProvider.made[0];
+        media->user->MediaEventReceived(media, c.event, (void*)c.data);
+        Run();
+        EXPECT_EQ(Take(), Events({c.channel}));
+        EXPECT_EQ(Replies(), c.client.empty() ? Events{} : Events({c.client}));
+    }
+}
+
+// Once the video media connects, the channel's encoders are asked for a key frame: what they sent
+// before never reached the peer. A failed connect asks nothing.
+TEST_F(RemoteUVideoIoTest, AConnectedVideoMediaAsksItsChannelForAKeyFrame)
+{
+    Recv(R"({"inf":"IMedia","mt":"CreateMedia","id":1,"callId":4,"mediaType":1})");
+    Recv(R"({"inf":"IVideoIo","mt":"CreateChannel","id":1,"callId":4})");
+    Recv(R"({"inf":"IVideoIoChannel","mt":"Initialize","id":1,"callId":4,"channelId":"ch","coder":129})");
+    Recv(R"({"inf":"IVideoIoChannel","mt":"Open","id":1,"callId":4})");
+    Run();
+    Take();
+    FakeMedia* media = mediaProvider.made[0];
+    media->user->MediaConnectResult(media, "ice failed");
+    EXPECT_EQ(Take(), Events{});
+    media->user->MediaConnectResult(media, nullptr);
+    EXPECT_EQ(Take(), Events({"vchannel EventRecv 0"}));
+}
+
 TEST_F(RemoteUVideoIoTest, ServiceEventsGoBackAsMessages)
 {
     ASSERT_NE(videoIo.deviceUser, nullptr) << "registered when the session side came";

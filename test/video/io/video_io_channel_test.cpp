@@ -1,5 +1,6 @@
 // One video channel: registration, coder changes, feedback events, its close, and the conference
 // mix it sends.
+#include <algorithm>
 #include <vector>
 
 #include "test/video/io/video_io_fixture.h"
@@ -129,10 +130,34 @@ TEST_F(VideoIoTest, FeedbackEventsActOnlyOnPeerChannels)
     Take();
     local->EventRecv(0, nullptr);
     EXPECT_THAT(Take(), IsEmpty());
-    peer->EventRecv(0, nullptr);
-    EXPECT_THAT(Take(), ElementsAre("e1 fir"));
-    for (int event : {1, 2, 3, 7}) peer->EventRecv(event, nullptr);  // nothing shared
-    EXPECT_THAT(Take(), IsEmpty());
+    // A picture loss asks the camera's encoder for a key frame as a full intra request does;
+    // the others are for a shared application's encoder only.
+    struct Case {
+        int event;
+        Calls expected;
+    };
+    for (const Case& c : {Case{0, {"e1 fir"}}, Case{1, {"e1 fir"}}, Case{2, {}}, Case{3, {}}, Case{7, {}}}) {
+        peer->EventRecv(c.event, nullptr);
+        EXPECT_EQ(Take(), c.expected) << c.event;
+    }
+}
+
+// Without a camera, a peer in another coder gets a transcoded copy of the other peer's picture:
+// its key-frame requests reach the encoder of that copy.
+TEST_F(VideoIoTest, APeersKeyFrameRequestReachesTheEncoderOfItsTranscodedCopy)
+{
+    VideoIoChannel* a = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* b = OpenChannel("b", "b", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_RTP);
+    ASSERT_TRUE(a->conference);
+    std::vector<byte> payload(10, 0);
+    a->RtpRecv(payload.data(), payload.size(), 0, 0, true);
+    state.decoderList[0]->Picture(320, 240, 1);
+    Calls made = Take();
+    ASSERT_NE(std::find(made.begin(), made.end(), "e1 create 128"), made.end()) << testing::PrintToString(made);
+    for (int event : {0, 1}) {
+        b->EventRecv(event, nullptr);
+        EXPECT_THAT(Take(), ElementsAre("e1 fir")) << event;
+    }
 }
 
 TEST_F(VideoIoTest, TheKeyFrameRefreshRunsAfterOneSecondThenEveryFive)

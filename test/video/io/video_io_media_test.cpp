@@ -32,6 +32,38 @@ TEST_F(VideoIoTest, TheLocalEncoderStartsWithTheCameraAndStopsWithTheSession)
     EXPECT_THAT(Take(), IsEmpty());
 }
 
+// A camera started with the coder of an earlier call, then the new call's channel with another:
+// the channel's coder replaces the running encoder, so the channel never gets the other coder's
+// frames; the same coder keeps the encoder.
+TEST_F(VideoIoTest, TheChannelsCoderReplacesTheEncoderOfACameraAlreadyRunning)
+{
+    struct Case {
+        int before, after;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {VIDEO_CODER_VP8, VIDEO_CODER_H264, {"e1 close", "e2 create 128", "e2 init 640x360", "e2 encode 640x360 len=345600"}},
+        {VIDEO_CODER_H264, VIDEO_CODER_VP8, {"e1 close", "e2 create 129", "e2 init 640x360", "e2 encode 640x360 len=345600"}},
+        {VIDEO_CODER_VP8, VIDEO_CODER_VP8, {"e1 encode 640x360 len=345600"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        state.encoders = 0;
+        FakeWebcam* cam = io->Webcams().first ? state.provider->cams[0].get() : Plug("cam1");
+        io->StartLocalVideoEncoder(nullptr, "ch", c.before, true);
+        io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
+        state.provider->Sample(cam, 640, 360);
+        Take();
+        io->StartLocalVideoEncoder(nullptr, "ch", c.after, true);
+        state.provider->Sample(cam, 640, 360);
+        EXPECT_EQ(Take(), c.expected);
+        EXPECT_EQ(io->Session()->localCoder, c.after);
+        io->StopLocalVideoEncoder(nullptr, "ch", c.after);
+        Pass(0);
+        Take();
+    }
+}
+
 TEST_F(VideoIoTest, AFrameInAnotherPixelFormatIsNeverEncoded)
 {
     FakeWebcam* cam = Plug("cam1");

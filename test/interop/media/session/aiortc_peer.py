@@ -18,6 +18,8 @@ Requests on stdin, one JSON object a line ("op"):
                                   (NACKs only). With "dropkey": n the second packet of the n-th VP8
                                   key frame is dropped, reported as {"ev": "dropped", "seq": ...}.
                                   With "codec": "video/H264" its video answers that coder alone.
+                                  With "loss": f, that share of the RTP packets that arrive is
+                                  dropped (a fixed pseudo-random choice: the same packets each run).
                                   With "pictures": path, the video sent is the 320x240 I420
                                   pictures of that file in turn (again from the first after the
                                   last) instead of the grey one; with "moving": true, moving
@@ -37,6 +39,10 @@ Requests on stdin, one JSON object a line ("op"):
                                   mean energy and "amplitude": {"500": ...} for each frequency asked;
                                   "video": the pictures decoded, the key frames among them and the
                                   last picture's size.
+  {"op": "pli", "codec": "vp8"}   sends a picture loss indication for each video stream received;
+                                  the first packet of the next key frame (VP8, or "h264") that
+                                  arrives is reported as {"ev": "keyframe", "after": seconds since
+                                  the request}.
   {"op": "ready"}                 prints {"ev": "ready"} (the script has started and reads).
   {"op": "close"}                 closes and prints {"ev": "closed"}; the script then ends.
   {"op": "fresh"}                 closes the connection and takes a new one (no channel, no request
@@ -66,6 +72,7 @@ import asyncio
 import fractions
 import json
 import math
+import random
 import struct
 import sys
 import time
@@ -264,6 +271,67 @@ def no_pli():
     RTCRtpReceiver._send_rtcp_pli = send_rtcp_pli
 
 
+def vp8_key_start(p):
+    """The VP8 payload starts a key frame."""
+    # VP8 descriptor: X, then I/L/T/K and a one- or two-byte picture id; S and PID 0 start a
+    # frame, whose payload header has P (bit 0) clear on a key frame.
+    if len(p) < 2:
+        return False
+    at = 1
+    if p[0] & 0x80:
+        ext = p[1]
+        at = 2
+        if ext & 0x80:
+            at += 2 if at < len(p) and p[at] & 0x80 else 1
+        at += 1 if ext & 0x40 else 0
+        at += 1 if ext & 0x30 else 0
+    return bool(p[0] & 0x10 and not p[0] & 0x07 and at < len(p) and not p[at] & 0x01)
+
+
+def h264_key_start(p):
+    """The H.264 payload starts an IDR picture: alone, in a STAP-A, or a FU-A's first fragment."""
+    if not p:
+        return False
+    kind = p[0] & 0x1F
+    if kind == 5:
+        return True
+    if kind == 28:
+        return len(p) > 1 and bool(p[1] & 0x80) and p[1] & 0x1F == 5
+    if kind == 24:
+        at = 1
+        while at + 2 < len(p):
+            size = p[at] << 8 | p[at + 1]
+            if p[at + 2] & 0x1F == 5:
+                return True
+            at += 2 + size
+    return False
+
+
+KEY_WATCH = {"sent": None, "codec": "vp8", "installed": False}
+
+
+def watch_key_frames():
+    """Reports the first key frame packet that arrives after the test's picture loss indication."""
+    if KEY_WATCH["installed"]:
+        return
+    KEY_WATCH["installed"] = True
+    handle = RTCDtlsTransport._handle_rtp_data
+
+    async def handle_rtp_data(self, data, arrival_time_ms):
+        if KEY_WATCH["sent"] is not None:
+            try:
+                packet = RtpPacket.parse(data)
+            except ValueError:
+                packet = None
+            start = h264_key_start if KEY_WATCH["codec"] == "h264" else vp8_key_start
+            if packet and start(packet.payload):
+                say({"ev": "keyframe", "after": time.monotonic() - KEY_WATCH["sent"]})
+                KEY_WATCH["sent"] = None
+        await handle(self, data, arrival_time_ms)
+
+    RTCDtlsTransport._handle_rtp_data = handle_rtp_data
+
+
 def drop_in_key_frame(nth):
     """Drops the packet after the first one of the nth VP8 key frame that arrives."""
     handle = RTCDtlsTransport._handle_rtp_data
@@ -275,18 +343,7 @@ def drop_in_key_frame(nth):
         except ValueError:
             packet = None
         if packet and packet.payload_type in self._rtp_router.payload_type_table and len(packet.payload) > 4:
-            p = packet.payload
-            # VP8 descriptor: X, then I/L/T/K and a one- or two-byte picture id; S and PID 0 start a
-            # frame, whose payload header has P (bit 0) clear on a key frame.
-            at = 1
-            if p[0] & 0x80:
-                ext = p[1]
-                at = 2
-                if ext & 0x80:
-                    at += 2 if p[at] & 0x80 else 1
-                at += 1 if ext & 0x40 else 0
-                at += 1 if ext & 0x30 else 0
-            if p[0] & 0x10 and not p[0] & 0x07 and at < len(p) and not p[at] & 0x01:
+            if vp8_key_start(packet.payload):
                 state["keys"] += 1
                 if state["keys"] == nth:
                     state["drop"] = (packet.sequence_number + 1) & 0xFFFF
@@ -326,6 +383,19 @@ def record_plain(path):
 
     RTCDtlsTransport._handle_rtp_data = handle_rtp_data
     RTCDtlsTransport._handle_rtcp_data = handle_rtcp_data
+
+
+def lose_rtp(share):
+    """Drops that share of the RTP packets that arrive, chosen by a seeded generator."""
+    handle = RTCDtlsTransport._handle_rtp_data
+    chance = random.Random(1)
+
+    async def handle_rtp_data(self, data, arrival_time_ms):
+        if chance.random() < share:
+            return
+        await handle(self, data, arrival_time_ms)
+
+    RTCDtlsTransport._handle_rtp_data = handle_rtp_data
 
 
 class CodedFrames(PacedTrack):
@@ -484,6 +554,8 @@ class Peer:
             no_pli()
         if req.get("dropkey"):
             drop_in_key_frame(req["dropkey"])
+        if req.get("loss"):
+            lose_rtp(float(req["loss"]))
         await self.pc.setRemoteDescription(RTCSessionDescription(sdp=req["sdp"], type="offer"))
         for t in self.pc.getTransceivers():
             if t.kind == "audio":
@@ -530,6 +602,14 @@ class Peer:
             self.channels[req["label"]].send(m)
         elif op == "stats":
             await self.stats(req)
+        elif op == "pli":
+            watch_key_frames()
+            KEY_WATCH["codec"] = req.get("codec", "vp8")
+            for t in self.pc.getTransceivers():
+                if t.kind == "video":
+                    for ssrc in list(t.receiver._RTCRtpReceiver__remote_streams):
+                        KEY_WATCH["sent"] = time.monotonic()
+                        await t.receiver._send_rtcp_pli(ssrc)
         elif op == "ready":
             say({"ev": "ready"})
         elif op == "close":
