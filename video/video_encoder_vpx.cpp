@@ -252,6 +252,11 @@ void VideoEncoderVPX::Close()
     transcoder->Close();
 }
 
+void VideoEncoderVPX::TranscoderSlotResult(IMediaTranscoder*, bool taken)
+{
+    if (!closing) user->MediaEncoderSlotResult(this, taken);
+}
+
 void VideoEncoderVPX::TranscoderCloseResult(IMediaTranscoder*)
 {
     delete transcoder;

@@ -14,6 +14,7 @@ struct TranscoderUser : UMediaTranscoder {
         results.push_back({t, len, timestamp, seqDiff, width, flags});
     }
     void TranscoderCloseResult(IMediaTranscoder* t) override { closed.push_back(t); }
+    void TranscoderSlotResult(IMediaTranscoder* t, bool taken) override { slots.push_back({t, taken}); }
     struct Result {
         IMediaTranscoder* t;
         int len;
@@ -24,6 +25,7 @@ struct TranscoderUser : UMediaTranscoder {
     };
     std::vector<Result> results;
     std::vector<IMediaTranscoder*> closed;
+    std::vector<std::pair<IMediaTranscoder*, bool>> slots;
 };
 
 class VideoTranscoderTest : public CoderTest {
@@ -80,6 +82,7 @@ TEST_F(VideoTranscoderTest, SlotIsReusedOnlyAfterTheEndIsAnswered)
     VideoTranscoder* late = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
     Frame(late, 1);
     EXPECT_EQ(late->Slot(), VideoTranscoder::tableFull);
+    Pass(0);
 
     // A result before the answer still reaches the closing transcoder.
     VideoTranscoderResult(3, 7, 1, -2, 3, frame, 640, 360, 640, 1);
@@ -89,10 +92,61 @@ TEST_F(VideoTranscoderTest, SlotIsReusedOnlyAfterTheEndIsAnswered)
     AnswerEnd(3);
     ASSERT_EQ(user.closed.size(), 1u);
     EXPECT_EQ(all[3]->Slot(), VideoTranscoder::noSlot);
+    // The transcoder that waited takes it before any newcomer.
+    EXPECT_EQ(late->Slot(), 3);
 
     VideoTranscoder* next = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
     Frame(next, 2);
-    EXPECT_EQ(next->Slot(), 3);
+    EXPECT_EQ(next->Slot(), VideoTranscoder::tableFull);
+    Pass(0);
+}
+
+TEST_F(VideoTranscoderTest, WaitersAreToldAndTakeFreedSlotsInTurn)
+{
+    for (int i = 0; i < 8; i++) Frame(Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8), 0);
+    VideoTranscoder* first = Make(VIDEO_CODER_VP8, VIDEO_CODER_RAW);
+    VideoTranscoder* second = Make(VIDEO_CODER_RAW, VIDEO_CODER_H264);
+    VideoTranscoder* third = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    Frame(first, 1);
+    Frame(second, 1);
+    Frame(third, 1);
+    Frame(first, 2);
+    EXPECT_TRUE(user.slots.empty()) << "told inside Transcode";
+    Pass(0);
+    using Told = std::vector<std::pair<IMediaTranscoder*, bool>>;
+    EXPECT_EQ(user.slots, (Told{{first, false}, {second, false}, {third, false}}));
+    EXPECT_EQ(log.requests.size(), 8u) << "a waiter's frames are dropped";
+
+    // One leaves the line: it closes locally and takes no slot.
+    second->Close();
+    all[5]->Close();
+    AnswerEnd(5);
+    EXPECT_EQ(first->Slot(), 5);
+    all[2]->Close();
+    AnswerEnd(2);
+    EXPECT_EQ(third->Slot(), 2);
+    user.slots.clear();
+    Pass(0);
+    EXPECT_EQ(user.slots, (Told{{first, true}, {third, true}}));
+    ASSERT_EQ(user.closed.size(), 3u);
+    EXPECT_EQ(second->Slot(), VideoTranscoder::tableFull);
+
+    Frame(first, 3);
+    ASSERT_EQ(log.requests.size(), 11u);
+    EXPECT_EQ(log.requests[10].slot, 5);
+    EXPECT_EQ(log.requests[10].from, 1);
+    EXPECT_EQ(log.requests[10].timestamp, 3u);
+
+    // A waiter deleted without its close leaves the line too.
+    VideoTranscoder* gone = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    Frame(gone, 4);
+    Pass(0);
+    all.pop_back();
+    all[7]->Close();
+    AnswerEnd(7);
+    VideoTranscoder* newcomer = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    Frame(newcomer, 5);
+    EXPECT_EQ(newcomer->Slot(), 7);
 }
 
 TEST_F(VideoTranscoderTest, ResultForEmptySlotIsIgnored)
