@@ -223,12 +223,13 @@ TEST_F(PluginVideoConference, EveryPeerSeesEveryOtherParticipant)
 {
     const int calls = 3;
     ASSERT_NO_FATAL_FAILURE(StartSession(calls));
+    // Formed: the last call connected. When each peer first showed each other participant.
+    Clock::time_point formed;
     for (int n = 1; n <= calls; n++) {
         ASSERT_NO_FATAL_FAILURE(Connect(n));
+        formed = Clock::now();
         ASSERT_TRUE(SeesCamera(n, 1, patienceMs / 1000.0)) << Decoded(n);
     }
-    // Formed: every call connected. When each peer first showed each other participant.
-    const Clock::time_point formed = Clock::now();
     std::vector<std::vector<double>> first(calls + 1, std::vector<double>(calls + 1, -1));
     auto missing = [&] {
         std::string m;
@@ -248,7 +249,8 @@ TEST_F(PluginVideoConference, EveryPeerSeesEveryOtherParticipant)
     }
     for (int i = 1; i <= calls; i++)
         for (int j = 1; j <= calls; j++)
-            if (i != j) printf("peer %d first saw participant %d %.1f s after the conference formed\n", i, j, first[i][j]);
+            if (i != j && first[i][j] >= 0)
+                printf("peer %d first saw participant %d %.1f s after the conference formed\n", i, j, first[i][j]);
     EXPECT_EQ(missing(), "") << "within " << seeingPatienceSeconds << " s";
     for (int n = 1; n <= calls; n++) EXPECT_EQ(CoderErrors(n), 0) << "call " << n;
 }
