@@ -4,6 +4,7 @@
 
 #include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
+#include "video/video_decoder.h"
 
 namespace {
 
@@ -147,6 +148,58 @@ TEST_F(VideoTranscoderTest, WaitersAreToldAndTakeFreedSlotsInTurn)
     VideoTranscoder* newcomer = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
     Frame(newcomer, 5);
     EXPECT_EQ(newcomer->Slot(), 7);
+}
+
+// The user of an encoder or a decoder: the slot results it is told.
+struct CoderUser : UMediaEncoder, UMediaDecoder {
+    void EncodeResult(IMediaEncoder*, const void*, int, u32, u32) override {}
+    void MediaEncoderCloseResult(IMediaEncoder*) override { closed++; }
+    void MediaEncoderSlotResult(IMediaEncoder* e, bool taken) override { told.push_back({e, taken}); }
+    void DecodeResult(IMediaDecoder*, const void*, int, u32, u32, const VideoFormat*) override {}
+    void MediaDecoderCloseResult(IMediaDecoder*) override { closed++; }
+    void MediaDecoderSlotResult(IMediaDecoder* d, bool taken) override { told.push_back({d, taken}); }
+    std::vector<std::pair<void*, bool>> told;
+    int closed = 0;
+};
+
+TEST_F(VideoTranscoderTest, EncodersAndDecodersPassTheirSlotResultsOnUntilTheyClose)
+{
+    for (int i = 0; i < 8; i++) Frame(Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8), 0);
+    CoderUser coders;
+    VideoFormat f = {};
+    f.planeWidth = f.width = f.stride = 2;
+    f.planeHeight = f.height = 2;
+    f.format = VIDEO_FORMAT_I420;
+    f.frameSize = 6;
+    std::unique_ptr<IMediaEncoder> h264(IMediaEncoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_H264));
+    std::unique_ptr<IMediaEncoder> vp8(IMediaEncoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_VP8));
+    std::unique_ptr<IMediaDecoder> decoder(IMediaDecoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_VP8));
+    for (IMediaEncoder* e : {h264.get(), vp8.get()}) {
+        e->Initialize(&f);
+        e->EncodeSample(frame, 3, 0, 1, &f);
+    }
+    decoder->DecodeFrame(frame, 3, 0);
+    Pass(0);
+    using Told = std::vector<std::pair<void*, bool>>;
+    EXPECT_EQ(coders.told, (Told{{h264.get(), false}, {vp8.get(), false}, {decoder.get(), false}}));
+    coders.told.clear();
+    for (int slot : {0, 1}) {
+        all[(size_t)slot]->Close();
+        AnswerEnd(slot);
+    }
+    // The VP8 encoder closes before its slot result runs: it is not told any more, and its slot
+    // goes on to the decoder.
+    vp8->Close();
+    AnswerEnd(1);
+    Pass(0);
+    EXPECT_EQ(coders.told, (Told{{h264.get(), true}, {decoder.get(), true}}));
+    EXPECT_EQ(coders.closed, 1);
+    decoder->Close();
+    h264->Close();
+    AnswerEnd(1);
+    AnswerEnd(0);
+    EXPECT_EQ(coders.closed, 3);
+    Pass(0);
 }
 
 TEST_F(VideoTranscoderTest, ResultForEmptySlotIsIgnored)
