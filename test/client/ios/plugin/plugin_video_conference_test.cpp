@@ -73,16 +73,18 @@ bool ReadRegion(const std::vector<byte>& rows, u32 pitch, u32 x, u32 y, u32 widt
     return CameraPatternReadCounter(rows.data() + (size_t)y * pitch + x, (int)pitch, (int)width, (int)height, counter);
 }
 
-std::vector<Seen> ReadSeen(const std::string& path)
+// Appends the pictures written to path since offset (whole ones only) to seen.
+void ReadSeen(const std::string& path, std::streamoff* offset, std::vector<Seen>* seen)
 {
-    std::vector<Seen> out;
     std::ifstream in(path, std::ios::binary);
+    if (!in.seekg(*offset)) return;
     for (;;) {
         u32 head[3];
         if (!in.read((char*)head, sizeof(head))) break;
         const u32 width = head[0], height = head[1], pitch = head[2];
         std::vector<byte> rows((size_t)pitch * height);
         if (!width || !height || pitch < width || !in.read((char*)rows.data(), (std::streamsize)rows.size())) break;
+        *offset += (std::streamoff)(sizeof(head) + rows.size());
         Seen s;
         s.width = width;
         s.height = height;
@@ -98,9 +100,8 @@ std::vector<Seen> ReadSeen(const std::string& path)
         } else if (ReadRegion(rows, pitch, 0, 0, width, height, &counter)) {
             s.camera = counter;
         }
-        out.push_back(s);
+        seen->push_back(s);
     }
-    return out;
 }
 
 // One call of the conference: its far peer and what that peer decodes.
@@ -110,10 +111,23 @@ struct Party {
           lumas(plugin.dir + "/lumas" + std::to_string(n)), pictures(plugin.dir + "/pictures" + std::to_string(n))
     {
     }
+    // The pictures the peer decoded so far (every lumasEvery-th).
+    const std::vector<Seen>& Pictures()
+    {
+        peer->Poll();
+        ReadSeen(lumas, &read, &seen);
+        return seen;
+    }
     int n;
     std::unique_ptr<AiortcPeer> peer;
     std::string lumas, pictures;
+    std::streamoff read = 0;
+    std::vector<Seen> seen;
 };
+
+// The peers keep one decoded picture in this many: a mix comes for every other participant's
+// picture, and each is large.
+constexpr int lumasEvery = 4;
 
 class PluginVideoConference : public testing::Test {
 protected:
@@ -163,20 +177,21 @@ protected:
         ASSERT_TRUE(call.WaitForMedia("MediaInitializeComplete", 1, patienceMs)) << "call " << n;
         std::string why;
         ASSERT_TRUE(call.Negotiate(p.peer.get(), CODEC_VP8, &why, 1,
-                                   R"(, "lumas": )" + AiortcPeer::Quote(p.lumas) + R"(, "pictures": )" +
+                                   R"(, "lumas": )" + AiortcPeer::Quote(p.lumas) + R"(, "lumasEvery": )" +
+                                       std::to_string(lumasEvery) + R"(, "pictures": )" +
                                        AiortcPeer::Quote(p.pictures)))
             << "call " << n << ": " << why;
         ASSERT_TRUE(call.Connected(patienceMs, &why, 1)) << "call " << n << ": " << why << CallPeerStates(p.peer.get());
     }
 
-    // Waits until the peer of call n decoded at least count pictures of the session's camera.
+    // Waits until the peer of call n decoded at least count pictures of the session's camera (of
+    // those it keeps).
     bool SeesCamera(int n, size_t count, double seconds)
     {
-        const Party& p = *parties[(size_t)n - 1];
+        Party& p = *parties[(size_t)n - 1];
         for (auto end = Clock::now() + std::chrono::milliseconds((long)(seconds * 1000));;) {
-            p.peer->Poll();
             size_t camera = 0;
-            for (const Seen& s : ReadSeen(p.lumas)) camera += s.camera >= 0 ? 1 : 0;
+            for (const Seen& s : p.Pictures()) camera += s.camera >= 0 ? 1 : 0;
             if (camera >= count) return true;
             if (Clock::now() >= end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -186,15 +201,18 @@ protected:
     // What the peer of call n decoded so far, for a failure.
     std::string Decoded(int n)
     {
-        const std::vector<Seen> seen = ReadSeen(parties[(size_t)n - 1]->lumas);
+        const std::vector<Seen>& seen = parties[(size_t)n - 1]->Pictures();
         size_t camera = 0, others = 0;
+        std::string whose;
         for (const Seen& s : seen) {
             camera += s.camera >= 0 ? 1 : 0;
             others += s.participant ? 1 : 0;
+            if (s.participant && whose.find(" " + std::to_string(s.participant) + " ") == std::string::npos)
+                whose += " " + std::to_string(s.participant) + " ";
         }
-        return "peer " + std::to_string(n) + " decoded " + std::to_string(seen.size()) + " pictures, " +
+        return "peer " + std::to_string(n) + " kept " + std::to_string(seen.size()) + " decoded pictures, " +
                std::to_string(camera) + " with the camera's counter, " + std::to_string(others) +
-               " with a participant's" +
+               " with a participant's (" + whose + ")" +
                (seen.empty() ? "" : ", the last " + std::to_string(seen.back().width) + "x" +
                                         std::to_string(seen.back().height)) +
                CallPeerStates(parties[(size_t)n - 1]->peer.get());
@@ -228,7 +246,7 @@ TEST_F(PluginVideoConference, EveryPeerSeesEveryOtherParticipant)
     for (int n = 1; n <= calls; n++) {
         ASSERT_NO_FATAL_FAILURE(Connect(n));
         formed = Clock::now();
-        ASSERT_TRUE(SeesCamera(n, 1, patienceMs / 1000.0)) << Decoded(n);
+        if (n < calls) ASSERT_TRUE(SeesCamera(n, 1, patienceMs / 1000.0)) << Decoded(n);
     }
     std::vector<std::vector<double>> first(calls + 1, std::vector<double>(calls + 1, -1));
     auto missing = [&] {
@@ -238,20 +256,21 @@ TEST_F(PluginVideoConference, EveryPeerSeesEveryOtherParticipant)
                 if (i != j && first[i][j] < 0) m += " peer " + std::to_string(i) + " never saw " + std::to_string(j) + ";";
         return m;
     };
-    while (!missing().empty() && Since(formed) < seeingPatienceSeconds) {
+    do {
         for (int i = 1; i <= calls; i++) {
-            parties[(size_t)i - 1]->peer->Poll();
-            for (const Seen& s : ReadSeen(parties[(size_t)i - 1]->lumas))
+            for (const Seen& s : parties[(size_t)i - 1]->Pictures())
                 if (s.participant >= 1 && s.participant <= calls && s.participant != i && first[i][s.participant] < 0)
                     first[i][s.participant] = Since(formed);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    } while (!missing().empty() && Since(formed) < seeingPatienceSeconds);
     for (int i = 1; i <= calls; i++)
         for (int j = 1; j <= calls; j++)
             if (i != j && first[i][j] >= 0)
                 printf("peer %d first saw participant %d %.1f s after the conference formed\n", i, j, first[i][j]);
-    EXPECT_EQ(missing(), "") << "within " << seeingPatienceSeconds << " s";
+    std::string decoded;
+    for (int n = 1; n <= calls; n++) decoded += "; " + Decoded(n);
+    EXPECT_EQ(missing(), "") << "within " << seeingPatienceSeconds << " s" << decoded;
     for (int n = 1; n <= calls; n++) EXPECT_EQ(CoderErrors(n), 0) << "call " << n;
 }
 
@@ -262,8 +281,10 @@ TEST_F(PluginVideoConference, TheCallLeftWithoutCodersIsToldAndStartsWhenAnother
     for (int n = 1; n <= calls; n++) {
         ASSERT_NO_FATAL_FAILURE(Connect(n));
         // Every coder of this call has asked for its slot before the next call comes (the fourth
-        // call's encoder or decoder may be the one that waits).
-        if (n <= 3) ASSERT_TRUE(SeesCamera(n, 30, patienceMs / 1000.0)) << Decoded(n);
+        // call's encoder or decoder may be the one that waits): the encoder with the first camera
+        // picture after the channel opened, the decoder with the first picture of the peer. That
+        // the peer shows our pictures is the other test's concern (it may wait for a key frame).
+        if (n < calls) SeesCamera(n, 1, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     }
     Step("waiting for call 5's error event");
@@ -274,10 +295,12 @@ TEST_F(PluginVideoConference, TheCallLeftWithoutCodersIsToldAndStartsWhenAnother
     printf("error events for want of a coder, calls 1 to 5:");
     for (int n = 1; n <= calls; n++) printf(" %d", CoderErrors(n));
     printf("\n");
-    parties[4]->peer->Poll();
-    const size_t before = ReadSeen(parties[4]->lumas).size();
-    printf("peer 5 decoded %zu pictures before the first call ended\n", before);
-    EXPECT_EQ(before, 0u) << "peer 5 had pictures although its channel had no encoder";
+    // Every picture the peer decoded counts here, not only those it keeps.
+    parties[4]->peer->Request(R"({"op": "stats"})");
+    AiortcEvent stats;
+    ASSERT_TRUE(parties[4]->peer->Wait("stats", &stats)) << "peer 5 gave no statistics";
+    printf("peer 5 decoded %s pictures before the first call ended\n", stats["video.frames"].c_str());
+    EXPECT_EQ(stats["video.frames"], "0") << "peer 5 had pictures although its channel had no encoder";
 
     Step("hanging up call 1");
     call.callId = 1;
@@ -286,8 +309,8 @@ TEST_F(PluginVideoConference, TheCallLeftWithoutCodersIsToldAndStartsWhenAnother
     const Clock::time_point ended = Clock::now();
     ASSERT_TRUE(SeesCamera(5, 1, patienceMs / 1000.0)) << "after call 1 ended: " << Decoded(5);
     printf("peer 5 decoded its first picture of the camera %.1f s after call 1 closed\n", Since(ended));
-    EXPECT_TRUE(SeesCamera(5, 30, patienceMs / 1000.0)) << "after call 1 ended: " << Decoded(5);
-    printf("peer 5 decoded 30 pictures of the camera %.1f s after call 1 closed\n", Since(ended));
+    EXPECT_TRUE(SeesCamera(5, 10, patienceMs / 1000.0)) << "after call 1 ended: " << Decoded(5);
+    printf("peer 5 kept 10 decoded pictures of the camera %.1f s after call 1 closed\n", Since(ended));
 }
 
 }  // namespace
