@@ -39,6 +39,8 @@
 #define MEDIA_ERROR_RECORDING 0x5000a
 #define MEDIA_ERROR_NO_CODEC 0x5000b
 #define MEDIA_ERROR_NO_SUITABLE_CODEC 0x5000c
+// A video channel's coder found every transcoding slot taken (it starts once one is freed).
+#define MEDIA_ERROR_NO_VIDEO_CODER 0x5000d
 #define MEDIA_ERROR_TURN 0x51000
 
 class IceCandidate : public vstd::listElement<IceCandidate> {

@@ -16,6 +16,9 @@ public:
     // One coded frame, valid during the call.
     virtual void EncodeResult(IMediaEncoder* encoder, const void* data, int len, u32 timestamp, u32 duration) = 0;
     virtual void MediaEncoderCloseResult(IMediaEncoder* encoder) = 0;
+    // The encoder's transcoder found no free slot and waits (taken false), or has taken one
+    // freed since (taken true); frames passed meanwhile are dropped.
+    virtual void MediaEncoderSlotResult(IMediaEncoder* encoder, bool taken) {}
 
 protected:
     ~UMediaEncoder() = default;
@@ -44,6 +47,8 @@ public:
     virtual void DecodeResult(IMediaDecoder* decoder, const void* data, int len, u32 timestamp, u32 duration,
                               const VideoFormat* format) = 0;
     virtual void MediaDecoderCloseResult(IMediaDecoder* decoder) = 0;
+    // As MediaEncoderSlotResult; a decoder that took a slot late starts mid-stream.
+    virtual void MediaDecoderSlotResult(IMediaDecoder* decoder, bool taken) {}
 
 protected:
     ~UMediaDecoder() = default;
@@ -66,6 +71,9 @@ public:
     virtual void TranscodeResult(IMediaTranscoder* transcoder, const void* data, int len, u32 timestamp,
                                  u32 duration, i16 seqDiff, int width, int height, int stride, u32 flags) = 0;
     virtual void TranscoderCloseResult(IMediaTranscoder* transcoder) = 0;
+    // Every slot was taken: the transcoder waits for one (taken false) and later takes one
+    // (taken true). Not called once Close was.
+    virtual void TranscoderSlotResult(IMediaTranscoder* transcoder, bool taken) {}
 
 protected:
     ~UMediaTranscoder() = default;

@@ -36,6 +36,9 @@ public:
     virtual void MediaIoSctpSend(const u8* data, size_t len, unsigned number) {}
     virtual void MediaIoCloseComplete(IMediaIoChannel* channel) {}
     virtual void MediaIoFullIntraRequest() {}
+    // The channel cannot do its part (code and text as of a media channel error); text is
+    // valid during the call only.
+    virtual void MediaIoError(int code, const char* text) {}
 
 protected:
     ~UMediaIoChannel() = default;

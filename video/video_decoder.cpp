@@ -66,6 +66,11 @@ void VideoDecoder::TranscodeResult(IMediaTranscoder*, const void* data, int len,
     user->DecodeResult(this, data, len, timestamp, duration, &f);
 }
 
+void VideoDecoder::TranscoderSlotResult(IMediaTranscoder*, bool taken)
+{
+    if (!closing) user->MediaDecoderSlotResult(this, taken);
+}
+
 void VideoDecoder::TranscoderCloseResult(IMediaTranscoder*)
 {
     delete transcoder;

@@ -28,6 +28,7 @@ private:
     void TranscodeResult(IMediaTranscoder* transcoder, const void* data, int len, u32 timestamp, u32 duration,
                          i16 seqDiff, int width, int height, int stride, u32 flags) override;
     void TranscoderCloseResult(IMediaTranscoder* transcoder) override;
+    void TranscoderSlotResult(IMediaTranscoder* transcoder, bool taken) override;
 
     UMediaDecoder* const user;
     const int coder;

@@ -64,6 +64,11 @@ void VideoEncoderH264::TranscodeResult(IMediaTranscoder*, const void* data, int 
     user->EncodeResult(this, data, len, timestamp, duration);
 }
 
+void VideoEncoderH264::TranscoderSlotResult(IMediaTranscoder*, bool taken)
+{
+    if (!closing) user->MediaEncoderSlotResult(this, taken);
+}
+
 void VideoEncoderH264::TranscoderCloseResult(IMediaTranscoder*)
 {
     delete transcoder;

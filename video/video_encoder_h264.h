@@ -24,6 +24,7 @@ private:
                          i16 seqDiff, int width, int height, int stride, u32 flags) override;
     void TranscoderCloseResult(IMediaTranscoder* transcoder) override;
     void KeyFrameDue() override { requests++; }
+    void TranscoderSlotResult(IMediaTranscoder* transcoder, bool taken) override;
 
     UMediaEncoder* const user;
     IInstanceLog* const log;

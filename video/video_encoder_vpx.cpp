@@ -233,6 +233,11 @@ void VideoEncoderVPX::Close()
     transcoder->Close();
 }
 
+void VideoEncoderVPX::TranscoderSlotResult(IMediaTranscoder*, bool taken)
+{
+    if (!closing) user->MediaEncoderSlotResult(this, taken);
+}
+
 void VideoEncoderVPX::TranscoderCloseResult(IMediaTranscoder*)
 {
     delete transcoder;

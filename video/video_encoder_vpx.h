@@ -43,6 +43,7 @@ private:
     void TranscodeResult(IMediaTranscoder* transcoder, const void* data, int len, u32 timestamp, u32 duration,
                          i16 seqDiff, int width, int height, int stride, u32 flags) override;
     void TranscoderCloseResult(IMediaTranscoder* transcoder) override;
+    void TranscoderSlotResult(IMediaTranscoder* transcoder, bool taken) override;
     friend class VideoEncoderQualityTimer;
     void KeyFrameDue() override;
     void QualityTimeout();

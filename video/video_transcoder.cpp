@@ -1,5 +1,8 @@
 #include "video/video_transcoder.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
@@ -7,7 +10,14 @@
 namespace {
 
 VideoTranscoder* table[VideoTranscoder::slots];
+// Transcoders that found every slot taken, in the order they asked.
+std::deque<VideoTranscoder*> waiting;
 UVideoTranscodeRequests* requests;
+
+void StopWaiting(VideoTranscoder* t)
+{
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), t), waiting.end());
+}
 
 } // namespace
 
@@ -30,7 +40,31 @@ VideoTranscoder::VideoTranscoder(IoMux* mux, UMediaTranscoder* user, IInstanceLo
 VideoTranscoder::~VideoTranscoder()
 {
     // A transcoder deleted without its close answered must not receive results any more.
-    if (slot >= 0 && slot < slots && table[slot] == this) table[slot] = nullptr;
+    if (slot >= 0 && slot < slots && table[slot] == this) ReleaseSlot(slot);
+    StopWaiting(this);
+}
+
+void VideoTranscoder::ReleaseSlot(int i)
+{
+    table[i] = nullptr;
+    if (waiting.empty()) return;
+    VideoTranscoder* next = waiting.front();
+    waiting.pop_front();
+    table[i] = next;
+    next->slot = i;
+    InstanceLogPrintf(next->log, 0x20000000, "VideoTranscoder::ReleaseSlot slot %d to a waiting transcoder %p", i,
+                      (void*)next);
+    next->PostSlotResult(true);
+}
+
+void VideoTranscoder::PostSlotResult(bool taken)
+{
+    mux->PostExec(static_cast<UIoExecSubclass<VideoTranscoderSlot>*>(this), taken ? this : nullptr);
+}
+
+void VideoTranscoder::IoExec(VideoTranscoderSlot*, void* data)
+{
+    if (!closed) user->TranscoderSlotResult(this, data != nullptr);
 }
 
 int VideoTranscoder::PlatformCode(int coder)
@@ -52,7 +86,9 @@ void VideoTranscoder::Transcode(const void* data, int len, u32 timestamp, u32 du
         }
         if (slot == noSlot) {
             slot = tableFull;
+            waiting.push_back(this);
             InstanceLogPrintf(log, 0x20000000, "VideoTranscoder::Transcode out of transcoders");
+            PostSlotResult(false);
         }
     }
     if (slot == tableFull || !requests) return;
@@ -64,8 +100,10 @@ void VideoTranscoder::Transcode(const void* data, int len, u32 timestamp, u32 du
 
 void VideoTranscoder::Close()
 {
+    closed = true;
+    StopWaiting(this);
     if (slot >= 0 && slot < slots && !requests) {
-        table[slot] = nullptr;
+        ReleaseSlot(slot);
         slot = noSlot;
     }
     if (slot == noSlot || slot == tableFull) {
@@ -90,7 +128,7 @@ void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u
                                  (int)stride, flags);
         return;
     }
-    table[slot] = nullptr;
     t->slot = VideoTranscoder::noSlot;
+    VideoTranscoder::ReleaseSlot(slot);
     t->user->TranscoderCloseResult(t);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Binds each transcoder to one of eight process-wide transcoding slots: frames go with their slot
-// number to the main-thread side, results come back through VideoTranscoderResult. Core thread.
+// number to the main-thread side, results come back through VideoTranscoderResult. A transcoder
+// that finds every slot taken waits in line for the next one freed, and its user is told both
+// (TranscoderSlotResult). Core thread.
 #include "sdk/common/loop/io_exec.h"
 #include "media_io/media_coder.h"
 
@@ -22,11 +24,15 @@ void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u
                            u32 height, u32 stride, u32 flags);
 
 struct VideoTranscoderClose;
+struct VideoTranscoderSlot;
 
-class VideoTranscoder : public IMediaTranscoder, public UIoExecSubclass<VideoTranscoderClose> {
+class VideoTranscoder : public IMediaTranscoder,
+                        public UIoExecSubclass<VideoTranscoderClose>,
+                        public UIoExecSubclass<VideoTranscoderSlot> {
 public:
     static constexpr int slots = 8;
     static constexpr int noSlot = -1;
+    // Every slot was taken: waits in line for one.
     static constexpr int tableFull = 8;
 
     VideoTranscoder(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder, int toCoder);
@@ -41,7 +47,13 @@ public:
 private:
     friend void VideoTranscoderResult(int, u32, u32, i16, u32, const void*, u32, u32, u32, u32);
     using UIoExecSubclass<VideoTranscoderClose>::IoExec;
+    using UIoExecSubclass<VideoTranscoderSlot>::IoExec;
     void IoExec(VideoTranscoderClose*, void*) override;
+    // data: non-null when a slot was taken after waiting, null when the wait began.
+    void IoExec(VideoTranscoderSlot*, void* data) override;
+    void PostSlotResult(bool taken);
+    // Empties table entry i and hands it to the first transcoder waiting in line.
+    static void ReleaseSlot(int i);
 
     IoMux* const mux;
     UMediaTranscoder* const user;
@@ -49,4 +61,5 @@ private:
     const int fromCoder;
     const int toCoder;
     int slot = noSlot;
+    bool closed = false;
 };

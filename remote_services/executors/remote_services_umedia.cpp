@@ -302,6 +302,13 @@ void RemoteServicesUMedia::MediaIoFullIntraRequest()
     if (media) media->RequestKeyFrame();
 }
 
+void RemoteServicesUMedia::MediaIoError(int code, const char* text)
+{
+    // The client hears of it as of its media's own errors.
+    MediaEventReceived(media, CHANNEL_MEDIA_ERROR,
+                       new MediaChannelError(code, text, mediaType == MediaType::Audio ? "Audio" : "Video"));
+}
+
 bool RemoteServicesUMedia::SetMediaIoChannel(IMediaIoChannel* c, int type)
 {
     // The channel held is recorded by its device executor, whose close is the only way to it: a

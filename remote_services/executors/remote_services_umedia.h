@@ -76,6 +76,7 @@ public:
     void MediaIoRtcpSend(const u8* data, size_t len) override;
     void MediaIoCloseComplete(IMediaIoChannel* channel) override;
     void MediaIoFullIntraRequest() override;
+    void MediaIoError(int code, const char* text) override;
 
 private:
     // A media of this executor whose close has not completed yet, other than the current one.

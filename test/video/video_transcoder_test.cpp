@@ -4,6 +4,7 @@
 
 #include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
+#include "video/video_decoder.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ struct TranscoderUser : UMediaTranscoder {
         results.push_back({t, len, timestamp, seqDiff, width, flags});
     }
     void TranscoderCloseResult(IMediaTranscoder* t) override { closed.push_back(t); }
+    void TranscoderSlotResult(IMediaTranscoder* t, bool taken) override { slots.push_back({t, taken}); }
     struct Result {
         IMediaTranscoder* t;
         int len;
@@ -24,6 +26,7 @@ struct TranscoderUser : UMediaTranscoder {
     };
     std::vector<Result> results;
     std::vector<IMediaTranscoder*> closed;
+    std::vector<std::pair<IMediaTranscoder*, bool>> slots;
 };
 
 class VideoTranscoderTest : public CoderTest {
@@ -80,6 +83,7 @@ TEST_F(VideoTranscoderTest, SlotIsReusedOnlyAfterTheEndIsAnswered)
     VideoTranscoder* late = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
     Frame(late, 1);
     EXPECT_EQ(late->Slot(), VideoTranscoder::tableFull);
+    Pass(0);
 
     // A result before the answer still reaches the closing transcoder.
     VideoTranscoderResult(3, 7, 1, -2, 3, frame, 640, 360, 640, 1);
@@ -89,10 +93,113 @@ TEST_F(VideoTranscoderTest, SlotIsReusedOnlyAfterTheEndIsAnswered)
     AnswerEnd(3);
     ASSERT_EQ(user.closed.size(), 1u);
     EXPECT_EQ(all[3]->Slot(), VideoTranscoder::noSlot);
+    // The transcoder that waited takes it before any newcomer.
+    EXPECT_EQ(late->Slot(), 3);
 
     VideoTranscoder* next = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
     Frame(next, 2);
-    EXPECT_EQ(next->Slot(), 3);
+    EXPECT_EQ(next->Slot(), VideoTranscoder::tableFull);
+    Pass(0);
+}
+
+TEST_F(VideoTranscoderTest, WaitersAreToldAndTakeFreedSlotsInTurn)
+{
+    for (int i = 0; i < 8; i++) Frame(Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8), 0);
+    VideoTranscoder* first = Make(VIDEO_CODER_VP8, VIDEO_CODER_RAW);
+    VideoTranscoder* second = Make(VIDEO_CODER_RAW, VIDEO_CODER_H264);
+    VideoTranscoder* third = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    Frame(first, 1);
+    Frame(second, 1);
+    Frame(third, 1);
+    Frame(first, 2);
+    EXPECT_TRUE(user.slots.empty()) << "told inside Transcode";
+    Pass(0);
+    using Told = std::vector<std::pair<IMediaTranscoder*, bool>>;
+    EXPECT_EQ(user.slots, (Told{{first, false}, {second, false}, {third, false}}));
+    EXPECT_EQ(log.requests.size(), 8u) << "a waiter's frames are dropped";
+
+    // One leaves the line: it closes locally and takes no slot.
+    second->Close();
+    all[5]->Close();
+    AnswerEnd(5);
+    EXPECT_EQ(first->Slot(), 5);
+    all[2]->Close();
+    AnswerEnd(2);
+    EXPECT_EQ(third->Slot(), 2);
+    user.slots.clear();
+    Pass(0);
+    EXPECT_EQ(user.slots, (Told{{first, true}, {third, true}}));
+    ASSERT_EQ(user.closed.size(), 3u);
+    EXPECT_EQ(second->Slot(), VideoTranscoder::tableFull);
+
+    Frame(first, 3);
+    ASSERT_EQ(log.requests.size(), 11u);
+    EXPECT_EQ(log.requests[10].slot, 5);
+    EXPECT_EQ(log.requests[10].from, 1);
+    EXPECT_EQ(log.requests[10].timestamp, 3u);
+
+    // A waiter deleted without its close leaves the line too.
+    VideoTranscoder* gone = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    Frame(gone, 4);
+    Pass(0);
+    all.pop_back();
+    all[7]->Close();
+    AnswerEnd(7);
+    VideoTranscoder* newcomer = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    Frame(newcomer, 5);
+    EXPECT_EQ(newcomer->Slot(), 7);
+}
+
+// The user of an encoder or a decoder: the slot results it is told.
+struct CoderUser : UMediaEncoder, UMediaDecoder {
+    void EncodeResult(IMediaEncoder*, const void*, int, u32, u32) override {}
+    void MediaEncoderCloseResult(IMediaEncoder*) override { closed++; }
+    void MediaEncoderSlotResult(IMediaEncoder* e, bool taken) override { told.push_back({e, taken}); }
+    void DecodeResult(IMediaDecoder*, const void*, int, u32, u32, const VideoFormat*) override {}
+    void MediaDecoderCloseResult(IMediaDecoder*) override { closed++; }
+    void MediaDecoderSlotResult(IMediaDecoder* d, bool taken) override { told.push_back({d, taken}); }
+    std::vector<std::pair<void*, bool>> told;
+    int closed = 0;
+};
+
+TEST_F(VideoTranscoderTest, EncodersAndDecodersPassTheirSlotResultsOnUntilTheyClose)
+{
+    for (int i = 0; i < 8; i++) Frame(Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8), 0);
+    CoderUser coders;
+    VideoFormat f = {};
+    f.planeWidth = f.width = f.stride = 2;
+    f.planeHeight = f.height = 2;
+    f.format = VIDEO_FORMAT_I420;
+    f.frameSize = 6;
+    std::unique_ptr<IMediaEncoder> h264(IMediaEncoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_H264));
+    std::unique_ptr<IMediaEncoder> vp8(IMediaEncoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_VP8));
+    std::unique_ptr<IMediaDecoder> decoder(IMediaDecoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_VP8));
+    for (IMediaEncoder* e : {h264.get(), vp8.get()}) {
+        e->Initialize(&f);
+        e->EncodeSample(frame, 3, 0, 1, &f);
+    }
+    decoder->DecodeFrame(frame, 3, 0);
+    Pass(0);
+    using Told = std::vector<std::pair<void*, bool>>;
+    EXPECT_EQ(coders.told, (Told{{h264.get(), false}, {vp8.get(), false}, {decoder.get(), false}}));
+    coders.told.clear();
+    for (int slot : {0, 1}) {
+        all[(size_t)slot]->Close();
+        AnswerEnd(slot);
+    }
+    // The VP8 encoder closes before its slot result runs: it is not told any more, and its slot
+    // goes on to the decoder.
+    vp8->Close();
+    AnswerEnd(1);
+    Pass(0);
+    EXPECT_EQ(coders.told, (Told{{h264.get(), true}, {decoder.get(), true}}));
+    EXPECT_EQ(coders.closed, 1);
+    decoder->Close();
+    h264->Close();
+    AnswerEnd(1);
+    AnswerEnd(0);
+    EXPECT_EQ(coders.closed, 3);
+    Pass(0);
 }
 
 TEST_F(VideoTranscoderTest, ResultForEmptySlotIsIgnored)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/codec_facts.h"
+#include "media/media_config.h"
 #include "media/rtp/ntp_time.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
@@ -257,6 +258,25 @@ void VideoIoChannel::MediaDecoderCloseResult(IMediaDecoder* closed)
     if (closingParts) closingParts--;
     delete closed;
     if (!opened) TryClose();
+}
+
+void VideoIoChannel::MediaEncoderSlotResult(IMediaEncoder* from, bool taken)
+{
+    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::MediaEncoderSlotResult %p taken=%d", (void*)this,
+                      (void*)from, taken);
+    // The peer gets no picture of ours until a slot is freed; the encoder's first then is a key frame.
+    if (from == encoder && !taken)
+        user->MediaIoError(MEDIA_ERROR_NO_VIDEO_CODER, "No video coder free: the picture to send waits for one");
+}
+
+void VideoIoChannel::MediaDecoderSlotResult(IMediaDecoder* from, bool taken)
+{
+    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::MediaDecoderSlotResult %p taken=%d", (void*)this,
+                      (void*)from, taken);
+    if (from != decoder) return;
+    if (!taken) user->MediaIoError(MEDIA_ERROR_NO_VIDEO_CODER, "No video coder free: the picture received waits for one");
+    // Decoding starts mid-stream: it needs a key frame.
+    else if (opened) user->MediaIoFullIntraRequest();
 }
 
 void VideoIoChannel::RenderVideoStreamCloseResult(IRenderVideoStream* stream)

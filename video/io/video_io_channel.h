@@ -50,6 +50,8 @@ public:
     void DecodeResult(IMediaDecoder* decoder, const void* data, int len, u32 timestamp, u32 duration,
                       const VideoFormat* format) override;
     void MediaDecoderCloseResult(IMediaDecoder* decoder) override;
+    void MediaEncoderSlotResult(IMediaEncoder* encoder, bool taken) override;
+    void MediaDecoderSlotResult(IMediaDecoder* decoder, bool taken) override;
     void RenderVideoStreamCloseResult(IRenderVideoStream* stream) override;
 
     // UIoExec: the close completion.

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -51,7 +52,7 @@ void CallHarness::Announce()
 void CallHarness::StartMedia(int id, const std::string& exclude)
 {
     // The in-session role numbers a call's media by its type.
-    const std::string ids = R"("id":)" + std::to_string(id) + R"(,"callId":1,)";
+    const std::string ids = R"("id":)" + std::to_string(id) + R"(,"callId":)" + std::to_string(callId) + ",";
     Json(R"({"inf":"IMedia","mt":"CreateMedia",)" + ids + R"("mediaType":)" + std::to_string(id) + "}");
     Json(R"({"inf":"IMedia","mt":"Initialize",)" + ids + R"("minPort":42000,"maxPort":42999,"mediaType":)" +
          std::to_string(id) + R"(,"rtcpMux":true,"turnPassword":"tp","excludeInterfaces":")" + exclude + R"("})");
@@ -60,17 +61,27 @@ void CallHarness::StartMedia(int id, const std::string& exclude)
 void CallHarness::StartCall(int coder, const std::string& exclude)
 {
     StartMedia(0, exclude);
-    Json(R"({"inf":"IAudioIo","mt":"CreateChannel","id":0,"callId":1})");
-    Json(R"({"inf":"IAudioIo","mt":"InitializeChannel","id":0,"callId":1,"coder":)" + std::to_string(coder) +
+    Json(R"({"inf":"IAudioIo","mt":"CreateChannel",)" + Ids(0) + "}");
+    Json(R"({"inf":"IAudioIo","mt":"InitializeChannel",)" + Ids(0) + R"(,"coder":)" + std::to_string(coder) +
          R"(,"sc":false,"mediaPacketizationMs":20})");
-    Json(R"({"inf":"IAudioIoChannel","mt":"Open","id":0,"callId":1})");
+    Json(R"({"inf":"IAudioIoChannel","mt":"Open",)" + Ids(0) + "}");
+}
+
+std::string CallHarness::Ids(int id) const
+{
+    return R"("id":)" + std::to_string(id) + R"(,"callId":)" + std::to_string(callId);
 }
 
 int CallHarness::FindOfMedia(const std::string& mt, int id)
 {
-    const std::string ids = R"("id":)" + std::to_string(id) + ",";
-    for (int at = Find(mt); at >= 0; at = Find(mt, (size_t)at + 1))
-        if (messages[(size_t)at].find(ids) != std::string::npos) return at;
+    // The executor writes the media's id and its call's first; a longer number is another call.
+    const std::string ids = Ids(id);
+    for (int at = Find(mt); at >= 0; at = Find(mt, (size_t)at + 1)) {
+        const std::string& m = messages[(size_t)at];
+        const size_t where = m.find(ids);
+        if (where != std::string::npos && where + ids.size() < m.size() && !isdigit((unsigned char)m[where + ids.size()]))
+            return at;
+    }
     return -1;
 }
 
@@ -116,7 +127,7 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why, int
     }
     RemoteMessage connect("IMedia", "Connect");
     connect.Int(connect.Root(), "id", id);
-    connect.Int(connect.Root(), "callId", 1);
+    connect.Int(connect.Root(), "callId", callId);
     RemoteWriteChannels(&connect, connect.Root(), remote.config, ToMediaType(id), false, nullptr, 0);
     connect.Bool(connect.Root(), "iceRemoteRole", false);
     connect.Int(connect.Root(), "remoteDtlsRole", setup);
@@ -129,9 +140,9 @@ bool CallHarness::Negotiate(AiortcPeer* aiortc, int coder, std::string* why, int
 
 void CallHarness::HangUp()
 {
-    Json(R"({"inf":"IAudioIoChannel","mt":"Close","id":0,"callId":1})");
-    Json(R"({"inf":"IMedia","mt":"Close","id":0,"callId":1})");
-    Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
+    Json(R"({"inf":"IAudioIoChannel","mt":"Close",)" + Ids(0) + "}");
+    Json(R"({"inf":"IMedia","mt":"Close",)" + Ids(0) + "}");
+    Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":)" + std::to_string(callId) + "}");
 }
 
 void CallHarness::StartVideo(const std::string& exclude)
@@ -172,10 +183,10 @@ void CallHarness::StopCamera(const std::string& deviceId)
 
 void CallHarness::OpenVideoChannel(int coder)
 {
-    Json(R"({"inf":"IVideoIo","mt":"CreateChannel","id":1,"callId":1})");
-    Json(R"({"inf":"IVideoIoChannel","mt":"Initialize","id":1,"callId":1,"channelId":"video-1","coder":)" +
-         std::to_string(coder) + R"(,"connType":0})");
-    Json(R"({"inf":"IVideoIoChannel","mt":"Open","id":1,"callId":1})");
+    Json(R"({"inf":"IVideoIo","mt":"CreateChannel",)" + Ids(1) + "}");
+    Json(R"({"inf":"IVideoIoChannel","mt":"Initialize",)" + Ids(1) + R"(,"channelId":"video-)" +
+         std::to_string(callId) + R"(","coder":)" + std::to_string(coder) + R"(,"connType":0})");
+    Json(R"({"inf":"IVideoIoChannel","mt":"Open",)" + Ids(1) + "}");
 }
 
 void CallHarness::SendVideoFrame(const void* data, size_t len, u32 timestamp, u32 duration)
@@ -187,14 +198,14 @@ void CallHarness::SendVideoFrame(const void* data, size_t len, u32 timestamp, u3
 
 void CallHarness::CloseVideo()
 {
-    Json(R"({"inf":"IVideoIoChannel","mt":"Close","id":1,"callId":1})");
-    Json(R"({"inf":"IMedia","mt":"Close","id":1,"callId":1})");
+    Json(R"({"inf":"IVideoIoChannel","mt":"Close",)" + Ids(1) + "}");
+    Json(R"({"inf":"IMedia","mt":"Close",)" + Ids(1) + "}");
 }
 
 void CallHarness::HangUpVideo()
 {
     CloseVideo();
-    Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":1})");
+    Json(R"({"inf":"ISignalingRemote","mt":"DeleteCall","callId":)" + std::to_string(callId) + "}");
 }
 
 void CallHarness::Poll()

@@ -17,7 +17,8 @@
 //
 // The call is call id 1 with media and channel id 0 for audio, 1 for video; its TURN password is
 // "tp", which no reply may carry (PasswordInReplies). Coders are the numbers of
-// media/media_names.h.
+// media/media_names.h. A client with several calls at once sets callId before each call's steps
+// (the video channel of call n is "video-n").
 #include <string>
 #include <vector>
 
@@ -77,8 +78,12 @@ public:
     bool PasswordInReplies() const;
 
     std::vector<std::string> messages;
+    // The call the requests address and the media lookups look at.
+    int callId = 1;
 
 private:
+    // The media's id and its call's, as the messages carry them ("id":1,"callId":1).
+    std::string Ids(int id) const;
     // "CreateMedia" and "Initialize" of the media of that id (and type).
     void StartMedia(int id, const std::string& exclude);
     // The first message of mt for the media of that id; -1 when none came.

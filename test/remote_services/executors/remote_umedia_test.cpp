@@ -142,6 +142,17 @@ TEST_F(RemoteUMediaTest, MediaCallbacksGoBackAsMessages)
                 R"({"inf":"UMedia","mt":"MediaCloseComplete","id":0,"callId":1})"}));
 }
 
+TEST_F(RemoteUMediaTest, AChannelThatCannotDoItsPartIsReportedAsAnErrorOfItsMedia)
+{
+    Recv(R"({"inf":"IMedia","mt":"CreateMedia","id":1,"callId":4,"mediaType":1})");
+    Recv(R"({"inf":"IVideoIo","mt":"CreateChannel","id":1,"callId":4})");
+    ASSERT_NE(videoIo.lastChannel, nullptr);
+    Replies();
+    videoIo.lastChannel->user->MediaIoError(MEDIA_ERROR_NO_VIDEO_CODER, "No video coder free");
+    EXPECT_EQ(Replies(), Events({R"({"inf":"UMedia","mt":"MediaEventReceived","id":1,"callId":4,"event":5,)"
+                                 R"("kind":"video","code":327693,"errorText":"No video coder free"})"}));
+}
+
 TEST_F(RemoteUMediaTest, RtpFlowsBetweenMediaAndTheCallsChannel)
 {
     Recv(R"({"inf":"IMedia","mt":"CreateMedia","id":0,"callId":1,"mediaType":0})");

@@ -119,6 +119,31 @@ TEST_F(VideoIoTest, CloseCompletesOnlyAfterTheDecoderAndEncoderClosed)
     EXPECT_THAT(Take(), IsEmpty());
 }
 
+TEST_F(VideoIoTest, ACoderWithoutASlotIsReportedAndADecoderThatGetsOneAsksForAKeyFrame)
+{
+    VideoIoChannel* c = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    const VideoFormat f = I420(32, 24);
+    std::vector<byte> data(f.frameSize, 0);
+    c->Transcoding(data.data(), (int)data.size(), 0, 0, &f);  // makes its encoder
+    FakeEncoder* encoder = state.encoderList.at(0);
+    FakeDecoder* decoder = state.decoderList.at(0);
+    Take();
+    encoder->Slot(false);
+    decoder->Slot(false);
+    EXPECT_THAT(Take(), ElementsAre("a error 0x5000d No video coder free: the picture to send waits for one",
+                                    "a error 0x5000d No video coder free: the picture received waits for one"));
+    // A new encoder starts with a key frame; a decoder starts mid-stream.
+    encoder->Slot(true);
+    decoder->Slot(true);
+    EXPECT_THAT(Take(), ElementsAre("a fir"));
+    // The coders of an earlier coder choice are no longer the channel's.
+    c->Initialize(nullptr, "a", VIDEO_CODER_VP9, VIDEO_CONN_REMOTE_RTP, false);
+    Take();
+    encoder->Slot(false);
+    decoder->Slot(true);
+    EXPECT_THAT(Take(), IsEmpty());
+}
+
 TEST_F(VideoIoTest, FeedbackEventsActOnlyOnPeerChannels)
 {
     FakeWebcam* cam = Plug("cam1");

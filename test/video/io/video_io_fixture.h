@@ -106,6 +106,8 @@ public:
         std::vector<byte> data(len, 0x5a);
         user->EncodeResult(this, data.data(), len, 0, 0);
     }
+    // What the transcoder tells when every slot is taken, and when it takes one later.
+    void Slot(bool taken) { user->MediaEncoderSlotResult(this, taken); }
 
     UMediaEncoder* user;
     int coder;
@@ -138,6 +140,7 @@ public:
         std::vector<byte> data((size_t)f.frameSize, value);
         user->DecodeResult(this, data.data(), (int)data.size(), 0, 0, &f);
     }
+    void Slot(bool taken) { user->MediaDecoderSlotResult(this, taken); }
 
     UMediaDecoder* user;
     int coder;
@@ -295,6 +298,10 @@ public:
     }
     void MediaIoCloseComplete(IMediaIoChannel*) override { world->calls.push_back(name + " close complete"); }
     void MediaIoFullIntraRequest() override { world->calls.push_back(name + " fir"); }
+    void MediaIoError(int code, const char* text) override
+    {
+        world->calls.push_back(Fmt("%s error 0x%x %s", name.c_str(), (unsigned)code, text));
+    }
     std::string name;
 };
 

@@ -13,7 +13,8 @@ Requests on stdin, one JSON object a line ("op"):
                                   n-th RTP packet that arrives is handed on after the one behind it.
                                   With "lumas": path, the luma plane of every picture it decodes is
                                   appended to that file (width, height and bytes per row as three
-                                  little-endian 32-bit numbers, then the rows).
+                                  little-endian 32-bit numbers, then the rows); with
+                                  "lumasEvery": n only every n-th picture's.
                                   With "nopli": true the receivers send no picture loss indication
                                   (NACKs only). With "dropkey": n the second packet of the n-th VP8
                                   key frame is dropped, reported as {"ev": "dropped", "seq": ...}.
@@ -450,6 +451,7 @@ class Peer:
         self.recent_frames = 0
         self.video = {"frames": 0, "keys": 0, "width": 0, "height": 0}
         self.lumas = None  # the file the decoded pictures' luma planes go to
+        self.lumas_every = 1  # of every how many pictures
         self.marks = None  # the file of the decoded frames' times and levels
         if not quiet:
             self.pc.on("connectionstatechange", lambda: say({"ev": "state", "state": self.pc.connectionState}))
@@ -520,7 +522,7 @@ class Peer:
                     luma = sum(sum(r) for r in rows) / max(1, frame.width * len(rows))
                     self.marks.write(f"v {time.monotonic():.6f} {luma:.1f}\n")
                     self.marks.flush()
-                if self.lumas:
+                if self.lumas and self.video["frames"] % self.lumas_every == 0:
                     plane = frame.planes[0]
                     self.lumas.write(struct.pack("<III", frame.width, frame.height, plane.line_size) + bytes(plane))
                     self.lumas.flush()
@@ -546,6 +548,7 @@ class Peer:
             reorder_rtp(req["reorder"])
         if req.get("lumas"):
             self.lumas = open(req["lumas"], "wb")
+            self.lumas_every = max(1, int(req.get("lumasEvery", 1)))
         if req.get("marks"):
             self.marks = open(req["marks"], "w")
         if req.get("plain"):
