@@ -7,7 +7,7 @@
 // (I420 -> transcoding session encode -> RTP payloads -> depacketizer -> session decode). Time is
 // wall time per frame, "process_cpu_ms" the CPU time of every thread per frame (the VP8 coders run
 // on the video queue's thread), "bytes" the bytes per frame on the wire (messages, or VP8
-// frames), "tick_ms" the send ticks the tiles waited on the benchmark's clock.
+// frames), "coding_threads" the threads a picture's blocks are coded on, "tick_ms" the send ticks the tiles waited on the benchmark's clock.
 #include <benchmark/benchmark.h>
 
 #include <libyuv.h>
@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "appsharing/block_coding_workers.h"
 #include "appsharing/block_decoder.h"
 #include "appsharing/picture_encoder.h"
 #include "appsharing/screen_buffer.h"
@@ -179,6 +180,8 @@ void BM_SharingTiles(benchmark::State& state)
     for (u32 y = region.y; y < textBottom; y++)
         for (u32 x = region.x; x < region.x + region.width; x++) differing += ((pixels[(size_t)y * width + x] ^ last.pixels[(size_t)y * width + x]) & 0xffffff) != 0;
     state.counters["region_pixels_differing"] = (double)differing;
+    // The threads each picture's blocks were coded on.
+    state.counters["coding_threads"] = DefaultCodingThreads();
     sharing->UnregisterScreenSink(sink.get());
     sink->Stop();
     sink.reset();
