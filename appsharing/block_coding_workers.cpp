@@ -56,7 +56,7 @@ void CodeBlocks(IInstanceLog* log, const PicturePixels& picture, const std::vect
     s.jpegQuality = jpegQuality;
     s.coded = &coded;
     size_t helpers = threads > 1 ? threads - 1 : 0;
-    if (helpers > blocks.size() - (blocks.empty() ? 0 : 1)) helpers = blocks.empty() ? 0 : blocks.size() - 1;
+    if (helpers >= blocks.size()) helpers = blocks.empty() ? 0 : blocks.size() - 1;
     std::vector<pthread_t> pool(helpers);
     size_t started = 0;
     // A thread that cannot start leaves its share to the others.
