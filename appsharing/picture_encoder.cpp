@@ -1,6 +1,8 @@
 #include "appsharing/picture_encoder.h"
 
-#include "appsharing/block_encoder.h"
+#include <cstdlib>
+
+#include "appsharing/block_coding_workers.h"
 #include "sdk/common/log/instance_log.h"
 
 namespace {
@@ -46,11 +48,12 @@ void EncodePicture(IInstanceLog* log, const PicturePixels& picture, const Pictur
                           (const void*)picture.pixels);
         return;
     }
-    EncodeDiffBlock(log, picture, blocks, records, first, params.jpegQuality, user);
+    EncodeDiffBlock(log, picture, blocks, records, first, params.jpegQuality, user, params.codingThreads);
 }
 
 void EncodeDiffBlock(IInstanceLog* log, const PicturePixels& picture, const std::vector<BlockRecord>& blocks,
-                     std::vector<ImageBufferAppBlock>& records, bool first, int jpegQuality, UPictureEncoder* user)
+                     std::vector<ImageBufferAppBlock>& records, bool first, int jpegQuality, UPictureEncoder* user,
+                     u32 codingThreads)
 {
     u64 changed = 0;
     for (const BlockRecord& b : blocks) changed += (u64)b.width * b.height;
@@ -62,12 +65,17 @@ void EncodeDiffBlock(IInstanceLog* log, const PicturePixels& picture, const std:
                           (void*)user, (int)changed, (int)limit, (int)blocks.size(), picture.width, picture.height);
     }
     u32 columns = BlockGrid(picture.width, picture.height).Columns();
-    for (const BlockRecord& b : blocks) {
+    std::vector<CodedBlock> coded(blocks.size());
+    for (size_t i = 0; i < blocks.size(); i++) coded[i].wanted = RecordOf(records, blocks[i], columns) != nullptr;
+    CodeBlocks(log, picture, blocks, jpegQuality, codingThreads ? codingThreads : DefaultCodingThreads(), coded);
+    size_t i = 0;
+    for (; i < blocks.size(); i++) {
+        const BlockRecord& b = blocks[i];
         ImageBufferAppBlock* r = RecordOf(records, b, columns);
         if (!r) continue;
-        BlockEncoding coding;
-        BlockEncodeResult result = EncodeBlockRect(log, picture.pixels, picture.stride, b.x, b.y, b.width, b.height, jpegQuality, &coding);
-        if (result == BlockEncodeResult::NoMemory) return;
+        const BlockEncoding& coding = coded[i].coding;
+        BlockEncodeResult result = coded[i].result;
+        if (result == BlockEncodeResult::NoMemory) break;
         if (result != BlockEncodeResult::Ok) continue;
         ImageUpdate* u = new ImageUpdate;
         u->column = b.column;
@@ -104,4 +112,6 @@ void EncodeDiffBlock(IInstanceLog* log, const PicturePixels& picture, const std:
         }
         user->PictureUpdate(u);
     }
+    // What was coded after a block without memory goes nowhere, as if never coded.
+    for (; i < blocks.size(); i++) free(coded[i].coding.data);
 }

@@ -19,6 +19,7 @@ struct PictureEncoderParams {
     u32 maxNumUpdates = 1;  // below 2 is 1; beyond 255 is 255 (update numbers are bytes)
     int jpegQuality = 75;
     u32 maxUpdateSum = 0;
+    u32 codingThreads = 0;  // threads a picture's blocks are coded on; 0 is DefaultCodingThreads()
 };
 
 // Encodes picture. previous is the entry's previous picture (null: none yet); a previous one of
@@ -27,6 +28,8 @@ struct PictureEncoderParams {
 void EncodePicture(IInstanceLog* log, const PicturePixels& picture, const PicturePixels* previous,
                    std::vector<ImageBufferAppBlock>& records, bool first, const PictureEncoderParams& params, UPictureEncoder* user);
 
-// Codes and numbers the blocks, one update each to the user, in order.
+// Codes (on codingThreads threads, 0 the default) and numbers the blocks, one update each to the
+// user, in order.
 void EncodeDiffBlock(IInstanceLog* log, const PicturePixels& picture, const std::vector<BlockRecord>& blocks,
-                     std::vector<ImageBufferAppBlock>& records, bool first, int jpegQuality, UPictureEncoder* user);
+                     std::vector<ImageBufferAppBlock>& records, bool first, int jpegQuality, UPictureEncoder* user,
+                     u32 codingThreads = 0);

@@ -1,12 +1,13 @@
 // A region change of a 1920 x 1080 desktop (a tenth of the picture, redrawn in place each
-// frame) until the viewer holds it, and the bytes that travel: the sharing path (differencing and
+// frame; or, with the argument 1, the whole desktop redrawn as a window switch does) until the
+// viewer holds it, and the bytes that travel: the sharing path (differencing and
 // block coding into the sharer's screen buffer, the tile sender's messages read back into the
 // viewer's screen buffer, delivery reported at once, the send ticks on a clock of the benchmark's
 // so no pacing time is waited) against the same frames as VP8 video through our video path
 // (I420 -> transcoding session encode -> RTP payloads -> depacketizer -> session decode). Time is
 // wall time per frame, "process_cpu_ms" the CPU time of every thread per frame (the VP8 coders run
 // on the video queue's thread), "bytes" the bytes per frame on the wire (messages, or VP8
-// frames), "tick_ms" the send ticks the tiles waited on the benchmark's clock.
+// frames), "coding_threads" the threads a picture's blocks are coded on, "tick_ms" the send ticks the tiles waited on the benchmark's clock.
 #include <benchmark/benchmark.h>
 
 #include <libyuv.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "appsharing/block_coding_workers.h"
 #include "appsharing/block_decoder.h"
 #include "appsharing/picture_encoder.h"
 #include "appsharing/screen_buffer.h"
@@ -36,24 +38,31 @@
 namespace {
 
 constexpr u32 width = 1920, height = 1080;
-constexpr u32 regionX = 640, regionY = 400, regionWidth = 640, regionHeight = 324;  // a tenth of the picture
 constexpr int frameCount = 16;
 
+struct Region {
+    u32 x, y, width, height;
+};
+// A tenth of the picture, and all of it.
+constexpr Region regions[2] = {{640, 400, 640, 324}, {0, 0, width, height}};
+
 // The desktop with the region redrawn: the same place, other contents each frame.
-const std::vector<TestPicture>& Frames()
+const std::vector<TestPicture>& Frames(int full)
 {
-    static std::vector<TestPicture> frames;
-    if (frames.empty()) {
+    static std::vector<TestPicture> frames[2];
+    const Region& r = regions[full];
+    if (frames[full].empty()) {
         TestPicture desktop(width, height, 0xff2d5f8a);
         PaintText(desktop, 60, 60, 900, 900, 1);
         PaintPhoto(desktop, 1000, 100, 800, 500, 2);
         for (int i = 0; i < frameCount; i++) {
             TestPicture p = desktop;
-            PaintText(p, regionX, regionY, regionWidth, regionHeight, 10 + (u32)i);
-            frames.push_back(std::move(p));
+            PaintText(p, r.x, r.y, r.width, r.height, 10 + (u32)i);
+            if (full) PaintPhoto(p, 1000 - 40 * (u32)i, 100 + 20 * (u32)i, 800, 500, 2 + (u32)i);
+            frames[full].push_back(std::move(p));
         }
     }
-    return frames;
+    return frames[full];
 }
 
 // The CPU time of every thread of the process, in ms.
@@ -107,7 +116,9 @@ struct Viewer : UScreenSink {
 
 void BM_SharingTiles(benchmark::State& state)
 {
-    const std::vector<TestPicture>& frames = Frames();
+    const int full = (int)state.range(0);
+    const Region& region = regions[full];
+    const std::vector<TestPicture>& frames = Frames(full);
     FakeClock clock;
     IoMux* mux = IoMux::Create(false, 0, false);
     mux->SetClock(&clock);
@@ -160,14 +171,17 @@ void BM_SharingTiles(benchmark::State& state)
     state.counters["bytes"] = benchmark::Counter((double)(viewer.bytes - bytesBefore) / (double)changes);
     // The send ticks the last tile waited for: time the product waits on top of the work.
     state.counters["tick_ms"] = benchmark::Counter((double)clockMs / (double)changes);
-    // The viewer holds the last region exactly (text: lossless blocks).
+    // The viewer holds the last text region exactly (text: lossless blocks).
     std::vector<u32> pixels((size_t)width * height);
     RenderScreenBuffer(nullptr, viewer.buffer.get(), pixels.data(), width, height);
     const TestPicture& last = frames[(i - 1) % frames.size()];
     size_t differing = 0;
-    for (u32 y = regionY; y < regionY + regionHeight; y++)
-        for (u32 x = regionX; x < regionX + regionWidth; x++) differing += ((pixels[(size_t)y * width + x] ^ last.pixels[(size_t)y * width + x]) & 0xffffff) != 0;
+    const u32 textBottom = full ? 100 : region.y + region.height;  // the photo starts below
+    for (u32 y = region.y; y < textBottom; y++)
+        for (u32 x = region.x; x < region.x + region.width; x++) differing += ((pixels[(size_t)y * width + x] ^ last.pixels[(size_t)y * width + x]) & 0xffffff) != 0;
     state.counters["region_pixels_differing"] = (double)differing;
+    // The threads each picture's blocks were coded on.
+    state.counters["coding_threads"] = DefaultCodingThreads();
     sharing->UnregisterScreenSink(sink.get());
     sink->Stop();
     sink.reset();
@@ -202,7 +216,7 @@ void WaitFor(Collect& c, int count)
 
 void BM_Vp8Video(benchmark::State& state)
 {
-    const std::vector<TestPicture>& frames = Frames();
+    const std::vector<TestPicture>& frames = Frames(0);
     std::vector<std::vector<byte>> i420;
     for (const TestPicture& f : frames) {
         std::vector<byte> p((size_t)width * height * 3 / 2);
@@ -265,7 +279,7 @@ void BM_Vp8Video(benchmark::State& state)
     PlatformMainQueueDrain();
 }
 
-BENCHMARK(BM_SharingTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SharingTiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vp8Video)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
