@@ -2,6 +2,7 @@
 
 #include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
+#include "video/key_frame_hold_off.h"
 #include "video/video_encoder_h264.h"
 #include "video/video_encoder_vpx.h"
 
@@ -147,26 +148,38 @@ TEST_F(VideoEncoderTest, KeyFrameHoldOff)
 // waits for the hold-off's end.
 TEST_F(VideoEncoderTest, VpxHoldOffRestartsWithTheDeferredKeyFrame)
 {
-    Make(VIDEO_CODER_VP8, false);
-    encoder->FullIntraRequest();
-    Sample(1);
-    EXPECT_EQ(LastFlags() & 1, 1u);
-    Pass(1000);
-    encoder->FullIntraRequest();  // held back
-    Pass(2000);                   // the hold-off ends: the deferred key frame
-    Sample(2);
-    EXPECT_EQ(LastFlags() & 1, 1u);
-    Pass(1000);
-    encoder->FullIntraRequest();  // inside the new hold-off
-    Sample(3);
-    EXPECT_EQ(LastFlags() & 1, 0u) << "the hold-off did not restart with the deferred key frame";
-    Pass(1999);
-    Sample(4);
-    EXPECT_EQ(LastFlags() & 1, 0u);
-    Pass(1);
-    Sample(5);
-    EXPECT_EQ(LastFlags() & 1, 1u);
-    encoder->EncodeSample(nullptr, 0, 6, 33, &format);
+    for (bool appSharing : {false, true}) {
+        SCOPED_TRACE(appSharing ? "sharing" : "camera");
+        const unsigned holdOff = appSharing ? KeyFrameHoldOff::sharingMs : KeyFrameHoldOff::cameraMs;
+        if (encoder) {
+            encoder->Close();
+            if (!log.requests.empty()) AnswerEnd(log.requests[0].slot);
+            Pass(0);
+            encoder.reset();
+            user.closed = 0;
+            log.requests.clear();
+        }
+        Make(VIDEO_CODER_VP8, appSharing);
+        encoder->FullIntraRequest();
+        Sample(1);
+        EXPECT_EQ(LastFlags() & 1, 1u);
+        Pass(holdOff / 3);
+        encoder->FullIntraRequest();      // held back
+        Pass(holdOff - holdOff / 3);      // the hold-off ends: the deferred key frame
+        Sample(2);
+        EXPECT_EQ(LastFlags() & 1, 1u);
+        Pass(holdOff / 3);
+        encoder->FullIntraRequest();  // inside the new hold-off
+        Sample(3);
+        EXPECT_EQ(LastFlags() & 1, 0u) << "the hold-off did not restart with the deferred key frame";
+        Pass(holdOff - holdOff / 3 - 1);
+        Sample(4);
+        EXPECT_EQ(LastFlags() & 1, 0u);
+        Pass(1);
+        Sample(5);
+        EXPECT_EQ(LastFlags() & 1, 1u);
+        encoder->EncodeSample(nullptr, 0, 6, 33, &format);
+    }
 }
 
 TEST_F(VideoEncoderTest, VpxEmptySampleClearsForcedKeyFrame)
