@@ -1,7 +1,8 @@
 // Blocks encoded per second: our path (differencing, narrowing, the coding choice, numbering and
 // the updates) against the same rectangles coded by libimagequant, libpng and libjpeg-turbo
 // called directly, in the same run. The reference does not difference; its rectangles come
-// from our differencing, done once beforehand.
+// from our differencing, done once beforehand. The reference is no peer but the libraries our
+// path is built on: the gap is our overhead (or the work the reference leaves out), not a lead.
 #include <benchmark/benchmark.h>
 
 #include "appsharing/picture_encoder.h"

@@ -7,7 +7,13 @@
 // (I420 -> transcoding session encode -> RTP payloads -> depacketizer -> session decode). Time is
 // wall time per frame, "process_cpu_ms" the CPU time of every thread per frame (the VP8 coders run
 // on the video queue's thread), "bytes" the bytes per frame on the wire (messages, or VP8
-// frames), "coding_threads" the threads a picture's blocks are coded on, "tick_ms" the send ticks the tiles waited on the benchmark's clock.
+// frames), "coding_threads" the threads a picture's blocks are coded on, "tick_ms" the send ticks
+// the tiles waited on the benchmark's clock. Bytes only compare
+// at equal quality: the tiles of text are lossless (region_pixels_differing 0), and each VP8 run
+// prints the luma PSNR of the changed region as the viewer decodes it. VP8 runs in the product's
+// screen mode (screen content mode, speed 8, CBR, only changed macroblocks coded) at the
+// product's quantizers and 2.5 Mbit/s, then with the quantizers held at 0-16 and 20 Mbit/s (fine
+// quantizers for text), and in camera mode as the product codes a camera.
 #include <benchmark/benchmark.h>
 
 #include <libyuv.h>
@@ -15,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -204,17 +211,38 @@ struct Rebuilt : UDepacketizer {
     std::vector<byte> frame;
 };
 
-void WaitFor(Collect& c, int count)
+// False when the coder gave no result within 10 s (a frame it could not take).
+bool WaitFor(Collect& c, int count)
 {
     int fd = PlatformMainQueueWakeFd();
-    while (c.count < count) {
+    for (int waits = 0; c.count < count; waits++) {
         if (PlatformMainQueueDrain()) continue;
+        if (waits == 1000) return false;
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, 10);
     }
+    return true;
 }
 
-void BM_Vp8Video(benchmark::State& state)
+// The luma PSNR in dB of the changed region of decoded against source (I420 of the desktop).
+double RegionPsnr(const std::vector<byte>& decoded, const std::vector<byte>& source)
+{
+    if (decoded.size() < (size_t)width * height) return 0;
+    double sum = 0;
+    for (u32 y = regionY; y < regionY + regionHeight; y++)
+        for (u32 x = regionX; x < regionX + regionWidth; x++) {
+            double d = (double)decoded[(size_t)y * width + x] - (double)source[(size_t)y * width + x];
+            sum += d * d;
+        }
+    double mse = sum / ((double)regionWidth * regionHeight);
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+}
+
+// The transcoding session's encode flags: screen content, changed blocks only.
+constexpr u32 screenMode = 2 | 4;
+
+// mode: the encode flags (0 for a camera's coding); qMin, qMax: the quantizers; kbps: the rate.
+void BM_Vp8Video(benchmark::State& state, u32 mode, u32 qMin, u32 qMax, u32 kbps)
 {
     const std::vector<TestPicture>& frames = Frames(0);
     std::vector<std::vector<byte>> i420;
@@ -235,18 +263,24 @@ void BM_Vp8Video(benchmark::State& state)
     decoder->start();
     Rebuilt rebuilt;
     Vp8Depacketizer depacketizer(&rebuilt, nullptr, nullptr);
-    const u32 kbps = 2500;
     const size_t mtu = 1200;
+    double psnr = 0;
     int n = 0;
     u64 bytes = 0;
+    bool failed = false;
     auto frame = [&] {
+        if (failed) return;
         const std::vector<byte>& f = i420[(size_t)n % i420.size()];
         byte* copy = (byte*)malloc(f.size());
         memcpy(copy, f.data(), f.size());
         u32 ts = (u32)n * 3000;
-        encoder->transcode(ts, 3000, 0, copy, (u32)f.size(), (int)width, (int)height, (int)width, (kbps * 4 / 5) << 16 | 4u << 4 | 63u << 10,
+        encoder->transcode(ts, 3000, 0, copy, (u32)f.size(), (int)width, (int)height, (int)width, (kbps * 4 / 5) << 16 | qMin << 4 | qMax << 10 | mode,
                            TRANSCODING_RAW, TRANSCODING_VP8);
-        WaitFor(encoded, n + 1);
+        if (!WaitFor(encoded, n + 1)) {
+            failed = true;
+            state.SkipWithError("the encoder gave no frame");
+            return;
+        }
         bytes += encoded.last.size();
         std::vector<byte> p;
         for (size_t at = 0; at < encoded.last.size(); at += mtu - 1) {
@@ -259,8 +293,13 @@ void BM_Vp8Video(benchmark::State& state)
         byte* coded = (byte*)malloc(rebuilt.frame.size());
         memcpy(coded, rebuilt.frame.data(), rebuilt.frame.size());
         decoder->transcode(ts, 3000, 0, coded, (u32)rebuilt.frame.size(), 0, 0, 0, 0, TRANSCODING_VP8, TRANSCODING_RAW);
-        WaitFor(decoded, n + 1);
+        if (!WaitFor(decoded, n + 1)) {
+            failed = true;
+            state.SkipWithError("the decoder gave no picture");
+            return;
+        }
         benchmark::DoNotOptimize(decoded.last.data());
+        psnr = RegionPsnr(decoded.last, f);
         n++;
     };
     frame();  // the key frame is not a change
@@ -270,9 +309,11 @@ void BM_Vp8Video(benchmark::State& state)
     for (auto _ : state) {
         frame();
         changes++;
+        if (failed) break;
     }
     state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpu) / (double)changes;
     state.counters["bytes"] = benchmark::Counter((double)bytes / (double)changes);
+    state.counters["region_luma_psnr_db"] = psnr;
     encoder->stop();
     decoder->stop();
     queue.Sync([] {});
@@ -280,6 +321,8 @@ void BM_Vp8Video(benchmark::State& state)
 }
 
 BENCHMARK(BM_SharingTiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Vp8Video)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Vp8Video, screen, screenMode, 4, 63, 2500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Vp8Video, screen_fine, screenMode, 0, 16, 20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Vp8Video, camera, 0u, 4, 63, 2500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,7 +4,8 @@
 // thread with the same settings (VP8: libvpx one pass, real time, error resilient, cpu-used 0;
 // H.264: libx264 veryfast/zerolatency High profile, one thread, then libavcodec low delay).
 // Time is wall time per frame; CPU is the whole process's CPU time (every thread) per frame, the cost
-// the goal is about.
+// the goal is about. The baseline is no peer but the libraries our path is built on: the gap is
+// our overhead (queues, packetizing, copies), not a lead.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/av_foundation/simulated_camera.h"
 #include "platform/capture_access/capture_access.h"
@@ -85,6 +86,14 @@ void Tell(std::shared_ptr<AVCaptureDevice> device, bool connected)
     });
 }
 
+// HUBLIO_VIDEO_CAMERA_RATE=N: every camera runs at N pictures a second only (0 without).
+double FixedRate()
+{
+    const char* setting = std::getenv("HUBLIO_VIDEO_CAMERA_RATE");
+    double rate = setting ? std::atof(setting) : 0;
+    return rate > 0 ? rate : 0;
+}
+
 }  // namespace
 
 SimulatedCameraModel SimulatedBuiltInCamera()
@@ -138,6 +147,8 @@ SimulatedCamera::SimulatedCamera(SimulatedCameraModel s) : model(std::move(s))
     int fileWidth = 0, fileHeight = 0;
     SimulatedCameraFileSize(&fileWidth, &fileHeight);
     if (fileWidth) model.formats = {{fileWidth, fileHeight, {{1, 30}}}};
+    if (double rate = FixedRate())
+        for (SimulatedCameraFormat& f : model.formats) f.rates = {{rate, rate}};
     for (const SimulatedCameraFormat& f : model.formats) {
         std::vector<AVFrameRateRange> ranges;
         for (auto [lo, hi] : f.rates) ranges.push_back({lo, hi, Duration(hi), Duration(lo)});

@@ -3,7 +3,8 @@
 // against a plain loop that decodes, mixes and encodes the same packets with the same coders;
 // and the mix alone, made once per frame against added up one by one per party. The time per
 // iteration is one 20 ms frame; "per10ms" is the CPU per 10 ms of audio, "cores" the share of
-// one core the conference takes in real time.
+// one core the conference takes in real time. The plain loop is no peer but the same coders and
+// mix called directly: the gap is the service's overhead (jitter buffers, its queues), not a lead.
 #include <benchmark/benchmark.h>
 
 #include <map>

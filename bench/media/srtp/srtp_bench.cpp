@@ -1,5 +1,7 @@
-// SRTP protect and unprotect of audio-sized (172-byte) and video-sized (1212-byte) RTP packets,
-// ours against libsrtp2 in the same program.
+// SRTP protect and unprotect of audio-sized (172-byte) and video-sized (1212-byte) RTP packets
+// (AES_CM_128_HMAC_SHA1_80), ours against two references in the same program: Debian's libsrtp2,
+// which is built on NSS for its ciphers, and the same transform written directly on OpenSSL's EVP
+// (evp_srtp.h), the library ours is built on: against it the figure is our own overhead.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/media/srtp/evp_srtp.h"
 #include "media/srtp/srtp.h"
 #include "test/interop/media/srtp/libsrtp_peer.h"
 
@@ -50,6 +53,31 @@ void LibsrtpProtect(benchmark::State& state)
         p[2] = (unsigned char)(seq >> 8);
         p[3] = (unsigned char)seq++;
         // Same work as ours: a fresh output buffer with the packet copied in.
+        work.assign(p.begin(), p.end());
+        tx.Protect(work);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
+}
+
+void EvpProtect(benchmark::State& state)
+{
+    EvpSrtp tx(kKey, kSalt);
+    std::vector<unsigned char> p = packet((size_t)state.range(0), 1);
+    // The same bytes as libsrtp2's, or it is not the same work.
+    std::vector<unsigned char> a = p, b = p;
+    LibSrtpPeer check(kKey, kSalt, false, true);
+    check.Protect(a);
+    if (!tx.Protect(b) || a != b) {
+        state.SkipWithError("the EVP transform does not match libsrtp2");
+        return;
+    }
+    std::vector<unsigned char> work;
+    work.reserve(p.size() + 64);
+    uint16_t seq = 1;
+    for (auto _ : state) {
+        p[2] = (unsigned char)(seq >> 8);
+        p[3] = (unsigned char)seq++;
         work.assign(p.begin(), p.end());
         tx.Protect(work);
         benchmark::DoNotOptimize(work.data());
@@ -111,9 +139,25 @@ void LibsrtpUnprotect(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
 }
 
+void EvpUnprotect(benchmark::State& state)
+{
+    std::vector<std::vector<unsigned char>> packets = protectedPackets((size_t)state.range(0));
+    EvpSrtp rx(kKey, kSalt);
+    std::vector<unsigned char> work;
+    size_t i = 0;
+    for (auto _ : state) {
+        work = packets[i++ % packets.size()];
+        if (!rx.Unprotect(work)) state.SkipWithError("unprotect failed");
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(OursProtect)->Arg(172)->Arg(1212);
 BENCHMARK(LibsrtpProtect)->Arg(172)->Arg(1212);
+BENCHMARK(EvpProtect)->Arg(172)->Arg(1212);
 BENCHMARK(OursUnprotect)->Arg(172)->Arg(1212);
 BENCHMARK(LibsrtpUnprotect)->Arg(172)->Arg(1212);
+BENCHMARK(EvpUnprotect)->Arg(172)->Arg(1212);

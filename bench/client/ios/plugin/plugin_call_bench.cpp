@@ -4,7 +4,9 @@
 // packet each way) against the aiortc process that is the far end of the same call in the same
 // run. Both are read from /proc/<pid>/stat (user + system time) over the same seconds of the
 // call; "ratio" is hublioPlugin's CPU over aiortc's. The call is set up and checked (tone both
-// ways) by the tests' call harness.
+// ways) by the tests' call harness. Every camera runs at 30 pictures a second: hublioPlugin's
+// simulated one offers that rate only (left to itself the program picks 10), Chromium's fake one
+// is set to it; what the peer decoded per second is shown beside each figure.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +27,22 @@
 namespace {
 
 constexpr double callSeconds = 10;
+constexpr int cameraRate = 30;
+
+PluginChild::Environment BenchEnvironment(const PluginChild& plugin, const char* address)
+{
+    PluginChild::Environment env = CallEnvironment(plugin, address);
+    env.push_back({"HUBLIO_VIDEO_CAMERA_RATE", std::to_string(cameraRate)});
+    return env;
+}
+
+// The pictures peer has decoded so far (0 before its video is there).
+double DecodedPictures(AiortcPeer* peer)
+{
+    AiortcEvent e;
+    peer->Request(R"({"op": "stats"})");
+    return peer->Wait("stats", &e, 30000) ? atof(e["video.frames"].c_str()) : 0;
+}
 
 // The files of a call plan in hublioPlugin's folder: the speaker's recording; the peer's decoded
 // pictures, the pictures it sends and hublioPlugin's view.
@@ -49,7 +67,7 @@ bool MeasuredCall(benchmark::State& state, Plan plan, Outcome (*play)(CallHarnes
     PluginChild plugin;
     // Not 127.0.0.1x: the call leaves 127.0.0.1 alone, and exclusions match as prefixes.
     AiortcPeer aiortc("127.0.0.21");
-    if (!plugin.Start(CallEnvironment(plugin, "127.0.0.20")) || !plugin.WaitForSocket()) {
+    if (!plugin.Start(BenchEnvironment(plugin, "127.0.0.20")) || !plugin.WaitForSocket()) {
         state.SkipWithError("hublioPlugin did not start");
         return false;
     }
@@ -57,14 +75,16 @@ bool MeasuredCall(benchmark::State& state, Plan plan, Outcome (*play)(CallHarnes
     link.Connect(plugin.socketPath, 30000);
     CallHarness call(&link);
     ForPlugin(&plan, plugin);
-    double pluginCpu = 0, aiortcCpu = 0, wall = 0;
+    double pluginCpu = 0, aiortcCpu = 0, wall = 0, decoded = 0;
     plan.established = [&] {
+        double d0 = DecodedPictures(&aiortc);
         double p0 = ProcessCpuSeconds(plugin.pid), a0 = ProcessCpuSeconds(aiortc.Pid());
         auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(callSeconds));
         pluginCpu = ProcessCpuSeconds(plugin.pid) - p0;
         aiortcCpu = ProcessCpuSeconds(aiortc.Pid()) - a0;
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        decoded = DecodedPictures(&aiortc) - d0;
     };
     *outcome = play(&call, &aiortc, plan);
     aiortc.Request(R"({"op": "close"})");
@@ -77,6 +97,8 @@ bool MeasuredCall(benchmark::State& state, Plan plan, Outcome (*play)(CallHarnes
     state.counters["aiortc_cpu_per_call_s"] = aiortcCpu / wall;
     state.counters["ratio"] = aiortcCpu > 0 ? pluginCpu / aiortcCpu : 0;
     state.counters["setup_s"] = outcome->setupSeconds;
+    // hublioPlugin's pictures aiortc decoded per second: the rate the call ran at.
+    if (decoded > 0) state.counters["aiortc_decoded_per_s"] = decoded / wall;
     return true;
 }
 
@@ -117,7 +139,7 @@ void EstablishedAvCallCpu(benchmark::State& state)
     for (auto _ : state) {
         PluginChild plugin;
         AiortcPeer audio("127.0.0.22"), video("127.0.0.23");
-        PluginChild::Environment env = CallEnvironment(plugin, "127.0.0.20");
+        PluginChild::Environment env = BenchEnvironment(plugin, "127.0.0.20");
         env.push_back({"HUBLIO_AV_MARKS", AvMarksSetting()});
         if (!plugin.Start(env) || !plugin.WaitForSocket()) {
             state.SkipWithError("hublioPlugin did not start");
@@ -130,14 +152,16 @@ void EstablishedAvCallCpu(benchmark::State& state)
         plan.audioMarks = plugin.dir + "/audio-marks";
         plan.videoMarks = plugin.dir + "/video-marks";
         plan.marks = 3;
-        double pluginCpu = 0, peersCpu = 0, wall = 0;
+        double pluginCpu = 0, peersCpu = 0, wall = 0, decoded = 0;
         plan.established = [&] {
+            double d0 = DecodedPictures(&video);
             double p0 = ProcessCpuSeconds(plugin.pid), a0 = ProcessCpuSeconds(audio.Pid()) + ProcessCpuSeconds(video.Pid());
             auto start = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::duration<double>(callSeconds));
             pluginCpu = ProcessCpuSeconds(plugin.pid) - p0;
             peersCpu = ProcessCpuSeconds(audio.Pid()) + ProcessCpuSeconds(video.Pid()) - a0;
             wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            decoded = DecodedPictures(&video) - d0;
         };
         AvCallOutcome outcome = RunAvCall(&call, &audio, &video, plan);
         audio.Request(R"({"op": "close"})");
@@ -152,6 +176,7 @@ void EstablishedAvCallCpu(benchmark::State& state)
         state.counters["aiortc_cpu_per_call_s"] = peersCpu / wall;
         state.counters["setup_s"] = outcome.setupSeconds;
         state.counters["picture_minus_sound_ms"] = Median(outcome.offsets) * 1000;
+        state.counters["aiortc_decoded_per_s"] = decoded / wall;
     }
 }
 BENCHMARK(EstablishedAvCallCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
@@ -168,12 +193,13 @@ bool Next(benchmark::State& state, AiortcPeer* peer, const std::string& ev, Aior
 // camera at 640x360, 30 pictures a second, PCMU and VP8 alone) and one aiortc sending the tone and
 // the grey picture back: the CPU per call-second of Chromium's own processes (not chromedriver's
 // nor the driving script's), measured over the same seconds once aiortc decodes Chromium's
-// pictures, and hublioPlugin's figure above over it ("plugin_to_chromium"). The set-up: from
-// Chromium's offer to aiortc connected.
+// pictures, with the page left alone meanwhile (the driving script reads no events then), and
+// hublioPlugin's figure above over it ("plugin_to_chromium"). The set-up: from Chromium's offer
+// to aiortc connected.
 void ChromiumAvCallCpu(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::unique_ptr<AiortcPeer> chromium(StartChromium(""));
+        std::unique_ptr<AiortcPeer> chromium(StartChromium("", "", {"--camera-fps", std::to_string(cameraRate)}));
         AiortcPeer aiortc("127.0.0.24");
         AiortcEvent e;
         aiortc.Request(R"({"op": "ready"})");
@@ -200,6 +226,10 @@ void ChromiumAvCallCpu(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         long frames0 = atol(e["video.frames"].c_str());
+        auto framesFrom = std::chrono::steady_clock::now();
+        // The page is left alone for the measured seconds and a little more on both sides.
+        chromium->Request(R"({"op": "quiet", "seconds": )" + std::to_string(callSeconds + 1) + "}");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         double c0 = ProcessTreeCpuSeconds(chromium->Pid(), "chromium"), a0 = ProcessCpuSeconds(aiortc.Pid());
         auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(callSeconds));
@@ -208,13 +238,17 @@ void ChromiumAvCallCpu(benchmark::State& state)
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         aiortc.Request(R"({"op": "stats"})");
         if (!Next(state, &aiortc, "stats", &e, "aiortc")) return;
+        AiortcEvent quiet;
+        if (!Next(state, chromium.get(), "quiet", &quiet, "Chromium")) return;
         state.SetIterationTime(wall);
         state.counters["chromium_cpu_per_call_s"] = chromiumCpu / wall;
         state.counters["aiortc_cpu_per_call_s"] = aiortcCpu / wall;
         state.counters["plugin_to_chromium"] = chromiumCpu > 0 ? avCallPluginCpu / (chromiumCpu / wall) : 0;
         state.counters["setup_s"] = setup;
         // Chromium may lower its picture's size or rate on a busy machine: what it sent is shown.
-        state.counters["aiortc_decoded_per_s"] = (double)(atol(e["video.frames"].c_str()) - frames0) / wall;
+        state.counters["aiortc_decoded_per_s"] =
+            (double)(atol(e["video.frames"].c_str()) - frames0) /
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - framesFrom).count();
         state.counters["picture_width"] = atof(e["video.width"].c_str());
         chromium->Request(R"({"op": "close"})");
         aiortc.Request(R"({"op": "close"})");

@@ -735,6 +735,26 @@ async def bench_video(seconds, fps, size):
          "frames_received": got_frames, "seconds": elapsed})
 
 
+class SpeedLib:
+    """aiortc's libvpx binding with every VP8E_SET_CPUUSED changed to speed (aiortc fixes -6)."""
+
+    def __init__(self, ffi, lib, speed):
+        self._lib, self._speed = lib, ffi.cast("int", speed)
+
+    def __getattr__(self, name):
+        return getattr(self._lib, name)
+
+    def vpx_codec_control_(self, codec, control, value):
+        if control == self._lib.VP8E_SET_CPUUSED:
+            value = self._speed
+        return self._lib.vpx_codec_control_(codec, control, value)
+
+
+def set_vp8_speed(speed):
+    from aiortc.codecs import vpx
+    vpx.lib = SpeedLib(vpx.ffi, vpx.lib, speed)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--addr", required=True)
@@ -744,7 +764,10 @@ def main():
     p.add_argument("--seconds", type=float, default=3)
     p.add_argument("--fps", type=int, default=100)
     p.add_argument("--bytes", type=int, default=12000)
+    p.add_argument("--vp8-speed", type=int, help="libvpx's speed for aiortc's VP8 coder instead of its -6")
     args = p.parse_args()
+    if args.vp8_speed is not None:
+        set_vp8_speed(args.vp8_speed)
     aioice_ice.get_host_addresses = lambda use_ipv4, use_ipv6: [args.addr]
     aiortc_codecs.add()
     watch_dtmf()

@@ -7,11 +7,14 @@ requests ready, offer, answer, offered, send, stats and close, and besides them
   {"op": "fresh"}                 the page is loaded anew (a new RTCPeerConnection, no channel, no
                                   request remembered), then {"ev": "ready"} as at the start: one
                                   browser serves the calls of a whole test program.
+  {"op": "quiet", "seconds": N}   the page is left alone (no events read) for N seconds, then
+                                  {"ev": "quiet"}: a measurement counts the call's work alone;
   {"op": "call", "expr": ...}     the page's expression, awaited: {"ev": "result", "value": ...};
                                   with "path" the value (base64) is written decoded to that file
                                   instead, and the event carries its "bytes".
 With --script PATH that script is loaded into the page after every load, beside the page's own.
-An "offer" with "video": true adds the fake camera at 640x360 (VP8 alone) to the offer.
+An "offer" with "video": true adds the fake camera at 640x360 (VP8 alone) to the offer; it runs at
+Chromium's 20 pictures a second, or at --camera-fps.
 An "offered" with "add": true adds its media sections to the offer taken before (a renegotiation:
 both sections on transports of their own, the earlier kept), and its answer holds the new sections
 only; with "stream": name, every section of the offer gets a=msid with that stream, so that
@@ -66,7 +69,7 @@ def free_port():
 
 
 class WebDriver:
-    def __init__(self, profile):
+    def __init__(self, profile, camera_fps):
         port = free_port()
         self.base = f"http://127.0.0.1:{port}"
         self.driver = subprocess.Popen(["/usr/bin/chromedriver", f"--port={port}"], stdout=subprocess.DEVNULL,
@@ -82,6 +85,9 @@ class WebDriver:
                     raise
                 time.sleep(0.1)
         options = {"binary": "/usr/bin/chromium", "args": BROWSER_ARGS + [f"--user-data-dir={profile}"]}
+        if camera_fps:
+            options["args"] = [a if a != "--use-fake-device-for-media-stream" else f"{a}=fps={camera_fps}"
+                               for a in options["args"]]
         caps = {"capabilities": {"alwaysMatch": {"goog:chromeOptions": options}}}
         self.session = "/session/" + self.call("POST", "/session", caps)["sessionId"]
         self.call("POST", self.session + "/timeouts", {"script": 30000})
@@ -292,6 +298,9 @@ def handle(web, req, state, echo, script):
         out = {"ev": "stats"}
         out.update(web.run("stats()"))
         say(out)
+    elif op == "quiet":
+        time.sleep(req["seconds"])
+        say({"ev": "quiet"})
     elif op == "call":
         value = web.run(req["expr"])
         if "path" in req:
@@ -343,6 +352,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--echo", action="store_true")
     p.add_argument("--script")
+    p.add_argument("--camera-fps", type=int)
     args = p.parse_args()
 
     def stop(*_):
@@ -366,7 +376,7 @@ def main():
     # when the signal came before that.
     try:
         try:
-            web = WebDriver(profile)
+            web = WebDriver(profile, args.camera_fps)
             serve(web, args.echo, args.script)
         except Exception as e:
             say({"ev": "error", "what": f"{type(e).__name__}: {e}"})

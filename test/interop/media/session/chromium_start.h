@@ -2,7 +2,7 @@
 // Headless Chromium as the far end of a call (chromium_peer.py beside this file), once its page
 // is loaded; firstRequest (if any) goes to it then. Without a script the page echoes every data
 // channel message; a script (a path) is loaded into the page instead and answers on its own.
-// Null, with a test failure, when it did not start.
+// Null, with a test failure, when it did not start. extra: more arguments of the script.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,9 +12,11 @@
 #include "test/interop/media/session/aiortc_peer.h"
 #include "test/test_paths.h"
 
-inline AiortcPeer* StartChromium(const std::string& firstRequest, const std::string& script = "")
+inline AiortcPeer* StartChromium(const std::string& firstRequest, const std::string& script = "",
+                                 const std::vector<std::string>& extra = {})
 {
     std::vector<std::string> argv = {"/usr/bin/python3", std::string(HublioSourceDir()) + "/test/interop/media/session/chromium_peer.py"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
     if (script.empty()) argv.push_back("--echo");
     else argv.insert(argv.end(), {"--script", script});
     std::unique_ptr<AiortcPeer> p(new AiortcPeer(argv));
