@@ -228,13 +228,14 @@ bool WaitFor(Collect& c, int count)
 double RegionPsnr(const std::vector<byte>& decoded, const std::vector<byte>& source)
 {
     if (decoded.size() < (size_t)width * height) return 0;
+    const Region& r = regions[0];
     double sum = 0;
-    for (u32 y = regionY; y < regionY + regionHeight; y++)
-        for (u32 x = regionX; x < regionX + regionWidth; x++) {
+    for (u32 y = r.y; y < r.y + r.height; y++)
+        for (u32 x = r.x; x < r.x + r.width; x++) {
             double d = (double)decoded[(size_t)y * width + x] - (double)source[(size_t)y * width + x];
             sum += d * d;
         }
-    double mse = sum / ((double)regionWidth * regionHeight);
+    double mse = sum / ((double)r.width * r.height);
     return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
 }
 
