@@ -50,6 +50,17 @@ protected:
         }
         CoderTest::TearDown();
     }
+    // Closes the encoder of an earlier case, so that a table's next case starts anew.
+    void Remake()
+    {
+        if (!encoder) return;
+        encoder->Close();
+        if (!log.requests.empty()) AnswerEnd(log.requests[0].slot);
+        Pass(0);
+        encoder.reset();
+        user.closed = 0;
+        log.requests.clear();
+    }
     void Make(int coder, bool appSharing, int kbps = 350)
     {
         encoder.reset(IMediaEncoder::Create(mux, &user, &instanceLog, coder));
@@ -108,14 +119,7 @@ TEST_F(VideoEncoderTest, KeyFrameHoldOff)
     for (const Case& c : {Case{VIDEO_CODER_VP8, false, 300}, Case{VIDEO_CODER_VP8, true, 3000},
                           Case{VIDEO_CODER_H264, false, 300}}) {
         SCOPED_TRACE(testing::Message() << c.coder << " sharing=" << c.appSharing);
-        if (encoder) {
-            encoder->Close();
-            if (!log.requests.empty()) AnswerEnd(log.requests[0].slot);
-            Pass(0);
-            encoder.reset();
-            user.closed = 0;
-            log.requests.clear();
-        }
+        Remake();
         Make(c.coder, c.appSharing);
         Sample(1);
         EXPECT_EQ(LastFlags() & 1, 0u);
@@ -151,14 +155,7 @@ TEST_F(VideoEncoderTest, VpxHoldOffRestartsWithTheDeferredKeyFrame)
     for (bool appSharing : {false, true}) {
         SCOPED_TRACE(appSharing ? "sharing" : "camera");
         const unsigned holdOff = appSharing ? KeyFrameHoldOff::sharingMs : KeyFrameHoldOff::cameraMs;
-        if (encoder) {
-            encoder->Close();
-            if (!log.requests.empty()) AnswerEnd(log.requests[0].slot);
-            Pass(0);
-            encoder.reset();
-            user.closed = 0;
-            log.requests.clear();
-        }
+        Remake();
         Make(VIDEO_CODER_VP8, appSharing);
         encoder->FullIntraRequest();
         Sample(1);

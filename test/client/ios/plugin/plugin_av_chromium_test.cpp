@@ -21,12 +21,6 @@
 #include "test/interop/media/session/chromium_start.h"
 #include "test/remote_services/call/session_client.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HUBLIO_SLOW_PICTURES 1
-#endif
-#endif
-
 namespace {
 
 #ifdef HUBLIO_SLOW_PICTURES

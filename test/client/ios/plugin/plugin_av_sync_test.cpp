@@ -24,12 +24,6 @@
 #include "test/remote_services/call/av_call_run.h"
 #include "test/remote_services/call/session_client.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HUBLIO_SLOW_PICTURES 1
-#endif
-#endif
-
 namespace {
 
 constexpr double earlySeconds = -0.080;

@@ -11,6 +11,13 @@
 #include "test/remote_services/call/call_run.h"
 #include "test/remote_services/call/video_call_run.h"
 
+// Under AddressSanitizer the camera's coding lags: the timing bounds of the calls are wider.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HUBLIO_SLOW_PICTURES 1
+#endif
+#endif
+
 // The whole call (RunCall) with aiortc, hublioPlugin's speaker checked; then aiortc closes.
 inline void ExpectAudioCall(CallHarness* call, AiortcPeer* aiortc, const PluginChild& plugin, int coder = CODEC_G711U)
 {
