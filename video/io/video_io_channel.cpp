@@ -79,6 +79,7 @@ void VideoIoChannel::Initialize(const void* context, const char* id, int newCode
     connType = newConnType;
     coder = newCoder;
     remoteServices = newRemoteServices;
+    decoderFed = false;
     const bool remoteRtp = connType == VIDEO_CONN_REMOTE_RTP;
     IRenderVideoProvider* provider = videoIo->RenderProvider();
     if (coder == VIDEO_CODER_H264) {
@@ -136,8 +137,12 @@ void VideoIoChannel::RtpRecv(const u8* data, size_t len, u32 timestamp, int seqD
         renderStream->RtpRecv(data, len, timestamp, seqDiff, marker);
         return;
     }
-    if (decoder && ((conference && !remoteVideoPriority) || decodeStream))
+    if (decoder && ((conference && !remoteVideoPriority) || decodeStream)) {
+        if (!decoderFed && streamSeen) user->MediaIoFullIntraRequest();
+        decoderFed = true;
         decoder->Recv(data, (int)len, timestamp, (i16)seqDiff, marker);
+    }
+    streamSeen = true;
     if (!decodeStream) videoIo->RtpRecv(this, data, len, timestamp, seqDiff, marker);
 }
 

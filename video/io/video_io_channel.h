@@ -91,6 +91,10 @@ private:
     IRenderVideoStream* renderStream = nullptr;
     IRenderVideoStream* closingRenderStream = nullptr;
     IMediaDecoder* decoder = nullptr;
+    // The peer's stream has arrived before, and the decoder has had its first packet: a decoder
+    // that begins after the stream did (a conference forming) needs a key frame.
+    bool streamSeen = false;
+    bool decoderFed = false;
     IMediaEncoder* encoder = nullptr;
     IMediaDecoder* closingDecoder = nullptr;
     IMediaEncoder* closingEncoder = nullptr;

@@ -144,6 +144,26 @@ TEST_F(VideoIoTest, ACoderWithoutASlotIsReportedAndADecoderThatGetsOneAsksForAKe
     EXPECT_THAT(Take(), IsEmpty());
 }
 
+// A conference that forms while a peer's stream runs: the channel's decoder begins mid-stream
+// and asks the peer for a key frame once; a channel whose decoding begins with its stream does not.
+TEST_F(VideoIoTest, ADecoderThatBeginsMidStreamAsksForAKeyFrameOnce)
+{
+    const u8 packet[16] = {0x10};
+    VideoIoChannel* a = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    a->RtpRecv(packet, sizeof packet, 0, 1, true);
+    a->RtpRecv(packet, sizeof packet, 3000, 1, true);
+    VideoIoChannel* b = OpenChannel("b", "b", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    ASSERT_TRUE(a->conference && b->conference);
+    Take();
+    for (u32 ts : {6000u, 9000u}) {
+        a->RtpRecv(packet, sizeof packet, ts, 1, true);
+        b->RtpRecv(packet, sizeof packet, ts, 1, true);
+    }
+    Calls calls = Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a fir"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "b fir"), 0);
+}
+
 TEST_F(VideoIoTest, FeedbackEventsActOnlyOnPeerChannels)
 {
     FakeWebcam* cam = Plug("cam1");

@@ -126,8 +126,9 @@ struct Party {
 };
 
 // The peers keep one decoded picture in this many: a mix comes for every other participant's
-// picture, and each is large.
-constexpr int lumasEvery = 4;
+// picture, and each is large. With two others the mixes alternate between them, so the number is
+// odd: an even one would keep only one participant's mixes.
+constexpr int lumasEvery = 3;
 
 class PluginVideoConference : public testing::Test {
 protected:
