@@ -9,6 +9,8 @@
 
 namespace {
 
+const u64 logVideo = 0x20000000;
+
 VideoTranscoder* table[VideoTranscoder::slots];
 // Transcoders that found every slot taken, in the order they asked.
 std::deque<VideoTranscoder*> waiting;
@@ -33,7 +35,8 @@ IMediaTranscoder* IMediaTranscoder::Create(IoMux* mux, UMediaTranscoder* user, I
 }
 
 VideoTranscoder::VideoTranscoder(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder, int toCoder)
-    : mux(mux), user(user), log(log), fromCoder(fromCoder), toCoder(toCoder)
+    : user(user), log(log), fromCoder(fromCoder), toCoder(toCoder),
+      posts(mux, this, {"VideoTranscoder", this, log, logVideo})
 {
 }
 
@@ -52,19 +55,19 @@ void VideoTranscoder::ReleaseSlot(int i)
     waiting.pop_front();
     table[i] = next;
     next->slot = i;
-    InstanceLogPrintf(next->log, 0x20000000, "VideoTranscoder::ReleaseSlot slot %d to a waiting transcoder %p", i,
+    InstanceLogPrintf(next->log, logVideo, "VideoTranscoder::ReleaseSlot slot %d to a waiting transcoder %p", i,
                       (void*)next);
-    next->PostSlotResult(true);
+    next->posts.Post(slotTaken);
 }
 
-void VideoTranscoder::PostSlotResult(bool taken)
+void VideoTranscoder::PostedCall(unsigned call)
 {
-    mux->PostExec(static_cast<UIoExecSubclass<VideoTranscoderSlot>*>(this), taken ? this : nullptr);
+    if (!closed) user->TranscoderSlotResult(this, call == slotTaken);
 }
 
-void VideoTranscoder::IoExec(VideoTranscoderSlot*, void* data)
+void VideoTranscoder::FinalClose()
 {
-    if (!closed) user->TranscoderSlotResult(this, data != nullptr);
+    user->TranscoderCloseResult(this);
 }
 
 int VideoTranscoder::PlatformCode(int coder)
@@ -87,8 +90,8 @@ void VideoTranscoder::Transcode(const void* data, int len, u32 timestamp, u32 du
         if (slot == noSlot) {
             slot = tableFull;
             waiting.push_back(this);
-            InstanceLogPrintf(log, 0x20000000, "VideoTranscoder::Transcode out of transcoders");
-            PostSlotResult(false);
+            InstanceLogPrintf(log, logVideo, "VideoTranscoder::Transcode out of transcoders");
+            posts.Post(slotWaiting);
         }
     }
     if (slot == tableFull || !requests) return;
@@ -107,15 +110,10 @@ void VideoTranscoder::Close()
         slot = noSlot;
     }
     if (slot == noSlot || slot == tableFull) {
-        mux->PostExec(static_cast<UIoExecSubclass<VideoTranscoderClose>*>(this), nullptr);
+        posts.Request();
         return;
     }
     requests->VideoTranscode(slot, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, PlatformCode(fromCoder), PlatformCode(toCoder));
-}
-
-void VideoTranscoder::IoExec(VideoTranscoderClose*, void*)
-{
-    user->TranscoderCloseResult(this);
 }
 
 void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u32 len, const void* data, u32 width,
@@ -130,5 +128,7 @@ void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u
     }
     t->slot = VideoTranscoder::noSlot;
     VideoTranscoder::ReleaseSlot(slot);
-    t->user->TranscoderCloseResult(t);
+    // The session's end is a result of the loop's own pass: the close runs now, or after a slot
+    // report still posted.
+    t->posts.Force();
 }

@@ -3,7 +3,7 @@
 // number to the main-thread side, results come back through VideoTranscoderResult. A transcoder
 // that finds every slot taken waits in line for the next one freed, and its user is told both
 // (TranscoderSlotResult). Core thread.
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "media_io/media_coder.h"
 
 // Where transcode requests go (the UI bridge). A request with null data and all numbers 0 ends
@@ -23,12 +23,7 @@ void VideoTranscoderSetRequests(UVideoTranscodeRequests* requests);
 void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u32 len, const void* data, u32 width,
                            u32 height, u32 stride, u32 flags);
 
-struct VideoTranscoderClose;
-struct VideoTranscoderSlot;
-
-class VideoTranscoder : public IMediaTranscoder,
-                        public UIoExecSubclass<VideoTranscoderClose>,
-                        public UIoExecSubclass<VideoTranscoderSlot> {
+class VideoTranscoder : public IMediaTranscoder, private UPostedCalls {
 public:
     static constexpr int slots = 8;
     static constexpr int noSlot = -1;
@@ -46,20 +41,19 @@ public:
 
 private:
     friend void VideoTranscoderResult(int, u32, u32, i16, u32, const void*, u32, u32, u32, u32);
-    using UIoExecSubclass<VideoTranscoderClose>::IoExec;
-    using UIoExecSubclass<VideoTranscoderSlot>::IoExec;
-    void IoExec(VideoTranscoderClose*, void*) override;
-    // data: non-null when a slot was taken after waiting, null when the wait began.
-    void IoExec(VideoTranscoderSlot*, void* data) override;
-    void PostSlotResult(bool taken);
+    // The posted calls: the wait for a slot began, or a slot was taken after waiting.
+    enum : unsigned { slotWaiting, slotTaken };
+    void PostedCall(unsigned call) override;
+    // The close answered: without a slot from a later pass, with one once its session has ended.
+    void FinalClose() override;
     // Empties table entry i and hands it to the first transcoder waiting in line.
     static void ReleaseSlot(int i);
 
-    IoMux* const mux;
     UMediaTranscoder* const user;
     IInstanceLog* const log;
     const int fromCoder;
     const int toCoder;
     int slot = noSlot;
     bool closed = false;
+    PostedCalls posts;
 };

@@ -42,22 +42,28 @@ void OursProtect(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
 }
 
-void LibsrtpProtect(benchmark::State& state)
+// Protects packet p with a new sequence number each iteration. Same work as ours: a fresh output
+// buffer with the packet copied in.
+template <typename Transform>
+void ProtectEach(benchmark::State& state, Transform& tx, std::vector<unsigned char> p)
 {
-    LibSrtpPeer tx(kKey, kSalt, false, true);
-    std::vector<unsigned char> p = packet((size_t)state.range(0), 1);
     std::vector<unsigned char> work;
     work.reserve(p.size() + 64);
     uint16_t seq = 1;
     for (auto _ : state) {
         p[2] = (unsigned char)(seq >> 8);
         p[3] = (unsigned char)seq++;
-        // Same work as ours: a fresh output buffer with the packet copied in.
         work.assign(p.begin(), p.end());
         tx.Protect(work);
         benchmark::DoNotOptimize(work.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
+}
+
+void LibsrtpProtect(benchmark::State& state)
+{
+    LibSrtpPeer tx(kKey, kSalt, false, true);
+    ProtectEach(state, tx, packet((size_t)state.range(0), 1));
 }
 
 void EvpProtect(benchmark::State& state)
@@ -72,17 +78,7 @@ void EvpProtect(benchmark::State& state)
         state.SkipWithError("the EVP transform does not match libsrtp2");
         return;
     }
-    std::vector<unsigned char> work;
-    work.reserve(p.size() + 64);
-    uint16_t seq = 1;
-    for (auto _ : state) {
-        p[2] = (unsigned char)(seq >> 8);
-        p[3] = (unsigned char)seq++;
-        work.assign(p.begin(), p.end());
-        tx.Protect(work);
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * state.range(0));
+    ProtectEach(state, tx, p);
 }
 
 // Protected packets made once; each iteration unprotects a fresh copy of the next one.

@@ -13,6 +13,7 @@
 #include "sdk/common/http/http_digest.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/socket.h"
 
@@ -47,7 +48,7 @@ bool HTTPClientSecretField(const char* name, size_t len);
 // The head holds a field with credentials or cookies.
 bool HTTPClientHeadHasCredentials(const char* head, size_t len);
 
-class HTTPClient : public IHTTPClient, public USocket, public UDns, public UIoExec, public UTimer {
+class HTTPClient : public IHTTPClient, public USocket, public UDns, public UIoExec, public UTimer, private UPostedCalls {
 public:
     static constexpr size_t headBufferSize = 1024;
     static constexpr size_t addressBufferSize = 48;
@@ -89,7 +90,7 @@ public:
     // UDns
     void DnsGetHostByNameResult(const char* address, bool isIPv6) override;
     // UIoExec: continues receiving after IHTTPClient::Recv has returned; with &sendResultsOwed
-    // reports Sends that gave the socket nothing; with &reason reports a shutdown without socket.
+    // reports Sends that gave the socket nothing.
     void IoExec(void* data) override;
     // UTimer
     void TimerOnTimeout(ITimer* timer) override;
@@ -257,4 +258,11 @@ private:
 
     ITimer timer;
     unsigned timeoutMs;
+
+    // A shutdown without a socket is reported as a close from a later pass (FinalClose): the
+    // caller may be the user, who may delete the client in the report. Nothing else is posted
+    // through it.
+    void PostedCall(unsigned) override {}
+    void FinalClose() override;
+    PostedCalls shutdownPost{iomux, this, {"HTTPClient", this, log, HTTP_CLIENT_LOG_FLAG}};
 };

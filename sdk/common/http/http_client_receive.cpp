@@ -314,10 +314,6 @@ void HTTPClient::IoExec(void* data)
         SendsTaken();
         return;
     }
-    if (data == &reason) {
-        if (state.Is(HTTPClientState::ShuttingDown) && !socket) FinishShutdown();
-        return;
-    }
     if (state.Is(HTTPClientState::PeerClosed) && !HoldsReceivedBody()) {
         FinishAfterSocketClose();
         return;

@@ -123,7 +123,12 @@ void HTTPClient::Shutdown()
     // Reported from a later pass: the caller may be the user, who may delete the client in the
     // report.
     state.Move(HTTPClientState::ShuttingDown);
-    iomux->PostExec(this, &reason);
+    shutdownPost.Request();
+}
+
+void HTTPClient::FinalClose()
+{
+    if (state.Is(HTTPClientState::ShuttingDown) && !socket) FinishShutdown();
 }
 
 // After a user callback from which the client goes on: true when the user shut the client down
