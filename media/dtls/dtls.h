@@ -79,6 +79,9 @@ public:
     virtual void sendApplicationData(const byte* data, size_t length) = 0;
     // True when the datagram was taken as DTLS; address is 16 bytes.
     virtual bool dtlsRecv(const byte* data, size_t length, const byte* address, u16 port) = 0;
+    // The peer now sends from address (16 bytes), another of its own that ICE chose: an
+    // association follows it.
+    virtual void dtlsPeerMoved(const byte* address, u16 port) = 0;
     virtual void Abort() = 0;
 };
 
@@ -103,6 +106,7 @@ public:
     void Close() override { Close(DTLS_CLOSED); }
     void sendApplicationData(const byte* data, size_t length) override;
     bool dtlsRecv(const byte* data, size_t length, const byte* address, u16 port) override;
+    void dtlsPeerMoved(const byte* address, u16 port) override;
     void Abort() override;
 
     DtlsState State() const { return state.Get(); }

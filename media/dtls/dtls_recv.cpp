@@ -8,6 +8,14 @@
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/instance_log.h"
 
+void Dtls::dtlsPeerMoved(const byte* address, u16 port)
+{
+    if (!associated || (port == peerPort && !memcmp(address, peerAddress, sizeof(peerAddress)))) return;
+    InstanceLogPrintf(log, DTLS_LOG_FLAG, "DTLS(%p)::dtlsPeerMoved port %d -> %d", this, peerPort, port);
+    memcpy(peerAddress, address, sizeof(peerAddress));
+    peerPort = port;
+}
+
 bool Dtls::dtlsRecv(const byte* data, size_t length, const byte* address, u16 port)
 {
     InstanceLogPrintf(log, DTLS_LOG_FLAG, "DTLS(%p)::dtlsRecv len=%d context=%p associated=%d associatedPort=%d", this,

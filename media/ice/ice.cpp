@@ -31,20 +31,26 @@ void Ice::iceRewriteCredentials(const char* usr, const char* pwd)
 
 void Ice::post(unsigned kind)
 {
-    posts.Post(generation << 1 | kind);
+    posts.Post(generation << 2 | kind);
 }
 
 void Ice::PostedCall(unsigned call)
 {
-    if (call >> 1 != (generation & 0x7FFFFFFF)) {
-        LOG("ICE(%p)::PostedCall %s superseded", this, call & 1 ? "verdict" : "gathering result");
+    static const char* const names[] = {"gathering result", "verdict", "move"};
+    unsigned kind = call & 3;
+    if (call >> 2 != (generation & 0x3FFFFFFF)) {
+        LOG("ICE(%p)::PostedCall %s superseded", this, names[kind]);
         return;
     }
-    if ((call & 1) == postInitialized) {
+    if (kind == postInitialized) {
         iceInitialized(local.count ? &local : nullptr);
         return;
     }
     const Selected s = selected;
+    if (kind == postMoved) {
+        IceRemoteMoved(s.remoteAddr, s.remoteRtpPort);
+        return;
+    }
     IceConnected(s.localAddr, s.localRtpPort, s.localRtcpPort, s.remoteRtpPort, s.remoteAddr, s.remoteRtcpPort,
                  s.viaTurn, remote.fingerprintLen ? remote.fingerprint : nullptr, remote.fingerprintLen,
                  s.controlling);

@@ -112,6 +112,9 @@ protected:
     virtual void iceSendto(ISocket* socket, const byte* data, int len, const byte addr[16], u16 port,
                            bool viaTurn) = 0;
     virtual bool iceClaimNomination() = 0;
+    // After IceConnected: the controlling peer nominated another of its addresses, which is now
+    // the remote end of the selected pair (the RTCP port moves with it).
+    virtual void IceRemoteMoved(const byte remoteAddr[16], u16 remoteRtpPort) = 0;
 
     // Configuration, written by the owner before iceInitialize.
     const char* localAddrText = nullptr;
@@ -186,6 +189,9 @@ private:
     bool keptForConnect(ISocket* socket, const byte remoteAddr[16], u16 remotePort, u16 localPort,
                         const byte localAddr[16], const byte* packet, int len, u16 turnChannel);
     void answerEarlyChecks();
+    // True when a nomination after the conclusion moved the selected pair to its sender.
+    bool followNomination(ISocket* socket, bool rtcp, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
+                          u16 localPort, const byte localAddr[16]);
     void learnPeerReflexive(ISocket* socket, bool tcp, bool rtcp, bool viaTurn, const byte remoteAddr[16],
                             u16 remotePort, u16 localPort, const byte localAddr[16], u32 peerPriority,
                             bool nominated);
@@ -202,7 +208,7 @@ private:
     int candidatesText(char* out, int size) const;
 
     // Posted results.
-    enum : unsigned { postInitialized = 0, postConnected = 1 };
+    enum : unsigned { postInitialized = 0, postConnected = 1, postMoved = 2 };
     void post(unsigned kind);
     void PostedCall(unsigned call) override;
     void FinalClose() override {}

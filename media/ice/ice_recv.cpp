@@ -270,11 +270,35 @@ void Ice::recvRequestOther(ISocket* socket, bool rtcp, bool viaTurn, const byte 
                       !memcmp(selected.remoteAddr, remoteAddr, 16) &&
                       (rtcp ? selected.remoteRtcpPort == remotePort && selected.localRtcpPort == localPort
                             : selected.remoteRtpPort == remotePort && selected.localRtpPort == localPort);
-    if (req.useCandidate && !onSelected) return;
+    if (req.useCandidate && !onSelected && !followNomination(socket, rtcp, viaTurn, remoteAddr, remotePort, localPort,
+                                                             localAddrIn))
+        return;
     if ((req.hasRole || req.useCandidate) && peerControlling == controlling)
         answerError(socket, viaTurn, req.transaction, STUN_ERROR_ROLE_CONFLICT, true, remoteAddr, remotePort);
     else
         answerSuccess(socket, viaTurn, req.transaction, remoteAddr, remotePort);
+}
+
+// A controlling peer may nominate again after we concluded: one that nominates every pair until
+// it has chosen (as browsers do), or one that moves to a better pair. It sends on the pair it
+// nominated last, and DTLS and media would meet nobody on ours: the controlled agent follows it,
+// on the same local candidate and while the pair needs no RTCP port of its own.
+bool Ice::followNomination(ISocket* socket, bool rtcp, bool viaTurn, const byte remoteAddr[16], u16 remotePort,
+                           u16 localPort, const byte localAddrIn[16])
+{
+    bool sameLocal = !memcmp(selected.localAddr, localAddrIn, 16) && selected.localRtpPort == localPort;
+    bool oneComponent = !rtcpComponent || remote.rtcpMux;
+    if (controlling || !state.Is(IceState::Concluded) || !selected.remoteRtpPort || rtcp || !oneComponent ||
+        !sameLocal || viaTurn != selected.viaTurn || (socket && socket == iceTcpSocket()))
+        return false;
+    IceAddrText from(selected.remoteAddr), to(remoteAddr);
+    LOG("ICE(%p)::iceStunRecv nomination moves the pair from %s:%u to %s:%u", this, from.text, selected.remoteRtpPort,
+        to.text, remotePort);
+    memcpy(selected.remoteAddr, remoteAddr, 16);
+    selected.remoteRtpPort = remotePort;
+    selected.remoteRtcpPort = remotePort;
+    post(postMoved);
+    return true;
 }
 
 bool Ice::refused(int result, const StunRequest& req, bool keyed401, ISocket* socket, bool viaTurn,

@@ -242,6 +242,7 @@ private:
                       int fingerprintLen, bool controlling) override;
     void iceSendto(ISocket* socket, const byte* data, int len, const byte addr[16], u16 port, bool viaTurn) override;
     bool iceClaimNomination() override;
+    void IceRemoteMoved(const byte remoteAddr[16], u16 remoteRtpPort) override;
 
     // USocket.
     void SocketConnectComplete(ISocket* socket) override;

@@ -274,6 +274,20 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
     earlyDtls.Take(true, rAddr, rRtcpPort, rtcpDtls ? dtlsRtcp : nullptr);
 }
 
+void MediaChannel::IceRemoteMoved(const byte rAddr[16], u16 rRtpPort)
+{
+    if (closing()) return;
+    char r[64];
+    str::ip_to_text(r, sizeof r, rAddr, false);
+    LOG("MediaChannel(%p,%d)::IceRemoteMoved %s:%d", (void*)this, ToInt(mediaType), r, rRtpPort);
+    memcpy(signalledAddr, rAddr, 16);
+    memcpy(remoteAddr, rAddr, 16);
+    remoteRtpPort = rRtpPort;
+    if (rtcpMuxInUse) remoteRtcpPort = rRtpPort;
+    latch.SetRemote(remoteAddr, remoteRtpPort);
+    if (dtlsRtp) dtlsRtp->dtlsPeerMoved(remoteAddr, remoteRtpPort);
+}
+
 void MediaChannel::startMedia()
 {
     if (closing()) return;

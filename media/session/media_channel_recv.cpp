@@ -74,6 +74,10 @@ void MediaChannel::mediaRecvEvent(ISocket* socket, byte* p, size_t len, const by
         if (iceStunRecv(socket, addr, port, relayed ? turnRtp->relayedPort : localRtpPort,
                         relayed ? turnRtp->relayedAddress : localAddr, p, (int)len, channel))
             return;
+        // The peer's handshake may have begun from another of its addresses before our agent
+        // chose this one: the chosen pair's is the peer's.
+        bool fromRemote = !memcmp(addr, remoteAddr, 16) && port == remoteRtpPort;
+        if (dtlsRtp && fromRemote) dtlsRtp->dtlsPeerMoved(addr, port);
         if (!dtlsRtp || !dtlsRtp->dtlsRecv(p, len, addr, port)) earlyDtls.Keep(false, p, len, addr, port);
         return;
     }

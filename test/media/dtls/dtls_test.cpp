@@ -130,6 +130,34 @@ TEST(Dtls, AfterTheHandshakeOnlyThePeerIsHeard)
     EXPECT_EQ(p.server.user.closed, std::vector<int>{DTLS_CLOSED});
 }
 
+// The client's handshake begins from one of its addresses and goes on from another once ICE
+// has moved the pair there (a browser nominating a second pair): the server refuses the rest of
+// it from the new address until it is told the peer moved, and then completes.
+TEST(Dtls, AnAssociationFollowsThePeerToWhereIceMovedIt)
+{
+    for (bool told : {false, true}) {
+        SCOPED_TRACE(told ? "told" : "not told");
+        Pair p;
+        p.Start();
+        const std::vector<byte> moved = MappedAddress(3);
+        for (int round = 0; round < 100; round++) {
+            std::vector<Datagram> c = p.client.user.Take(), s = p.server.user.Take();
+            if (c.empty() && s.empty()) break;
+            p.calls.Call([&] {
+                for (const Datagram& d : c) {
+                    bool after = p.server.dtls.Associated();
+                    if (after && told) p.server.dtls.dtlsPeerMoved(moved.data(), p.client.port);
+                    p.server.Receive(d, after ? moved : p.client.address, p.client.port);
+                }
+                for (const Datagram& d : s) p.client.Receive(d, p.server.address, p.server.port);
+            });
+        }
+        p.loop->RunExecs();
+        EXPECT_EQ(p.server.dtls.State(), told ? DtlsState::Connected : DtlsState::Handshaking);
+        EXPECT_EQ(p.client.user.keys, p.server.user.keys);
+    }
+}
+
 TEST(Dtls, WrongFingerprintFailsWithoutKeys)
 {
     Pair p;

@@ -239,6 +239,54 @@ TEST_F(IceChecks, NominationBeforeConnectIsAnsweredAtConnect)
     EXPECT_TRUE(sameAddr(net->b.verdict.remote, net->a.localAddr));
 }
 
+// After both concluded, the controlling peer checks from another of its addresses: a browser
+// nominates every pair until it has chosen, then sends on the one it nominated last. The check
+// is answered; a nomination moves b's pair to its sender (reported from a later pass), a plain
+// check does not.
+struct LateCheckCase {
+    const char* name;
+    bool nominates;
+};
+
+class IceLateCheck : public IceChecks, public testing::WithParamInterface<LateCheckCase> {};
+
+TEST_P(IceLateCheck, IsAnsweredAndANominationMovesThePair)
+{
+    Start(false, true, true, false);
+    ASSERT_TRUE(net->RunUntilConcluded());
+    ASSERT_FALSE(net->b.verdict.Failed());
+    IceCandidateRecord ra = IceNet::RecordOf(net->a), rb = IceNet::RecordOf(net->b);
+    const str::ip_addr other = str::text_to_ip("127.0.0.9", nullptr, nullptr);
+    net->b.out.clear();
+    byte transaction[16];
+    StunNewTransactionId(transaction);
+    int len = 0;
+    byte* check = StunBuildCheckRequest(transaction, ra.usr, rb.usr, rb.pwd, 0x6EEA60FF, true, net->a.TieBreaker(),
+                                        GetParam().nominates, false, &len);
+    net->b.iceStunRecv(&net->b.rtpSocket, other.b, 4100, net->b.localRtpPort, net->b.localAddr, check, len, 0);
+    free(check);
+    EXPECT_TRUE(net->b.moves.empty()) << "the move was reported inside the call";
+    bool answered = false;
+    for (const IceDatagram& d : net->b.out)
+        answered |= d.data.size() > 20 && d.data[0] == (STUN_BINDING_RESPONSE >> 8) &&
+                    d.data[1] == (STUN_BINDING_RESPONSE & 0xFF) && !memcmp(d.data.data() + 4, transaction, 16) &&
+                    sameAddr(d.to, other.b) && d.port == 4100;
+    EXPECT_TRUE(answered) << "the check got no success response";
+    net->RunPosted();
+    if (!GetParam().nominates) {
+        EXPECT_TRUE(net->b.moves.empty());
+        return;
+    }
+    ASSERT_EQ(net->b.moves.size(), 1u);
+    EXPECT_TRUE(sameAddr(net->b.moves[0].remote, other.b));
+    EXPECT_EQ(net->b.moves[0].remoteRtp, 4100);
+    EXPECT_EQ(net->b.connectedCalls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ice, IceLateCheck,
+                         testing::Values(LateCheckCase{"Nomination", true}, LateCheckCase{"PlainCheck", false}),
+                         [](const testing::TestParamInfo<LateCheckCase>& i) { return std::string(i.param.name); });
+
 // b gets a record naming an address a does not have: it learns a's real address from a's check
 // as a peer-reflexive pair, checks it with the peer-reflexive priority and concludes on it; also
 // when neither record has rtcp-mux, as agents without an RTCP component (data only) wait for no

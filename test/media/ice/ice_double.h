@@ -107,6 +107,7 @@ public:
     bool initializedNull = false;
     int connectedCalls = 0;
     IceVerdict verdict = {};
+    std::vector<IceVerdict> moves;
     std::vector<byte> verdictFingerprint;
 
 protected:
@@ -154,6 +155,13 @@ protected:
         out.push_back(d);
     }
     bool iceClaimNomination() override { return claim; }
+    void IceRemoteMoved(const byte r[16], u16 rRtp) override
+    {
+        IceVerdict moved = verdict;
+        memcpy(moved.remote.b, r, 16);
+        moved.remoteRtp = rRtp;
+        moves.push_back(moved);
+    }
 
 private:
     const long* clock;

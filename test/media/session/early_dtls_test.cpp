@@ -27,6 +27,7 @@ public:
         EXPECT_EQ(memcmp(address, from, 16), 0);
         return true;
     }
+    void dtlsPeerMoved(const byte*, u16) override {}
     void Abort() override {}
 
     byte from[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 3};

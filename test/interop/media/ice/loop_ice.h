@@ -117,6 +117,7 @@ protected:
         if (s && !closed) s->SendTo(data, (size_t)len, addr, toPort);
     }
     bool iceClaimNomination() override { return claim; }
+    void IceRemoteMoved(const byte*, u16) override {}
 
     void TimerOnTimeout(ITimer*) override { iceTimeout(); }
     void SocketBindResult(ISocket*, const char*, u16 localPort) override
