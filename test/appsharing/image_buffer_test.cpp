@@ -148,7 +148,7 @@ protected:
     // Nothing of the buffer runs or waits to run.
     std::function<bool()> Idle()
     {
-        return [this] { return !buffer->AnyTaskRunning() && !buffer->IsQueued(); };
+        return [this] { return !buffer->AnyTaskRunning() && !buffer->CallsPending(); };
     }
 
     IoMux* mux = nullptr;
