@@ -54,7 +54,8 @@ struct SharingTraffic {
 enum class SharingChannelState { Made, Open, Closing, Closed, Count };
 
 constexpr StateTable<SharingChannelState> sharingChannelStates = {
-    {SharingChannelState::Made, "Made", {SharingChannelState::Open, SharingChannelState::Closing, SharingChannelState::Closed}},
+    {SharingChannelState::Made, "Made",
+     {SharingChannelState::Open, SharingChannelState::Closing, SharingChannelState::Closed}},
     {SharingChannelState::Open, "Open", {SharingChannelState::Closing, SharingChannelState::Closed}},
     {SharingChannelState::Closing, "Closing", {SharingChannelState::Closed}},
     {SharingChannelState::Closed, "Closed", {}},
@@ -119,6 +120,7 @@ public:
     void RemoteControlCloseComplete() override;
     // UTimer
     void TimerOnTimeout(ITimer* timer) override;
+
     // For tests.
     SinkSession* Sink(u8 sessionId);
     bool ControlGranted() const { return tokenSet; }

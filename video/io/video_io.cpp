@@ -48,7 +48,8 @@ VideoSession::~VideoSession()
 }
 
 VideoIo::VideoIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings, const VideoIoParts& parts)
-    : mux(mux), log(log), settings(settings), parts(parts), state(videoIoStates, VideoIoState::Open, {"VideoIo", this, log, logVideoIo}),
+    : mux(mux), log(log), settings(settings), parts(parts),
+      state(videoIoStates, VideoIoState::Open, {"VideoIo", this, log, logVideoIo}),
       posts(mux, this, {"VideoIo", this, log, logVideoIo})
 {
     InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::VideoIo", (void*)this);
