@@ -33,7 +33,9 @@ ImageBufferIoMuxEvent::~ImageBufferIoMuxEvent()
 }
 
 ImageBuffer::ImageBuffer(IoMux* iomux, UImageBuffer* user, IInstanceLog* log, const ImageBufferConfig* config)
-    : taskContext(iomux), iomux(iomux), log(log), user(user), config(config), refreshTimer(iomux, this)
+    : taskContext(iomux), iomux(iomux), log(log), user(user), config(config), refreshTimer(iomux, this),
+      state(imageBufferStates, ImageBufferState::Capturing, {"ImageBuffer", this, log, imageBufferLogFlag}),
+      posts(iomux, this, {"ImageBuffer", this, log, imageBufferLogFlag})
 {
     ImageBufferConfig defaults;
     const ImageBufferConfig* c = config ? config : &defaults;
@@ -50,6 +52,7 @@ ImageBuffer::~ImageBuffer()
     carbonHandler = nullptr;
     // Entries a close without unsubscribing left behind.
     while (pendingBitmaps.first) delete pendingBitmaps.first;
+    while (workerEvents.first) delete workerEvents.first;
     while (applications.first) delete applications.first;
 }
 
@@ -73,20 +76,18 @@ bool ImageBuffer::TaskRunning(ShareApplication* app) const
     return false;
 }
 
-void ImageBuffer::Post(u32 type)
-{
-    execCount++;
-    iomux->PostExec(this, new ImageBufferIoMuxEvent(type, 0, 0, 0, nullptr));
-}
-
 void ImageBuffer::PostEvent(ImageBufferIoMuxEvent* event)
 {
-    iomux->PostExecLocked(this, event);
+    // The loop's thread holds the lock while it runs posted calls, so the list is safe to take from there.
+    iomux->Lock();
+    workerEvents.push_back(event);
+    posts.Post(workerEvent);
+    iomux->Unlock();
 }
 
 void ImageBuffer::Capture(u32 id, IScreenBuffer* screenBuffer, int coder)
 {
-    if (shuttingDown) return;
+    if (ShuttingDown()) return;
     ShareApplication* app = FindApplication(id);
     if (!app || TaskRunning(app)) return;
     if (!app->sharing) {
@@ -152,57 +153,51 @@ bool ImageBuffer::GetWindowPosition(u32 id, i16* x, i16* y, i32* width, i32* hei
 
 void ImageBuffer::CloseImageBuffer()
 {
-    InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer(%p)::CloseImageBuffer(%d) %d,%d", (void*)this, shuttingDown,
+    InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer(%p)::CloseImageBuffer(%s) %d,%d", (void*)this, state.Name(),
                       captureTasks.first != nullptr, encodeTasks.first != nullptr);
-    shuttingDown = true;
-    if (!AnyTaskRunning()) Post(ImageBufferIoMuxEvent::SHUTDOWN);
+    if (state.Is(ImageBufferState::Closed)) return;
+    state.Move(ImageBufferState::Closing);
+    // The close waits for the running tasks (CloseReady) and for every posted call.
+    posts.Request();
 }
 
-void ImageBuffer::IoExec(void* data)
+void ImageBuffer::PostedCall(unsigned call)
 {
-    ImageBufferIoMuxEvent* e = (ImageBufferIoMuxEvent*)data;
-    bool own = e->type == ImageBufferIoMuxEvent::UNSUBSCRIBE_DONE || e->type == ImageBufferIoMuxEvent::SHUTDOWN;
-    if (!own) execCount++;
-    switch (e->type) {
-    case ImageBufferIoMuxEvent::UNSUBSCRIBE_DONE:
-        while (ShareApplication* a = applications.first) {
-            user->Remove(a->id);
-            RemoveEntry(a);
-        }
-        nextId = 0;
-        InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer: Unsubscribe applications done");
-        if (shuttingDown) CloseImageBuffer();
-        break;
-    case ImageBufferIoMuxEvent::IMAGE_UPDATE: {
-        ShareApplication* app = FindApplication(e->id);
-        if (app && app->screenBuffer) {
-            app->screenBuffer->AddImageUpdate(e->update);
-            e->update = nullptr;
-        }
-        break;
+    if (call == unsubscribeDone) UnsubscribeDone();
+    else WorkerEvent();
+}
+
+void ImageBuffer::UnsubscribeDone()
+{
+    while (ShareApplication* a = applications.first) {
+        user->Remove(a->id);
+        RemoveEntry(a);
     }
-    case ImageBufferIoMuxEvent::SHUTDOWN:
-        InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer(%p)::CloseImageBuffer IoExec __FRAME_BUFFER_SHUTDOWN execCnt=%d",
-                          (void*)this, execCount);
-        if (execCount == 1) {
-            execCount--;
-            delete e;
-            // The user deletes this buffer here.
-            user->CloseComplete();
-            return;
-        }
-        InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer(%p)::IoExec Events are still missing! %d", (void*)this, execCount);
-        break;
-    case ImageBufferIoMuxEvent::NEW_RESOLUTION: {
-        ShareApplication* app = FindApplication(e->id);
-        if (app && app->screenBuffer) app->screenBuffer->UpdateAppResolution(e->width, e->height);
-        break;
+    nextId = 0;
+    InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer: Unsubscribe applications done");
+}
+
+void ImageBuffer::WorkerEvent()
+{
+    // The loop's thread holds the loop's lock here.
+    ImageBufferIoMuxEvent* e = workerEvents.first;
+    e->remove();
+    ShareApplication* app = FindApplication(e->id);
+    if (app && app->screenBuffer && e->type == ImageBufferIoMuxEvent::IMAGE_UPDATE) {
+        app->screenBuffer->AddImageUpdate(e->update);
+        e->update = nullptr;
     }
-    default:
-        break;
-    }
-    execCount--;
+    if (app && app->screenBuffer && e->type == ImageBufferIoMuxEvent::NEW_RESOLUTION)
+        app->screenBuffer->UpdateAppResolution(e->width, e->height);
     delete e;
+}
+
+void ImageBuffer::FinalClose()
+{
+    InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer(%p)::FinalClose", (void*)this);
+    state.Move(ImageBufferState::Closed);
+    // The user deletes this buffer here.
+    user->CloseComplete();
 }
 
 void ImageBuffer::RemoveEntry(ShareApplication* app)
@@ -256,8 +251,8 @@ void ImageBuffer::VideoSample(ShareApplication* app, ApplicationBitmap* bitmap)
 
 void ImageBuffer::TaskComplete(ITask* task)
 {
-    InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer(%p)::TaskComplete c=%d e=%d shutDown=%d", (void*)this,
-                      captureTasks.first != nullptr, encodeTasks.first != nullptr, shuttingDown);
+    InstanceLogPrintf(log, imageBufferLogFlag, "ImageBuffer(%p)::TaskComplete c=%d e=%d state=%s", (void*)this,
+                      captureTasks.first != nullptr, encodeTasks.first != nullptr, state.Name());
     if (CaptureApplicationTask* capture = dynamic_cast<CaptureApplicationTask*>(task)) {
         capture->vstd::listElement<CaptureApplicationTask>::remove();
         ShareApplication* app = capture->app;
@@ -269,9 +264,9 @@ void ImageBuffer::TaskComplete(ITask* task)
         if (bitmap) app->aspectRatio = bitmap->aspectRatio;
         delete capture;
         bool live = SettleEntry(app);
-        if (shuttingDown) {
+        if (ShuttingDown()) {
             delete bitmap;
-            CloseImageBuffer();
+            posts.Request();
         }
         else if (!live) {
             delete bitmap;
@@ -296,8 +291,8 @@ void ImageBuffer::TaskComplete(ITask* task)
         ShareApplication* app = encode->app;
         delete encode;
         bool live = SettleEntry(app);
-        if (shuttingDown) {
-            CloseImageBuffer();
+        if (ShuttingDown()) {
+            posts.Request();
         }
         else if (live) {
             // The next capture of this entry that waited for its encoder (one encoding per
@@ -311,5 +306,5 @@ void ImageBuffer::TaskComplete(ITask* task)
             }
         }
     }
-    if (!subscribed && !AnyTaskRunning()) Post(ImageBufferIoMuxEvent::UNSUBSCRIBE_DONE);
+    if (!subscribed && !AnyTaskRunning()) posts.Post(unsubscribeDone);
 }

@@ -8,11 +8,12 @@
 #include "appsharing/picture_encoder.h"
 #include "platform/core_graphics/carbon_events.h"
 #include "platform/core_graphics/core_graphics.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/stask.h"
 #include "sdk/common/loop/stask_threads.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/state/state_machine.h"
 
 constexpr u32 noDisplay = 0xffffffff;
 constexpr u32 noWindow = 0xffffffff;
@@ -67,9 +68,7 @@ public:
 class ImageBufferIoMuxEvent : public vstd::listElement<ImageBufferIoMuxEvent> {
 public:
     enum : u32 {
-        UNSUBSCRIBE_DONE = 4,
         IMAGE_UPDATE = 8,
-        SHUTDOWN = 10,
         NEW_RESOLUTION = 13,
     };
     ImageBufferIoMuxEvent(u32 type, u32 id, u32 width, u32 height, ImageUpdate* update)
@@ -124,7 +123,16 @@ public:
     i32 maxUpdateSum;
 };
 
-class ImageBuffer : public IImageBuffer, public UIoExec, public UTask, public UTimer {
+// Closing waits for the running tasks and the posted calls; Closed has answered CloseComplete.
+enum class ImageBufferState { Capturing, Closing, Closed, Count };
+
+constexpr StateTable<ImageBufferState> imageBufferStates = {
+    {ImageBufferState::Capturing, "Capturing", {ImageBufferState::Closing}},
+    {ImageBufferState::Closing, "Closing", {ImageBufferState::Closed}},
+    {ImageBufferState::Closed, "Closed", {}},
+};
+
+class ImageBuffer : public IImageBuffer, private UPostedCalls, public UTask, public UTimer {
 public:
     ImageBuffer(IoMux* iomux, UImageBuffer* user, IInstanceLog* log, const ImageBufferConfig* config);
     ~ImageBuffer() override;
@@ -136,14 +144,16 @@ public:
     void UnsubscribeApplications() override;
     void CloseImageBuffer() override;
 
-    void IoExec(void* data) override;
     void TaskComplete(ITask* task) override;
     void TaskFailed(ITask* task) override { TaskComplete(task); }
     void TimerOnTimeout(ITimer* timer) override;
 
     // Workers: hands an event to the loop thread.
     void PostEvent(ImageBufferIoMuxEvent* event);
+    bool ShuttingDown() const { return !state.Is(ImageBufferState::Capturing); }
     bool AnyTaskRunning() const { return captureTasks.first || encodeTasks.first; }
+    // A posted call waits to run (loop thread).
+    bool CallsPending() const { return posts.Pending() != 0; }
 
     STaskContext taskContext;
     IoMux* iomux;
@@ -163,10 +173,12 @@ public:
     ITimer refreshTimer;
     EventHandlerRef carbonHandler = nullptr;
     bool subscribed = false;
-    bool shuttingDown = false;
     u32 nextId = 0;
-    u32 execCount = 0;
     u64 lastVideoTimestamp = 0;
+    // The workers' events not yet taken up; the loop's lock guards the list.
+    vstd::list<ImageBufferIoMuxEvent> workerEvents;
+    StateMachine<ImageBufferState> state;
+    PostedCalls posts;
 
 private:
     ShareApplication* FindApplication(u32 id);
@@ -176,7 +188,13 @@ private:
     // Handles a deferred delete or clean of the entry of a finished task; false when the entry
     // is gone or no longer shared.
     bool SettleEntry(ShareApplication* app);
-    void Post(u32 type);
+    // The posted calls: every entry left after the unsubscribe, and a worker's event.
+    enum : unsigned { unsubscribeDone, workerEvent };
+    void PostedCall(unsigned call) override;
+    void UnsubscribeDone();
+    void WorkerEvent();
+    bool CloseReady() override { return !AnyTaskRunning(); }
+    void FinalClose() override;
     void RemoveEntry(ShareApplication* app);
 
     void AddDesktopsToWindowList();

@@ -196,6 +196,6 @@ void ImageBuffer::UnsubscribeApplications()
     refreshTimer.Cancel();
     if (carbonHandler) RemoveEventHandler(carbonHandler);
     carbonHandler = nullptr;
-    if (shuttingDown || AnyTaskRunning()) return;
-    Post(ImageBufferIoMuxEvent::UNSUBSCRIBE_DONE);
+    if (ShuttingDown() || AnyTaskRunning()) return;
+    posts.Post(unsubscribeDone);
 }

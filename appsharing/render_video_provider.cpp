@@ -2,18 +2,28 @@
 
 #include "sdk/common/loop/iomux.h"
 
+namespace {
+
+const u64 logVideo = 0x20000000;
+
+}  // namespace
+
 IRenderVideoProvider* IRenderVideoProvider::Create(IoMux* iomux, URenderVideoProvider* user, IInstanceLog* log)
 {
     return new RenderVideoProvider(iomux, user, log);
 }
 
-void RenderVideoProvider::Close()
+RenderVideoProvider::RenderVideoProvider(IoMux* iomux, URenderVideoProvider* user, IInstanceLog* log)
+    : log(log), user(user), posts(iomux, this, {"RenderVideoProvider", this, log, logVideo})
 {
-    closing = true;
-    iomux->PostExec(this, nullptr);
 }
 
-void RenderVideoProvider::IoExec(void* data)
+void RenderVideoProvider::Close()
+{
+    posts.Request();
+}
+
+void RenderVideoProvider::FinalClose()
 {
     user->RenderVideoProviderCloseResult();
 }

@@ -2,7 +2,7 @@
 // The render-stream provider of the video service. This platform offers no render streams: the
 // provider only completes its close, from a later loop pass.
 #include "media_io/render_video.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 
 class IoMux;
 class IInstanceLog;
@@ -16,16 +16,19 @@ public:
     virtual void Close() = 0;
 };
 
-class RenderVideoProvider : public IRenderVideoProvider, public UIoExec {
+class RenderVideoProvider : public IRenderVideoProvider, private UPostedCalls {
 public:
-    RenderVideoProvider(IoMux* iomux, URenderVideoProvider* user, IInstanceLog* log) : iomux(iomux), log(log), user(user) {}
+    RenderVideoProvider(IoMux* iomux, URenderVideoProvider* user, IInstanceLog* log);
 
     IRenderVideoStream* CreateRenderVideoStream(URenderVideoStream*, int, int) override { return nullptr; }
     void Close() override;
-    void IoExec(void* data) override;
 
-    IoMux* iomux;
+private:
+    // Nothing is ever posted: the provider has no operations of its own.
+    void PostedCall(unsigned) override {}
+    void FinalClose() override;
+
     IInstanceLog* log;
     URenderVideoProvider* user;
-    bool closing = false;
+    PostedCalls posts;
 };

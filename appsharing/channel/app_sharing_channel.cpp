@@ -49,7 +49,9 @@ AppSharingIoChannel::AppSharingIoChannel(IoMux* iomux, AppSharingService* servic
     : iomux(iomux), service(service), user(user), log(log), settings(settings),
       injector(injector ? injector : IRemoteControl::Create(iomux, this, log)),
       variant(iomux, this, this->injector, service->Settings().bitrate, log), deleteTimer(iomux, this), clipboardTimer(iomux, this),
-      displayName(displayName ? displayName : "")
+      displayName(displayName ? displayName : ""),
+      state(sharingChannelStates, SharingChannelState::Made, {"AppSharingIoChannel", this, log, channelLogFlag}),
+      posts(iomux, this, {"AppSharingIoChannel", this, log, channelLogFlag})
 {
     std::fill(std::begin(sessionMap), std::end(sessionMap), noId);
     service->SetParticipantName(displayName);
@@ -59,7 +61,7 @@ AppSharingIoChannel::AppSharingIoChannel(IoMux* iomux, AppSharingService* servic
 AppSharingIoChannel::~AppSharingIoChannel()
 {
     InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::~AppSharingIoChannel", (void*)this);
-    closed = true;
+    state.Move(SharingChannelState::Closed);
     // The tile senders leave their pictures first: the last channel's going unshares them.
     for (SinkSession& s : sinks) {
         if (!s.sink) continue;
@@ -67,7 +69,7 @@ AppSharingIoChannel::~AppSharingIoChannel()
         if (s.screenBuffer) s.screenBuffer->UnregisterScreenSink(s.sink.get());
     }
     sinks.clear();
-    if (opened) service->RemoveChannel(this);
+    if (joined) service->RemoveChannel(this);
     delete injector;
 }
 
@@ -84,14 +86,15 @@ void AppSharingIoChannel::Initialize(const void* ctx, const char* id, int c)
 void AppSharingIoChannel::Open()
 {
     InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::Open channel", (void*)this);
-    if (opened || closing) return;
-    opened = true;
+    if (!state.Is(SharingChannelState::Made)) return;
+    state.Move(SharingChannelState::Open);
+    joined = true;
     service->AddChannel(this);
 }
 
 void AppSharingIoChannel::SctpSend(const byte* data, size_t len, u32 tag)
 {
-    if (closed || closing) return;
+    if (!Live()) return;
     TrafficReport r;
     if (sent.Count(len, MsClock(), &r))
         InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::SctpSend tx-samples:%d Bytes:%d-%d tDiff: %d-%d msec BitRate:%d-%d kbps",
@@ -229,7 +232,7 @@ void AppSharingIoChannel::MousePosition(int x, int y, int cursorType, u32 appId)
 
 void AppSharingIoChannel::SendChunk(const std::vector<byte>& chunk)
 {
-    if (closed || closing) return;
+    if (!Live()) return;
     user->MediaIoSctpSend(chunk.data(), chunk.size(), MessageSendTag(chunk.data(), chunk.size(), 0));
 }
 
@@ -328,14 +331,14 @@ void AppSharingIoChannel::ForgetPeerSession(u8 peerByte)
 void AppSharingIoChannel::Close()
 {
     InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::Close channel", (void*)this);
-    if (closing) return;
+    if (!Live()) return;
     // The web client's container hears that every session of the peer ended.
     for (int b = 0; b < 128; b++) {
         if (sessionMap[b] == noId) continue;
         byte m[2] = {DELETE_SESSION, (byte)sessionMap[b]};
         service->SctpRecv(this, m, sizeof m);
     }
-    closing = true;
+    state.Move(SharingChannelState::Closing);
     deleteTimer.Cancel();
     clipboardTimer.Cancel();
     for (SinkSession& s : sinks) {
@@ -346,7 +349,7 @@ void AppSharingIoChannel::Close()
     sinks.clear();
     VariantRemoteControlSharing(false);
     if (injector) injector->Close();
-    else iomux->PostExec(this, nullptr);
+    posts.Request();
 }
 
 void AppSharingIoChannel::RemoteControlCloseComplete()
@@ -354,11 +357,13 @@ void AppSharingIoChannel::RemoteControlCloseComplete()
     InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::RemoteControlCloseComplete", (void*)this);
     delete injector;
     injector = nullptr;
-    iomux->PostExec(this, nullptr);
+    // The close result comes from a later pass than the injector's.
+    posts.Request();
 }
 
-void AppSharingIoChannel::IoExec(void*)
+void AppSharingIoChannel::FinalClose()
 {
+    state.Move(SharingChannelState::Closed);
     user->MediaIoCloseComplete(this);
 }
 

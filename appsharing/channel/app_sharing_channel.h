@@ -17,8 +17,9 @@
 #include "appsharing/screen_sink.h"
 #include "appsharing/service/sharing_service.h"
 #include "appsharing/variant/remote_control_variant.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
+#include "sdk/common/state/state_machine.h"
 
 // One local tile sender on the channel.
 struct SinkSession {
@@ -47,12 +48,25 @@ struct SharingTraffic {
     bool Count(size_t len, u64 now, TrafficReport* report);
 };
 
+// Open: Open was called (the channel then stays on the service's list until it is deleted).
+// Closing waits for the injector's close; Closed has answered MediaIoCloseComplete, or the
+// channel is being deleted. Only Made and Open send and receive.
+enum class SharingChannelState { Made, Open, Closing, Closed, Count };
+
+constexpr StateTable<SharingChannelState> sharingChannelStates = {
+    {SharingChannelState::Made, "Made",
+     {SharingChannelState::Open, SharingChannelState::Closing, SharingChannelState::Closed}},
+    {SharingChannelState::Open, "Open", {SharingChannelState::Closing, SharingChannelState::Closed}},
+    {SharingChannelState::Closing, "Closing", {SharingChannelState::Closed}},
+    {SharingChannelState::Closed, "Closed", {}},
+};
+
 class AppSharingIoChannel final : public IAppSharingIoChannel,
                                   public SharingChannel,
                                   public URemoteControlVariant,
                                   public URemoteControl,
                                   public UTimer,
-                                  public UIoExec {
+                                  private UPostedCalls {
 public:
     static constexpr unsigned deleteMs = 50;
     static constexpr unsigned clipboardMs = 100;
@@ -106,8 +120,6 @@ public:
     void RemoteControlCloseComplete() override;
     // UTimer
     void TimerOnTimeout(ITimer* timer) override;
-    // UIoExec: the close completes.
-    void IoExec(void* data) override;
 
     // For tests.
     SinkSession* Sink(u8 sessionId);
@@ -133,6 +145,12 @@ private:
     void SendChunk(const std::vector<byte>& chunk);
     // Frees the local id of a peer's session byte once the session has ended.
     void ForgetPeerSession(u8 peerByte);
+    // Neither closing nor closed: messages still go in and out.
+    bool Live() const { return state.In(SharingChannelState::Made, SharingChannelState::Open); }
+    // UPostedCalls: nothing is posted but the close, which waits for the injector's.
+    void PostedCall(unsigned) override {}
+    bool CloseReady() override { return !injector; }
+    void FinalClose() override;
 
     IoMux* iomux;
     AppSharingService* service;
@@ -150,9 +168,8 @@ private:
     const void* context = nullptr;
     int containerType = 5;
     int coder = SHARING_CODER_JRFB;
-    bool opened = false;
-    bool closed = false;
-    bool closing = false;
+    // On the service's channel list: from Open until the channel is deleted.
+    bool joined = false;
     std::string displayName;
     SharingTraffic sent, received;
     // The control token of the viewer the web client granted control; tokenSet false: none.
@@ -165,6 +182,8 @@ private:
     // 512-639: 1 for a forwarding id the relay registered here.
     int sessionMap[768];
     int lastX = 0, lastY = 0, lastCursor = 0;
+    StateMachine<SharingChannelState> state;
+    PostedCalls posts;
 };
 
 // The channel of a media connection on the service.

@@ -39,7 +39,7 @@ void AppSharingIoChannel::PhoneLoadAnswer(const byte* msg, size_t len)
 
 void AppSharingIoChannel::SctpRecv(const u8* msg, size_t len)
 {
-    if (closed || closing || !msg) return;
+    if (!Live() || !msg) return;
     if (service->Settings().phoneLoad) {
         PhoneLoadAnswer(msg, len);
         return;

@@ -17,6 +17,7 @@
 #include "sdk/common/loop/iomux.h"
 #include "test/appsharing/screen_relay.h"
 #include "test/sdk/common/loop/loop_test_util.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 namespace {
 
@@ -53,7 +54,11 @@ public:
         }
     }
     void Remove(u32 id) override { removed.push_back(id); }
-    void CloseComplete() override { closed++; }
+    void CloseComplete() override
+    {
+        calls.Result("CloseComplete");
+        closed++;
+    }
     void ImageBufferSample(u32 id, const byte* data, u32 length, u32 width, u32 height, u32 timestamp, u32 duration) override
     {
         samples.push_back({length, width, height, duration});
@@ -65,6 +70,8 @@ public:
     std::vector<u32> removed;
     std::vector<Sample> samples;
     int closed = 0;
+    // The test's calls into the buffer: its close is reported later.
+    NoResultInsideCall calls;
 };
 
 // Runs the loop through a script: each step runs once, then the loop runs until the step's
@@ -95,6 +102,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_TRUE(user.calls.NoneInside());
         delete mux;
         CgSimReset();
     }
@@ -133,7 +141,7 @@ protected:
             while (next < steps.size()) {
                 if (!started) {
                     started = true;
-                    if (steps[next].run) steps[next].run();
+                    if (steps[next].run) user.calls.Call(steps[next].run);
                 }
                 if (steps[next].done && !steps[next].done()) break;
                 next++;
@@ -148,7 +156,7 @@ protected:
     // Nothing of the buffer runs or waits to run.
     std::function<bool()> Idle()
     {
-        return [this] { return !buffer->AnyTaskRunning() && !buffer->IsQueued(); };
+        return [this] { return !buffer->AnyTaskRunning() && !buffer->CallsPending(); };
     }
 
     IoMux* mux = nullptr;
@@ -176,8 +184,10 @@ TEST_F(ImageBufferTest, OffersDesktopsAndApplicationWindowsOnly)
     EXPECT_EQ(user.added, (std::vector<std::string>{"0 Primary desktop / Share primary desktop desktop",
                                                     "1 Secondary desktop 1 / Share secondary desktop 1 desktop",
                                                     "2 Editor / notes.txt"}));
-    buffer->UnsubscribeApplications();
-    buffer->CloseImageBuffer();
+    user.calls.Call([this] {
+        buffer->UnsubscribeApplications();
+        buffer->CloseImageBuffer();
+    });
     Run({{nullptr, [this] { return user.closed == 1; }}});
     EXPECT_EQ(user.removed, (std::vector<u32>{0, 1, 2}));
     delete buffer;
@@ -335,7 +345,6 @@ TEST_F(ImageBufferTest, RefreshReportsAClosedWindowAndCloseWaitsForTasks)
              EXPECT_EQ(user.removed, std::vector<u32>{id});
              buffer->Capture(0, sending.get(), 0);
              buffer->CloseImageBuffer();
-             EXPECT_EQ(user.closed, 0);
          },
          [&] { return user.closed == 1; }},
     });

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "media_io/video_format.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 #include "test/video/coder_fixture.h"
 #include "video/video_decoder.h"
 
@@ -14,8 +15,16 @@ struct TranscoderUser : UMediaTranscoder {
     {
         results.push_back({t, len, timestamp, seqDiff, width, flags});
     }
-    void TranscoderCloseResult(IMediaTranscoder* t) override { closed.push_back(t); }
-    void TranscoderSlotResult(IMediaTranscoder* t, bool taken) override { slots.push_back({t, taken}); }
+    void TranscoderCloseResult(IMediaTranscoder* t) override
+    {
+        calls.Result("TranscoderCloseResult");
+        closed.push_back(t);
+    }
+    void TranscoderSlotResult(IMediaTranscoder* t, bool taken) override
+    {
+        calls.Result("TranscoderSlotResult");
+        slots.push_back({t, taken});
+    }
     struct Result {
         IMediaTranscoder* t;
         int len;
@@ -27,6 +36,8 @@ struct TranscoderUser : UMediaTranscoder {
     std::vector<Result> results;
     std::vector<IMediaTranscoder*> closed;
     std::vector<std::pair<IMediaTranscoder*, bool>> slots;
+    // The test's calls into the transcoders: their slot reports and closes come later.
+    NoResultInsideCall calls;
 };
 
 class VideoTranscoderTest : public CoderTest {
@@ -36,9 +47,17 @@ protected:
         all.emplace_back(static_cast<VideoTranscoder*>(IMediaTranscoder::Create(mux, &user, &instanceLog, from, to)));
         return all.back().get();
     }
-    void Frame(VideoTranscoder* t, u32 ts) { t->Transcode(frame, 3, ts, 1, 0, 2, 2, 2, 5); }
+    void Frame(VideoTranscoder* t, u32 ts)
+    {
+        user.calls.Call([&] { t->Transcode(frame, 3, ts, 1, 0, 2, 2, 2, 5); });
+    }
+    void Close(VideoTranscoder* t)
+    {
+        user.calls.Call([&] { t->Close(); });
+    }
     void TearDown() override
     {
+        EXPECT_TRUE(user.calls.NoneInside());
         all.clear();
         CoderTest::TearDown();
     }
@@ -64,8 +83,7 @@ TEST_F(VideoTranscoderTest, EightSlotsThenTheNinthDropsAndClosesLocally)
     Frame(all[8].get(), 9);
     EXPECT_EQ(log.requests.size(), 8u);
 
-    all[8]->Close();
-    EXPECT_TRUE(user.closed.empty()) << "closed inside Close";
+    Close(all[8].get());
     Pass(0);
     ASSERT_EQ(user.closed.size(), 1u);
     EXPECT_EQ(user.closed[0], all[8].get());
@@ -74,7 +92,7 @@ TEST_F(VideoTranscoderTest, EightSlotsThenTheNinthDropsAndClosesLocally)
 TEST_F(VideoTranscoderTest, SlotIsReusedOnlyAfterTheEndIsAnswered)
 {
     for (int i = 0; i < 8; i++) Frame(Make(VIDEO_CODER_VP8, VIDEO_CODER_RAW), 0);
-    all[3]->Close();
+    Close(all[3].get());
     ASSERT_EQ(log.requests.size(), 9u);
     EXPECT_EQ(log.requests[8].slot, 3);
     EXPECT_FALSE(log.requests[8].hasData);
@@ -112,18 +130,17 @@ TEST_F(VideoTranscoderTest, WaitersAreToldAndTakeFreedSlotsInTurn)
     Frame(second, 1);
     Frame(third, 1);
     Frame(first, 2);
-    EXPECT_TRUE(user.slots.empty()) << "told inside Transcode";
     Pass(0);
     using Told = std::vector<std::pair<IMediaTranscoder*, bool>>;
     EXPECT_EQ(user.slots, (Told{{first, false}, {second, false}, {third, false}}));
     EXPECT_EQ(log.requests.size(), 8u) << "a waiter's frames are dropped";
 
     // One leaves the line: it closes locally and takes no slot.
-    second->Close();
-    all[5]->Close();
+    Close(second);
+    Close(all[5].get());
     AnswerEnd(5);
     EXPECT_EQ(first->Slot(), 5);
-    all[2]->Close();
+    Close(all[2].get());
     AnswerEnd(2);
     EXPECT_EQ(third->Slot(), 2);
     user.slots.clear();
@@ -143,7 +160,7 @@ TEST_F(VideoTranscoderTest, WaitersAreToldAndTakeFreedSlotsInTurn)
     Frame(gone, 4);
     Pass(0);
     all.pop_back();
-    all[7]->Close();
+    Close(all[7].get());
     AnswerEnd(7);
     VideoTranscoder* newcomer = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
     Frame(newcomer, 5);
@@ -184,7 +201,7 @@ TEST_F(VideoTranscoderTest, EncodersAndDecodersPassTheirSlotResultsOnUntilTheyCl
     EXPECT_EQ(coders.told, (Told{{h264.get(), false}, {vp8.get(), false}, {decoder.get(), false}}));
     coders.told.clear();
     for (int slot : {0, 1}) {
-        all[(size_t)slot]->Close();
+        Close(all[(size_t)slot].get());
         AnswerEnd(slot);
     }
     // The VP8 encoder closes before its slot result runs: it is not told any more, and its slot

@@ -114,7 +114,9 @@ void Webcam::FullIntraRequest()
 }
 
 WebcamProvider::WebcamProvider(IoMux* iomux, UWebcamProvider* user, UWebcam* sampleUser, IInstanceLog* log)
-    : iomux(iomux), user(user), sampleUser(sampleUser), log(log)
+    : user(user), sampleUser(sampleUser), log(log),
+      state(webcamProviderStates, WebcamProviderState::Serving, {"WebcamProvider", this, log, logVideo}),
+      posts(iomux, this, {"WebcamProvider", this, log, logVideo})
 {
     Providers().push_back(this);
 }
@@ -162,7 +164,7 @@ void WebcamProvider::QueryDevices(void* context)
 {
     InstanceLogPrintf(log, logVideo, "WebcamProvider(%p)::QueryDevices context=%p devices=%d context=%u", (void*)this,
                       context, webcams.first != nullptr, (unsigned)requeryPending);
-    if (closing || requeryPending) return;
+    if (Closing() || requeryPending) return;
     if (webcams.first) {
         requeryPending = true;
         requeryContext = context;
@@ -178,28 +180,29 @@ void WebcamProvider::QueryDevices(void* context)
 
 void WebcamProvider::Close()
 {
-    closing = true;
-    if (webcams.first) {
-        for (WebcamActive* a = webcams.first; a; a = a->next)
-            if (!a->webcam->closing) a->webcam->Close();
-        return;
-    }
-    pendingCloses++;
-    iomux->PostExec(static_cast<UIoExecSubclass<WebcamProviderClose>*>(this), nullptr);
+    if (state.Is(WebcamProviderState::Closed)) return;
+    state.Move(WebcamProviderState::Closing);
+    for (WebcamActive* a = webcams.first; a; a = a->next)
+        if (!a->webcam->closing) a->webcam->Close();
+    // With cameras the close follows the last camera's; without, it comes from a later pass.
+    posts.Request();
 }
 
 void WebcamProvider::PostClose(Webcam* webcam)
 {
-    pendingCloses++;
-    iomux->PostExec(static_cast<UIoExecSubclass<WebcamProviderClose>*>(this), webcam);
+    closedCameras.push_back(webcam);
+    posts.Post(cameraClosed);
 }
 
-void WebcamProvider::IoExec(WebcamProviderClose*, void* data)
+void WebcamProvider::PostedCall(unsigned)
 {
-    Webcam* webcam = static_cast<Webcam*>(data);
-    InstanceLogPrintf(log, logVideo, "WebcamProvider(%p)::IoExec Shutdown webcam=%p", (void*)this, data);
-    bool empty = true;
-    if (webcams.first) {
+    Webcam* webcam = closedCameras.front();
+    closedCameras.pop_front();
+    InstanceLogPrintf(log, logVideo, "WebcamProvider(%p)::PostedCall camera closed webcam=%p", (void*)this,
+                      (void*)webcam);
+    // Every camera gone (lost meanwhile) lets a query waiting for their closes go ahead.
+    bool emptied = !webcams.first;
+    if (!emptied) {
         WebcamActive* a = webcams.first;
         while (a && a->webcam != webcam) a = a->next;
         if (a) {
@@ -208,14 +211,18 @@ void WebcamProvider::IoExec(WebcamProviderClose*, void* data)
             delete a;
         }
         // A camera unknown by now (lost meanwhile) changes nothing.
-        empty = a && !webcams.first;
+        emptied = a && !webcams.first;
     }
-    if (empty && !closing && requeryPending) {
+    if (emptied && !Closing() && requeryPending) {
         requeryPending = false;
         QueryDevices(requeryContext);
     }
-    pendingCloses--;
-    if (closing && pendingCloses == 0 && !webcams.first) user->WebcamProviderCloseResult();
+}
+
+void WebcamProvider::FinalClose()
+{
+    state.Move(WebcamProviderState::Closed);
+    user->WebcamProviderCloseResult();
 }
 
 WebcamActive* WebcamProvider::Find(const char* deviceId)

@@ -3,8 +3,11 @@
 // per camera the user interface reported. Requests go to the user interface through
 // UWebcamRequests; its answers come back through the Notify entry points, which serve every live
 // provider. Core thread.
-#include "sdk/common/loop/io_exec.h"
+#include <deque>
+
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/state/state_machine.h"
 #include "video/camera/webcam.h"
 
 // The user interface's side, as the core asks it (the UI bridge). Contexts are "%p" texts that
@@ -24,7 +27,6 @@ protected:
 void WebcamProviderSetRequests(UWebcamRequests* requests);
 
 class WebcamProvider;
-struct WebcamProviderClose;
 
 class Webcam : public IWebcam, public vstd::listElement<Webcam> {
 public:
@@ -61,9 +63,16 @@ struct WebcamActive : vstd::listElement<WebcamActive> {
     Webcam* webcam;
 };
 
-class WebcamProvider : public IWebcamProvider,
-                       public vstd::listElement<WebcamProvider>,
-                       public UIoExecSubclass<WebcamProviderClose> {
+// Closing waits for the cameras' closes; Closed has answered WebcamProviderCloseResult.
+enum class WebcamProviderState { Serving, Closing, Closed, Count };
+
+constexpr StateTable<WebcamProviderState> webcamProviderStates = {
+    {WebcamProviderState::Serving, "Serving", {WebcamProviderState::Closing}},
+    {WebcamProviderState::Closing, "Closing", {WebcamProviderState::Closed}},
+    {WebcamProviderState::Closed, "Closed", {}},
+};
+
+class WebcamProvider : public IWebcamProvider, public vstd::listElement<WebcamProvider>, private UPostedCalls {
 public:
     WebcamProvider(IoMux* iomux, UWebcamProvider* user, UWebcam* sampleUser, IInstanceLog* log);
     ~WebcamProvider() override;
@@ -94,16 +103,21 @@ private:
     void WebcamSample(const char* deviceId, u32 timestamp, u32 length, const byte* data, const VideoFormat* format);
     WebcamActive* Find(const char* deviceId);
     void PostClose(Webcam* webcam);
-    using UIoExecSubclass<WebcamProviderClose>::IoExec;
-    void IoExec(WebcamProviderClose*, void* data) override;
+    bool Closing() const { return !state.Is(WebcamProviderState::Serving); }
+    // UPostedCalls: the one posted call is a camera's close; the provider's close waits for them.
+    enum : unsigned { cameraClosed };
+    void PostedCall(unsigned call) override;
+    bool CloseReady() override { return !webcams.first; }
+    void FinalClose() override;
 
-    IoMux* const iomux;
     UWebcamProvider* const user;
     UWebcam* const sampleUser;
     IInstanceLog* const log;
     vstd::list<WebcamActive> webcams;
     bool requeryPending = false;
     void* requeryContext = nullptr;
-    bool closing = false;
-    unsigned pendingCloses = 0;
+    // The cameras whose close is posted, in the order of the posts.
+    std::deque<Webcam*> closedCameras;
+    StateMachine<WebcamProviderState> state;
+    PostedCalls posts;
 };

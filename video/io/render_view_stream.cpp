@@ -8,7 +8,9 @@
 
 RenderViewStream::RenderViewStream(IoMux* mux, URenderVideoStream* user, IInstanceLog* log, int coder,
                                    std::shared_ptr<RenderView> view)
-    : mux(mux), user(user), log(log), view(std::move(view)), decoder(IMediaDecoder::Create(mux, this, log, coder))
+    : user(user), log(log), view(std::move(view)), decoder(IMediaDecoder::Create(mux, this, log, coder)),
+      state(renderViewStreamStates, RenderViewStreamState::Showing, {"RenderViewStream", this, log, logVideoIo}),
+      posts(mux, this, {"RenderViewStream", this, log, logVideoIo})
 {
     InstanceLogPrintf(log, logVideoIo, "RenderViewStream(%p)::RenderViewStream coder=%d decoder=%p", (void*)this,
                       coder, (void*)decoder);
@@ -21,22 +23,22 @@ RenderViewStream::~RenderViewStream()
 
 void RenderViewStream::RtpRecv(const u8* data, size_t len, u32 timestamp, int sequenceDifference, bool marker)
 {
-    if (closing || !decoder) return;
+    if (!state.Is(RenderViewStreamState::Showing) || !decoder) return;
     decoder->Recv(data, (int)len, timestamp, (i16)sequenceDifference, marker);
 }
 
 void RenderViewStream::Close()
 {
     InstanceLogPrintf(log, logVideoIo, "RenderViewStream(%p)::Close decoder=%p", (void*)this, (void*)decoder);
-    if (closing) return;
-    closing = true;
+    if (!state.Is(RenderViewStreamState::Showing)) return;
+    state.Move(RenderViewStreamState::Closing);
     if (decoder) decoder->Close();
-    else mux->PostExec(this, nullptr);
+    posts.Request();
 }
 
 void RenderViewStream::DecodeResult(IMediaDecoder*, const void* data, int len, u32, u32, const VideoFormat* format)
 {
-    if (closing || !format || format->format != VIDEO_FORMAT_I420) return;
+    if (!state.Is(RenderViewStreamState::Showing) || !format || format->format != VIDEO_FORMAT_I420) return;
     // The luma plane is the first height rows of stride bytes.
     if (len < 0 || (i64)format->height * format->stride > len) return;
     view->Show(static_cast<const byte*>(data), format->width, format->height, format->stride);
@@ -46,11 +48,13 @@ void RenderViewStream::MediaDecoderCloseResult(IMediaDecoder*)
 {
     delete decoder;
     decoder = nullptr;
-    mux->PostExec(this, nullptr);
+    // The close result comes from a later pass than the decoder's.
+    posts.Request();
 }
 
-void RenderViewStream::IoExec(void*)
+void RenderViewStream::FinalClose()
 {
+    state.Move(RenderViewStreamState::Closed);
     user->RenderVideoStreamCloseResult(this);
 }
 

@@ -9,13 +9,23 @@
 #include "appsharing/render_video_provider.h"
 #include "media_io/media_coder.h"
 #include "media_io/render_video.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
+#include "sdk/common/state/state_machine.h"
 
 class IInstanceLog;
 class IoMux;
 class RenderView;
 
-class RenderViewStream : public IRenderVideoStream, public UMediaDecoder, public UIoExec {
+// Closing waits for the decoder's close; Closed has answered RenderVideoStreamCloseResult.
+enum class RenderViewStreamState { Showing, Closing, Closed, Count };
+
+constexpr StateTable<RenderViewStreamState> renderViewStreamStates = {
+    {RenderViewStreamState::Showing, "Showing", {RenderViewStreamState::Closing}},
+    {RenderViewStreamState::Closing, "Closing", {RenderViewStreamState::Closed}},
+    {RenderViewStreamState::Closed, "Closed", {}},
+};
+
+class RenderViewStream : public IRenderVideoStream, public UMediaDecoder, private UPostedCalls {
 public:
     RenderViewStream(IoMux* mux, URenderVideoStream* user, IInstanceLog* log, int coder,
                      std::shared_ptr<RenderView> view);
@@ -29,14 +39,17 @@ private:
     void DecodeResult(IMediaDecoder* decoder, const void* data, int len, u32 timestamp, u32 duration,
                       const VideoFormat* format) override;
     void MediaDecoderCloseResult(IMediaDecoder* decoder) override;
-    void IoExec(void* data) override;
+    // UPostedCalls: nothing is posted but the close, which waits for the decoder.
+    void PostedCall(unsigned) override {}
+    bool CloseReady() override { return !decoder; }
+    void FinalClose() override;
 
-    IoMux* const mux;
     URenderVideoStream* const user;
     IInstanceLog* const log;
     std::shared_ptr<RenderView> view;
     IMediaDecoder* decoder;
-    bool closing = false;
+    StateMachine<RenderViewStreamState> state;
+    PostedCalls posts;
 };
 
 class RenderViewProvider : public IRenderVideoProvider {

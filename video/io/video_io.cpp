@@ -48,7 +48,9 @@ VideoSession::~VideoSession()
 }
 
 VideoIo::VideoIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings, const VideoIoParts& parts)
-    : mux(mux), log(log), settings(settings), parts(parts)
+    : mux(mux), log(log), settings(settings), parts(parts),
+      state(videoIoStates, VideoIoState::Open, {"VideoIo", this, log, logVideoIo}),
+      posts(mux, this, {"VideoIo", this, log, logVideoIo})
 {
     InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::VideoIo", (void*)this);
     refreshTimer = std::make_unique<ITimer>(mux, this);
@@ -61,7 +63,7 @@ VideoIo::VideoIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings, const
 
 VideoIo::~VideoIo()
 {
-    InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::~VideoIo count=%d,%d", (void*)this, (int)execCount, 0);
+    InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::~VideoIo count=%d,%d", (void*)this, (int)posts.Pending(), 0);
     free(currentApp);
     while (conferenceSamples.first) delete conferenceSamples.first;
     while (webcams.first) delete webcams.first;
@@ -118,10 +120,7 @@ UDeviceIoHelper* VideoIo::AddDeviceIoUser(UDeviceIo* user) { return ::AddDeviceI
 void VideoIo::RemoveDeviceIoUser(UDeviceIo* user)
 {
     ::RemoveDeviceIoUser(deviceIoUsers, user);
-    if (!waitingForUsers || deviceIoUsers.first) return;
-    waitingForUsers = false;
-    execCount++;
-    mux->PostExec(this, nullptr);
+    TryClose();
 }
 
 void VideoIo::AddAppSharingIoUser(UAppSharingIo* user)
@@ -146,7 +145,8 @@ void VideoIo::Close()
     for (VideoIoChannel* c = channels.first; c; c = c->next) open++;
     InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::Close imageBuffer=%p ioChannels:%d", (void*)this,
                       (void*)imageBuffer, open);
-    shutDown = true;
+    if (state.Is(VideoIoState::Closed)) return;
+    state.Move(VideoIoState::Closing);
     WriteSelectedDevices();
     refreshTimer->Cancel();
     // Sharing ends with the service, so that the sharing encoder closes before the close completes.
@@ -172,32 +172,29 @@ void VideoIo::Close()
 
 void VideoIo::TryClose()
 {
-    int open = 0;
-    for (VideoIoChannel* c = channels.first; c; c = c->next) open++;
-    InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::TryClose session=%p imageBuffer=%p channels:%d", (void*)this,
-                      (void*)session, (void*)imageBuffer, open);
-    if (open) return;
-    if (session && (session->localEncoder || session->closingLocalEncoder || session->remoteEncoder ||
-                    session->closingRemoteEncoder))
-        return;
-    if (sharingEncoder || closingSharingEncoder || !orphanEncoders.empty() || webcamProvider || renderProvider ||
-        imageBuffer || closingRenderStream)
-        return;
-    execCount++;
-    mux->PostExec(this, nullptr);
+    if (state.Is(VideoIoState::Closing)) posts.Request();
 }
 
-void VideoIo::IoExec(void*)
+bool VideoIo::CloseReady()
 {
-    InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::IoExec imageBuffer=%p execCnt=%d shutDown=%d remoteUsers=%d",
-                      (void*)this, (void*)imageBuffer, (int)execCount, shutDown, deviceIoUsers.first != nullptr);
-    if (execCount) execCount--;
-    if (!shutDown || execCount) return;
-    // Registered users leave first; the last one leaving posts the completion again.
-    if (deviceIoUsers.first) {
-        waitingForUsers = true;
-        return;
-    }
+    int open = 0;
+    for (VideoIoChannel* c = channels.first; c; c = c->next) open++;
+    InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::CloseReady session=%p imageBuffer=%p channels:%d remoteUsers=%d",
+                      (void*)this, (void*)session, (void*)imageBuffer, open, deviceIoUsers.first != nullptr);
+    if (open) return false;
+    if (session && (session->localEncoder || session->closingLocalEncoder || session->remoteEncoder ||
+                    session->closingRemoteEncoder))
+        return false;
+    if (sharingEncoder || closingSharingEncoder || !orphanEncoders.empty() || webcamProvider || renderProvider ||
+        imageBuffer || closingRenderStream)
+        return false;
+    // Registered users leave last; the last one leaving lets the close go ahead.
+    return !deviceIoUsers.first;
+}
+
+void VideoIo::FinalClose()
+{
+    state.Move(VideoIoState::Closed);
     if (videoIoUser) videoIoUser->CloseVideoIoComplete();
 }
 
@@ -221,13 +218,13 @@ void VideoIo::RenderVideoProviderCloseResult()
 
 void VideoIo::RenderVideoStreamCloseResult(IRenderVideoStream* stream)
 {
-    InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::RenderVideoStreamCloseResult %p,%p,%p shutDown=%d", (void*)this,
-                      (void*)stream, (void*)renderStream, (void*)closingRenderStream, shutDown);
+    InstanceLogPrintf(log, logVideoIo, "VideoIo(%p)::RenderVideoStreamCloseResult %p,%p,%p state=%s", (void*)this,
+                      (void*)stream, (void*)renderStream, (void*)closingRenderStream, state.Name());
     if (stream == closingRenderStream) {
         delete closingRenderStream;
         closingRenderStream = nullptr;
     }
-    if (shutDown) TryClose();
+    TryClose();
 }
 
 void VideoIo::CloseComplete()

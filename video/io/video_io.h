@@ -14,9 +14,10 @@
 #include "media_io/render_video.h"
 #include "media_io/video_format.h"
 #include "media_io/video_io.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/state/state_machine.h"
 #include "video/camera/webcam.h"
 #include "video/io/capture_clock.h"
 
@@ -122,9 +123,19 @@ public:
     UAppSharingIo* const user;  // not owned
 };
 
+// Closing waits for the channels to leave, the parts to close and the registered users to go;
+// Closed has answered CloseVideoIoComplete.
+enum class VideoIoState { Open, Closing, Closed, Count };
+
+constexpr StateTable<VideoIoState> videoIoStates = {
+    {VideoIoState::Open, "Open", {VideoIoState::Closing}},
+    {VideoIoState::Closing, "Closing", {VideoIoState::Closed}},
+    {VideoIoState::Closed, "Closed", {}},
+};
+
 class VideoIo : public IVideoIo,
                 public UImageBuffer,
-                public UIoExec,
+                private UPostedCalls,
                 public UWebcam,
                 public UWebcamProvider,
                 public UMediaEncoder,
@@ -192,9 +203,6 @@ public:
     void CloseComplete() override;
     void ImageBufferSample(u32 appId, const byte* data, u32 len, u32 width, u32 height, u32 timestamp,
                            u32 duration) override;
-
-    // UIoExec: the close completion.
-    void IoExec(void* data) override;
 
     // UWebcam
     void WebcamStarted(IWebcam*) override {}
@@ -277,7 +285,12 @@ private:
     void Capture(AppSharingApp* app);
     bool RemoteSharingSink() const;
     void UnsharingEnded();
+    // A part, a channel or a user left: the close goes ahead, from a later pass, once all have.
     void TryClose();
+    // UPostedCalls: nothing is posted but the close.
+    void PostedCall(unsigned) override {}
+    bool CloseReady() override;
+    void FinalClose() override;
 
     IoMux* const mux;
     IInstanceLog* const log;
@@ -300,9 +313,8 @@ private:
     CaptureClock captureClock;
     vstd::list<WebcamHelper> webcams;
     vstd::list<VideoIoChannel> channels;
-    bool shutDown = false;
-    u32 execCount = 0;
-    bool waitingForUsers = false;  // the close waits for the registered users to leave
+    StateMachine<VideoIoState> state;
+    PostedCalls posts;
     std::unique_ptr<ITimer> refreshTimer;
     std::unique_ptr<ITimer> restartTimer;
     WebcamHelper* restartWebcam = nullptr;

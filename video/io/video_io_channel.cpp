@@ -41,7 +41,9 @@ const char* VideoConnTypeName(int connType)
 }
 
 VideoIoChannel::VideoIoChannel(IoMux* mux, VideoIo* videoIo, UMediaIoChannel* user, IInstanceLog* log)
-    : mux(mux), videoIo(videoIo), user(user), log(log)
+    : videoIo(videoIo), user(user), log(log),
+      state(videoChannelStates, VideoChannelState::Made, {"VideoIoChannel", this, log, logVideoIo}),
+      posts(mux, this, {"VideoIoChannel", this, log, logVideoIo})
 {
     InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::VideoIoChannel user=%p", (void*)this, (void*)user);
 }
@@ -51,7 +53,7 @@ VideoIoChannel::~VideoIoChannel()
     InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::~VideoIoChannel %p,%p", (void*)this, (void*)encoder,
                       (void*)decoder);
     // A channel deleted without Close still leaves the service.
-    if (opened) videoIo->Remove(this);
+    if (Opened()) videoIo->Remove(this);
     delete encoder;
     delete decoder;
     delete closingEncoder;
@@ -70,9 +72,9 @@ void VideoIoChannel::Initialize(const void* context, const char* id, int newCode
                                 bool newRemoteServices)
 {
     InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::Initialize %s opened=%d context=%p channelId=%s "
-                      "remoteServices=%d", (void*)this, CoderName(newCoder), opened, context, id ? id : "-",
+                      "remoteServices=%d", (void*)this, CoderName(newCoder), Opened(), context, id ? id : "-",
                       newRemoteServices);
-    if (opened && newCoder == coder) return;
+    if (Opened() && newCoder == coder) return;
     CloseParts();
     free(channelId);
     channelId = str_dup(id);
@@ -102,9 +104,10 @@ void VideoIoChannel::Initialize(const void* context, const char* id, int newCode
 
 void VideoIoChannel::Open()
 {
-    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::Open user=%p opened=%d", (void*)this, (void*)user, opened);
-    if (opened) return;
-    opened = true;
+    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::Open user=%p state=%s", (void*)this, (void*)user,
+                      state.Name());
+    if (Opened()) return;
+    state.Move(VideoChannelState::Joined);
     videoIo->Add(this);
 }
 
@@ -131,7 +134,7 @@ void VideoIoChannel::RtpRecv(const u8* data, size_t len, u32 timestamp, int seqD
                       "sequenceNumberDiff=%d marker=%d coder=%s remoteVideoPriority=%d", (void*)this, conference,
                       (void*)decoder, (int)len, timestamp, seqDiff, marker,
                       coder == VIDEO_CODER_H264 ? "h264" : "vpx", remoteVideoPriority);
-    if (!opened) return;
+    if (!Opened()) return;
     if (connType == VIDEO_CONN_REMOTE_RTP) Count(received, (int)len, "rx");
     if (renderStream) {
         renderStream->RtpRecv(data, len, timestamp, seqDiff, marker);
@@ -205,8 +208,8 @@ void VideoIoChannel::Close()
 {
     InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::Close encoder=%p decoder=%p", (void*)this, (void*)encoder,
                       (void*)decoder);
-    const bool wasOpen = opened;
-    opened = false;
+    const bool wasOpen = Opened();
+    state.Move(VideoChannelState::Closing);
     if (wasOpen) videoIo->Remove(this);
     CloseParts();
     TryClose();
@@ -214,13 +217,18 @@ void VideoIoChannel::Close()
 
 void VideoIoChannel::TryClose()
 {
-    if (opened || encoder || decoder || renderStream || closingParts) return;
-    if (!IsQueued()) mux->PostExec(this, nullptr);
+    if (state.Is(VideoChannelState::Closing)) posts.Request();
 }
 
-void VideoIoChannel::IoExec(void*)
+bool VideoIoChannel::CloseReady()
 {
-    if (!opened) user->MediaIoCloseComplete(this);
+    return state.Is(VideoChannelState::Closing) && !encoder && !decoder && !renderStream && !closingParts;
+}
+
+void VideoIoChannel::FinalClose()
+{
+    state.Move(VideoChannelState::Closed);
+    user->MediaIoCloseComplete(this);
 }
 
 void VideoIoChannel::EncodeResult(IMediaEncoder* from, const void* data, int len, u32 timestamp, u32 duration)
@@ -245,24 +253,24 @@ void VideoIoChannel::DecodeResult(IMediaDecoder* from, const void* data, int len
 
 void VideoIoChannel::MediaEncoderCloseResult(IMediaEncoder* closed)
 {
-    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::MediaEncoderCloseResult %p,%p open=%d", (void*)this,
-                      (void*)closed, (void*)closingEncoder, opened);
+    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::MediaEncoderCloseResult %p,%p state=%s", (void*)this,
+                      (void*)closed, (void*)closingEncoder, state.Name());
     if (closed == closingEncoder) closingEncoder = nullptr;
     if (closed == encoder) encoder = nullptr;
     if (closingParts) closingParts--;
     delete closed;
-    if (!opened) TryClose();
+    TryClose();
 }
 
 void VideoIoChannel::MediaDecoderCloseResult(IMediaDecoder* closed)
 {
-    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::MediaDecoderCloseResult %p,%p open=%d", (void*)this,
-                      (void*)closed, (void*)closingDecoder, opened);
+    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::MediaDecoderCloseResult %p,%p state=%s", (void*)this,
+                      (void*)closed, (void*)closingDecoder, state.Name());
     if (closed == closingDecoder) closingDecoder = nullptr;
     if (closed == decoder) decoder = nullptr;
     if (closingParts) closingParts--;
     delete closed;
-    if (!opened) TryClose();
+    TryClose();
 }
 
 void VideoIoChannel::MediaEncoderSlotResult(IMediaEncoder* from, bool taken)
@@ -281,17 +289,17 @@ void VideoIoChannel::MediaDecoderSlotResult(IMediaDecoder* from, bool taken)
     if (from != decoder) return;
     if (!taken) user->MediaIoError(MEDIA_ERROR_NO_VIDEO_CODER, "No video coder free: the picture received waits for one");
     // Decoding starts mid-stream: it needs a key frame.
-    else if (opened) user->MediaIoFullIntraRequest();
+    else if (Opened()) user->MediaIoFullIntraRequest();
 }
 
 void VideoIoChannel::RenderVideoStreamCloseResult(IRenderVideoStream* stream)
 {
-    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::RenderVideoStreamCloseResult %p,%p open=%d", (void*)this,
-                      (void*)stream, (void*)closingRenderStream, opened);
+    InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::RenderVideoStreamCloseResult %p,%p state=%s", (void*)this,
+                      (void*)stream, (void*)closingRenderStream, state.Name());
     if (stream == closingRenderStream) closingRenderStream = nullptr;
     if (closingParts) closingParts--;
     delete stream;
-    if (!opened) TryClose();
+    TryClose();
 }
 
 void VideoIoChannel::VideoSample(const void* data, int len, u32 timestamp, u32 duration, int source)
@@ -319,7 +327,7 @@ void VideoIoChannel::FullIntraRequest()
 {
     InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::FullIntraRequest %p remoteVideoPriority %d", (void*)this,
                       (void*)encoder, remoteVideoPriority);
-    if (!opened) return;
+    if (!Opened()) return;
     if (encoder) encoder->FullIntraRequest();
     user->MediaIoFullIntraRequest();
 }
@@ -350,7 +358,7 @@ void VideoIoChannel::Mix(const MixSource& left, const MixSource* right, u32 time
 {
     const VideoFormat* format1 = left.format;
     const VideoFormat* format2 = right ? right->format : nullptr;
-    if (!opened || !format1) return;
+    if (!Opened() || !format1) return;
     int width = 0, height = 0;
     if (!MixSize(format1, format2, &width, &height)) return;
     InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::Mix %p (%d,%d) -> (%d,%d) timestamp=%u", (void*)this,
@@ -387,7 +395,7 @@ void VideoIoChannel::Transcoding(const void* data, int len, u32 timestamp, u32 d
 {
     InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::Transcoding %p timestamp=%u duration=%u", (void*)this,
                       (void*)encoder, timestamp, duration);
-    if (!opened || !format) return;
+    if (!Opened() || !format) return;
     if (!EnsureEncoder(format)) return;
     mixWidth = format->width;
     mixHeight = format->height;

@@ -9,8 +9,9 @@
 #include "media_io/render_video.h"
 #include "media_io/video_format.h"
 #include "media_io/video_io.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/vstd_list.h"
+#include "sdk/common/state/state_machine.h"
 #include "video/io/video_mix.h"
 
 class IInstanceLog;
@@ -26,12 +27,24 @@ struct VideoStreamStats {
     u32 windowBytes = 0, totalBytes = 0, count = 0;
 };
 
+// Joined: on the service's list, between Open and Close. Closing waits for the channel's coders
+// and render stream to close; Closed has answered MediaIoCloseComplete. A channel may be opened
+// again while it closes or after, and closed again after its close.
+enum class VideoChannelState { Made, Joined, Closing, Closed, Count };
+
+constexpr StateTable<VideoChannelState> videoChannelStates = {
+    {VideoChannelState::Made, "Made", {VideoChannelState::Joined, VideoChannelState::Closing}},
+    {VideoChannelState::Joined, "Joined", {VideoChannelState::Closing}},
+    {VideoChannelState::Closing, "Closing", {VideoChannelState::Joined, VideoChannelState::Closed}},
+    {VideoChannelState::Closed, "Closed", {VideoChannelState::Joined, VideoChannelState::Closing}},
+};
+
 class VideoIoChannel : public IVideoIoChannel,
                        public vstd::listElement<VideoIoChannel>,
                        public UMediaEncoder,
                        public UMediaDecoder,
                        public URenderVideoStream,
-                       public UIoExec {
+                       private UPostedCalls {
 public:
     VideoIoChannel(IoMux* mux, VideoIo* videoIo, UMediaIoChannel* user, IInstanceLog* log);
     ~VideoIoChannel() override;
@@ -54,9 +67,6 @@ public:
     void MediaDecoderSlotResult(IMediaDecoder* decoder, bool taken) override;
     void RenderVideoStreamCloseResult(IRenderVideoStream* stream) override;
 
-    // UIoExec: the close completion.
-    void IoExec(void* data) override;
-
     // Called by VideoIo. source: 1 a camera or channel encoder, 2 the sharing encoder.
     void VideoSample(const void* data, int len, u32 timestamp, u32 duration, int source);
     void RtpForward(const u8* data, size_t len, u32 timestamp, int seqDiff, bool marker);
@@ -69,7 +79,7 @@ public:
     int Coder() const { return coder; }
     int ConnType() const { return connType; }
     const char* ChannelId() const { return channelId; }
-    bool Opened() const { return opened; }
+    bool Opened() const { return state.Is(VideoChannelState::Joined); }
     bool HasRemoteVideoPriority() const { return remoteVideoPriority; }
     const char* PriorityChannelId() const { return priorityChannelId; }
     void SetPriorityChannelId(const char* id);
@@ -81,10 +91,14 @@ private:
     // The peer asked for a key frame.
     void PeerKeyFrameRequest();
     bool EnsureEncoder(const VideoFormat* format);
+    // A part closed: the close goes ahead, from a later pass, once all have.
     void TryClose();
+    // UPostedCalls: nothing is posted but the close.
+    void PostedCall(unsigned) override {}
+    bool CloseReady() override;
+    void FinalClose() override;
     void Count(VideoStreamStats& stats, int len, const char* direction);
 
-    IoMux* const mux;
     VideoIo* const videoIo;
     UMediaIoChannel* const user;
     IInstanceLog* const log;
@@ -106,10 +120,11 @@ private:
     std::vector<byte> mixBuffer;
     char* channelId = nullptr;
     int connType = 0;
-    bool opened = false;
     u32 lastRtpBase = 0, rtpCount = 0;
     VideoStreamStats sent, received;
     bool remoteVideoPriority = false;
     char* priorityChannelId = nullptr;
     bool remoteServices = false;
+    StateMachine<VideoChannelState> state;
+    PostedCalls posts;
 };

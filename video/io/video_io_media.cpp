@@ -185,7 +185,7 @@ void VideoIo::MediaEncoderCloseResult(IMediaEncoder* encoder)
     }
     orphanEncoders.erase(std::remove(orphanEncoders.begin(), orphanEncoders.end(), encoder), orphanEncoders.end());
     delete encoder;
-    if (shutDown) TryClose();
+    TryClose();
 }
 
 void VideoIo::EncodeLocal(WebcamHelper* camera, const void* data, unsigned len, unsigned timestamp,
@@ -381,7 +381,7 @@ void VideoIo::Remove(VideoIoChannel* channel)
         if (!last->HasRemoteVideoPriority()) remoteVideoPriorityCount = 0;
         last->SetPriorityChannelId(nullptr);
     }
-    if (shutDown) TryClose();
+    TryClose();
 }
 
 void VideoIo::RtpRecv(VideoIoChannel* channel, const u8* data, size_t len, u32 timestamp, int seqDiff, bool marker)

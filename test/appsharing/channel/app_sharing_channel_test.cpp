@@ -288,10 +288,10 @@ TEST_F(SharingTest, CloseEndsThePeersSessionsForTheWebClientAndCompletesLater)
     TestChannel& c = Channel(&context1);
     Receive(c, Encode(CreateSessionFor(3)));
     user.containerSent.clear();
-    c.channel->Close();
+    c.connection.calls.Call([&] { c.channel->Close(); });
     ASSERT_EQ(user.containerSent.size(), 1u);
     EXPECT_EQ(user.containerSent[0].bytes, (Bytes{DELETE_SESSION, (byte)c.channel->LocalIdOf(3)}));
-    EXPECT_EQ(c.connection.closed, 0) << "never from inside Close";
+    EXPECT_TRUE(c.connection.calls.NoneInside());
     Drain();
     EXPECT_EQ(c.connection.closed, 1);
     delete c.channel;

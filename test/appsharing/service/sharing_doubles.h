@@ -11,6 +11,7 @@
 #include "appsharing/screen_buffer.h"
 #include "media_io/app_sharing_io.h"
 #include "media_io/media_io_channel.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 using Calls = std::vector<std::string>;
 
@@ -74,7 +75,11 @@ public:
     };
     void MediaIoRtpSend(const u8*, size_t, u32, int, bool) override {}
     void MediaIoSctpSend(const u8* data, size_t len, unsigned tag) override { sent.push_back({std::vector<byte>(data, data + len), tag}); }
-    void MediaIoCloseComplete(IMediaIoChannel*) override { closed++; }
+    void MediaIoCloseComplete(IMediaIoChannel*) override
+    {
+        calls.Result("MediaIoCloseComplete");
+        closed++;
+    }
     // The messages of one type sent since the last call (all kinds with 255).
     std::vector<Sent> Take(u8 type = 255)
     {
@@ -85,6 +90,8 @@ public:
     }
     std::vector<Sent> sent;
     int closed = 0;
+    // The test's calls into the channel: its close is reported later.
+    NoResultInsideCall calls;
 };
 
 class RecordingInjector : public IRemoteControl {

@@ -58,7 +58,8 @@ protected:
     void CloseChannel(TestChannel& c)
     {
         if (!c.channel) return;
-        c.channel->Close();
+        c.connection.calls.Call([&] { c.channel->Close(); });
+        EXPECT_TRUE(c.connection.calls.NoneInside());
         Drain();
         delete c.channel;
         c.channel = nullptr;

@@ -7,6 +7,7 @@
 
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 #include "video/camera/webcam_provider.h"
 
 namespace {
@@ -28,10 +29,15 @@ struct Recorder : UWebcamProvider, UWebcam, UWebcamRequests {
     void WebcamQueryResult(void* c) override { Add("result", nullptr, c); }
     void WebcamClosed(IWebcam* w) override
     {
+        calls.Result("closed");
         Add("closed", w, nullptr);
         std::erase(webcams, w);
     }
-    void WebcamProviderCloseResult() override { seen.push_back("close result"); }
+    void WebcamProviderCloseResult() override
+    {
+        calls.Result("close result");
+        seen.push_back("close result");
+    }
     void WebcamStarted(IWebcam*) override {}
     void WebcamSample(IWebcam* w, const void* data, unsigned length, unsigned timestamp, unsigned duration,
                       const VideoFormat* f) override
@@ -64,6 +70,8 @@ struct Recorder : UWebcamProvider, UWebcam, UWebcamRequests {
         return s;
     }
     std::vector<std::string> seen;
+    // The test's calls into the provider and its cameras: their closes are reported later.
+    NoResultInsideCall calls;
     std::vector<IWebcam*> webcams;
     VideoFormat format{};
     const void* sampleData = nullptr;
@@ -79,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_TRUE(rec.calls.NoneInside());
         delete provider;
         WebcamProviderSetRequests(nullptr);
         delete mux;
@@ -110,8 +119,10 @@ TEST_F(WebcamProviderTest, RequeryClosesKnownCamerasFirst)
     EXPECT_STREQ("USB Camera", rec.webcams[1]->GetName());
     EXPECT_EQ(31u, rec.webcams[1]->GetContext());
 
-    provider->QueryDevices((void*)0x2a);
-    provider->QueryDevices((void*)0x2b);  // ignored while the first waits for the closes
+    rec.calls.Call([&] {
+        provider->QueryDevices((void*)0x2a);
+        provider->QueryDevices((void*)0x2b);  // ignored while the first waits for the closes
+    });
     EXPECT_TRUE(rec.Take().empty()) << "nothing before the loop runs the closes";
     Run();
     EXPECT_EQ((std::vector<std::string>{"closed front", "closed usb", "ui detect 0x2a"}), rec.Take());
@@ -137,8 +148,7 @@ TEST_F(WebcamProviderTest, EventsForUnknownOrKnownCamerasAreIgnored)
 
 TEST_F(WebcamProviderTest, CloseReportsOnALaterPass)
 {
-    provider->Close();
-    EXPECT_TRUE(rec.Take().empty());
+    rec.calls.Call([&] { provider->Close(); });
     Run();
     EXPECT_EQ((std::vector<std::string>{"close result"}), rec.Take());
     provider->QueryDevices(nullptr);
@@ -149,8 +159,10 @@ TEST_F(WebcamProviderTest, CloseWithCamerasClosesThemFirst)
 {
     Answer("0");
     rec.Take();
-    rec.webcams[0]->Close();
-    provider->Close();
+    rec.calls.Call([&] {
+        rec.webcams[0]->Close();
+        provider->Close();
+    });
     Run();
     EXPECT_EQ((std::vector<std::string>{"closed front", "closed usb", "close result"}), rec.Take());
 }

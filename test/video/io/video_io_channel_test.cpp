@@ -109,7 +109,7 @@ TEST_F(VideoIoTest, CloseCompletesOnlyAfterTheDecoderAndEncoderClosed)
     std::vector<byte> data(f.frameSize, 0);
     c->Transcoding(data.data(), (int)data.size(), 0, 0, &f);  // makes its encoder
     Take();
-    c->Close();
+    Call([&] { c->Close(); });
     EXPECT_THAT(Take(), ElementsAre("e1 close", "d1 close"));
     Pass(0);
     Pass(0);
@@ -117,6 +117,20 @@ TEST_F(VideoIoTest, CloseCompletesOnlyAfterTheDecoderAndEncoderClosed)
     std::vector<byte> payload(10, 0);
     c->RtpRecv(payload.data(), payload.size(), 0, 0, true);  // after Close: ignored
     EXPECT_THAT(Take(), IsEmpty());
+}
+
+TEST_F(VideoIoTest, AChannelWithoutCodersClosesFromALaterPass)
+{
+    ChannelUser bare("bare");
+    auto* c = static_cast<VideoIoChannel*>(io->CreateChannel(&bare));
+    Call([&] {
+        c->Open();
+        c->Close();
+    });
+    Pass(0);
+    Calls calls = Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "bare close complete"), 1);
+    delete c;
 }
 
 TEST_F(VideoIoTest, ACoderWithoutASlotIsReportedAndADecoderThatGetsOneAsksForAKeyFrame)

@@ -1,4 +1,6 @@
 // The camera list, the applications' selections and the restarts of a failing camera.
+#include <algorithm>
+
 #include "test/video/io/video_io_fixture.h"
 
 namespace video_io_test {
@@ -118,16 +120,28 @@ TEST_F(VideoIoTest, RemoteCamerasAreReportedToTheMainUserAndCleanedAway)
 TEST_F(VideoIoTest, CloseCompletesAfterTheOpenChannelClosed)
 {
     VideoIoChannel* c = OpenChannel("a", "ch1", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
-    io->Close();
+    Call([&] { io->Close(); });
     Pass(0);
     Pass(0);
     EXPECT_TRUE(std::find(state.calls.begin(), state.calls.end(), "main closed") == state.calls.end());
-    c->Close();
+    Call([&] { c->Close(); });
     Pass(0);
     Pass(0);
     Calls calls = Take();
     EXPECT_TRUE(std::find(calls.begin(), calls.end(), "main closed") != calls.end());
     EXPECT_TRUE(std::find(calls.begin(), calls.end(), "a close complete") != calls.end());
+}
+
+TEST_F(VideoIoTest, CloseWaitsForTheRegisteredUsersToLeave)
+{
+    DeviceUser other("other");
+    io->AddDeviceIoUser(&other);
+    Call([&] { io->Close(); });
+    for (int i = 0; i < 3; i++) Pass(0);
+    EXPECT_TRUE(std::find(state.calls.begin(), state.calls.end(), "main closed") == state.calls.end());
+    Call([&] { io->RemoveDeviceIoUser(&other); });
+    Pass(0);
+    EXPECT_EQ(std::count(state.calls.begin(), state.calls.end(), "main closed"), 1);
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media_io/media_io_settings.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/loop/iomux_clock.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 #include "video/io/video_io.h"
 #include "video/io/video_io_channel.h"
 
@@ -49,6 +51,8 @@ inline VideoFormat I420(int width, int height)
 // plain functions.
 struct World {
     Calls calls;
+    // The test's calls into the service and its channels; their close results must come later.
+    NoResultInsideCall inside;
     IoMux* mux = nullptr;
     int encoders = 0, decoders = 0;
     bool failEncoderInit = false;
@@ -268,7 +272,11 @@ public:
     {
         world->calls.push_back(Fmt("%s end ctx=%p", name, context));
     }
-    void CloseVideoIoComplete() override { world->calls.push_back(Fmt("%s closed", name)); }
+    void CloseVideoIoComplete() override
+    {
+        world->inside.Result(Fmt("%s closed", name));
+        world->calls.push_back(Fmt("%s closed", name));
+    }
     void AddAppSharingApplication(unsigned id, const char* appName, const char*, const char*, const char*,
                                   const char*, bool) override
     {
@@ -296,7 +304,11 @@ public:
     {
         world->calls.push_back(Fmt("%s forward %d", name.c_str(), (int)len));
     }
-    void MediaIoCloseComplete(IMediaIoChannel*) override { world->calls.push_back(name + " close complete"); }
+    void MediaIoCloseComplete(IMediaIoChannel*) override
+    {
+        world->inside.Result(name + " close complete");
+        world->calls.push_back(name + " close complete");
+    }
     void MediaIoFullIntraRequest() override { world->calls.push_back(name + " fir"); }
     void MediaIoError(int code, const char* text) override
     {
@@ -323,9 +335,10 @@ protected:
     void TearDown() override
     {
         for (auto& c : channels) {
-            if (c.channel->Opened()) c.channel->Close();
+            if (c.channel->Opened()) Call([&] { c.channel->Close(); });
         }
         Pass(0);
+        EXPECT_TRUE(state.inside.NoneInside());
         for (auto& c : channels) delete c.channel;
         io.reset();
         Pass(0);
@@ -339,6 +352,8 @@ protected:
         mux->FireTimers();
         mux->RunExecs();
     }
+    // A call of the test into the service or a channel (NoResultInsideCall).
+    template <class F> void Call(F&& call) { state.inside.Call(std::forward<F>(call)); }
     // Takes the calls logged so far.
     Calls Take()
     {

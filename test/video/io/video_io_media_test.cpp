@@ -217,9 +217,9 @@ TEST_F(VideoIoTest, ConferenceRoutingOfThreeChannelsWithRemoteVideoPriority)
     EXPECT_THAT(Take(), ElementsAre("d1 recv 10"));  // decoded for the mixes, not forwarded
 
     // c leaves: still a conference. b leaves: a alone, no longer mixing, priority forgotten.
-    c->Close();
+    Call([&] { c->Close(); });
     EXPECT_TRUE(a->conference);
-    b->Close();
+    Call([&] { b->Close(); });
     EXPECT_FALSE(a->conference);
     EXPECT_EQ(a->PriorityChannelId(), nullptr);
     EXPECT_EQ(io->RemoteVideoPriorityCount(), 0);

@@ -110,7 +110,7 @@ TEST_F(VideoIoSharingTest, ClosingTheServiceEndsSharingAndCompletes)
     io->ShareApplication(nullptr, 5);
     Picture(5, 32, 24);
     Take();
-    io->Close();
+    Call([&] { io->Close(); });
     for (int i = 0; i < 4; i++) Pass(0);
     Calls calls = Take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "e1 close"), 1);
