@@ -2,8 +2,8 @@
 // H.264 (RunVideoCallsInARow): aiortc's picture loss indications, sent a second apart, are each
 // answered with a key frame before the next (not only by the refresh every 5 s); and with 3 % of
 // the video packets into aiortc lost (before SRTP, as on the network), its pictures go on, frozen
-// for less than a second at a time. The times from each request to its key frame and the longest
-// freeze under loss are printed. HUBLIO_LOSS_WATCH_MS sets how long the
+// for less than a second at a time (two under the sanitizers). The times from each request to its
+// key frame and the longest freeze under loss are printed. HUBLIO_LOSS_WATCH_MS sets how long the
 // lossy calls are watched (6 s; by hand 30 s for figures).
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST(PluginVideoFeedback, PicturesGoOnWhenThreePercentOfThePacketsAreLost)
         EXPECT_EQ(out.calls[n].failure, "") << (n ? "H.264" : "VP8");
         // The peer asks for what it lost (NACK) and gets it at once; a lost packet sent again is
         // asked for again with the next gap.
-        EXPECT_LT(out.calls[n].longestFrozenMs, 1000) << (n ? "H.264" : "VP8") << ": frozen too long under loss";
+        EXPECT_LT(out.calls[n].longestFrozenMs, lossyFrozenMs) << (n ? "H.264" : "VP8") << ": frozen too long under loss";
     }
 }
 

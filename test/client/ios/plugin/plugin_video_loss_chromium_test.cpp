@@ -1,10 +1,10 @@
 // Video calls through the running hublioPlugin with headless Chromium as the far peer, in VP8 and
 // then H.264 (RunVideoCallsInARow), while 3 % of the RTP packets hublioPlugin sends are lost on
 // the way (udp_loss_shim, preloaded into it): Chromium asks for the packets it lost (NACK) and for
-// key frames (PLI), and its picture stays frozen for less than a second at a time. Printed: the
-// longest freeze, Chromium's own counts (NACKs, PLIs, freezes) and the times from a PLI to the
-// next key frame it decodes (its statistics read every 20 ms). HUBLIO_LOSS_WATCH_MS sets how long
-// the calls are watched (8 s; by hand 30 s for figures).
+// key frames (PLI), and its picture stays frozen for less than a second at a time (two under the
+// sanitizers). Printed: the longest freeze, Chromium's own counts (NACKs, PLIs, freezes) and the
+// times from a PLI to the next key frame it decodes (its statistics read every 20 ms).
+// HUBLIO_LOSS_WATCH_MS sets how long the calls are watched (8 s; by hand 30 s for figures).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,7 +84,7 @@ TEST(PluginVideoLossChromium, PicturesRecoverWithinASecondWhenThreePercentOfTheP
                chromiumSaw[n].c_str());
         EXPECT_EQ(out.calls[n].failure, "") << coder;
         EXPECT_NE(chromiumSaw[n], "") << coder << ": Chromium's statistics did not come";
-        EXPECT_LT(out.calls[n].longestFrozenMs, 1000) << coder << ": frozen too long under loss";
+        EXPECT_LT(out.calls[n].longestFrozenMs, lossyFrozenMs) << coder << ": frozen too long under loss";
     }
     chromium->Request(R"({"op": "close"})");
     AiortcEvent closed;
