@@ -5,13 +5,16 @@ void SentPackets::Keep(u16 sequence, const byte* data, size_t len)
     Slot& s = slots[sequence % capacity];
     s.used = true;
     s.sequence = sequence;
+    s.resends = 0;
     s.data.assign(data, data + len);
 }
 
-const std::vector<byte>* SentPackets::Find(u16 sequence) const
+const std::vector<byte>* SentPackets::Resend(u16 sequence)
 {
-    const Slot& s = slots[sequence % capacity];
-    return s.used && s.sequence == sequence ? &s.data : nullptr;
+    Slot& s = slots[sequence % capacity];
+    if (!s.used || s.sequence != sequence || s.resends >= maxResends) return nullptr;
+    s.resends++;
+    return &s.data;
 }
 
 void SentPackets::Clear()

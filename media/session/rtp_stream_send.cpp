@@ -37,8 +37,9 @@ void RtpStream::protectAndSend(const byte* header, const byte* payload, size_t l
 // The same bytes again: a new protection would reuse the packet's SRTP index.
 void RtpStream::resend(u16 seq)
 {
-    const std::vector<byte>* p = sentPackets.Find(seq);
-    if (p && user->RtpTransportUsable()) user->RtpTransmit(RtpComponent::Rtp, p->data(), p->size());
+    if (!user->RtpTransportUsable()) return;
+    const std::vector<byte>* p = sentPackets.Resend(seq);
+    if (p) user->RtpTransmit(RtpComponent::Rtp, p->data(), p->size());
 }
 
 void RtpStream::RtpSend(const byte* payload, size_t len, u32 timestamp, i16 sequenceGap, bool marker)

@@ -326,7 +326,8 @@ Bytes Nack(RtpStreamPair& p, std::vector<std::pair<u16, u16>> entries, u32 media
 }
 
 // The peer's NACK brings the same protected bytes again, which the peer, that never got them,
-// accepts; audio, packets no longer kept and other streams' NACKs bring nothing.
+// accepts; a packet twice at most; audio, packets no longer kept and other streams' NACKs bring
+// nothing.
 TEST(RtpStream, VideoPacketsNamedByANackAreSentAgain)
 {
     struct Case {
@@ -334,16 +335,19 @@ TEST(RtpStream, VideoPacketsNamedByANackAreSentAgain)
         MediaType media;
         bool otherStream;
         std::vector<std::pair<u16, u16>> entries;  // offsets from the first packet sent
+        int nacks;                                 // times the NACK is sent
         std::vector<int> resent;                   // offsets
     };
     const int sent = 300;  // the first 44 are no longer kept
     const Case cases[] = {
-        {"one lost", MediaType::Video, false, {{290, 0}}, {290}},
-        {"two entries with bitmasks", MediaType::Video, false, {{100, 0x8001}, {280, 0x0002}}, {100, 101, 116, 280, 282}},
-        {"too old", MediaType::Video, false, {{10, 0x0003}, {44, 0}}, {44}},
-        {"the second video", MediaType::Video2, false, {{299, 0}}, {299}},
-        {"audio", MediaType::Audio, false, {{290, 0}}, {}},
-        {"another stream", MediaType::Video, true, {{290, 0}}, {}},
+        {"one lost", MediaType::Video, false, {{290, 0}}, 1, {290}},
+        {"two entries with bitmasks", MediaType::Video, false, {{100, 0x8001}, {280, 0x0002}}, 1,
+         {100, 101, 116, 280, 282}},
+        {"too old", MediaType::Video, false, {{10, 0x0003}, {44, 0}}, 1, {44}},
+        {"the second video", MediaType::Video2, false, {{299, 0}}, 1, {299}},
+        {"asked for three times", MediaType::Video, false, {{290, 0}}, 3, {290, 290}},
+        {"audio", MediaType::Audio, false, {{290, 0}}, 1, {}},
+        {"another stream", MediaType::Video, true, {{290, 0}}, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,19 +369,23 @@ TEST(RtpStream, VideoPacketsNamedByANackAreSentAgain)
         std::vector<std::pair<u16, u16>> entries;
         for (auto [offset, blp] : c.entries) entries.push_back({(u16)(first + offset), blp});
         Bytes nack = Nack(p, entries, c.otherStream ? p.a.Ssrc() + 1 : p.a.Ssrc());
-        p.b.RtcpSend(nack.data(), nack.size());
+        for (int i = 0; i < c.nacks; i++) p.b.RtcpSend(nack.data(), nack.size());
         std::vector<int> resent;
         for (const ScriptedHost::Sent& s : p.hostA.sent) {
             ASSERT_EQ(s.component, RtpComponent::Rtp);
-            auto same = std::find_if(originals.begin(), originals.end(), [&](const auto& o) { return o.data == s.data; });
+            auto same =
+                std::find_if(originals.begin(), originals.end(), [&](const auto& o) { return o.data == s.data; });
             ASSERT_NE(same, originals.end()) << "not a packet sent before";
             resent.push_back((int)(same - originals.begin()));
         }
         EXPECT_EQ(resent, c.resent);
-        ASSERT_EQ(p.hostB.received.size(), c.resent.size()) << "the peer took the packets sent again";
-        for (size_t i = 0; i < c.resent.size(); i++) EXPECT_EQ(p.hostB.received[i].payload[0], (byte)c.resent[i]);
+        // Once each: SRTP takes a second copy for a replay.
+        std::vector<int> once = c.resent;
+        once.erase(std::unique(once.begin(), once.end()), once.end());
+        ASSERT_EQ(p.hostB.received.size(), once.size()) << "the peer took the packets sent again";
+        for (size_t i = 0; i < once.size(); i++) EXPECT_EQ(p.hostB.received[i].payload[0], (byte)once[i]);
         // The NACK still reaches the channel's user.
-        EXPECT_EQ(std::count(p.hostA.events.begin(), p.hostA.events.end(), (unsigned)MEDIA_EVENT_NACK), 1);
+        EXPECT_EQ(std::count(p.hostA.events.begin(), p.hostA.events.end(), (unsigned)MEDIA_EVENT_NACK), c.nacks);
     }
 }
 

@@ -50,20 +50,24 @@ std::string StartMarks(int ms)
            "const flashes = [], bursts = []; let lit = false, loud = false; "
            "const canvas = new OffscreenCanvas(64, 36), g = canvas.getContext('2d', {willReadFrequently: true}); "
            "const onFrame = (now, meta) => { g.drawImage(v, 0, 0, 64, 36); const d = g.getImageData(0, 0, 64, 9).data; "
-           "let sum = 0; for (let i = 0; i < d.length; i += 4) sum += 0.299 * d[i] + 0.587 * d[i + 1] + 0.114 * d[i + 2]; "
+           "let sum = 0; for (let i = 0; i < d.length; i += 4) "
+           "sum += 0.299 * d[i] + 0.587 * d[i + 1] + 0.114 * d[i + 2]; "
            "const on = sum / (d.length / 4) > " + std::to_string(avFlashLuma) + "; if (on && !lit) "
            "flashes.push(meta.expectedDisplayTime); lit = on; v.requestVideoFrameCallback(onFrame); }; "
            "v.requestVideoFrameCallback(onFrame); "
-           "const ctx = new AudioContext(); await ctx.resume(); const src = ctx.createMediaStreamSource(new MediaStream([a])); "
+           "const ctx = new AudioContext(); await ctx.resume(); "
+           "const src = ctx.createMediaStreamSource(new MediaStream([a])); "
            "const node = ctx.createScriptProcessor(256, 1, 1); node.onaudioprocess = e => { const x = "
            "e.inputBuffer.getChannelData(0); let at = -1; for (let i = 0; i < x.length; i++) if (Math.abs(x[i]) > "
            "1 / 16) { at = i; break; } const on = at >= 0; if (on && !loud) { const t = ctx.getOutputTimestamp(); "
-           "bursts.push(t.performanceTime + (e.playbackTime + at / ctx.sampleRate - t.contextTime) * 1000); } loud = on; }; "
+           "bursts.push(t.performanceTime + (e.playbackTime + at / ctx.sampleRate - t.contextTime) * 1000); } "
+           "loud = on; }; "
            "src.connect(node); node.connect(ctx.destination); "
            "await new Promise(f => setTimeout(f, " + std::to_string(ms) + ")); node.disconnect(); await ctx.close(); "
            "return flashes.map(f => { let best = null; for (const b of bursts) if (best === null || Math.abs(b - f) < "
            "Math.abs(best - f)) best = b; return best !== null && Math.abs(best - f) < " +
-           std::to_string(avMarkPeriodMs / 2) + " ? (f - best).toFixed(0) : null; }).filter(x => x !== null).join(' '); "
+           std::to_string(avMarkPeriodMs / 2) +
+           " ? (f - best).toFixed(0) : null; }).filter(x => x !== null).join(' '); "
            "})(), 'started')";
 }
 

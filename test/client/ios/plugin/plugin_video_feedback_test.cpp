@@ -96,7 +96,8 @@ TEST(PluginVideoFeedback, PicturesGoOnWhenThreePercentOfThePacketsAreLost)
         EXPECT_EQ(out.calls[n].failure, "") << (n ? "H.264" : "VP8");
         // The peer asks for what it lost (NACK) and gets it at once; a lost packet sent again is
         // asked for again with the next gap.
-        EXPECT_LT(out.calls[n].longestFrozenMs, lossyFrozenMs) << (n ? "H.264" : "VP8") << ": frozen too long under loss";
+        EXPECT_LT(out.calls[n].longestFrozenMs, lossyFrozenMs)
+            << (n ? "H.264" : "VP8") << ": frozen too long under loss";
     }
 }
 

@@ -62,7 +62,8 @@ bool Drop(int fd, const void* buf, size_t len)
         const unsigned char* p = (const unsigned char*)buf;
         timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
-        fprintf(lossLog, "%ld.%06ld pt %d seq %d\n", (long)now.tv_sec, now.tv_nsec / 1000, p[1] & 0x7F, p[2] << 8 | p[3]);
+        fprintf(lossLog, "%ld.%06ld pt %d seq %d\n", (long)now.tv_sec, now.tv_nsec / 1000, p[1] & 0x7F,
+                p[2] << 8 | p[3]);
         fflush(lossLog);
     }
     pthread_mutex_unlock(&lock);
