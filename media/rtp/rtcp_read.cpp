@@ -36,6 +36,18 @@ bool RtcpReadNack(const RtcpItem& item, RtcpNack* nack)
            r.Read16(&nack->blp);
 }
 
+RtcpNackEntries::RtcpNackEntries(const RtcpItem& item) : r(item.data, item.len)
+{
+    r.Skip(12);
+}
+
+bool RtcpNackEntries::Next(u16* pid, u16* blp)
+{
+    if (r.Failed() || r.Remaining() < 4) return false;
+    r.Read16(pid);
+    return r.Read16(blp);
+}
+
 RtcpFirEntries::RtcpFirEntries(const RtcpItem& item) : r(item.data, item.len)
 {
     r.Skip(12);

@@ -78,6 +78,17 @@ struct RtcpNack {
 };
 bool RtcpReadNack(const RtcpItem& item, RtcpNack* nack);
 
+// Generic NACK entries (4 bytes from byte 12 on: packet id, bitmask of the 16 after it); a
+// receiver puts every gap of one stream into one message.
+class RtcpNackEntries {
+public:
+    explicit RtcpNackEntries(const RtcpItem& item);
+    bool Next(u16* pid, u16* blp);
+
+private:
+    ByteReader r;
+};
+
 // Full intra request entries (8 bytes from byte 12 on: SSRC, sequence number, 3 reserved);
 // entries that do not fit whole are not read.
 class RtcpFirEntries {

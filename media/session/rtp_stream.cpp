@@ -35,6 +35,7 @@ void RtpStream::SetPayload(u8 pt, u16 factor, u32 rate, u8 dtmfSend, u8 dtmfRecv
 void RtpStream::SetSrtp(ISrtpSession* txRtp, ISrtpSession* rxRtp, ISrtpSession* txRtcp, ISrtpSession* rxRtcp)
 {
     ISrtpSession* next[4] = {txRtp, rxRtp, txRtcp, rxRtcp};
+    if (next[0] != srtp[0]) sentPackets.Clear();  // protected with the keys they replace
     for (int i = 0; i < 4; i++) {
         if (srtp[i] != next[i]) delete srtp[i];
         srtp[i] = next[i];

@@ -1,7 +1,8 @@
 #pragma once
 // The media plane of one media channel: it turns payloads into RTP packets (protected when a
 // transmit SRTP session exists), sends RTCP (the caller's feedback, the periodic report, full
-// intra requests with repeats), takes received RTP and RTCP apart, keeps the receive
+// intra requests with repeats), sends a video packet again when the peer's NACK asks for it,
+// takes received RTP and RTCP apart, keeps the receive
 // statistics, sends and recognises RFC 4733 telephone events, and watches the stream for
 // excessive loss and SRTP authentication failures. Where packets go, the timers and the results
 // belong to the channel (URtpStream); everything runs on the channel's loop thread.
@@ -9,6 +10,7 @@
 
 #include "media/media_type.h"
 #include "media/rtp/rtp_receive_stats.h"
+#include "media/rtp/sent_packets.h"
 #include "sdk/common/base/types.h"
 
 class IInstanceLog;
@@ -95,6 +97,7 @@ public:
 private:
     bool drop(int direction);
     void protectAndSend(const byte* header, const byte* payload, size_t len);
+    void resend(u16 sequence);
     void sendRtcp(const byte* packet, size_t len);
     void sendReport();
     // The instant ms on this stream's RTP clock, as its packets' timestamps count.
@@ -176,4 +179,6 @@ private:
     unsigned dropBurst[2] = {};
 
     ISrtpSession* srtp[4] = {}; // transmit RTP, receive RTP, transmit RTCP, receive RTCP
+    // Video: what went out, for the peer's NACKs.
+    SentPackets sentPackets;
 };

@@ -143,8 +143,16 @@ void RtpStream::receiveFeedback(const RtcpItem& item)
 {
     if (item.type == RTCP_RTPFB && item.format == RTCP_FMT_NACK) {
         RtcpNack nack;
-        if (RtcpReadNack(item, &nack) && (nack.senderSsrc == stats.RemoteSsrc() || nack.mediaSsrc == ssrc))
+        if (!RtcpReadNack(item, &nack)) return;
+        if (nack.senderSsrc == stats.RemoteSsrc() || nack.mediaSsrc == ssrc)
             user->RtpEvent(MEDIA_EVENT_NACK, (void*)(uintptr_t)((u32)nack.pid << 16 | nack.blp));
+        if (!IsVideo(mediaType) || nack.mediaSsrc != ssrc) return;
+        RtcpNackEntries entries(item);
+        u16 pid = 0, blp = 0, wanted[17];
+        while (entries.Next(&pid, &blp)) {
+            int n = NackSequences(pid, blp, wanted);
+            for (int i = 0; i < n; i++) resend(wanted[i]);
+        }
         return;
     }
     if (item.type != RTCP_PSFB) return;

@@ -23,13 +23,23 @@ void RtpStream::protectAndSend(const byte* header, const byte* payload, size_t l
         int outLen = 0;
         byte* p = srtp[0]->ProtectRtp(header, RTP_HEADER_SIZE, payload, (int)len, &outLen);
         if (!p) return;
+        if (IsVideo(mediaType)) sentPackets.Keep(sequence, p, (size_t)outLen);
         user->RtpTransmit(RtpComponent::Rtp, p, (size_t)outLen);
         free(p);
         return;
     }
     std::vector<byte> p(header, header + RTP_HEADER_SIZE);
     p.insert(p.end(), payload, payload + len);
+    if (IsVideo(mediaType)) sentPackets.Keep(sequence, p.data(), p.size());
     user->RtpTransmit(RtpComponent::Rtp, p.data(), p.size());
+}
+
+// The same bytes again: a new protection would reuse the packet's SRTP index.
+void RtpStream::resend(u16 seq)
+{
+    if (!user->RtpTransportUsable()) return;
+    const std::vector<byte>* p = sentPackets.Resend(seq);
+    if (p) user->RtpTransmit(RtpComponent::Rtp, p->data(), p->size());
 }
 
 void RtpStream::RtpSend(const byte* payload, size_t len, u32 timestamp, i16 sequenceGap, bool marker)

@@ -5,6 +5,7 @@
 
 #include "media/rtp/rtcp_build.h"
 #include "media/rtp/rtcp_read.h"
+#include "media/rtp/sent_packets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,7 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RtcpSenderReport sr;
         RtcpNack nack;
         if (item.type == RTCP_SR) RtcpReadSenderReport(item, &sr);
-        if (item.type == RTCP_RTPFB) RtcpReadNack(item, &nack);
+        if (item.type == RTCP_RTPFB) {
+            RtcpReadNack(item, &nack);
+            RtcpNackEntries entries(item);
+            u16 pid, blp, wanted[17];
+            int count = 0;
+            while (entries.Next(&pid, &blp)) {
+                if (++count > (int)item.len / 4 || NackSequences(pid, blp, wanted) > 17) abort();
+            }
+        }
         if (item.type == RTCP_PSFB) {
             RtcpIsRemb(item);
             RtcpFirEntries fir(item);

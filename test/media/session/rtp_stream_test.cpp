@@ -9,6 +9,7 @@
 #include "media/rtp/rtcp_read.h"
 #include "media/srtp/srtp.h"
 #include "rtp_stream_pair.h"
+#include "sdk/common/wire/byte_writer.h"
 
 namespace {
 
@@ -304,6 +305,88 @@ TEST(RtpStream, FullIntraRequestRepeatsAndIsReceivedOncePerSequence)
     for (const auto& s : p.hostA.sent) seqs.push_back(s.data[16]);
     EXPECT_EQ(seqs, (std::vector<u8>{1, 1, 1, 2, 2, 2, 2, 2, 2}));
     EXPECT_EQ(std::count(p.hostB.events.begin(), p.hostB.events.end(), (unsigned)MEDIA_EVENT_FIR), 3);
+}
+
+// A generic NACK of b's: its entries as (packet id, bitmask), about a's stream unless media says
+// otherwise.
+Bytes Nack(RtpStreamPair& p, std::vector<std::pair<u16, u16>> entries, u32 media)
+{
+    Bytes out(12 + 4 * entries.size());
+    ByteWriter w(out.data(), out.size());
+    w.Write8(0x80 | RTCP_FMT_NACK);
+    w.Write8(RTCP_RTPFB);
+    w.Write16((u16)(out.size() / 4 - 1));
+    w.Write32(p.b.Ssrc());
+    w.Write32(media);
+    for (auto [pid, blp] : entries) {
+        w.Write16(pid);
+        w.Write16(blp);
+    }
+    return out;
+}
+
+// The peer's NACK brings the same protected bytes again, which the peer, that never got them,
+// accepts; a packet twice at most; audio, packets no longer kept and other streams' NACKs bring
+// nothing.
+TEST(RtpStream, VideoPacketsNamedByANackAreSentAgain)
+{
+    struct Case {
+        const char* name;
+        MediaType media;
+        bool otherStream;
+        std::vector<std::pair<u16, u16>> entries;  // offsets from the first packet sent
+        int nacks;                                 // times the NACK is sent
+        std::vector<int> resent;                   // offsets
+    };
+    const int sent = 300;  // the first 44 are no longer kept
+    const Case cases[] = {
+        {"one lost", MediaType::Video, false, {{290, 0}}, 1, {290}},
+        {"two entries with bitmasks", MediaType::Video, false, {{100, 0x8001}, {280, 0x0002}}, 1,
+         {100, 101, 116, 280, 282}},
+        {"too old", MediaType::Video, false, {{10, 0x0003}, {44, 0}}, 1, {44}},
+        {"the second video", MediaType::Video2, false, {{299, 0}}, 1, {299}},
+        {"asked for three times", MediaType::Video, false, {{290, 0}}, 3, {290, 290}},
+        {"audio", MediaType::Audio, false, {{290, 0}}, 1, {}},
+        {"another stream", MediaType::Video, true, {{290, 0}}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtpStreamPair p(c.media);
+        protect(p, true);
+        p.Start();
+        byte payload[4] = {};
+        p.b.RtpSend(payload, sizeof payload, 0, 0, false);  // a learns b's SSRC
+        p.hostA.deliver = false;                            // all of a's packets are lost
+        const u16 first = (u16)(p.a.GetRtpSequence() + 1);
+        for (int i = 0; i < sent; i++) {
+            payload[0] = (byte)i;
+            p.a.RtpSend(payload, sizeof payload, (u32)i * 9000, 0, true);
+        }
+        ASSERT_EQ(p.hostA.sent.size(), (size_t)sent);
+        std::vector<ScriptedHost::Sent> originals = p.hostA.sent;
+        p.hostA.sent.clear();
+        p.hostA.deliver = true;
+        std::vector<std::pair<u16, u16>> entries;
+        for (auto [offset, blp] : c.entries) entries.push_back({(u16)(first + offset), blp});
+        Bytes nack = Nack(p, entries, c.otherStream ? p.a.Ssrc() + 1 : p.a.Ssrc());
+        for (int i = 0; i < c.nacks; i++) p.b.RtcpSend(nack.data(), nack.size());
+        std::vector<int> resent;
+        for (const ScriptedHost::Sent& s : p.hostA.sent) {
+            ASSERT_EQ(s.component, RtpComponent::Rtp);
+            auto same =
+                std::find_if(originals.begin(), originals.end(), [&](const auto& o) { return o.data == s.data; });
+            ASSERT_NE(same, originals.end()) << "not a packet sent before";
+            resent.push_back((int)(same - originals.begin()));
+        }
+        EXPECT_EQ(resent, c.resent);
+        // Once each: SRTP takes a second copy for a replay.
+        std::vector<int> once = c.resent;
+        once.erase(std::unique(once.begin(), once.end()), once.end());
+        ASSERT_EQ(p.hostB.received.size(), once.size()) << "the peer took the packets sent again";
+        for (size_t i = 0; i < once.size(); i++) EXPECT_EQ(p.hostB.received[i].payload[0], (byte)once[i]);
+        // The NACK still reaches the channel's user.
+        EXPECT_EQ(std::count(p.hostA.events.begin(), p.hostA.events.end(), (unsigned)MEDIA_EVENT_NACK), c.nacks);
+    }
 }
 
 TEST(RtpStream, NothingBeforeStartOrWithoutTransport)

@@ -16,8 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double period = avMarkPeriodMs / 1000.0;
-// A flash is white (235) over the top quarter; the pattern there averages about 120.
-constexpr double flashLuma = 180;
 
 // Both clocks are the machine's CLOCK_MONOTONIC: the peers' time.monotonic() and our steady clock.
 double Now()
@@ -40,7 +38,7 @@ std::vector<double> Onsets(const std::string& path, char kind, double since)
         char k = 0;
         double t = 0, value = 0;
         if (!(fields >> k >> t >> value) || k != kind) continue;
-        bool on = kind == 'a' ? value >= 0 : value > flashLuma;
+        bool on = kind == 'a' ? value >= 0 : value > avFlashLuma;
         if (on && !before && t >= since) out.push_back(kind == 'a' ? t + value : t);
         before = on;
     }

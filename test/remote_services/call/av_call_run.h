@@ -18,6 +18,9 @@ class CallHarness;
 // The marks: every second of the steady clock, a mark of 200 ms (six pictures, ten 20 ms
 // packets), far enough apart that no flash is paired with the wrong burst.
 constexpr int avMarkPeriodMs = 1000, avMarkLengthMs = 200;
+// A flash is white (235) over the top quarter of the picture; the pattern there averages about
+// 120.
+constexpr double avFlashLuma = 180;
 std::string AvMarksSetting();
 
 struct AvCallPlan {

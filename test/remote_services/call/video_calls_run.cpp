@@ -85,6 +85,7 @@ bool OneCall(CallHarness* call, AiortcPeer* peer, const VideoCallsPlan& plan, co
         }
         ViewedRun run = ViewedRunOf(pictures, 0, (size_t)-1, cameraFrameMs);
         out->seen = run.Text();
+        out->longestFrozenMs = run.longestFrozenMs;
         const bool readable = run.inOrder && !run.unreadable;
         if (run.count < least || !readable || (!plan.lossy && run.longestFrozenMs > frozenMs))
             out->failure = "the camera's pictures: " + run.Text();

@@ -32,6 +32,7 @@ struct VideoCallsOutcome {
         // From "MediaConnectResult" to the peer's first picture; negative when none came.
         double firstPictureSeconds = -1;
         std::string seen;     // the pictures of the watch
+        long longestFrozenMs = -1;  // of the camera's time in the watch; negative without pictures
         std::string failure;  // empty when the call showed its pictures in order without a freeze
     };
     std::vector<Call> calls;

@@ -18,6 +18,14 @@
 #endif
 #endif
 
+// The longest freeze a far peer may see while 3 % of the packets are lost; the sanitizers' slower
+// pictures stretch it.
+#ifdef HUBLIO_SLOW_PICTURES
+constexpr long lossyFrozenMs = 2000;
+#else
+constexpr long lossyFrozenMs = 1000;
+#endif
+
 // The whole call (RunCall) with aiortc, hublioPlugin's speaker checked; then aiortc closes.
 inline void ExpectAudioCall(CallHarness* call, AiortcPeer* aiortc, const PluginChild& plugin, int coder = CODEC_G711U)
 {

@@ -1,8 +1,9 @@
 // A video call through the running hublioPlugin with aiortc as the far peer, in VP8 and then
 // H.264 (RunVideoCallsInARow): aiortc's picture loss indications, sent a second apart, are each
 // answered with a key frame before the next (not only by the refresh every 5 s); and with 3 % of
-// the video packets into aiortc lost, its pictures go on. The times from each request to its key
-// frame and the longest freeze under loss are printed. HUBLIO_LOSS_WATCH_MS sets how long the
+// the video packets into aiortc lost (before SRTP, as on the network), its pictures go on, frozen
+// for less than a second at a time (two under the sanitizers). The times from each request to its
+// key frame and the longest freeze under loss are printed. HUBLIO_LOSS_WATCH_MS sets how long the
 // lossy calls are watched (6 s; by hand 30 s for figures).
 #include <gtest/gtest.h>
 
@@ -93,6 +94,10 @@ TEST(PluginVideoFeedback, PicturesGoOnWhenThreePercentOfThePacketsAreLost)
     for (size_t n = 0; n < out.calls.size(); n++) {
         printf("%s with 3 %% loss for %d ms: %s\n", n ? "H.264" : "VP8", plan.watchMs, out.calls[n].seen.c_str());
         EXPECT_EQ(out.calls[n].failure, "") << (n ? "H.264" : "VP8");
+        // The peer asks for what it lost (NACK) and gets it at once; a lost packet sent again is
+        // asked for again with the next gap.
+        EXPECT_LT(out.calls[n].longestFrozenMs, lossyFrozenMs)
+            << (n ? "H.264" : "VP8") << ": frozen too long under loss";
     }
 }
 

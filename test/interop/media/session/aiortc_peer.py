@@ -20,7 +20,8 @@ Requests on stdin, one JSON object a line ("op"):
                                   key frame is dropped, reported as {"ev": "dropped", "seq": ...}.
                                   With "codec": "video/H264" its video answers that coder alone.
                                   With "loss": f, that share of the RTP packets that arrive is
-                                  dropped (a fixed pseudo-random choice: the same packets each run).
+                                  dropped before SRTP (a fixed pseudo-random choice: the same
+                                  packets each run).
                                   With "pictures": path, the video sent is the 320x240 I420
                                   pictures of that file in turn (again from the first after the
                                   last) instead of the grey one; with "moving": true, moving
@@ -79,9 +80,11 @@ import sys
 import time
 
 import av
+import pylibsrtp
 from aioice import ice as aioice_ice
 from aiortc import MediaStreamTrack, RTCPeerConnection, RTCRtpSender, RTCSessionDescription, VideoStreamTrack
 from aiortc.mediastreams import MediaStreamError
+from aiortc import rtcdtlstransport
 from aiortc.rtcdtlstransport import RTCDtlsTransport
 from aiortc import rtcrtpreceiver
 from aiortc.rtcrtpreceiver import RTCRtpReceiver
@@ -386,17 +389,34 @@ def record_plain(path):
     RTCDtlsTransport._handle_rtcp_data = handle_rtcp_data
 
 
+LOSS = {"share": 0.0, "installed": False}
+
+
 def lose_rtp(share):
-    """Drops that share of the RTP packets that arrive, chosen by a seeded generator."""
-    handle = RTCDtlsTransport._handle_rtp_data
+    """Drops that share of the SRTP packets of RTP that arrive, chosen by a seeded generator, before
+    they are unprotected, as the network would: a packet the sender sends again on a NACK is then
+    taken (once unprotected, its index would count as a replay). Installed once; a later call
+    changes the share."""
+    LOSS["share"] = share
+    if LOSS["installed"]:
+        return
+    LOSS["installed"] = True
     chance = random.Random(1)
+    make = rtcdtlstransport.Session
 
-    async def handle_rtp_data(self, data, arrival_time_ms):
-        if chance.random() < share:
-            return
-        await handle(self, data, arrival_time_ms)
+    class LossySession:
+        def __init__(self, policy):
+            self.session = make(policy)
 
-    RTCDtlsTransport._handle_rtp_data = handle_rtp_data
+        def unprotect(self, data):
+            if chance.random() < LOSS["share"]:
+                raise pylibsrtp.Error("dropped by the test")
+            return self.session.unprotect(data)
+
+        def __getattr__(self, name):
+            return getattr(self.session, name)
+
+    rtcdtlstransport.Session = LossySession
 
 
 class CodedFrames(PacedTrack):
