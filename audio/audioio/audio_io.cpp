@@ -203,19 +203,10 @@ void AudioIo::CloseAudioPhoneComplete()
 
 void AudioIo::PostedCall(unsigned call)
 {
-    if (call == postedClose) IoExec(static_cast<AudioIoClose*>(nullptr), nullptr);
-    else IoExec(static_cast<AudioIoUpdateDsp*>(nullptr), nullptr);
-}
-
-void AudioIo::IoExec(AudioIoClose*, void*)
-{
-    Debug::Instance()->Printf("AudioIo(%p)::IoExec execCnt=%d shutDown=%d remoteUsers=%d", static_cast<void*>(this),
-                              static_cast<int>(posts.Pending()), ShutDown() ? 1 : 0, deviceUsers.first ? 1 : 0);
-}
-
-void AudioIo::IoExec(AudioIoUpdateDsp*, void*)
-{
-    UpdateDsp(nullptr);
+    if (call == postedClose)
+        Debug::Instance()->Printf("AudioIo(%p)::IoExec execCnt=%d shutDown=%d remoteUsers=%d", static_cast<void*>(this),
+                                  static_cast<int>(posts.Pending()), ShutDown() ? 1 : 0, deviceUsers.first ? 1 : 0);
+    else UpdateDsp(nullptr);
 }
 
 // Once nothing is pending and the device-event users have left. Instead of re-posting itself on

@@ -6,12 +6,8 @@
 #include "audio/audioio/conference_mix.h"
 #include "audio/audioio/tone_generator.h"
 #include "audio/selected_device_io.h"
-#include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/state/state_machine.h"
-
-class AudioIoUpdateDsp;
-class AudioIoClose;
 
 class AudioDeviceItem : public vstd::listElement<AudioDeviceItem> {
 public:
@@ -53,8 +49,6 @@ constexpr StateTable<AudioIoState> audioIoStates = {
 class AudioIo : public IAudioIo,
                 public UAudioPhone,
                 public AudioIoChannelService,
-                public UIoExecSubclass<AudioIoUpdateDsp>,
-                public UIoExecSubclass<AudioIoClose>,
                 private UPostedCalls {
 public:
     static constexpr unsigned kRates[2] = {8000, 16000};
@@ -108,12 +102,6 @@ public:
     // UAudioPhone
     void AudioDeviceList(void* context) override;
     void CloseAudioPhoneComplete() override;
-
-    // The two posted executions, run by PostedCall.
-    using UIoExecSubclass<AudioIoUpdateDsp>::IoExec;
-    using UIoExecSubclass<AudioIoClose>::IoExec;
-    void IoExec(AudioIoUpdateDsp*, void*) override;
-    void IoExec(AudioIoClose*, void*) override;
 
 private:
     enum : unsigned { postedUpdateDsp, postedClose };

@@ -91,22 +91,22 @@ void ios_dsp::PostQuery(void* context)
 void ios_dsp::PostedCall(unsigned call)
 {
     if (call == postedClose) {
-        IoExec(static_cast<ios_dsp_close*>(nullptr), nullptr);
+        CloseStep();
         return;
     }
     void* context = queryContexts.front();
     queryContexts.pop_front();
-    IoExec(static_cast<ios_dsp_query_devices*>(nullptr), context);
+    AnswerQuery(context);
 }
 
-void ios_dsp::IoExec(ios_dsp_query_devices*, void* context)
+void ios_dsp::AnswerQuery(void* context)
 {
     if (closing) return;
     ReadDevices();
     if (user) user->AudioDeviceList(context);
 }
 
-void ios_dsp::IoExec(ios_dsp_close*, void*)
+void ios_dsp::CloseStep()
 {
     // From a later pass than the provider's completion, so that the provider is off the stack
     // when it is deleted.

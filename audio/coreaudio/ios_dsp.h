@@ -25,13 +25,10 @@
 #include "audio/headset/headset_provider.h"
 #include "platform/coreaudio/audio_toolbox.h"
 #include "sdk/common/loop/io_context.h"
-#include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/socket.h"
 
-class ios_dsp_query_devices;
-class ios_dsp_close;
 class ios_dsp_delayed_off_timer : public ITimer {
 public:
     using ITimer::ITimer;
@@ -53,8 +50,6 @@ class ios_dsp : public UIoContext,
                 public IAudioPhone,
                 public USocket,
                 public UHeadsetProvider,
-                public UIoExecSubclass<ios_dsp_query_devices>,
-                public UIoExecSubclass<ios_dsp_close>,
                 public UTimer,
                 private UPostedCalls {
 public:
@@ -125,10 +120,8 @@ private:
     void SocketShutdown(ISocket* socket, shutdownReason reason) override;
     void SocketRecvCanceled(ISocket* socket, void* buf) override {}
     // Posted calls (run by PostedCall) and timers
-    using UIoExecSubclass<ios_dsp_query_devices>::IoExec;
-    using UIoExecSubclass<ios_dsp_close>::IoExec;
-    void IoExec(ios_dsp_query_devices*, void* context) override;
-    void IoExec(ios_dsp_close*, void*) override;
+    void AnswerQuery(void* context);
+    void CloseStep();
     // One user for the four timers, told apart by the timer.
     void TimerOnTimeout(ITimer* timer) override;
     void TimerOnTimeout(ios_dsp_delayed_off_timer* timer);

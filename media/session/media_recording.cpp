@@ -46,7 +46,9 @@ MediaRecording::MediaRecording(IoMux* loop, ISocketProvider* tcp, ISocketProvide
                                const char* url, const byte* guid, MediaType mediaType, IInstanceLog* log, bool recordOn,
                                const char* sipName, const char* username, const char* password)
     : loop(loop), tcp(tcp), tls(tls), log(log), state(recordingStates, RecordingState::Idle, {"MediaRecording", this, log, kRecordingLogFlag}),
-      recordOn(recordOn), mediaType(mediaType), username(str_dup(username)), password(str_dup(password))
+      life(recorderStates, RecorderState::Open, {"MediaRecording", this, log, kRecordingLogFlag}),
+      recordOn(recordOn), mediaType(mediaType), username(str_dup(username)), password(str_dup(password)),
+      posts(loop, this, {"MediaRecording", this, log, kRecordingLogFlag})
 {
     LOG("MediaRecording(%p)::MediaRecording iomux: %p tcpSocketProvider: %p tlsSocketProvider: %p url: %s "
         "recordOn: %d",
@@ -80,7 +82,7 @@ void MediaRecording::Start(const byte remoteAddr[16], u16 coder, u16 mediaPt, u1
     call.remoteDtmfPt = remoteDtmfPt;
     TakeIpv4(remoteAddr, call.remoteIp);
     user = u;
-    if (recordOn && !closing && !slowReported) StartUpload();
+    if (recordOn && !closing() && !slowReported) StartUpload();
 }
 
 bool MediaRecording::StartUpload()
@@ -137,7 +139,7 @@ void MediaRecording::Append(Route route, const byte* head, size_t headLen, const
 
 void MediaRecording::Record(Route route, const byte* head, size_t headLen, const byte* body, size_t bodyLen)
 {
-    if (closing || !recordOn || !http) return;
+    if (closing() || !recordOn || !http) return;
     if (pending.size() > kDropAbove) {
         if (route == Route::ReceivedRtp && !slowReported) {
             slowReported = true;
@@ -205,11 +207,9 @@ void MediaRecording::Close()
 {
     LOG("MediaRecording(%p)::Close()", (void*)this);
     uploadUrl.clear();
-    if (!http || closing) {
-        closing = true;
-        return;
-    }
-    closing = true;
+    bool already = closing();
+    life.Move(RecorderState::Closed);
+    if (!http || already) return;
     // Nothing went out yet: the connection is given up rather than awaited, so that a server
     // that never answers does not hold the channel's close.
     if (state.Is(RecordingState::Connecting)) {
@@ -226,10 +226,10 @@ void MediaRecording::HTTPClientConnectComplete(IHTTPClient* client)
     LOG("MediaRecording(%p)::HTTPClientConnectComplete connected: %s", (void*)this,
         client->IsConnected() ? "true" : "false");
     client->SetRequestType(kPut, resource.c_str(), kChunked, "application/octet-stream");
-    if (user && recordOn && !closing) user->RecordingStarted();
+    if (user && recordOn && !closing()) user->RecordingStarted();
     if (!state.Is(RecordingState::Connecting)) return;
     state.Move(RecordingState::Connected);
-    if (closing) client->Shutdown();
+    if (closing()) client->Shutdown();
     else Flush();
 }
 
@@ -237,7 +237,7 @@ void MediaRecording::HTTPClientSendResult(IHTTPClient*)
 {
     LOG("MediaRecording(%p)::HTTPClientSendResult", (void*)this);
     if (state.Is(RecordingState::Sending)) state.Move(RecordingState::Connected);
-    if (!closing) {
+    if (!closing()) {
         Flush();
         return;
     }
@@ -249,7 +249,7 @@ void MediaRecording::HTTPClientSendResult(IHTTPClient*)
 void MediaRecording::HTTPClientRequestComplete(IHTTPClient* client)
 {
     LOG("MediaRecording(%p)::HTTPClientRequestComplete", (void*)this);
-    if (closing) client->Shutdown();
+    if (closing()) client->Shutdown();
 }
 
 void MediaRecording::HTTPClientRecvResult(IHTTPClient*, byte*, size_t, bool) {}
@@ -270,21 +270,19 @@ void MediaRecording::HTTPClientShutdown(IHTTPClient* client, int reason)
     pending.clear();
     pending.shrink_to_fit();
     // A connection given up at the close is no failure to report.
-    bool abandoned = closing && state.Is(RecordingState::Connecting);
+    bool abandoned = closing() && state.Is(RecordingState::Connecting);
     state.Move(RecordingState::Idle);
     bool report = reason != HTTP_SHUTDOWN_NORMAL && user && !slowReported && !abandoned;
     if (report) slowReported = true;
     if (user) {
         // The channel may delete this recorder on RecordingCloseComplete: it comes from a later pass.
-        closeCompletePosted = true;
-        loop->PostExec(this, nullptr);
+        posts.Post(0);
     }
     if (report) ReportStopped(HTTPShutdownReasonName(reason));
 }
 
-void MediaRecording::IoExec(void*)
+void MediaRecording::PostedCall(unsigned)
 {
-    closeCompletePosted = false;
     MediaRecordingUser* u = user;
     user = nullptr;
     if (u) u->RecordingCloseComplete();

@@ -20,7 +20,7 @@
 #include "media/session/recording_sip.h"
 #include "sdk/common/base/types.h"
 #include "sdk/common/http/http_client.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/state/state_machine.h"
 
 class IInstanceLog;
@@ -47,7 +47,15 @@ constexpr StateTable<RecordingState> recordingStates = {
     {RecordingState::Sending, "Sending", {RecordingState::Connected, RecordingState::Idle}},
 };
 
-class MediaRecording : private UHTTPClient, private UIoExec {
+// Close ends the capture for good.
+enum class RecorderState { Open, Closed, Count };
+
+constexpr StateTable<RecorderState> recorderStates = {
+    {RecorderState::Open, "Open", {RecorderState::Closed}},
+    {RecorderState::Closed, "Closed", {}},
+};
+
+class MediaRecording : private UHTTPClient, private UPostedCalls {
 public:
     // localAddr and the remote address of Start are 16-byte addresses; only IPv4-mapped ones
     // give their IPv4 address to the capture. guid is the 16-byte recording identifier or null.
@@ -55,7 +63,7 @@ public:
                    const byte* guid, MediaType mediaType, IInstanceLog* log, bool recordOn, const char* sipName,
                    const char* username, const char* password);
     // Wipes the credentials.
-    ~MediaRecording() override;
+    ~MediaRecording();
     MediaRecording(const MediaRecording&) = delete;
     MediaRecording& operator=(const MediaRecording&) = delete;
 
@@ -73,7 +81,7 @@ public:
     // Ends the capture; nothing is recorded afterwards.
     void Close();
     // The channel waits at its close until the upload is gone.
-    bool UploadExists() const { return http || closeCompletePosted; }
+    bool UploadExists() const { return http || posts.Pending(); }
     bool RecordOn() const { return recordOn; }
 
 private:
@@ -84,8 +92,10 @@ private:
     void HTTPClientRecvResult(IHTTPClient* client, byte* buf, size_t len, bool transferComplete) override;
     void HTTPClientRecvCanceled(IHTTPClient* client, byte* buf) override;
     void HTTPClientRequestComplete(IHTTPClient* client) override;
-    // UIoExec: the close complete, from a later pass.
-    void IoExec(void* data) override;
+    // UPostedCalls: the upload's close complete, from a later pass.
+    void PostedCall(unsigned call) override;
+    void FinalClose() override {}
+    bool closing() const { return life.Is(RecorderState::Closed); }
 
     // False when there is no upload and none can be made.
     bool StartUpload();
@@ -111,12 +121,12 @@ private:
     std::string resource;
     std::vector<byte> pending;
     StateMachine<RecordingState> state;
-    bool closing = false;
+    StateMachine<RecorderState> life;
     bool lastSent = false;
-    bool closeCompletePosted = false;
     bool recordOn;
     MediaType mediaType;
     char* username = nullptr;
     char* password = nullptr;
     IHTTPClient* http = nullptr;
+    PostedCalls posts;
 };

@@ -4,12 +4,11 @@
 #include "remote_services/host/remote_services.h"
 #include "remote_services/messages/remote_log_mask.h"
 #include "sdk/common/log/debug.h"
-#include "sdk/common/loop/iomux.h"
 
 LocalDllConnection::LocalDllConnection(RemoteServices* owner, bool refused)
     : owner(owner), socket(nullptr),
       state(dllConnectionStates, DllConnectionState::Open, {"LocalDllConnection", this, owner, remoteServicesLogFlag}),
-      refused(refused)
+      refused(refused), posts(owner->Loop(), this, {"LocalDllConnection", this, owner, remoteServicesLogFlag})
 {
     InstanceLogPrintf(owner, remoteServicesLogFlag, "LocalDllConnection(%p)::LocalDllConnection", (void*)this);
 }
@@ -40,7 +39,7 @@ void LocalDllConnection::SocketShutdown(ISocket* socket, shutdownReason reason)
     delete this->socket;
     this->socket = nullptr;
     state.Move(DllConnectionState::Closing);
-    owner->Loop()->PostExec(this, nullptr);
+    posts.Post(reportClosed);
 }
 
 void LocalDllConnection::SocketSendResult(ISocket* socket)
@@ -81,9 +80,15 @@ void LocalDllConnection::Send(const void* frame, size_t len)
     else owner->SendDll(frame, len);
 }
 
-void LocalDllConnection::IoExec(void* data)
+void LocalDllConnection::PostedCall(unsigned call)
 {
-    owner->LocalDllDisconnected(this);
+    if (call == closeCall) Close();
+    else owner->LocalDllDisconnected(this);  // deletes this connection
+}
+
+void LocalDllConnection::CloseLater()
+{
+    posts.Post(closeCall);
 }
 
 void LocalDllConnection::Close()
@@ -93,5 +98,5 @@ void LocalDllConnection::Close()
     if (Closing()) return;
     state.Move(DllConnectionState::Closing);
     if (socket) socket->Shutdown();
-    else owner->Loop()->PostExec(this, nullptr);
+    else posts.Post(reportClosed);
 }

@@ -3,12 +3,12 @@
 // (with a socket of its own), or made by the instance's own connect (then it sends and receives
 // on the instance's main socket). A connection accepted while another one serves is refused:
 // closed as soon as its accept completes. A closed connection is deleted by its instance from a
-// posted call, never inside its own socket callback.
+// posted call, never inside its own socket callback; deleted, it drops what it still has posted.
 //
 //   Open --Close/SocketShutdown--> Closing --(posted)--> deleted by RemoteServices::LocalDllDisconnected
 #include "remote_services/frame/remote_frame_reader.h"
 #include "remote_services/remote_services_if.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/socket/socket.h"
 #include "sdk/common/state/state_machine.h"
@@ -24,7 +24,7 @@ constexpr StateTable<DllConnectionState> dllConnectionStates = {
 
 class LocalDllConnection : public USocket,
                            public URemoteServicesConnection,
-                           public UIoExec,
+                           private UPostedCalls,
                            public vstd::listElement<LocalDllConnection> {
 public:
     LocalDllConnection(RemoteServices* owner, bool refused);
@@ -37,13 +37,17 @@ public:
     void SocketRecvCanceled(ISocket* socket, void* buf) override {}
 
     void Send(const void* frame, size_t len) override;
-    void IoExec(void* data) override;
     void Close();
+    // Close from a later pass: the caller is in the middle of the connection's own frames.
+    void CloseLater();
 
     bool Closing() const { return state.Is(DllConnectionState::Closing); }
     bool Refused() const { return refused; }
 
 private:
+    enum : unsigned { reportClosed, closeCall };
+    void PostedCall(unsigned call) override;
+    void FinalClose() override {}
     void ArmReceive();
 
     RemoteServices* owner;
@@ -51,4 +55,5 @@ private:
     RemoteFrameReader reader;
     StateMachine<DllConnectionState> state;
     bool refused;
+    PostedCalls posts;
 };

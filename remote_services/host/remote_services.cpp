@@ -3,15 +3,16 @@
 #include "remote_services/host/local_dll_connection.h"
 #include "remote_services/host/remote_services_service.h"
 #include "remote_services/messages/session_messages.h"
-#include "sdk/common/loop/iomux.h"
 
 RemoteServices::RemoteServices(RemoteServicesService* service, AppStartArgs* args, bool citrix)
-    : AppInstance(service, args), remoteService(service), citrix(citrix), closing(false),
+    : AppInstance(service, args), remoteService(service), citrix(citrix),
+      state(remoteServicesStates, RemoteServicesState::Running, {"RemoteServices", this, this, remoteServicesLogFlag}),
       path(citrix ? service->citrixPipe : service->localPipe),
       localSocket(nullptr), localHandler(this),
       mainState(mainSocketStates, MainSocketState::None, {"RemoteServices", this, this, remoteServicesLogFlag}),
       localDllConn(nullptr), bindTimer(remoteService->iomux, this), bindInterval(1000), remoteClientConnected(false),
-      remoteServerConnected(false), remoteServer(nullptr), callCounter(0)
+      remoteServerConnected(false), remoteServer(nullptr), callCounter(0),
+      posts(service->iomux, this, {"RemoteServices", this, this, remoteServicesLogFlag})
 {
     IRemoteServicesExecutors* executors = remoteService->executors;
     audio = executors->CreateUAudioIo(this, this);
@@ -60,8 +61,8 @@ void RemoteServices::Stop()
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::Stop localSocket=%p localDllConn=%p remoteServer=%p citrix=%d", (void*)this,
                       (void*)localSocket, (void*)localDllConn, (void*)remoteServer, citrix);
-    if (closing) return;
-    closing = true;
+    if (closing()) return;
+    state.Move(RemoteServicesState::Stopping);
     bindTimer.Cancel();
     // The relay hears it first; the send completion then shuts the main socket down. A
     // connection that is already closing sends nothing, so nothing would complete: the socket
@@ -81,10 +82,10 @@ void RemoteServices::TryStop()
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::TryStop closing=%d remoteServer=%p sockets=%p localDll=%p,%d audio=%p "
                       "video=%p ringer=%p mediaServer=%d mediaClient=%d citrix=%d",
-                      (void*)this, closing, (void*)remoteServer, (void*)localSocket, (void*)localDllConn,
+                      (void*)this, closing(), (void*)remoteServer, (void*)localSocket, (void*)localDllConn,
                       refused.first != nullptr, (void*)audioProxy, (void*)videoProxy, (void*)ringerProxy, media.first != nullptr,
                       mediaProxies.first != nullptr, citrix);
-    if (!closing || remoteServer || localSocket || localDllConn || refused.first || audioProxy || videoProxy || ringerProxy ||
+    if (!closing() || remoteServer || localSocket || localDllConn || refused.first || audioProxy || videoProxy || ringerProxy ||
         media.first || mediaProxies.first)
         return;
     remoteService->AppStopped(this);
@@ -92,7 +93,7 @@ void RemoteServices::TryStop()
 
 void RemoteServices::TryStopLater()
 {
-    if (closing) remoteService->iomux->PostExec(this, &closing);
+    if (closing()) posts.Post(tryStop);
 }
 
 void RemoteServices::UMediaDeleted()
@@ -109,37 +110,27 @@ void RemoteServices::CloseAudioIoComplete()
 {
     delete audioProxy;
     audioProxy = nullptr;
-    if (closing) TryStop();
+    if (closing()) TryStop();
 }
 
 void RemoteServices::CloseVideoIoComplete()
 {
     delete videoProxy;
     videoProxy = nullptr;
-    if (closing) TryStop();
+    if (closing()) TryStop();
 }
 
 void RemoteServices::CloseRingerIoComplete()
 {
     delete ringerProxy;
     ringerProxy = nullptr;
-    if (closing) TryStop();
+    if (closing()) TryStop();
 }
 
-void RemoteServices::IoExec(void* data)
+void RemoteServices::PostedCall(unsigned call)
 {
-    if (data == &closing) {
-        TryStop();
-        return;
-    }
-    if (data) {
-        // Only a connection that still exists: it may have ended meanwhile.
-        for (LocalDllConnection* c = refused.first; c; c = c->next)
-            if (c == data) c->Close();
-        if (data == localDllConn) localDllConn->Close();
-        return;
-    }
-    remoteService->launcher->Shutdown();
+    if (call == tryStop) TryStop();
+    else remoteService->launcher->Shutdown();
 }
 
 void RemoteServices::SendControl(const char* mt)

@@ -12,6 +12,8 @@
 //
 // Main socket: None -> Connecting -> Connected, or None -> Binding -> Listening; any of them ->
 // ShuttingDown -> None (then the bind timer runs, unless the instance is closing).
+//
+// The instance: Running -> Stopping (Stop); the service deletes it once nothing is left.
 #include "remote_services/frame/remote_frame_reader.h"
 #include "remote_services/frame/remote_service_dll.h"
 #include "remote_services/host/remote_server.h"
@@ -19,7 +21,7 @@
 #include "remote_services/remote_services_if.h"
 #include "remote_services/remote_services_proxy_if.h"
 #include "sdk/common/app_platform/app_instance.h"
-#include "sdk/common/loop/io_exec.h"
+#include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/socket/socket.h"
@@ -41,6 +43,13 @@ constexpr StateTable<MainSocketState> mainSocketStates = {
     {MainSocketState::Binding, "Binding", {MainSocketState::Listening, MainSocketState::ShuttingDown}},
     {MainSocketState::Listening, "Listening", {MainSocketState::ShuttingDown}},
     {MainSocketState::ShuttingDown, "ShuttingDown", {MainSocketState::None}},
+};
+
+enum class RemoteServicesState { Running, Stopping, Count };
+
+constexpr StateTable<RemoteServicesState> remoteServicesStates = {
+    {RemoteServicesState::Running, "Running", {RemoteServicesState::Stopping}},
+    {RemoteServicesState::Stopping, "Stopping", {}},
 };
 
 // The user of the main socket: passes its events on to the instance.
@@ -85,7 +94,7 @@ class RemoteServices : public AppInstance,
                        public URemoteServicesConnection,
                        public URemoteFrameReader,
                        public UTimer,
-                       public UIoExec {
+                       private UPostedCalls {
 public:
     RemoteServices(RemoteServicesService* service, AppStartArgs* args, bool citrix);
     ~RemoteServices() override;
@@ -131,8 +140,6 @@ public:
 
     // Bind timer.
     void TimerOnTimeout(ITimer* timer) override;
-    // data: a connection to close, or null to quit the application.
-    void IoExec(void* data) override;
     void UMediaDeleted() override;
     UMediaIoChannel* GetUMediaIoChannel(int mediaType, int callId) override;
     bool SetMediaIoChannel(IMediaIoChannel* channel, int mediaType, int callId) override;
@@ -171,6 +178,11 @@ public:
     vstd::list<RemoteServiceDll>* PipeList() { return &pipeLists[citrix ? 3 : 1]; }
 
 private:
+    // Posted: TryStop, or the application quits.
+    enum : unsigned { tryStop, quit };
+    void PostedCall(unsigned call) override;
+    void FinalClose() override {}
+    bool closing() const { return state.Is(RemoteServicesState::Stopping); }
     void CreateMainSocket();
     void BindMainSocket();
     void ArmMainReceive();
@@ -208,7 +220,7 @@ private:
 
     RemoteServicesService* remoteService;
     bool citrix;
-    bool closing;
+    StateMachine<RemoteServicesState> state;
     const char* path;
     ISocket* localSocket;
     LocalHandlerSocket localHandler;
@@ -236,4 +248,5 @@ private:
     IRemoteServicesIAudioIo* audioProxy;
     IRemoteServicesIVideoIo* videoProxy;
     IRemoteServicesIRingerIo* ringerProxy;
+    PostedCalls posts;
 };

@@ -13,7 +13,6 @@
 #include "remote_services/messages/session_messages.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/debug.h"
-#include "sdk/common/loop/iomux.h"
 
 void RemoteServices::RemoteFrameReceived(u8 type, byte* frame, size_t size)
 {
@@ -36,7 +35,7 @@ void RemoteServices::LocalDllConnected(LocalDllConnection* connection)
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::LocalDllConnected locallDll=%p,%p", (void*)this,
                       (void*)connection, (void*)localDllConn);
     if (connection->Refused()) {
-        remoteService->iomux->PostExec(this, connection);
+        connection->CloseLater();
         return;
     }
     SendControl(remote_mt::hublioDllConnected);
@@ -46,7 +45,7 @@ void RemoteServices::LocalDllDisconnected(LocalDllConnection* connection)
 {
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::LocalDllDisconnected locallDll=%p,%p closing=%d citrix=%d", (void*)this,
-                      (void*)connection, (void*)localDllConn, closing, citrix);
+                      (void*)connection, (void*)localDllConn, closing(), citrix);
     if (connection && connection->Refused()) {
         delete connection;
         return;
@@ -57,7 +56,7 @@ void RemoteServices::LocalDllDisconnected(LocalDllConnection* connection)
         for (URemoteServicesHelper* h = users.first; h; h = h->next) h->user->RemoteServerDisconnected();
     if (connection == localDllConn) localDllConn = nullptr;
     delete connection;
-    if (!closing) return;
+    if (!closing()) return;
     // Stopping waits for the send of "hublioDllDisconnected"; without the connection it never
     // completes.
     ShutdownMainSocket();
@@ -149,7 +148,7 @@ void RemoteServices::RelayServerConnected(const json_io*, u16)
 void RemoteServices::RelayServerDisconnected(const json_io*, u16)
 {
     RemoteServerDisconnected();
-    if (localDllConn && !localDllConn->Closing()) remoteService->iomux->PostExec(this, localDllConn);
+    if (localDllConn && !localDllConn->Closing()) localDllConn->CloseLater();
 }
 
 void RemoteServices::RelayClosePlugin(const json_io*, u16)
@@ -157,7 +156,7 @@ void RemoteServices::RelayClosePlugin(const json_io*, u16)
     // Why the program quits, whatever the log flags: a quit without a signal otherwise goes unexplained.
     if (theDebug) theDebug->Printf("ClosePlugin from the relay: the application quits");
     RemoteServerDisconnected();
-    remoteService->iomux->PostExec(this, nullptr);
+    posts.Post(quit);
 }
 
 void RemoteServices::RelayTimerOnTimeout(const json_io*, u16)

@@ -11,7 +11,6 @@
 #include "remote_services/messages/remote_log_mask.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/log/debug.h"
-#include "sdk/common/loop/iomux.h"
 
 void RemoteServices::SetRemoteServer(IRemoteServer* server)
 {
@@ -237,5 +236,5 @@ void RemoteServices::ClientClosePlugin(const json_io*, u16)
 {
     if (theDebug) theDebug->Printf("ClosePlugin from the session: the application quits");
     RemoteServerDisconnected();
-    remoteService->iomux->PostExec(this, nullptr);
+    posts.Post(quit);
 }

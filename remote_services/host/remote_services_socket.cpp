@@ -69,7 +69,7 @@ void RemoteServices::StartService()
     InstanceLogPrintf(this, remoteServicesLogFlag,
                       "RemoteServices(%p)::StartService remoteServerConnected=%d localDllConn=%p citrix=%d", (void*)this,
                       remoteServerConnected, (void*)localDllConn, citrix);
-    if (!citrix || localSocket || closing) return;
+    if (!citrix || localSocket || closing()) return;
     if (FileSystem::FileExists(path, this)) {
         CreateMainSocket();
         mainState.Move(MainSocketState::Connecting);
@@ -91,8 +91,8 @@ void RemoteServices::BindMainSocket()
 void RemoteServices::TimerOnTimeout(ITimer* timer)
 {
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::TimerOnTimeout Bind to Pipe closing=%d socket=%p",
-                      (void*)this, closing, (void*)localSocket);
-    if (closing || localSocket) return;
+                      (void*)this, closing(), (void*)localSocket);
+    if (closing() || localSocket) return;
     BindMainSocket();
     if (bindInterval < maxBindInterval) bindInterval *= 2;
 }
@@ -176,7 +176,7 @@ void RemoteServices::LocalSocketBindResult(ISocket* socket, const char* localAdd
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::LocalSocketBindResult (%s:%d)", (void*)this,
                       localAddr, (int)localPort);
     bindTimer.Cancel();
-    if (closing) {
+    if (closing()) {
         ShutdownMainSocket();
         return;
     }
@@ -202,14 +202,14 @@ void RemoteServices::LocalSocketListenResult(ISocket* socket, const char* remote
 void RemoteServices::LocalSocketSendResult(ISocket* socket)
 {
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::LocalSocketSendResult closing=%d", (void*)this,
-                      closing);
-    if (closing) ShutdownMainSocket();
+                      closing());
+    if (closing()) ShutdownMainSocket();
 }
 
 void RemoteServices::LocalSocketShutdown(ISocket* socket, shutdownReason reason)
 {
     InstanceLogPrintf(this, remoteServicesLogFlag, "RemoteServices(%p)::LocalSocketShutdown reason=%d closing=%d citrix=%d",
-                      (void*)this, (int)reason, closing, citrix);
+                      (void*)this, (int)reason, closing(), citrix);
     // The socket is done: nothing may shut it down again meanwhile.
     if (!mainState.Is(MainSocketState::ShuttingDown)) mainState.Move(MainSocketState::ShuttingDown);
     if (localDllConn) localDllConn->Close();
@@ -217,7 +217,7 @@ void RemoteServices::LocalSocketShutdown(ISocket* socket, shutdownReason reason)
     delete localSocket;
     localSocket = nullptr;
     mainState.Move(MainSocketState::None);
-    if (closing) {
+    if (closing()) {
         TryStop();
         return;
     }

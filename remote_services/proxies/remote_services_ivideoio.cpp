@@ -24,19 +24,18 @@ void RemoteServicesIVideoIoChannel::Initialize(const void*, const char* channelI
 
 void RemoteServicesIVideoIoChannel::Close()
 {
-    // One close, one completion.
-    if (closed) return;
-    closed = true;
+    if (state.Is(ProxyChannelState::Closed)) return;
+    state.Move(ProxyChannelState::Closed);
     RemoteMessage m(RemoteInterface::IVideoIoChannel, remote_mt::Close);
     Send(&m, "RemoteServicesIVideoIoChannel::Close:");
     // Closed, the channel is its user's alone and may outlive the proxy and its instance (the
     // connection): it sends nothing more.
     remove();
     connection = nullptr;
-    loop->PostExec(this, nullptr);
+    posts.Request();
 }
 
-void RemoteServicesIVideoIoChannel::IoExec(void*)
+void RemoteServicesIVideoIoChannel::FinalClose()
 {
     if (user) user->MediaIoCloseComplete(this);
 }

@@ -13,7 +13,6 @@
 #include "remote_services/proxies/remote_device_mirror.h"
 #include "remote_services/proxies/remote_proxy_channel.h"
 #include "remote_services/remote_services_proxy_if.h"
-#include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 
 class IoMux;
@@ -22,14 +21,24 @@ class RemoteMessage;
 // One channel of the proxy: its calls become messages naming it by id and callId; it carries no
 // video (the peer ties its own channel to its own media). Its close completes from a later loop
 // pass.
+// One close, one completion: a closed channel stays closed.
+enum class ProxyChannelState { Open, Closed, Count };
+
+constexpr StateTable<ProxyChannelState> proxyChannelStates = {
+    {ProxyChannelState::Open, "Open", {ProxyChannelState::Closed}},
+    {ProxyChannelState::Closed, "Closed", {}},
+};
+
 class RemoteServicesIVideoIoChannel : public IVideoIoChannel,
                                       public RemoteProxyChannel,
-                                      private UIoExec,
+                                      private UPostedCalls,
                                       public vstd::listElement<RemoteServicesIVideoIoChannel> {
 public:
     RemoteServicesIVideoIoChannel(IoMux* loop, UMediaIoChannel* user, URemoteServicesConnection* connection, int id,
                                   int callId, IInstanceLog* log)
-        : RemoteProxyChannel(user, connection, id, callId, log), loop(loop)
+        : RemoteProxyChannel(user, connection, id, callId, log),
+          state(proxyChannelStates, ProxyChannelState::Open, {"RemoteServicesIVideoIoChannel", this, log, remoteServicesLogFlag}),
+          posts(loop, this, {"RemoteServicesIVideoIoChannel", this, log, remoteServicesLogFlag})
     {
     }
 
@@ -41,10 +50,12 @@ public:
     void Initialize(const void* context, const char* channelId, int coder, int connType, bool flag) override;
 
 private:
-    void IoExec(void*) override;
+    void PostedCall(unsigned) override {}
+    // MediaIoCloseComplete: the user may delete the channel there.
+    void FinalClose() override;
 
-    IoMux* const loop;
-    bool closed = false;
+    StateMachine<ProxyChannelState> state;
+    PostedCalls posts;
 };
 
 class RemoteServicesIVideoIo : public IRemoteServicesIVideoIo, private UPostedCalls {

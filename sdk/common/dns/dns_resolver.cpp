@@ -118,7 +118,7 @@ void Dns::Start(DnsLookup* job, bool toThread)
 {
     responseCounter++;
     if (!toThread || !thread) {
-        iomux->PostExec(this, job);
+        PostLookup(job);
         return;
     }
     thread->Append(job);
@@ -152,7 +152,8 @@ void Dns::UnsuitableAddress(const char* hostName, IInstanceLog* log, const char*
 
 void Dns::PostLookup(DnsLookup* job)
 {
-    iomux->PostExec(this, job);
+    answers.push_back(job);
+    posts.Post(0);
 }
 
 void Dns::ThreadLost()

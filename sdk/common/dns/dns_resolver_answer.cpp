@@ -115,9 +115,15 @@ void Dns::ChooseAddresses(DnsLookup* job)
         for (DnsCacheResult* r = list->resultNext; r; r = r->resultNext) WriteSlot(job->AddSlot(), r);
 }
 
-void Dns::IoExec(void* data)
+void Dns::PostedCall(unsigned)
 {
-    DnsLookup* job = (DnsLookup*)data;
+    DnsLookup* job = answers.front();
+    answers.pop_front();
+    Answer(job);
+}
+
+void Dns::Answer(DnsLookup* job)
+{
     responseCounter--;
     // From here on only the job is used: a callback may delete this Dns.
     UDns* user = job->user;

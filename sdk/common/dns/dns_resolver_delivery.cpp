@@ -29,7 +29,7 @@ void Dns::TimerOnTimeout(DnsExpiryTimer* t)
     while (DnsLookup* job = thread->TakeDue(DnsNow(), &finished)) {
         // A finished lookup still brings its addresses into the cache.
         if (finished) Finished(job);
-        else iomux->PostExec(this, job);
+        else PostLookup(job);
     }
     RestartTimer();
 }
@@ -37,7 +37,7 @@ void Dns::TimerOnTimeout(DnsExpiryTimer* t)
 void Dns::Finished(DnsLookup* job)
 {
     if (!job->queryType && dnsCache) UpdateCache(job);
-    iomux->PostExec(this, job);
+    PostLookup(job);
 }
 
 // addr: 16 bytes, IPv4 mapped. False for another family.

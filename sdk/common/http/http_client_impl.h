@@ -48,7 +48,7 @@ bool HTTPClientSecretField(const char* name, size_t len);
 // The head holds a field with credentials or cookies.
 bool HTTPClientHeadHasCredentials(const char* head, size_t len);
 
-class HTTPClient : public IHTTPClient, public USocket, public UDns, public UIoExec, public UTimer, private UPostedCalls {
+class HTTPClient : public IHTTPClient, public USocket, public UDns, public UTimer, private UPostedCalls {
 public:
     static constexpr size_t headBufferSize = 1024;
     static constexpr size_t addressBufferSize = 48;
@@ -89,9 +89,6 @@ public:
     void SocketUpgradeToTLSComplete(ISocket* socket) override;
     // UDns
     void DnsGetHostByNameResult(const char* address, bool isIPv6) override;
-    // UIoExec: continues receiving after IHTTPClient::Recv has returned; with &sendResultsOwed
-    // reports Sends that gave the socket nothing.
-    void IoExec(void* data) override;
     // UTimer
     void TimerOnTimeout(ITimer* timer) override;
 
@@ -259,10 +256,12 @@ private:
     ITimer timer;
     unsigned timeoutMs;
 
-    // A shutdown without a socket is reported as a close from a later pass (FinalClose): the
-    // caller may be the user, who may delete the client in the report. Nothing else is posted
-    // through it.
-    void PostedCall(unsigned) override {}
+    // What runs from a later pass: receiving continued after IHTTPClient::Recv has returned, and
+    // the results of Sends that gave the socket nothing. The user may delete the client in either.
+    enum : unsigned { continueReceive, reportSends };
+    void PostedCall(unsigned call) override;
+    // A shutdown without a socket is reported as a close from a later pass: the caller may be the
+    // user, who may delete the client in the report.
     void FinalClose() override;
-    PostedCalls shutdownPost{iomux, this, {"HTTPClient", this, log, HTTP_CLIENT_LOG_FLAG}};
+    PostedCalls posts{iomux, this, {"HTTPClient", this, log, HTTP_CLIENT_LOG_FLAG}};
 };

@@ -9,7 +9,6 @@
 #include "sdk/common/http/url.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/debug_assert.h"
-#include "sdk/common/loop/iomux.h"
 
 namespace {
 
@@ -308,9 +307,9 @@ void HTTPClient::ContinueReceive()
     }
 }
 
-void HTTPClient::IoExec(void* data)
+void HTTPClient::PostedCall(unsigned call)
 {
-    if (data == &sendResultsOwed) {
+    if (call == reportSends) {
         SendsTaken();
         return;
     }
@@ -431,7 +430,7 @@ void HTTPClient::RecvDone()
     LogReceived(buf, n, true);
     customFields.clear();
     body.Move(HTTPBodyState::None);
-    if (state.Is(HTTPClientState::PeerClosed)) iomux->PostExec(this, nullptr);  // the shutdown after the last bytes
+    if (state.Is(HTTPClientState::PeerClosed)) posts.Post(continueReceive);  // the shutdown after the last bytes
     else if (!state.Is(HTTPClientState::ShuttingDown)) state.Move(HTTPClientState::Connected);
     if (reason == HTTP_INTERNAL_SERVER_ERROR) {
         CancelAndShutdown(buf);
@@ -466,7 +465,7 @@ void HTTPClient::Recv(byte* buf, size_t size, bool partial)
             }
             [[fallthrough]];
         case HTTPBodyState::Head:
-        case HTTPBodyState::ChunkSize: iomux->PostExec(this, nullptr); return;
+        case HTTPBodyState::ChunkSize: posts.Post(continueReceive); return;
         default: break;
         }
     }

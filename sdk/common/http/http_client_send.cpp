@@ -10,7 +10,6 @@
 #include "sdk/common/http/httplib_method.h"
 #include "sdk/common/http/url.h"
 #include "sdk/common/log/debug_assert.h"
-#include "sdk/common/loop/iomux.h"
 
 namespace {
 
@@ -107,7 +106,7 @@ void HTTPClient::Send(const byte* buf, size_t size, bool lastPart)
     last = lastPart;
     DoSend(buf, size);
     // Nothing of it went to the socket, whose result would have reported it: a later pass does.
-    if (!sendsInFlight) iomux->PostExec(this, &sendResultsOwed);
+    if (!sendsInFlight) posts.Post(reportSends);
 }
 
 void HTTPClient::DoSend(const byte* data, size_t len)

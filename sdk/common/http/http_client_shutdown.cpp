@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "sdk/common/http/http_client_impl.h"
-#include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/socket_fd.h"
 
 void HTTPClient::SocketShutdown(ISocket*, shutdownReason socketReason)
@@ -123,7 +122,7 @@ void HTTPClient::Shutdown()
     // Reported from a later pass: the caller may be the user, who may delete the client in the
     // report.
     state.Move(HTTPClientState::ShuttingDown);
-    shutdownPost.Request();
+    posts.Request();
 }
 
 void HTTPClient::FinalClose()

@@ -5,8 +5,13 @@
 #include "sdk/common/loop/iomux.h"
 
 PostedCalls::PostedCalls(IoMux* loop, UPostedCalls* owner, const StateLog& log)
-    : loop(loop), owner(owner), pending(0), running(false), state(closeStates, CloseState::Open, log)
+    : loop(loop), owner(owner), pending(0), running(false), gone(nullptr), state(closeStates, CloseState::Open, log)
 {
+}
+
+PostedCalls::~PostedCalls()
+{
+    if (gone) *gone = true;
 }
 
 void PostedCalls::Post(unsigned call)
@@ -74,8 +79,16 @@ void PostedCalls::IoExec(void* data)
     pending--;
     unsigned call = (unsigned)(uintptr_t)data;
     if (call != checkClose) {
+        bool deleted = false;
+        bool* outer = gone;
+        gone = &deleted;
         running = true;
         owner->PostedCall(call);
+        if (deleted) {
+            if (outer) *outer = true;
+            return;
+        }
+        gone = outer;
         running = false;
     }
     // The last use of this object: FinalClose may delete it.

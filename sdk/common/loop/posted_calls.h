@@ -41,6 +41,7 @@ public:
     virtual void AnswerOperations() {}
     // The close itself: a lent buffer comes back, then the owner's last callback to its user.
     virtual void FinalClose() = 0;
+    // PostedCall and FinalClose may delete the owner (a user's last result may be its end).
 
 protected:
     ~UPostedCalls() = default;
@@ -65,6 +66,7 @@ class PostedCalls : private UIoExec {
 public:
     // log: where the close's moves are logged (the owner's kind, log and flag).
     PostedCalls(IoMux* loop, UPostedCalls* owner, const StateLog& log);
+    ~PostedCalls() override;
 
     void Post(unsigned call);
     // Post from a thread other than the loop's, which does not hold the loop's lock.
@@ -103,5 +105,6 @@ private:
     UPostedCalls* owner;
     unsigned pending;
     bool running;  // inside the owner's PostedCall
+    bool* gone;    // set when the owner is deleted inside its PostedCall
     StateMachine<CloseState> state;
 };

@@ -24,6 +24,7 @@
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "test/sdk/common/loop/loop_test_util.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 #include "test/sdk/common/socket/raw_socket_peer.h"
 #include "test/sdk/common/socket/socket_test_util.h"
 
@@ -156,35 +157,41 @@ public:
     void HTTPClientConnectComplete(IHTTPClient* c) override
     {
         events.push_back("connect");
+        calls.Result(events.back());
         if (onConnect) onConnect(c);
     }
     void HTTPClientShutdown(IHTTPClient* c, int reason) override
     {
         events.push_back(std::string("shutdown ") + HTTPShutdownReasonName(reason));
+        calls.Result(events.back());
         shutdownReason = reason;
         if (onShutdown) onShutdown(c);
     }
     void HTTPClientSendResult(IHTTPClient* c) override
     {
         events.push_back("send");
+        calls.Result(events.back());
         sendResults++;
         if (onSend) onSend(c);
     }
     void HTTPClientRecvResult(IHTTPClient* c, byte* buf, size_t len, bool complete) override
     {
         events.push_back("recv " + std::to_string(len) + (complete ? " complete" : ""));
+        calls.Result(events.back());
         body.append((const char*)buf, len);
         if (onRecv) onRecv(c, buf, complete);
     }
     void HTTPClientRecvCanceled(IHTTPClient* c, byte* buf) override
     {
         events.push_back("canceled");
+        calls.Result(events.back());
         if (onCanceled) onCanceled(c);
     }
     void HTTPClientRequestComplete(IHTTPClient* c) override
     {
         events.push_back("complete " + std::to_string(c->GetResponseCode()) + " class " +
                          std::to_string(c->GetHTTPResult()));
+        calls.Result(events.back());
         if (onComplete) onComplete(c);
     }
     bool Has(const std::string& e) const
@@ -195,6 +202,8 @@ public:
     }
 
     std::vector<std::string> events;
+    // The test's own calls into the client go through calls.Call.
+    NoResultInsideCall calls;
     std::string body;
     int sendResults = 0;
     int shutdownReason = -1;
@@ -268,11 +277,8 @@ protected:
     // No result may come from inside the call.
     void Recv(IHTTPClient* c, bool partial)
     {
-        inRecv = true;
-        size_t before = user.events.size();
-        c->Recv(buffer.data(), buffer.size(), partial);
-        EXPECT_EQ(user.events.size(), before) << "a callback from inside IHTTPClient::Recv";
-        inRecv = false;
+        user.calls.Call([&] { c->Recv(buffer.data(), buffer.size(), partial); });
+        EXPECT_TRUE(user.calls.NoneInside()) << "a callback from inside IHTTPClient::Recv";
     }
 
     IoMux* mux = nullptr;
@@ -281,5 +287,4 @@ protected:
     HttpUser user;
     IHTTPClient* client = nullptr;
     std::vector<byte> buffer;
-    bool inRecv = false;
 };

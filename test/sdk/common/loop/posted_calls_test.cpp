@@ -160,6 +160,23 @@ TEST_F(PostedCallsTest, DeletingTheObjectDropsItsPosts)
     EXPECT_FALSE(mux->HasQueuedCalls());
 }
 
+// A posted result may be the owner's last use: its user deletes it there (a resolver after its
+// last answer), and the posts it still has queued go with it.
+TEST_F(PostedCallsTest, TheOwnerMayBeDeletedInsideAPostedCall)
+{
+    Owner* o = new Owner(mux);
+    unsigned ran = 0;
+    o->onCall = [&](unsigned) {
+        ran++;
+        delete o;
+    };
+    o->calls.Post(1);
+    o->calls.Post(2);
+    Drain();
+    EXPECT_EQ(ran, 1u);
+    EXPECT_FALSE(mux->HasQueuedCalls());
+}
+
 // Another thread posts while the loop runs and posts its own calls: each runs once on the loop's
 // thread, the thread's in its order, and the close requested after the thread's last one waits
 // for every call still counted.

@@ -30,19 +30,23 @@ TEST_F(MemoryDatagramsTest, BindSendReceiveDropAndClose)
     net.pass = [](const MemoryDatagram& d) { return d.data[0] != 'x'; };
     SocketScript script(mux);
     script.Then([&] {
-        ua.inCall = ub.inCall = true;
-        a->Bind("127.0.0.2", 0);
-        b->Bind("127.0.0.3", 5000);
-        b->Recv(bufB, sizeof bufB, true);
-        ua.inCall = ub.inCall = false;
+        ua.calls.Call([&] {
+            ub.calls.Call([&] {
+                a->Bind("127.0.0.2", 0);
+                b->Bind("127.0.0.3", 5000);
+                b->Recv(bufB, sizeof bufB, true);
+            });
+        });
     });
     script.When([&] { return ua.Count("bind") && ub.Count("bind"); }, [&] {
         c->Bind("127.0.0.3", 5000);  // taken
-        ua.inCall = ub.inCall = true;
-        a->SendTo("xdropped", 8, kAddrB, 5000);
-        a->SendTo("hello", 5, kAddrB, 5000);
-        a->SendTo("nobody", 6, kAddrB, 5001);
-        ua.inCall = ub.inCall = false;
+        ua.calls.Call([&] {
+            ub.calls.Call([&] {
+                a->SendTo("xdropped", 8, kAddrB, 5000);
+                a->SendTo("hello", 5, kAddrB, 5000);
+                a->SendTo("nobody", 6, kAddrB, 5001);
+            });
+        });
     });
     script.When([&] { return ub.Count("recvfrom") && uc.Count("bind"); }, [&] {
         a->Recv(bufA, sizeof bufA, true);
@@ -54,8 +58,8 @@ TEST_F(MemoryDatagramsTest, BindSendReceiveDropAndClose)
     });
     script.When([&] { return ua.Count("shutdown") && ub.Count("shutdown") && uc.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
-    EXPECT_FALSE(ua.calledInside);
-    EXPECT_FALSE(ub.calledInside);
+    EXPECT_TRUE(ua.calls.NoneInside());
+    EXPECT_TRUE(ub.calls.NoneInside());
 
     EXPECT_EQ(ua.events[0].text, "127.0.0.2");
     EXPECT_GE(ua.events[0].port, 49152);

@@ -17,6 +17,7 @@
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/socket/socket.h"
 #include "test/sdk/common/loop/loop_fixture.h"
+#include "test/sdk/common/loop/no_result_inside_call.h"
 
 struct SocketEvent {
     std::string kind;  // connect bind listen accept shutdown send recv recvfrom canceled
@@ -99,14 +100,13 @@ public:
     std::vector<SocketEvent> events;
     // Runs after the event is recorded, inside the callback.
     std::function<void(const SocketEvent&)> onEvent;
-    // Set while a test's own call is running: callbacks must never come from inside it.
-    bool inCall = false;
-    bool calledInside = false;
+    // The test's own calls go through calls.Call: callbacks must never come from inside them.
+    NoResultInsideCall calls;
 
 private:
     void Add(const SocketEvent& e)
     {
-        if (inCall) calledInside = true;
+        calls.Result(e.kind);
         events.push_back(e);
         if (onEvent) onEvent(events.back());
     }
@@ -179,13 +179,11 @@ inline void ExpectConnectEndsWith(IoMux* mux, ISocket* s, RecordingUser& user, c
 {
     SocketScript script(mux);
     script.Then([&] {
-        user.inCall = true;
-        s->Connect(address.c_str(), nullptr);
-        user.inCall = false;
+        user.calls.Call([&] { s->Connect(address.c_str(), nullptr); });
     });
     script.When([&] { return user.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
-    EXPECT_FALSE(user.calledInside);
+    EXPECT_TRUE(user.calls.NoneInside());
     EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
     EXPECT_EQ(user.events[0].reason, reason);
 }

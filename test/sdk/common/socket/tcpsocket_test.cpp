@@ -44,9 +44,7 @@ TEST_F(TcpSocketTest, ClientTrafficAndPeerClose)
         std::string got;
         SocketScript script(mux);
         script.Then([&] {
-            user.inCall = true;
-            s->Connect(Address(ipv6, RawLocalPort(listener)).c_str(), "server.example");
-            user.inCall = false;
+            user.calls.Call([&] { s->Connect(Address(ipv6, RawLocalPort(listener)).c_str(), "server.example"); });
         });
         script.When([&] { return user.Count("connect") && (peer = accept(listener, nullptr, nullptr)) >= 0; }, [&] {
             Keep(peer);
@@ -72,7 +70,7 @@ TEST_F(TcpSocketTest, ClientTrafficAndPeerClose)
         });
         script.When([&] { return user.Count("shutdown"); }, [] {});
         ASSERT_TRUE(script.Run());
-        EXPECT_FALSE(user.calledInside);
+        EXPECT_TRUE(user.calls.NoneInside());
         EXPECT_EQ(got, "0123456789abc");
         EXPECT_EQ(user.Kinds(), (std::vector<std::string>{"connect", "send", "recv", "recv", "canceled", "shutdown"}));
         EXPECT_EQ(std::string(whole, 10), "helloworld");
@@ -139,9 +137,7 @@ TEST_F(TcpSocketTest, ListenAcceptAndReject)
                 listener->Accept(nullptr);
                 return;
             }
-            conn.inCall = true;
-            listener->Accept(&conn);
-            conn.inCall = false;
+            conn.calls.Call([&] { listener->Accept(&conn); });
         };
         SocketScript script(mux);
         script.Then([&] {
@@ -169,7 +165,8 @@ TEST_F(TcpSocketTest, ListenAcceptAndReject)
         EXPECT_NE(server.events[0].port, 0);
         EXPECT_EQ(server.events[1].text, ipv6 ? "::1" : "127.0.0.1");
         EXPECT_EQ(server.events[2].port, RawLocalPort(second));
-        EXPECT_TRUE(conn.calledInside) << "SocketAcceptComplete comes inside Accept";
+        // SocketAcceptComplete comes inside Accept, and only it.
+        EXPECT_STREQ(conn.calls.NoneInside().message(), "reported inside the call that caused it: accept");
         EXPECT_EQ(conn.Kinds(), (std::vector<std::string>{"accept", "recv", "send", "shutdown"}));
         EXPECT_EQ(std::string(buf, 4), "ping");
         char got[8] = {};
@@ -447,14 +444,12 @@ TEST_F(TcpSocketTest, ZeroLengthReceiveAndQoS)
         EXPECT_EQ(tos(), 184);
         s->SetQoS(3);
         EXPECT_EQ(tos(), 184) << "other classes are ignored";
-        user.inCall = true;
-        s->Recv(buf, 0, false);
-        user.inCall = false;
+        user.calls.Call([&] { s->Recv(buf, 0, false); });
     });
     script.When([&] { return user.Count("recv"); }, [&] { s->Shutdown(); });
     script.When([&] { return user.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
-    EXPECT_FALSE(user.calledInside);
+    EXPECT_TRUE(user.calls.NoneInside());
     EXPECT_EQ(user.Last("recv")->len, 0u);
     EXPECT_EQ(user.Last("shutdown")->reason, SOCKET_SHUTDOWN_NORMAL);
 }

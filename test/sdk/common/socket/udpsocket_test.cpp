@@ -76,15 +76,15 @@ TEST_F(UdpSocketTest, ShutdownRightAfterCreateReportsOnceFromPostedEvent)
     ISocket* s = Create(&user);
     SocketScript script(mux);
     script.Then([&] {
-        user.inCall = true;
-        s->Shutdown();
-        s->Shutdown();
-        user.inCall = false;
+        user.calls.Call([&] {
+            s->Shutdown();
+            s->Shutdown();
+        });
     });
     script.When([&] { return user.Count("shutdown") > 0; }, [] {});
     script.Then([] {});  // one more pass: a second SocketShutdown would show up
     ASSERT_TRUE(script.Run());
-    EXPECT_FALSE(user.calledInside);
+    EXPECT_TRUE(user.calls.NoneInside());
     EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
     EXPECT_EQ(user.events[0].reason, SOCKET_SHUTDOWN_NORMAL);
 }
@@ -101,9 +101,7 @@ TEST_F(UdpSocketTest, BindPortZeroThenPortInUseThenRebind)
         const char* loop = ipv6 ? "[::1]" : "127.0.0.1";
         SocketScript script(mux);
         script.Then([&] {
-            a.inCall = true;
-            first->Bind(loop, 0);
-            a.inCall = false;
+            a.calls.Call([&] { first->Bind(loop, 0); });
         });
         script.When([&] { return a.Count("bind") == 1; }, [&] { second->Bind(loop, a.events[0].port); });
         script.When([&] { return b.Count("bind") == 1; }, [&] { second->Bind(loop, 0); });
@@ -113,7 +111,7 @@ TEST_F(UdpSocketTest, BindPortZeroThenPortInUseThenRebind)
         });
         script.When([&] { return a.Count("shutdown") && b.Count("shutdown"); }, [] {});
         ASSERT_TRUE(script.Run());
-        EXPECT_FALSE(a.calledInside);
+        EXPECT_TRUE(a.calls.NoneInside());
         EXPECT_EQ(a.events[0].text, ipv6 ? "::1" : "127.0.0.1");
         EXPECT_NE(a.events[0].port, 0);
         EXPECT_EQ(b.events[0].text, ipv6 ? "::" : "0.0.0.0");
@@ -137,9 +135,7 @@ TEST_F(UdpSocketTest, TrafficBothWaysAndLongDatagramCut)
         SocketScript script(mux);
         script.Then([&] { s->Bind(ipv6 ? "::1" : "127.0.0.1", 0); });
         script.When([&] { return user.Count("bind"); }, [&] {
-            user.inCall = true;
-            s->Recv(buf, sizeof(buf), false);
-            user.inCall = false;
+            user.calls.Call([&] { s->Recv(buf, sizeof(buf), false); });
             peer.SendTo(user.events[0].port, 1500);
         });
         script.When([&] { return user.Count("recvfrom"); }, [&] {
@@ -148,7 +144,7 @@ TEST_F(UdpSocketTest, TrafficBothWaysAndLongDatagramCut)
         script.When([&] { return user.Count("send"); }, [&] { s->Shutdown(); });
         script.When([&] { return user.Count("shutdown"); }, [] {});
         ASSERT_TRUE(script.Run());
-        EXPECT_FALSE(user.calledInside);
+        EXPECT_TRUE(user.calls.NoneInside());
         const SocketEvent* r = user.Last("recvfrom");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->len, 1000u);

@@ -140,14 +140,14 @@ TEST_F(UdSocketTest, BindAndConnectFailures)
         ISocket* s = Create(&user);
         SocketScript script(mux);
         script.Then([&] {
-            user.inCall = true;
-            if (c.bind) s->Bind(c.path.c_str(), 0);
-            else s->Connect(c.path.c_str(), nullptr);
-            user.inCall = false;
+            user.calls.Call([&] {
+                if (c.bind) s->Bind(c.path.c_str(), 0);
+                else s->Connect(c.path.c_str(), nullptr);
+            });
         });
         script.When([&] { return user.Count("shutdown"); }, [] {});
         ASSERT_TRUE(script.Run());
-        EXPECT_FALSE(user.calledInside);
+        EXPECT_TRUE(user.calls.NoneInside());
         EXPECT_EQ(user.Kinds(), std::vector<std::string>{"shutdown"});
         EXPECT_EQ(user.events[0].reason, c.reason);
         Reset();

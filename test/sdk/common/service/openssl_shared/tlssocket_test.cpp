@@ -104,11 +104,11 @@ TEST_F(TlsSocketTest, TrafficBothWaysAndOrderlyClose)
     int chunk = 0;
     SocketScript script(mux);
     script.When([&] { return listenUser.Count("bind"); }, [&] {
-        client.inCall = true;
-        c->Connect(("127.0.0.1:" + std::to_string(Port(listenUser))).c_str(), "localhost");
-        // Dropped, but answered: the TCP connection is not up yet.
-        c->Send("early", 5);
-        client.inCall = false;
+        client.calls.Call([&] {
+            c->Connect(("127.0.0.1:" + std::to_string(Port(listenUser))).c_str(), "localhost");
+            // Dropped, but answered: the TCP connection is not up yet.
+            c->Send("early", 5);
+        });
     });
     // One chunk per pass until connected: those sent during the handshake are queued.
     script.When([&] {
@@ -129,7 +129,7 @@ TEST_F(TlsSocketTest, TrafficBothWaysAndOrderlyClose)
     script.When([&] { return client.Count("shutdown") && serverUser.Count("shutdown"); }, [&] { l->Shutdown(); });
     script.When([&] { return listenUser.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
-    EXPECT_FALSE(client.calledInside);
+    EXPECT_TRUE(client.calls.NoneInside());
     // The queued chunks arrive whole and in order: a tail of what was sent, one result each.
     std::string queued = atServer.substr(0, atServer.size() - 3);
     EXPECT_GE(sent.size(), queued.size());
@@ -213,15 +213,13 @@ TEST_F(TlsSocketTest, ZeroLengthReceiveAndRejectedConnection)
     script.When([&] { return rejected.Count("shutdown"); },
                 [&] { c->Connect(("127.0.0.1:" + std::to_string(Port(listenUser))).c_str(), "localhost"); });
     script.When([&] { return client.Count("connect"); }, [&] {
-        client.inCall = true;
-        c->Recv(buf, 0, false);
-        client.inCall = false;
+        client.calls.Call([&] { c->Recv(buf, 0, false); });
     });
     script.When([&] { return client.Count("recv"); }, [&] { c->Shutdown(); });
     script.When([&] { return client.Count("shutdown") && serverUser.Count("shutdown"); }, [&] { l->Shutdown(); });
     script.When([&] { return listenUser.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
-    EXPECT_FALSE(client.calledInside);
+    EXPECT_TRUE(client.calls.NoneInside());
     EXPECT_EQ(rejected.Count("connect"), 0);
     EXPECT_EQ(client.Last("recv")->len, 0u);
     EXPECT_EQ(client.Last("recv")->buf, buf);

@@ -387,15 +387,13 @@ TEST_F(ClientProvidersTest, ConnectWithoutInterfaceOfFamily)
     std::string v4Address = "127.0.0.1:" + std::to_string(RawLocalPort(v4Listener));
     SocketScript script(mux);
     script.Then([&] {
-        v4.inCall = true;
-        s4->Connect(v4Address.c_str(), nullptr);
-        v4.inCall = false;
+        v4.calls.Call([&] { s4->Connect(v4Address.c_str(), nullptr); });
         s6->Connect(("[::1]:" + std::to_string(RawLocalPort(listener))).c_str(), nullptr);
     });
     script.When([&] { return v4.Count("shutdown") && v6.Count("connect"); }, [&] { s6->Shutdown(); });
     script.When([&] { return v6.Count("shutdown"); }, [] {});
     ASSERT_TRUE(script.Run());
-    EXPECT_FALSE(v4.calledInside);
+    EXPECT_TRUE(v4.calls.NoneInside());
     ASSERT_EQ(v4.Kinds(), Lines{"shutdown"});
     EXPECT_EQ(v4.events[0].reason, SOCKET_SHUTDOWN_CONNECT_FAILED);
     Lines logged = lines.Take();
