@@ -7,9 +7,8 @@ counts them, runs each from a later pass and holds the close until the last has 
 refuses, in every C/C++ file outside sdk/common/loop:
   - a call of PostExec or PostExecLocked;
   - a class or struct with a UIoExec or UIoExecSubclass<...> base.
-The test, fuzz and bench folders are exempt (EXEMPT_FOLDERS), and the files of EXCEPTIONS and
-PENDING. An entry of either list whose file no longer posts by hand is refused too, so that the
-lists shrink with the tree.
+The test, fuzz and bench folders are exempt (EXEMPT_FOLDERS), and the files of EXCEPTIONS. An
+entry whose file no longer posts by hand is refused too, so that the list shrinks with the tree.
 
   check_posting.py --root DIR
 Exits 0 when clean, 1 with one line per fault.
@@ -44,25 +43,6 @@ EXCEPTIONS = {
     "media/session/media_channel.h": "IoExec is the step its posted calls' owner runs by reason",
     "media/session/media_session.h": "IoExec is the close step its FinalClose runs",
     "citrix_driver/citrix_virtual_channel.h": "IoExec is the message step its PostedCall runs",
-}
-
-# PENDING: video and sharing classes whose move onto PostedCalls is on its way on another branch.
-# Empty this list when that branch is merged; an entry left behind then fails the check.
-PENDING = {
-    "appsharing/channel/app_sharing_channel.cpp",
-    "appsharing/channel/app_sharing_channel.h",
-    "appsharing/image_buffer.cpp",
-    "appsharing/image_buffer_impl.h",
-    "appsharing/render_video_provider.cpp",
-    "appsharing/render_video_provider.h",
-    "video/camera/webcam_provider.cpp",
-    "video/camera/webcam_provider.h",
-    "video/io/render_view_stream.cpp",
-    "video/io/render_view_stream.h",
-    "video/io/video_io.cpp",
-    "video/io/video_io.h",
-    "video/io/video_io_channel.cpp",
-    "video/io/video_io_channel.h",
 }
 
 COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
@@ -101,10 +81,9 @@ def sources(root):
                 yield os.path.relpath(path, root).replace(os.sep, "/"), path
 
 
-def check(root, exceptions=None, pending=None):
+def check(root, exceptions=None):
     """The faults of the tree at root, one line each."""
     exceptions = EXCEPTIONS if exceptions is None else exceptions
-    pending = PENDING if pending is None else pending
     lines = []
     posting = set()
     for rel, path in sources(root):
@@ -115,10 +94,10 @@ def check(root, exceptions=None, pending=None):
         if not found:
             continue
         posting.add(rel)
-        if rel in exceptions or rel in pending:
+        if rel in exceptions:
             continue
         lines += [f"{rel}:{line}: {what}" for line, what in found]
-    for rel in sorted(set(exceptions) | set(pending)):
+    for rel in sorted(exceptions):
         if rel not in posting:
             lines.append(f"{rel}: listed as an exception but posts by hand no more: drop it from the list")
     return lines
@@ -131,7 +110,7 @@ def main():
     lines = check(args.root)
     for line in lines:
         print(line)
-    print(f"check_posting: {len(PENDING)} pending, {len(lines)} faults")
+    print(f"check_posting: {len(lines)} faults")
     return 1 if lines else 0
 
 

@@ -28,15 +28,14 @@ CLEAN = {
     "bench/loop/count.cpp": "class Count : public UIoExecSubclass<Tag> {\n};\n",
     "media/listed.h": "class Listed : public IListed,\n               public UIoExec {\n};\n",
 }
-LISTS = {"exceptions": {"media/listed.h": "why"}, "pending": {"video/io/waits.cpp"}}
-PENDING = {"video/io/waits.cpp": "void Waits::Close() { loop->PostExecLocked(this, nullptr); }\n"}
+LISTS = {"exceptions": {"media/listed.h": "why"}}
 
 
 class PostingCheckTest(unittest.TestCase):
     def tree(self, extra):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
-        for path, text in {**CLEAN, **PENDING, **extra}.items():
+        for path, text in {**CLEAN, **extra}.items():
             os.makedirs(os.path.dirname(os.path.join(folder.name, path)), exist_ok=True)
             with open(os.path.join(folder.name, path), "w", encoding="utf-8") as f:
                 f.write(text)
@@ -64,10 +63,9 @@ class PostingCheckTest(unittest.TestCase):
                 self.assertTrue(lines[0].startswith(f"{path}:{line}: {what}"), lines[0])
 
     def test_listed_file_that_posts_no_more_fails(self):
-        for path in ("media/listed.h", "video/io/waits.cpp"):
-            with self.subTest(path=path):
-                lines = check_posting.check(self.tree({path: "class Moved : private UPostedCalls {\n};\n"}), **LISTS)
-                self.assertEqual(lines, [f"{path}: listed as an exception but posts by hand no more: drop it from the list"])
+        path = "media/listed.h"
+        lines = check_posting.check(self.tree({path: "class Moved : private UPostedCalls {\n};\n"}), **LISTS)
+        self.assertEqual(lines, [f"{path}: listed as an exception but posts by hand no more: drop it from the list"])
 
     def test_house_passes(self):
         done = subprocess.run([sys.executable, SCRIPT, "--root", ROOT], stdout=subprocess.PIPE,
