@@ -15,14 +15,11 @@
 
 namespace {
 
+// A number that is no video codec's logs as AV1.
 const char* CoderName(int coder)
 {
-    switch (coder) {
-    case CODEC_H264: return "Windows h.264";
-    case CODEC_VP8: return "VP8";
-    case CODEC_VP9: return "VP9";
-    default: return "AV1";
-    }
+    if (coder == CODEC_H264) return "Windows h.264";
+    return IsVideoCodec(coder) ? CodecName(coder) : "AV1";
 }
 
 // Video codecs are made as they are, any other number as VP9.
