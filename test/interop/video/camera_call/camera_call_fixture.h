@@ -43,7 +43,7 @@ inline long CameraCallNowMs()
 // The coders of the browser the viewers play.
 struct CameraCallBrowser {
     int coder = CODEC_VP8;  // the one it offers first and decodes
-    bool alone = false;           // it has no other
+    bool alone = false;     // it has no other
     // It decodes with libavcodec and libvpx instead of our decoders, whose transcoding slots
     // are then left to the services (which share the eight of this process here).
     bool referenceDecoder = false;
