@@ -8,10 +8,11 @@
 #include "appsharing/jpeg_error.h"
 #include "appsharing/screen_buffer.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 logFlag = 1;
+constexpr u64 logFlag = LOG_FLAG_SHARING;
 
 struct PngSource {
     const byte* data;

@@ -5,10 +5,11 @@
 #include "appsharing/block_grid.h"
 #include "appsharing/png_quantizer.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 logFlag = 1;
+constexpr u64 logFlag = LOG_FLAG_SHARING;
 
 // Colour bytes only: the alpha byte is masked.
 constexpr u32 colourMask = 0x00ffffff;

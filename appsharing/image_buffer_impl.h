@@ -8,6 +8,7 @@
 #include "appsharing/picture_encoder.h"
 #include "platform/core_graphics/carbon_events.h"
 #include "platform/core_graphics/core_graphics.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/stask.h"
 #include "sdk/common/loop/stask_threads.h"
@@ -17,7 +18,7 @@
 
 constexpr u32 noDisplay = 0xffffffff;
 constexpr u32 noWindow = 0xffffffff;
-constexpr u64 imageBufferLogFlag = 1;
+constexpr u64 imageBufferLogFlag = LOG_FLAG_SHARING;
 
 // One shareable window or display.
 class ShareApplication : public vstd::listElement<ShareApplication> {

@@ -4,10 +4,11 @@
 
 #include "appsharing/block_coding_workers.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 logFlag = 1;
+constexpr u64 logFlag = LOG_FLAG_SHARING;
 
 u32 ClampUpdates(u32 maxNumUpdates)
 {

@@ -6,10 +6,11 @@
 #include "appsharing/memory_sink.h"
 #include "appsharing/png_sink.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 logFlag = 1;
+constexpr u64 logFlag = LOG_FLAG_SHARING;
 
 void TruecolourError(png_structp png, png_const_charp message)
 {

@@ -1,10 +1,11 @@
 #include "appsharing/render_video_provider.h"
 
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 
 namespace {
 
-const u64 logVideo = 0x20000000;
+const u64 logVideo = LOG_FLAG_VIDEO;
 
 }  // namespace
 

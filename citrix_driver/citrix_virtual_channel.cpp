@@ -8,6 +8,7 @@
 #include "citrix_driver/driver_trace.h"
 #include "citrix_driver/hublio_plugin_app.h"
 #include "platform/citrix_vc/citrix_vc.h"
+#include "remote_services/frame/control_messages.h"
 #include "remote_services/frame/remote_frame.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/udsocket_provider.h"
@@ -18,10 +19,6 @@ namespace {
 constexpr size_t driverMessageSize = 512;
 // The loop's own request to end the link before the channel goes.
 constexpr int MSG_TEARDOWN = 100;
-
-const char serverConnected[] = "hublioServerConnected";
-const char serverDisconnected[] = "hublioServerDisconnected";
-const char timerOnTimeout[] = "TimerOnTimeout";
 
 // The session's control texts stand behind the 5 header bytes; each needs room for its
 // terminating byte as well, so a text cut off at the end of the data is data, not control.
@@ -146,8 +143,9 @@ RemoteServicesMessage* CitrixVirtualChannel::DriverMessage(const char* mt, int v
     byte* buf = static_cast<byte*>(VdMemAllocate(driverMessageSize));
     char* json = reinterpret_cast<char*>(buf + remoteFrameHeaderSize);
     size_t room = driverMessageSize - remoteFrameHeaderSize;
-    int n = value < 0 ? snprintf(json, room, "{\"inf\":\"StaticVirtualChannel\",\"mt\":\"%s\"}", mt)
-                      : snprintf(json, room, "{\"inf\":\"StaticVirtualChannel\",\"mt\":\"%s\",\"value\":%d}", mt, value);
+    int n = value < 0 ? snprintf(json, room, "{\"inf\":\"%s\",\"mt\":\"%s\"}", remoteControlInterface, mt)
+                      : snprintf(json, room, "{\"inf\":\"%s\",\"mt\":\"%s\",\"value\":%d}", remoteControlInterface, mt,
+                                 value);
     ByteWriter w(buf, remoteFrameHeaderSize);
     RemoteFrameWriteHeader(&w, (u32)n, REMOTE_FRAME_JSON);
     return new RemoteServicesMessage(MSG_FRAME, buf, remoteFrameHeaderSize + (size_t)n, false);
@@ -161,7 +159,7 @@ void CitrixVirtualChannel::QueueDriverMessage(const char* mt)
 void CitrixVirtualChannel::SendMtu(u16 maxDataSize)
 {
     mtu = maxDataSize;
-    if (channel != 0) QueueForSession(DriverMessage("MTU", maxDataSize));
+    if (channel != 0) QueueForSession(DriverMessage(remote_mt::MTU, maxDataSize));
 }
 
 void CitrixVirtualChannel::ArrivalFromSession(const byte* data, size_t len)
@@ -179,13 +177,14 @@ void CitrixVirtualChannel::ArrivalFromSession(const byte* data, size_t len)
                     (unsigned long long)rawFrame.Total(), (unsigned long long)rawFrame.Received(), len);
         PostSessionData(MSG_RAW_PIECE, data, len);
     }
-    else if (ControlTextAt(data, len, serverConnected) || ControlTextAt(data, len, serverDisconnected)) {
+    else if (ControlTextAt(data, len, remote_mt::hublioServerConnected) ||
+             ControlTextAt(data, len, remote_mt::hublioServerDisconnected)) {
         byte* copy = static_cast<byte*>(VdMemAllocate(len));
         memcpy(copy, data, len);
         PostFromClient(new RemoteServicesMessage(MSG_CONTROL, copy, len, false));
-        if (ControlTextAt(data, len, serverConnected)) SendMtu(DriverMaxDataSize());
+        if (ControlTextAt(data, len, remote_mt::hublioServerConnected)) SendMtu(DriverMaxDataSize());
     }
-    else if (ControlTextAt(data, len, timerOnTimeout)) {
+    else if (ControlTextAt(data, len, remote_mt::TimerOnTimeout)) {
         DriverTrace("ICADataArrival ping back received!\n");
         pingSent = false;
     }
@@ -217,8 +216,9 @@ void CitrixVirtualChannel::IoExec(void* data)
             else if (mainSocket && (connected || bound)) mainSocket->Shutdown();
             break;
         case MSG_CONTROL:
-            if (ControlTextAt(msg->buffer, msg->length, serverConnected)) ConnectToHublioPlugin();
-            else if (ControlTextAt(msg->buffer, msg->length, serverDisconnected)) DisconnectToHublioPlugin();
+            if (ControlTextAt(msg->buffer, msg->length, remote_mt::hublioServerConnected)) ConnectToHublioPlugin();
+            else if (ControlTextAt(msg->buffer, msg->length, remote_mt::hublioServerDisconnected))
+                DisconnectToHublioPlugin();
             break;
         case MSG_FRAME:
         case MSG_RAW_PIECE:
@@ -280,12 +280,12 @@ void CitrixVirtualChannel::TimerOnTimeout(ITimer* timer)
         DriverTrace("CitrixVirtualChannel(%p)::TimerOnTimeout hOpenChannel=%d server=%s pingSent=%d\n", (void*)this,
                     channel, serverPath.c_str(), pingSent.load() ? 1 : 0);
         if (pingSent) {
-            PostServerMessage(serverDisconnected);
+            PostServerMessage(remote_mt::hublioServerDisconnected);
             pingSent = false;
             serverAnnounced = false;
             return;
         }
-        QueueDriverMessage(timerOnTimeout);
+        QueueDriverMessage(remote_mt::TimerOnTimeout);
         pingSent = true;
         pingTimer->Start(relayPingMs);
         return;
@@ -336,7 +336,7 @@ bool CitrixVirtualChannel::ShutdownWhileClosing()
 
 void CitrixVirtualChannel::TerminateHublioPlugin()
 {
-    RemoteServicesMessage* msg = DriverMessage("ClosePlugin");
+    RemoteServicesMessage* msg = DriverMessage(remote_mt::ClosePlugin);
     iomux->Lock();
     // The link's fields belong to the loop: read under its lock.
     DriverTrace("TerminateHublioPlugin waiting connected=%d bound=%d\n", connected ? 1 : 0, bound ? 1 : 0);

@@ -7,6 +7,7 @@
 #include "citrix_driver/citrix_virtual_channel_helper.h"
 #include "citrix_driver/driver_trace.h"
 #include "citrix_driver/hublio_plugin_app.h"
+#include "remote_services/frame/control_messages.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/socket_file.h"
 
@@ -52,17 +53,17 @@ void CitrixVirtualChannel::PostServerMessage(const char* mt)
 
 void CitrixVirtualChannel::ConnectToHublioServer()
 {
-    QueueDriverMessage("hublioDllConnected");
+    QueueDriverMessage(remote_mt::hublioDllConnected);
 }
 
 void CitrixVirtualChannel::DisconnectToHublioServer()
 {
-    QueueDriverMessage("hublioDllDisconnected");
+    QueueDriverMessage(remote_mt::hublioDllDisconnected);
 }
 
 void CitrixVirtualChannel::AnnounceServer(ISocket* socket)
 {
-    RemoteServicesMessage* m = DriverMessage("hublioServerConnected");
+    RemoteServicesMessage* m = DriverMessage(remote_mt::hublioServerConnected);
     socket->Send(m->buffer, m->length);
     delete m;
     serverAnnounced = true;
@@ -91,9 +92,9 @@ void CitrixVirtualChannel::ConnectToHublioPlugin()
             PostFromLoop(RemoteServicesMessage::Path(MSG_CONNECT_SOCKET, socketPath.c_str()));
             return;
         }
-        if (serverAnnounced) PostServerMessage("hublioServerDisconnected");
+        if (serverAnnounced) PostServerMessage(remote_mt::hublioServerDisconnected);
         ConnectToHublioServer();
-        PostServerMessage("hublioServerConnected");
+        PostServerMessage(remote_mt::hublioServerConnected);
     }
     else {
         if (!bound) {
@@ -104,8 +105,8 @@ void CitrixVirtualChannel::ConnectToHublioPlugin()
             return;
         }
         DriverTrace("CitrixVirtualChannel Server back again. Reconnect with the hublioPlugin\n");
-        PostServerMessage("hublioServerDisconnected");
-        PostServerMessage("hublioServerConnected");
+        PostServerMessage(remote_mt::hublioServerDisconnected);
+        PostServerMessage(remote_mt::hublioServerConnected);
     }
     pingTimer->Cancel();
     pingSent = false;
@@ -122,7 +123,7 @@ void CitrixVirtualChannel::DisconnectToHublioPlugin()
         while (RemoteServicesMessage* m = outgoing.first) delete m;
     }
     if (connected || helperSocket) {
-        PostServerMessage("hublioServerDisconnected");
+        PostServerMessage(remote_mt::hublioServerDisconnected);
         serverAnnounced = false;
     }
     if (bound) PostFromLoop(new RemoteServicesMessage(MSG_SHUTDOWN, nullptr, 0, true));

@@ -6,7 +6,8 @@
 
 class Codec;
 
-// Codec numbers.
+// Codec numbers; 0 stands for raw I420 where a transcoder's direction names a codec.
+#define CODEC_RAW 0
 #define CODEC_G711A 1
 #define CODEC_G711U 2
 #define CODEC_G729 5

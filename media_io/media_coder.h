@@ -26,7 +26,7 @@ protected:
 
 class IMediaEncoder {
 public:
-    // 130: VP9-named VP8, 129: VP8, anything else: H.264.
+    // coder: a codec number; VP9 is a VP9-named VP8, a number without its own coder H.264.
     static IMediaEncoder* Create(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, int coder);
     virtual ~IMediaEncoder() = default;
     virtual bool Initialize(const VideoFormat* format) = 0;
@@ -56,7 +56,7 @@ protected:
 
 class IMediaDecoder {
 public:
-    // 130: VP9-named VP8, 129: VP8, anything else: H.264.
+    // As IMediaEncoder::Create.
     static IMediaDecoder* Create(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder);
     virtual ~IMediaDecoder() = default;
     virtual void DecodeFrame(const void* data, int len, u32 timestamp) = 0;

@@ -2,10 +2,6 @@
 // The description of one video frame; whoever keeps one copies it whole.
 #include "sdk/common/base/types.h"
 
-// Codec numbers of the program; 0 stands for raw I420 where a transcoder direction is given.
-enum VideoCoder { VIDEO_CODER_RAW = 0, VIDEO_CODER_H264 = 128, VIDEO_CODER_VP8 = 129, VIDEO_CODER_VP9 = 130,
-                  VIDEO_CODER_AV1 = 131 };
-
 // Pixel formats.
 enum VideoPixelFormat { VIDEO_FORMAT_RGB24 = 1, VIDEO_FORMAT_YUV422 = 4, VIDEO_FORMAT_I420 = 7, VIDEO_FORMAT_CODED = 8 };
 

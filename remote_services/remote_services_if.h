@@ -7,6 +7,7 @@
 #include "media/media_type.h"
 #include "remote_services/messages/remote_connection.h"
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/vstd_list.h"
 
 class IInstanceLog;
@@ -19,7 +20,7 @@ class UMediaIoChannel;
 class json_io;
 
 // The lines of the remote-services link.
-constexpr u64 remoteServicesLogFlag = 0x800000;
+constexpr u64 remoteServicesLogFlag = LOG_FLAG_REMOTE_SERVICES;
 
 // The largest piece of a frame the remote client takes until it tells its own ("MTU").
 constexpr int remoteDefaultPieceSize = 1500;

@@ -1,17 +1,19 @@
 #include "video/video_decoder.h"
 
+#include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "video/rtp/h264_depacketizer.h"
 #include "video/rtp/vp8_depacketizer.h"
 
 namespace {
-const u64 logVideo = 0x20000000;
+const u64 logVideo = LOG_FLAG_VIDEO;
 }
 
 VideoDecoder::VideoDecoder(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder, const char* name)
     : log(log), name(name), user(user), coder(coder),
-      transcoder(IMediaTranscoder::Create(mux, this, log, coder, VIDEO_CODER_RAW))
+      transcoder(IMediaTranscoder::Create(mux, this, log, coder, CODEC_RAW))
 {
 }
 
@@ -79,7 +81,7 @@ void VideoDecoder::TranscoderCloseResult(IMediaTranscoder*)
 }
 
 VideoDecoderH264::VideoDecoderH264(IoMux* mux, UMediaDecoder* user, IInstanceLog* log)
-    : VideoDecoder(mux, user, log, VIDEO_CODER_H264, "VideoDecoderH264")
+    : VideoDecoder(mux, user, log, CODEC_H264, "VideoDecoderH264")
 {
     Attach(new H264Depacketizer(this, log, this));
     InstanceLogPrintf(log, logVideo, "VideoDecoderH264(%p)::VideoDecoderH264", (void*)this);
@@ -91,7 +93,7 @@ VideoDecoderH264::~VideoDecoderH264()
 }
 
 VideoDecoderVPX::VideoDecoderVPX(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, bool vp9)
-    : VideoDecoder(mux, user, log, vp9 ? VIDEO_CODER_VP9 : VIDEO_CODER_VP8, "VideoDecoderVPX")
+    : VideoDecoder(mux, user, log, vp9 ? CODEC_VP9 : CODEC_VP8, "VideoDecoderVPX")
 {
     Attach(new Vp8Depacketizer(this, log, this));
     InstanceLogPrintf(log, logVideo, "VideoDecoderVPX(%p)::VideoDecoderVPX", (void*)this);

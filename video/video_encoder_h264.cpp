@@ -1,15 +1,17 @@
 #include "video/video_encoder_h264.h"
 
+#include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
-const u64 logVideo = 0x20000000;
+const u64 logVideo = LOG_FLAG_VIDEO;
 }
 
 VideoEncoderH264::VideoEncoderH264(IoMux* mux, UMediaEncoder* user, IInstanceLog* log)
     : user(user), log(log), keyFrameHoldOff(mux, this),
-      transcoder(IMediaTranscoder::Create(mux, this, log, VIDEO_CODER_RAW, VIDEO_CODER_H264))
+      transcoder(IMediaTranscoder::Create(mux, this, log, CODEC_RAW, CODEC_H264))
 {
 }
 
@@ -48,7 +50,7 @@ bool VideoEncoderH264::FullIntraRequest()
 
 int VideoEncoderH264::GetCoder()
 {
-    return VIDEO_CODER_H264;
+    return CODEC_H264;
 }
 
 void VideoEncoderH264::Close()

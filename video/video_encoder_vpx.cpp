@@ -1,11 +1,13 @@
 #include "video/video_encoder_vpx.h"
 
+#include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-const u64 logVideo = 0x20000000;
+const u64 logVideo = LOG_FLAG_VIDEO;
 
 u16 Be16(const byte* p)
 {
@@ -16,7 +18,7 @@ u16 Be16(const byte* p)
 
 VideoEncoderVPX::VideoEncoderVPX(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, bool vp9)
     : user(user), log(log),
-      transcoder(IMediaTranscoder::Create(mux, this, log, VIDEO_CODER_RAW, vp9 ? VIDEO_CODER_VP9 : VIDEO_CODER_VP8)),
+      transcoder(IMediaTranscoder::Create(mux, this, log, CODEC_RAW, vp9 ? CODEC_VP9 : CODEC_VP8)),
       vp9(vp9), keyFrameHoldOff(mux, this), qualityTimer(mux, this)
 {
 }
@@ -223,7 +225,7 @@ void VideoEncoderVPX::PacketLostIndication()
 
 int VideoEncoderVPX::GetCoder()
 {
-    return vp9 ? VIDEO_CODER_VP9 : VIDEO_CODER_VP8;
+    return vp9 ? CODEC_VP9 : CODEC_VP8;
 }
 
 void VideoEncoderVPX::Close()

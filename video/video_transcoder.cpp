@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <deque>
 
+#include "media/codec_facts.h"
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 
 namespace {
 
-const u64 logVideo = 0x20000000;
+const u64 logVideo = LOG_FLAG_VIDEO;
 
 VideoTranscoder* table[VideoTranscoder::slots];
 // Transcoders that found every slot taken, in the order they asked.
@@ -70,13 +72,6 @@ void VideoTranscoder::FinalClose()
     user->TranscoderCloseResult(this);
 }
 
-int VideoTranscoder::PlatformCode(int coder)
-{
-    if (coder == VIDEO_CODER_H264) return 2;
-    if (coder == VIDEO_CODER_VP8) return 1;
-    return 0;
-}
-
 void VideoTranscoder::Transcode(const void* data, int len, u32 timestamp, u32 duration, i16 seqDiff, int width,
                                 int height, int stride, u32 flags)
 {
@@ -98,7 +93,7 @@ void VideoTranscoder::Transcode(const void* data, int len, u32 timestamp, u32 du
     // A frame without data would read as the end request.
     if (!data) return;
     requests->VideoTranscode(slot, timestamp, duration, seqDiff, data, (u32)(len > 0 ? len : 0), (u32)width,
-                             (u32)height, (u32)stride, flags, PlatformCode(fromCoder), PlatformCode(toCoder));
+                             (u32)height, (u32)stride, flags, TranscodingCodeOf(fromCoder), TranscodingCodeOf(toCoder));
 }
 
 void VideoTranscoder::Close()
@@ -113,7 +108,7 @@ void VideoTranscoder::Close()
         posts.Request();
         return;
     }
-    requests->VideoTranscode(slot, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, PlatformCode(fromCoder), PlatformCode(toCoder));
+    requests->VideoTranscode(slot, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, TranscodingCodeOf(fromCoder), TranscodingCodeOf(toCoder));
 }
 
 void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u32 len, const void* data, u32 width,

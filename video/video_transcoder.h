@@ -7,7 +7,7 @@
 #include "media_io/media_coder.h"
 
 // Where transcode requests go (the UI bridge). A request with null data and all numbers 0 ends
-// the slot's session. from and to are the platform codes: 2 H.264, 1 VP8, 0 anything else.
+// the slot's session. from and to are the codecs' TranscodingCode.
 class UVideoTranscodeRequests {
 public:
     virtual void VideoTranscode(int slot, u32 timestamp, u32 duration, int seqDiff, const void* data, u32 len,
@@ -36,8 +36,6 @@ public:
                    int stride, u32 flags) override;
     void Close() override;
     int Slot() const { return slot; }
-
-    static int PlatformCode(int coder);
 
 private:
     friend void VideoTranscoderResult(int, u32, u32, i16, u32, const void*, u32, u32, u32, u32);

@@ -11,14 +11,16 @@
 #include "appsharing/wire/info_messages.h"
 #include "appsharing/wire/pointer_messages.h"
 #include "appsharing/wire/session_messages.h"
+#include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 
 namespace {
 
-constexpr u64 channelLogFlag = 1;
+constexpr u64 channelLogFlag = LOG_FLAG_SHARING;
 
 }  // namespace
 
@@ -104,7 +106,7 @@ void AppSharingIoChannel::SctpSend(const byte* data, size_t len, u32 tag)
 
 void AppSharingIoChannel::SctpRecvAck(unsigned tag)
 {
-    if (coder == SHARING_CODER_JRFB2) return;
+    if (coder == CODEC_JRFB2) return;
     if (SinkSession* s = Sink(SendTagSession(tag))) {
         if (s->sink) s->sink->SctpRecvAck(tag);
         return;
@@ -292,7 +294,7 @@ void AppSharingIoChannel::SignalingMessage(byte* msg, size_t len)
                           SharingMessageName(len ? msg[0] : 0xFF), (int)len, (int)failedAt);
         return;
     }
-    if (coder == SHARING_CODER_JRFB2) {
+    if (coder == CODEC_JRFB2) {
         variant.RemoteControlUiMessageRecv(msg, len);
         return;
     }

@@ -3,7 +3,7 @@
 // leave here. It sends for the tile senders and remote-control sessions of what this side
 // shares, maps the peer's session bytes to the service-wide ids the web client sees, checks the
 // viewer's pointer and keyboard input against the control token before the injector runs it,
-// feeds the relay and sends clipboard chunks. Coder 193 takes the remote-control variant's
+// feeds the relay and sends clipboard chunks. JRFB2 takes the remote-control variant's
 // receive path. Every received message is checked against its layout first; a malformed one is
 // dropped with a log line. Event-loop thread only.
 #include <deque>
@@ -17,6 +17,7 @@
 #include "appsharing/screen_sink.h"
 #include "appsharing/service/sharing_service.h"
 #include "appsharing/variant/remote_control_variant.h"
+#include "media/media_names.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/state/state_machine.h"
@@ -167,7 +168,7 @@ private:
     std::string channelId;
     const void* context = nullptr;
     int containerType = 5;
-    int coder = SHARING_CODER_JRFB;
+    int coder = CODEC_JRFB;
     // On the service's channel list: from Open until the channel is deleted.
     bool joined = false;
     std::string displayName;

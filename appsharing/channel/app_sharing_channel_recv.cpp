@@ -1,4 +1,4 @@
-// What the channel receives on coders 192 and 194: phone-load answers, the session map, the
+// What the channel receives on JRFB and VIDEO_CODER: phone-load answers, the session map, the
 // container tap, the tile senders' answers, the viewer's input, and the relay.
 #include <algorithm>
 
@@ -8,12 +8,14 @@
 #include "appsharing/wire/pointer_messages.h"
 #include "appsharing/wire/session_messages.h"
 #include "appsharing/wire/sharing_json.h"
+#include "media/media_names.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 channelLogFlag = 1;
+constexpr u64 channelLogFlag = LOG_FLAG_SHARING;
 
 }  // namespace
 
@@ -48,7 +50,7 @@ void AppSharingIoChannel::SctpRecv(const u8* msg, size_t len)
     if (received.Count(len, MsClock(), &r))
         InstanceLogPrintf(log, channelLogFlag, "AppSharingIoChannel(%p)::SctpRecv rx-samples:%d Bytes: %d,%d tDiff: %d-%d msec BitRate: %d-%d kbps",
                           (void*)this, r.count, r.bytes, r.totalBytes, r.ms, r.totalMs, r.kbps, r.totalKbps);
-    if (coder == SHARING_CODER_JRFB2) {
+    if (coder == CODEC_JRFB2) {
         variant.RemoteControlMessageRecv(msg, len);
         return;
     }

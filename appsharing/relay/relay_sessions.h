@@ -12,8 +12,9 @@
 #include "appsharing/screen_buffer.h"
 #include "appsharing/screen_sink.h"
 #include "appsharing/wire/sharing_message.h"
+#include "sdk/common/log/log_flags.h"
 
-constexpr u64 relayLogFlag = 1;
+constexpr u64 relayLogFlag = LOG_FLAG_SHARING;
 
 struct QueuedInfoMessage {
     u8 sequence = 0;

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "appsharing/remote_control/remote_control.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/stask.h"
 #include "sdk/common/loop/stask_threads.h"
 
-constexpr u64 remoteControlLogFlag = 1;
+constexpr u64 remoteControlLogFlag = LOG_FLAG_SHARING;
 
 // One pointer event. Click: flagA right button, flagB pressed. Move: flagA right held, flagB
 // left held. Wheel: x the wheel value.

@@ -2,12 +2,14 @@
 #include "appsharing/service/app_sharing_io.h"
 
 #include "appsharing/wire/sharing_message.h"
+#include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 sharingLogFlag = 1;
+constexpr u64 sharingLogFlag = LOG_FLAG_SHARING;
 
 const char* Text(const char* s)
 {
@@ -140,7 +142,7 @@ void AppSharingIo::Remove(u32 id)
 void AppSharingIo::StartSending(SharingApplication* app, SharingChannel* channel)
 {
     const char* sender = hasParticipantName ? participantName.c_str() : nullptr;
-    if (app->coder == SHARING_CODER_JRFB2)
+    if (app->coder == CODEC_JRFB2)
         channel->CreateRemoteControlSession(app->appId, app->sessionId, app->name.c_str(), app->description.c_str(), sender);
     else
         channel->CreateScreenSink(app->appId, app->sessionId, app->name.c_str(), app->description.c_str(), app->screenBuffer.get(),
@@ -149,7 +151,7 @@ void AppSharingIo::StartSending(SharingApplication* app, SharingChannel* channel
 
 void AppSharingIo::StopSending(SharingApplication* app, SharingChannel* channel)
 {
-    if (app->coder == SHARING_CODER_JRFB2) channel->RemoveRemoteControlSession(app->appId);
+    if (app->coder == CODEC_JRFB2) channel->RemoveRemoteControlSession(app->appId);
     else channel->RemoveScreenSink(app->screenBuffer.get());
 }
 
@@ -183,13 +185,14 @@ void AppSharingIo::ShareApplication(void* context, unsigned appId)
     static_cast<ApplicationEntry&>(*app) = *entry;
     app->context = context;
     app->sessionId = (u8)sessionId;
-    app->coder = SHARING_CODER_JRFB;
+    app->coder = CODEC_JRFB;
     for (SharingChannel* c : channels)
-        if (c->Coder() == SHARING_CODER_JRFB2) app->coder = SHARING_CODER_JRFB2;
-    if (app->coder == SHARING_CODER_JRFB2)
-        InstanceLogPrintf(log, sharingLogFlag, "AppSharingIo(%p)::ShareApplication coder 193 sessionId=%d", (void*)this, app->sessionId);
+        if (c->Coder() == CODEC_JRFB2) app->coder = CODEC_JRFB2;
+    if (app->coder == CODEC_JRFB2)
+        InstanceLogPrintf(log, sharingLogFlag, "AppSharingIo(%p)::ShareApplication coder %d sessionId=%d", (void*)this,
+                          CODEC_JRFB2, app->sessionId);
     app->captureTimer = std::make_unique<ITimer>(iomux, this);
-    if (app->coder != SHARING_CODER_JRFB2) app->screenBuffer.reset(IScreenBuffer::Create(this));
+    if (app->coder != CODEC_JRFB2) app->screenBuffer.reset(IScreenBuffer::Create(this));
     SharingApplication* a = app.get();
     shared.push_back(std::move(app));
     for (SharingChannel* c : channels)

@@ -27,7 +27,7 @@ struct SharingApplication : ApplicationEntry {
     const void* context = nullptr;  // the web client's session of a share
     int coder = 0;
     std::unique_ptr<ITimer> captureTimer;
-    std::unique_ptr<IScreenBuffer> screenBuffer;  // coder 192 only
+    std::unique_ptr<IScreenBuffer> screenBuffer;  // JRFB only
 };
 
 struct ContainerBinding {

@@ -5,10 +5,11 @@
 #include "appsharing/service/app_sharing_io.h"
 #include "appsharing/wire/sharing_message.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 sharingLogFlag = 1;
+constexpr u64 sharingLogFlag = LOG_FLAG_SHARING;
 
 }  // namespace
 

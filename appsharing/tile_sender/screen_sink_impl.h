@@ -9,9 +9,10 @@
 #include "appsharing/image_update.h"
 #include "appsharing/tile_sender/tile_sender.h"
 #include "appsharing/wire/sharing_message.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/timer.h"
 
-constexpr u64 screenSinkLogFlag = 1;
+constexpr u64 screenSinkLogFlag = LOG_FLAG_SHARING;
 
 // One tile to deliver: the complete block (update 0) or an update of a version.
 struct ImageUpdateSent {

@@ -6,10 +6,11 @@
 #include "appsharing/wire/info_messages.h"
 #include "appsharing/wire/session_messages.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 sessionLogFlag = 1;
+constexpr u64 sessionLogFlag = LOG_FLAG_SHARING;
 constexpr u32 maxTickBytes = 5500;
 
 u16 WireSize(u32 v)

@@ -9,10 +9,11 @@
 #include "appsharing/wire/session_messages.h"
 #include "appsharing/wire/sharing_json.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 variantLogFlag = 1;
+constexpr u64 variantLogFlag = LOG_FLAG_SHARING;
 
 }  // namespace
 

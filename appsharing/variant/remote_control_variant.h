@@ -1,5 +1,5 @@
 #pragma once
-// The part of a sharing channel that only the remote-control variant (coder 193) uses: its
+// The part of a sharing channel that only the remote-control variant (coder JRFB2) uses: its
 // receive path, the remote-control sessions of the applications shared on the channel, the
 // viewer's keyboard in sequence order (out-of-order messages wait in a capped queue), control
 // granted by the local web client, and clipboard chunks received. Every received message is

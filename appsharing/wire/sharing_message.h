@@ -9,13 +9,6 @@
 
 #include "sdk/common/base/types.h"
 
-// The sharing coders a media connection negotiates for the channel.
-enum : int {
-    SHARING_CODER_JRFB = 192,         // sessions with tiles
-    SHARING_CODER_JRFB2 = 193,        // the remote-control variant
-    SHARING_CODER_VIDEO_CODER = 194,  // handled like JRFB
-};
-
 enum : u8 {
     CREATE_SESSION = 0,
     CREATE_SESSION_ACK = 1,

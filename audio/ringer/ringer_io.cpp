@@ -4,10 +4,11 @@
 #include "media_io/media_io_settings.h"
 #include "sdk/common/base/settings.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 
 namespace {
 
-constexpr u64 logFlag = 1;
+constexpr u64 logFlag = LOG_FLAG_RINGER;
 
 bool Same(const char* a, const char* b)
 {

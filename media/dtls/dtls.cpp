@@ -307,7 +307,7 @@ void Dtls::sendApplicationData(const byte* data, size_t length)
     }
     int r = instance->WriteDecoded(data, length);
     if (r > 0) SendSSLData();
-    else if (r < 0) InstanceLogPrintf(log, 0x400, "DTLS(%p,%p)::SSLSend ssl->WriteEncoded() failed", this, (void*)user);
+    else if (r < 0) InstanceLogPrintf(log, LOG_FLAG_TLS, "DTLS(%p,%p)::SSLSend ssl->WriteEncoded() failed", this, (void*)user);
 }
 
 void Dtls::Close(int error)

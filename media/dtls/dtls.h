@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
@@ -29,7 +30,7 @@ class IInstanceLog;
 class ByteReader;
 
 // Instance-log flag of the endpoint's lines.
-constexpr u64 DTLS_LOG_FLAG = 0x400000;
+constexpr u64 DTLS_LOG_FLAG = LOG_FLAG_DTLS;
 
 // Errors of dtlsConnectionClosed.
 enum : int {

@@ -23,6 +23,7 @@
 
 #include "media/ice/ice_records.h"
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/btree.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/vstd_list.h"
@@ -35,7 +36,7 @@ class IceCheck;
 struct StunRequest;
 
 // Log category of every agent message.
-#define ICE_LOG_FLAG 0x2000000ull
+#define ICE_LOG_FLAG LOG_FLAG_ICE
 #define ICE_STUN_SERVERS 4
 #define ICE_MAX_PRFLX 4
 

@@ -22,6 +22,7 @@
 
 #include "sdk/common/base/types.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/state/state_machine.h"
 
 struct SctpChunk;
@@ -30,7 +31,7 @@ class ByteReader;
 class SctpPacketWriter;
 
 // Instance-log flag of the association's data-path lines.
-constexpr u64 SCTP_LOG_FLAG = 0x8000000;
+constexpr u64 SCTP_LOG_FLAG = LOG_FLAG_SCTP;
 
 // The association. Any chunk may come at any time (a new INIT restarts it, a stale COOKIE-ECHO or
 // COOKIE-ACK completes it), so most moves are open to input; the states name where it stands.

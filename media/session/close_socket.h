@@ -3,13 +3,14 @@
 // fresh socket to that socket's own address and port. Reports completion once and then deletes
 // itself.
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/task.h"
 #include "sdk/common/socket/socket.h"
 
 class IInstanceLog;
 
 // Instance-log flag of the close tasks' lines.
-constexpr u64 CLOSE_SOCKET_LOG_FLAG = 0x1000000;
+constexpr u64 CLOSE_SOCKET_LOG_FLAG = LOG_FLAG_CLOSE_SOCKET;
 
 class CloseSocket : public USocket, public ITask {
 public:

@@ -4,12 +4,13 @@
 // failed lookup completes the same way with a null address.
 #include "sdk/common/base/types.h"
 #include "sdk/common/dns/dns.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/task.h"
 
 class IInstanceLog;
 
 // Instance-log flag of the media session's lines (and of its tasks).
-constexpr u64 MEDIA_LOG_FLAG = 0x800000;
+constexpr u64 MEDIA_LOG_FLAG = LOG_FLAG_MEDIA;
 
 class DnsRequest : public UDns, public ITask {
 public:

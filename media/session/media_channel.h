@@ -34,6 +34,7 @@
 #include "media/session/turn_tcp_stream.h"
 #include "media/turn/turn.h"
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/task.h"
@@ -52,7 +53,7 @@ class MediaTurnError;
 class UMedia;
 
 // Instance-log flag of the channel's lines (the session's flag).
-constexpr u64 MEDIA_CHANNEL_LOG_FLAG = 0x800000;
+constexpr u64 MEDIA_CHANNEL_LOG_FLAG = LOG_FLAG_MEDIA;
 
 // The session a channel belongs to (Media implements it).
 class UMediaChannel {

@@ -7,12 +7,13 @@
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/http/url.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_dup.h"
 
 namespace {
 
-const u64 kRecordingLogFlag = 0x800000;
+const u64 kRecordingLogFlag = LOG_FLAG_MEDIA;
 const size_t kSendAbove = 10000;
 const size_t kDropAbove = 100000;
 const int kAllAuthMethods = 7;  // NTLM, Digest, Basic

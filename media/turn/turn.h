@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/state/state_machine.h"
 
@@ -31,7 +32,7 @@ class IInstanceLog;
 class ISocket;
 
 // Instance-log flag of every line of the client.
-constexpr u64 TURN_LOG_FLAG = 0x4000000;
+constexpr u64 TURN_LOG_FLAG = LOG_FLAG_TURN;
 
 // Errors of turnFailed besides the server's codes (class * 256 + number).
 enum : int {

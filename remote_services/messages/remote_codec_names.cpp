@@ -1,5 +1,7 @@
 #include "remote_services/messages/remote_codec_names.h"
 
+#include <deque>
+
 #include "media/codec_facts.h"
 #include "media/media_names.h"
 #include "sdk/common/log/debug_assert.h"
@@ -9,16 +11,9 @@ namespace {
 
 // The list is defined before its elements, so that at exit the elements leave it first.
 vstd::list<CodecAssignments> assignments;
-// Each is given its codec's default payload type when the list is filled.
-CodecAssignments assignmentEntries[] = {
-    {CODEC_G711A, 0}, {CODEC_G711U, 0}, {CODEC_G722, 0}, {CODEC_OPUS_NB, 0}, {CODEC_OPUS_WB, 0},
-    {CODEC_G729, 0},  {CODEC_G729A, 0}, {CODEC_G729B, 0}, {CODEC_G729AB, 0}, {CODEC_VP8, 0},
-    {CODEC_VP9, 0},   {CODEC_AV1, 0},   {CODEC_H264, 0},
-};
-
-const int audioCoders[] = {CODEC_OPUS_WB, CODEC_G722,   CODEC_OPUS_NB, CODEC_G711A, CODEC_G711U,
-                           CODEC_G729,    CODEC_G729A,  CODEC_G729B,   CODEC_G729AB, CODEC_DTMF};
-const int videoCoders[] = {CODEC_VP8, CODEC_H264};
+// The table's assignments of the link in their order, each with its codec's default payload type;
+// a deque, as the list holds its elements where they are.
+std::deque<CodecAssignments> assignmentEntries;
 
 }  // namespace
 
@@ -50,32 +45,32 @@ vstd::list<CodecAssignments>* RemoteCodecAssignments()
 void RemoteCodecAssignmentsFill()
 {
     if (assignments.first) return;
-    for (CodecAssignments& a : assignmentEntries) {
-        a.pt = CodecDefaultPt(a.coder);
-        assignments.push_back(&a);
+    for (int i = 0; i < LinkAssignedCoders(); i++) {
+        const int coder = LinkAssignedCoder(i);
+        assignments.push_back(&assignmentEntries.emplace_back(coder, CodecDefaultPt(coder)));
     }
 }
 
 int AvailableAudioCoder(int index)
 {
     if (index < 0 || index >= AvailableAudioCoders()) ASSERT("Out of range!");
-    return audioCoders[index];
+    return OfferedCoder(MediaType::Audio, index, CodecList::Link);
 }
 
 int AvailableAudioCoders()
 {
-    return (int)(sizeof(audioCoders) / sizeof(audioCoders[0]));
+    return OfferedCoders(MediaType::Audio, CodecList::Link);
 }
 
 int AvailableVideoCoder(int index)
 {
     if (index < 0 || index >= AvailableVideoCoders()) ASSERT("Out of range!");
-    return videoCoders[index];
+    return OfferedCoder(MediaType::Video, index, CodecList::Link);
 }
 
 int AvailableVideoCoders()
 {
-    return (int)(sizeof(videoCoders) / sizeof(videoCoders[0]));
+    return OfferedCoders(MediaType::Video, CodecList::Link);
 }
 
 int AvailableAppSharingCoder(int index)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "remote_services/frame/control_messages.h"
 #include "remote_services/frame/remote_frame.h"
 #include "sdk/common/json/json.h"
 #include "sdk/common/wire/byte_writer.h"
@@ -25,7 +26,7 @@ const InterfaceName interfaceNames[] = {
     {"UVideoIo", RemoteInterface::UVideoIo},
     {"IRingerIo", RemoteInterface::IRingerIo},
     {"URingerIo", RemoteInterface::URingerIo},
-    {"StaticVirtualChannel", RemoteInterface::StaticVirtualChannel},
+    {remoteControlInterface, RemoteInterface::StaticVirtualChannel},
 };
 
 RemoteInterface InterfaceOf(const char* inf)

@@ -2,18 +2,13 @@
 // The messages of the link itself: the calls of the in-session role ("ISignalingRemote"), the
 // control messages of the relay and the remote client ("StaticVirtualChannel"), and the
 // session's options, which come without an interface.
+#include "remote_services/frame/control_messages.h"
 #include "remote_services/messages/remote_members.h"
 
+// The control messages' names are the frame's (control_messages.h).
 namespace remote_mt {
 inline constexpr char CreateCall[] = "CreateCall";
 inline constexpr char DeleteCall[] = "DeleteCall";
-inline constexpr char hublioServerConnected[] = "hublioServerConnected";
-inline constexpr char hublioServerDisconnected[] = "hublioServerDisconnected";
-inline constexpr char hublioDllConnected[] = "hublioDllConnected";
-inline constexpr char hublioDllDisconnected[] = "hublioDllDisconnected";
-inline constexpr char ClosePlugin[] = "ClosePlugin";
-inline constexpr char TimerOnTimeout[] = "TimerOnTimeout";
-inline constexpr char MTU[] = "MTU";
 inline constexpr char UserOptions[] = "UserOptions";
 }  // namespace remote_mt
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "media/media_names.h"
 
@@ -200,6 +201,112 @@ TEST(CodecFacts, OfferedPlacesRunWithoutAGap)
         EXPECT_EQ(OfferedCoder(media, n), 0);
         EXPECT_EQ(OfferedCoder(media, -1), 0);
     }
+}
+
+// Every codec of the program: its number, its two names and its default payload type, with
+// the numbers ranged by media (1 to 27 audio, 128 to 131 video, 192 to 194 sharing).
+TEST(CodecFacts, EveryCodecOfTheProgram)
+{
+    struct Row {
+        int number;
+        const char* name;
+        const char* name2;
+        int pt;
+    };
+    const Row rows[] = {
+        {1, "G711A", "G711_A", 8},       {2, "G711u", "G711_u", 0},       {3, "G723-53", "G723_53", 4},
+        {4, "G723-63", "G723_63", 4},    {5, "G729", "G729", 18},         {6, "G729A", "G729A", 18},
+        {7, "G729B", "G729B", 18},       {8, "G729AB", "G729AB", 18},     {9, "G726-40", "G726_40", 2},
+        {10, "G726-32", "G726_32", 2},   {11, "G726-24", "G726_24", 2},   {12, "G726-16", "G726_16", 2},
+        {13, "GSM", "GSM", 3},           {14, "DVI4", "DVI4", 5},         {15, "LPC", "LPC", 7},
+        {16, "L16", "L16", 10},          {17, "ILBC", "ILBC", 0},         {18, "SPEEX", "SPEEX", 0},
+        {19, "DTMF", "DTMF", 101},       {20, "CN", "CN", 19},            {21, "RED", "RED", 0},
+        {22, "G722", "G722", 9},         {23, "G7221", "G7221", 0},       {24, "XPARENT", "XPARENT", 0},
+        {25, "OPUS-NB", "OPUS_NB", 109}, {26, "OPUS-WB", "OPUS_WB", 109}, {27, "AMR-WB", "AMR_WB", 110},
+        {128, "H264", "H264", 102},      {129, "VP8", "VP8", 107},        {130, "VP9", "VP9", 108},
+        {131, "AV1", "AV1", 35},         {192, "JRFB", "JRFB", 5000},     {193, nullptr, "JRFB2", 5000},
+        {194, nullptr, "VIDEO_CODER", 5000},
+    };
+    ASSERT_EQ(CodecTable().size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const Row& r = rows[i];
+        const CodecFacts& c = CodecTable()[i];
+        SCOPED_TRACE(r.number);
+        EXPECT_EQ(c.number, r.number);
+        if (r.name) {
+            EXPECT_STREQ(c.name, r.name);
+        } else {
+            EXPECT_EQ(c.name, nullptr);
+        }
+        EXPECT_STREQ(c.name2, r.name2);
+        EXPECT_EQ(c.defaultPt, r.pt);
+        const MediaType media = r.number <= 27 ? MediaType::Audio : r.number <= 131 ? MediaType::Video
+                                                                                    : MediaType::AppSharing;
+        EXPECT_EQ(c.media, media);
+    }
+    EXPECT_EQ(CODEC_H264, 128);
+    EXPECT_EQ(CODEC_VP8, 129);
+    EXPECT_EQ(CODEC_VP9, 130);
+    EXPECT_EQ(CODEC_AV1, 131);
+    EXPECT_EQ(CODEC_JRFB, 192);
+    EXPECT_EQ(CODEC_JRFB2, 193);
+    EXPECT_EQ(CODEC_VIDEO_CODER, 194);
+}
+
+// What the video rows carry besides: the 90 kHz clock, the code the transcoding sessions know the
+// codec by (H.264 2, VP8 1, every other number 0 like raw pictures), and how the endpoint cuts and
+// reads its frames (VP9 in VP8's descriptor, AV1 read on VP8's path with its own key frames).
+TEST(CodecFacts, VideoRowsTheCodersAndTheEndpointRun)
+{
+    struct Case {
+        int number;
+        TranscodingCode transcoding;
+        VideoPayload payload;
+    } cases[] = {
+        {128, TRANSCODING_H264, VideoPayload::H264},
+        {129, TRANSCODING_VP8, VideoPayload::Vp8},
+        {130, TRANSCODING_RAW, VideoPayload::Vp8},
+        {131, TRANSCODING_RAW, VideoPayload::Av1},
+    };
+    EXPECT_EQ(TRANSCODING_RAW, 0);
+    EXPECT_EQ(TRANSCODING_VP8, 1);
+    EXPECT_EQ(TRANSCODING_H264, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_TRUE(IsVideoCodec(c.number));
+        EXPECT_EQ(RtpClockRate(*CodecFactsOf(c.number)), 90000u);
+        EXPECT_EQ(TranscodingCodeOf(c.number), c.transcoding);
+        EXPECT_EQ(VideoPayloadOf(c.number), c.payload);
+    }
+    for (int number : {0, 1, 22, 27, 127, 132, 192, 193, 194, -1}) {
+        SCOPED_TRACE(number);
+        EXPECT_FALSE(IsVideoCodec(number));
+        EXPECT_EQ(TranscodingCodeOf(number), TRANSCODING_RAW);
+        EXPECT_EQ(VideoPayloadOf(number), VideoPayload::None);
+    }
+    // Speech runs at 8 kHz times its scale; sharing never reaches RTP.
+    EXPECT_EQ(RtpClockRate(*CodecFactsOf(CODEC_G722)), 8000u);
+    EXPECT_EQ(RtpClockRate(*CodecFactsOf(CODEC_OPUS_WB)), 48000u);
+    EXPECT_EQ(RtpClockRate(*CodecFactsOf(CODEC_JRFB)), 8000u);
+}
+
+// The link's lists: the media executor's offer (OPUS-WB first, DTMF last; VP8 before H.264; no
+// sharing coder) and the payload-type assignments every media of the link is given.
+TEST(CodecFacts, LinkListsInTheirOrder)
+{
+    std::vector<int> audio, video, assigned;
+    for (int i = 0; i < OfferedCoders(MediaType::Audio, CodecList::Link); i++)
+        audio.push_back(OfferedCoder(MediaType::Audio, i, CodecList::Link));
+    for (int i = 0; i < OfferedCoders(MediaType::Video, CodecList::Link); i++)
+        video.push_back(OfferedCoder(MediaType::Video, i, CodecList::Link));
+    for (int i = 0; i < LinkAssignedCoders(); i++) assigned.push_back(LinkAssignedCoder(i));
+    EXPECT_EQ(audio, std::vector<int>({26, 22, 25, 1, 2, 5, 6, 7, 8, 19}));
+    EXPECT_EQ(video, std::vector<int>({129, 128}));
+    EXPECT_EQ(OfferedCoders(MediaType::AppSharing, CodecList::Link), 0);
+    EXPECT_EQ(assigned, std::vector<int>({1, 2, 22, 25, 26, 5, 6, 7, 8, 129, 130, 131, 128}));
+    EXPECT_EQ(LinkAssignedCoder(13), 0);
+    EXPECT_EQ(LinkAssignedCoder(-1), 0);
+    EXPECT_EQ(OfferedCoder(MediaType::Video, 2, CodecList::Link), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "media/media_names.h"
 #include "media_io/media_coder.h"
 #include "media_io/video_format.h"
 #include "sdk/common/loop/iomux.h"
@@ -21,10 +22,10 @@ extern "C" {
 
 class ReferenceDecoder final : public IMediaDecoder, public UDepacketizer, public UIoExec {
 public:
-    // coder: VIDEO_CODER_H264 or VIDEO_CODER_VP8.
+    // coder: CODEC_H264 or CODEC_VP8.
     ReferenceDecoder(IoMux* mux, UMediaDecoder* user, int coder) : mux(mux), user(user), coder(coder)
     {
-        if (coder == VIDEO_CODER_H264) {
+        if (coder == CODEC_H264) {
             depacketizer = std::make_unique<H264Depacketizer>(this, nullptr, this);
             av = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
             av->thread_count = 1;
@@ -39,7 +40,7 @@ public:
     }
     ~ReferenceDecoder() override
     {
-        if (coder != VIDEO_CODER_H264) {
+        if (coder != CODEC_H264) {
             vpx_codec_destroy(&vpx);
             return;
         }
@@ -74,12 +75,12 @@ private:
         waitKey = waitKey || afterGap;
         if (waitKey && !IsKey(data, len)) return;
         waitKey = false;
-        if (coder == VIDEO_CODER_H264) DecodeH264(data, len, timestamp);
+        if (coder == CODEC_H264) DecodeH264(data, len, timestamp);
         else DecodeVp8(data, len, timestamp);
     }
     bool IsKey(const byte* data, int len) const
     {
-        if (coder != VIDEO_CODER_H264) return (data[0] & 1) == 0;
+        if (coder != CODEC_H264) return (data[0] & 1) == 0;
         // An IDR slice behind any of the Annex B start codes.
         for (int i = 0; i + 3 < len; i++)
             if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1f) == 5) return true;

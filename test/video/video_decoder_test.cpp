@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
 
@@ -42,7 +43,7 @@ protected:
 
 TEST_F(VideoDecoderTest, H264FramesGoToTheSlotWithTheirGap)
 {
-    Make(VIDEO_CODER_H264);
+    Make(CODEC_H264);
     EXPECT_EQ(decoder->GetCoder(), 128);
     Recv({0x65, 1}, 100, 0, true);
     Recv({0x41, 2}, 200, 0, true);
@@ -61,7 +62,7 @@ TEST_F(VideoDecoderTest, H264FramesGoToTheSlotWithTheirGap)
 
 TEST_F(VideoDecoderTest, VpxPictureComesBackWithItsFormat)
 {
-    Make(VIDEO_CODER_VP8);
+    Make(CODEC_VP8);
     EXPECT_EQ(decoder->GetCoder(), 129);
     Recv({0x10, 0x00, 1}, 100, 0, true);
     Recv({0x10, 0x01, 2}, 200, 0, true);
@@ -90,7 +91,7 @@ TEST_F(VideoDecoderTest, VpxPictureComesBackWithItsFormat)
 
 TEST_F(VideoDecoderTest, Vp9NamedStreamUsesTheVp8Layout)
 {
-    Make(VIDEO_CODER_VP9);
+    Make(CODEC_VP9);
     EXPECT_EQ(decoder->GetCoder(), 130);
     Recv({0x90, 0x80, 0x05, 0x00, 1}, 100, 0, true);
     Recv({0x10, 0x01}, 200, 0, true);

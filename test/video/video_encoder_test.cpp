@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
 #include "video/key_frame_hold_off.h"
@@ -86,7 +87,7 @@ protected:
 
 TEST_F(VideoEncoderTest, H264KeyFrameOnceForSeveralRequests)
 {
-    Make(VIDEO_CODER_H264, false, 700);
+    Make(CODEC_H264, false, 700);
     EXPECT_EQ(encoder->GetCoder(), 128);
     Sample(1);
     encoder->FullIntraRequest();
@@ -116,14 +117,14 @@ TEST_F(VideoEncoderTest, KeyFrameHoldOff)
         bool appSharing;
         unsigned holdOffMs;
     };
-    for (const Case& c : {Case{VIDEO_CODER_VP8, false, 300}, Case{VIDEO_CODER_VP8, true, 3000},
-                          Case{VIDEO_CODER_H264, false, 300}}) {
+    for (const Case& c : {Case{CODEC_VP8, false, 300}, Case{CODEC_VP8, true, 3000},
+                          Case{CODEC_H264, false, 300}}) {
         SCOPED_TRACE(testing::Message() << c.coder << " sharing=" << c.appSharing);
         Remake();
         Make(c.coder, c.appSharing);
         Sample(1);
         EXPECT_EQ(LastFlags() & 1, 0u);
-        if (c.coder == VIDEO_CODER_VP8 && !c.appSharing) {
+        if (c.coder == CODEC_VP8 && !c.appSharing) {
             EXPECT_EQ(LastFlags(), 350u << 16 | 63u << 10 | 4u << 4);
         }
         encoder->FullIntraRequest();
@@ -156,7 +157,7 @@ TEST_F(VideoEncoderTest, VpxHoldOffRestartsWithTheDeferredKeyFrame)
         SCOPED_TRACE(appSharing ? "sharing" : "camera");
         const unsigned holdOff = appSharing ? KeyFrameHoldOff::sharingMs : KeyFrameHoldOff::cameraMs;
         Remake();
-        Make(VIDEO_CODER_VP8, appSharing);
+        Make(CODEC_VP8, appSharing);
         encoder->FullIntraRequest();
         Sample(1);
         EXPECT_EQ(LastFlags() & 1, 1u);
@@ -181,7 +182,7 @@ TEST_F(VideoEncoderTest, VpxHoldOffRestartsWithTheDeferredKeyFrame)
 
 TEST_F(VideoEncoderTest, VpxEmptySampleClearsForcedKeyFrame)
 {
-    Make(VIDEO_CODER_VP9, false);
+    Make(CODEC_VP9, false);
     EXPECT_EQ(encoder->GetCoder(), 130);
     encoder->FullIntraRequest();
     encoder->EncodeSample(nullptr, 0, 1, 33, &format);
@@ -212,7 +213,7 @@ TEST_F(VideoEncoderTest, NackInsideTheKeyFrameForcesOne)
         {5, 65530, 5, 0, true},            // the last of a wrapped range
     };
     for (const Case& c : cases) {
-        Make(VIDEO_CODER_VP8, false);
+        Make(CODEC_VP8, false);
         byte record[8] = {0, 0, 0, 50, (byte)(c.last >> 8), (byte)c.last, (byte)(c.first >> 8), (byte)c.first};
         encoder->KeyFrameSequences(record);
         byte nack[4] = {(byte)(c.pid >> 8), (byte)c.pid, (byte)(c.blp >> 8), (byte)c.blp};
@@ -230,7 +231,7 @@ TEST_F(VideoEncoderTest, NackInsideTheKeyFrameForcesOne)
 
 TEST_F(VideoEncoderTest, SharingModeDropsOverBudget)
 {
-    Make(VIDEO_CODER_VP8, true, 1000);
+    Make(CODEC_VP8, true, 1000);
     EXPECT_EQ(Vpx()->QMin(), 12u);
     EXPECT_EQ(Vpx()->QMax(), 45u);
     // 10 frames/s of 30 kB: 2400 kbit/s, 300 kB in the last second against a 187.5 kB limit.
@@ -255,7 +256,7 @@ TEST_F(VideoEncoderTest, SharingModeDropsOverBudget)
 
 TEST_F(VideoEncoderTest, SharingKeyFrameLimitsAndRamp)
 {
-    Make(VIDEO_CODER_VP8, true, 1000);
+    Make(CODEC_VP8, true, 1000);
     Sample(1000);
     EXPECT_EQ(LastFlags() & 4, 4u);  // bounds applied at the start
     Result(85000, true);             // the last key frame was large

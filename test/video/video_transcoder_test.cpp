@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "media/codec_facts.h"
+#include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "test/sdk/common/loop/no_result_inside_call.h"
 #include "test/video/coder_fixture.h"
@@ -69,7 +71,7 @@ protected:
 
 TEST_F(VideoTranscoderTest, EightSlotsThenTheNinthDropsAndClosesLocally)
 {
-    for (int i = 0; i < 9; i++) Make(VIDEO_CODER_RAW, i % 2 ? VIDEO_CODER_VP8 : VIDEO_CODER_H264);
+    for (int i = 0; i < 9; i++) Make(CODEC_RAW, i % 2 ? CODEC_VP8 : CODEC_H264);
     for (int i = 0; i < 9; i++) Frame(all[(size_t)i].get(), (u32)i);
     ASSERT_EQ(log.requests.size(), 8u);
     for (int i = 0; i < 8; i++) {
@@ -91,14 +93,14 @@ TEST_F(VideoTranscoderTest, EightSlotsThenTheNinthDropsAndClosesLocally)
 
 TEST_F(VideoTranscoderTest, SlotIsReusedOnlyAfterTheEndIsAnswered)
 {
-    for (int i = 0; i < 8; i++) Frame(Make(VIDEO_CODER_VP8, VIDEO_CODER_RAW), 0);
+    for (int i = 0; i < 8; i++) Frame(Make(CODEC_VP8, CODEC_RAW), 0);
     Close(all[3].get());
     ASSERT_EQ(log.requests.size(), 9u);
     EXPECT_EQ(log.requests[8].slot, 3);
     EXPECT_FALSE(log.requests[8].hasData);
     EXPECT_EQ(log.requests[8].from, 1);
 
-    VideoTranscoder* late = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    VideoTranscoder* late = Make(CODEC_RAW, CODEC_VP8);
     Frame(late, 1);
     EXPECT_EQ(late->Slot(), VideoTranscoder::tableFull);
     Pass(0);
@@ -114,7 +116,7 @@ TEST_F(VideoTranscoderTest, SlotIsReusedOnlyAfterTheEndIsAnswered)
     // The transcoder that waited takes it before any newcomer.
     EXPECT_EQ(late->Slot(), 3);
 
-    VideoTranscoder* next = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    VideoTranscoder* next = Make(CODEC_RAW, CODEC_VP8);
     Frame(next, 2);
     EXPECT_EQ(next->Slot(), VideoTranscoder::tableFull);
     Pass(0);
@@ -122,10 +124,10 @@ TEST_F(VideoTranscoderTest, SlotIsReusedOnlyAfterTheEndIsAnswered)
 
 TEST_F(VideoTranscoderTest, WaitersAreToldAndTakeFreedSlotsInTurn)
 {
-    for (int i = 0; i < 8; i++) Frame(Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8), 0);
-    VideoTranscoder* first = Make(VIDEO_CODER_VP8, VIDEO_CODER_RAW);
-    VideoTranscoder* second = Make(VIDEO_CODER_RAW, VIDEO_CODER_H264);
-    VideoTranscoder* third = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    for (int i = 0; i < 8; i++) Frame(Make(CODEC_RAW, CODEC_VP8), 0);
+    VideoTranscoder* first = Make(CODEC_VP8, CODEC_RAW);
+    VideoTranscoder* second = Make(CODEC_RAW, CODEC_H264);
+    VideoTranscoder* third = Make(CODEC_RAW, CODEC_VP8);
     Frame(first, 1);
     Frame(second, 1);
     Frame(third, 1);
@@ -156,13 +158,13 @@ TEST_F(VideoTranscoderTest, WaitersAreToldAndTakeFreedSlotsInTurn)
     EXPECT_EQ(log.requests[10].timestamp, 3u);
 
     // A waiter deleted without its close leaves the line too.
-    VideoTranscoder* gone = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    VideoTranscoder* gone = Make(CODEC_RAW, CODEC_VP8);
     Frame(gone, 4);
     Pass(0);
     all.pop_back();
     Close(all[7].get());
     AnswerEnd(7);
-    VideoTranscoder* newcomer = Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8);
+    VideoTranscoder* newcomer = Make(CODEC_RAW, CODEC_VP8);
     Frame(newcomer, 5);
     EXPECT_EQ(newcomer->Slot(), 7);
 }
@@ -181,16 +183,16 @@ struct CoderUser : UMediaEncoder, UMediaDecoder {
 
 TEST_F(VideoTranscoderTest, EncodersAndDecodersPassTheirSlotResultsOnUntilTheyClose)
 {
-    for (int i = 0; i < 8; i++) Frame(Make(VIDEO_CODER_RAW, VIDEO_CODER_VP8), 0);
+    for (int i = 0; i < 8; i++) Frame(Make(CODEC_RAW, CODEC_VP8), 0);
     CoderUser coders;
     VideoFormat f = {};
     f.planeWidth = f.width = f.stride = 2;
     f.planeHeight = f.height = 2;
     f.format = VIDEO_FORMAT_I420;
     f.frameSize = 6;
-    std::unique_ptr<IMediaEncoder> h264(IMediaEncoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_H264));
-    std::unique_ptr<IMediaEncoder> vp8(IMediaEncoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_VP8));
-    std::unique_ptr<IMediaDecoder> decoder(IMediaDecoder::Create(mux, &coders, &instanceLog, VIDEO_CODER_VP8));
+    std::unique_ptr<IMediaEncoder> h264(IMediaEncoder::Create(mux, &coders, &instanceLog, CODEC_H264));
+    std::unique_ptr<IMediaEncoder> vp8(IMediaEncoder::Create(mux, &coders, &instanceLog, CODEC_VP8));
+    std::unique_ptr<IMediaDecoder> decoder(IMediaDecoder::Create(mux, &coders, &instanceLog, CODEC_VP8));
     for (IMediaEncoder* e : {h264.get(), vp8.get()}) {
         e->Initialize(&f);
         e->EncodeSample(frame, 3, 0, 1, &f);
@@ -231,9 +233,9 @@ TEST_F(VideoTranscoderTest, ResultForEmptySlotIsIgnored)
 
 TEST_F(VideoTranscoderTest, VP9TravelsAsRaw)
 {
-    EXPECT_EQ(VideoTranscoder::PlatformCode(VIDEO_CODER_VP9), 0);
-    EXPECT_EQ(VideoTranscoder::PlatformCode(VIDEO_CODER_AV1), 0);
-    EXPECT_EQ(VideoTranscoder::PlatformCode(VIDEO_CODER_RAW), 0);
+    EXPECT_EQ(TranscodingCodeOf(CODEC_VP9), 0);
+    EXPECT_EQ(TranscodingCodeOf(CODEC_AV1), 0);
+    EXPECT_EQ(TranscodingCodeOf(CODEC_RAW), 0);
 }
 
 } // namespace

@@ -5,11 +5,12 @@
 
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 
 namespace {
 
-const u64 logVideo = 0x20000000;
+const u64 logVideo = LOG_FLAG_VIDEO;
 
 UWebcamRequests* requests = nullptr;
 

@@ -1,5 +1,6 @@
 #include "media_io/media_coder.h"
 
+#include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "video/video_decoder.h"
 #include "video/video_encoder_h264.h"
@@ -7,14 +8,14 @@
 
 IMediaEncoder* IMediaEncoder::Create(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, int coder)
 {
-    if (coder == VIDEO_CODER_VP9) return new VideoEncoderVPX(mux, user, log, true);
-    if (coder == VIDEO_CODER_VP8) return new VideoEncoderVPX(mux, user, log, false);
+    if (coder == CODEC_VP9) return new VideoEncoderVPX(mux, user, log, true);
+    if (coder == CODEC_VP8) return new VideoEncoderVPX(mux, user, log, false);
     return new VideoEncoderH264(mux, user, log);
 }
 
 IMediaDecoder* IMediaDecoder::Create(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder)
 {
-    if (coder == VIDEO_CODER_VP9) return new VideoDecoderVPX(mux, user, log, true);
-    if (coder == VIDEO_CODER_VP8) return new VideoDecoderVPX(mux, user, log, false);
+    if (coder == CODEC_VP9) return new VideoDecoderVPX(mux, user, log, true);
+    if (coder == CODEC_VP8) return new VideoDecoderVPX(mux, user, log, false);
     return new VideoDecoderH264(mux, user, log);
 }

@@ -7,11 +7,12 @@
 
 #include "media_io/media_io_settings.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/text/str_dup.h"
 #include "video/io/video_io_channel.h"
 
-const u64 logVideoIo = 0x20000000;
+const u64 logVideoIo = LOG_FLAG_VIDEO;
 
 u64 SteadyNowMs()
 {

@@ -9,6 +9,7 @@
 #include "appsharing/image_buffer.h"
 #include "appsharing/render_video_provider.h"
 #include "audio/selected_device_io.h"
+#include "media/media_names.h"
 #include "media_io/app_sharing_io.h"
 #include "media_io/media_coder.h"
 #include "media_io/render_video.h"
@@ -331,7 +332,7 @@ private:
 
     int remoteVideoPriorityCount = 0;
     int pendingRemoteCoder = 0;
-    int currentCoder = 129;
+    int currentCoder = CODEC_VP8;
     bool remoteVideoRunning = false;
 
     vstd::list<SelectedDeviceIo> selections;

@@ -5,6 +5,7 @@
 
 #include "media/codec_facts.h"
 #include "media/media_config.h"
+#include "media/media_names.h"
 #include "media/rtp/ntp_time.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
@@ -14,18 +15,15 @@
 
 namespace {
 
+// A number that is no video codec's logs as AV1.
 const char* CoderName(int coder)
 {
-    switch (coder) {
-    case VIDEO_CODER_H264: return "Windows h.264";
-    case VIDEO_CODER_VP8: return "VP8";
-    case VIDEO_CODER_VP9: return "VP9";
-    default: return "AV1";
-    }
+    if (coder == CODEC_H264) return "Windows h.264";
+    return IsVideoCodec(coder) ? CodecName(coder) : "AV1";
 }
 
-// Coders 128 to 131 are made as they are, any other as 130.
-int EncoderCoder(int coder) { return coder >= VIDEO_CODER_H264 && coder <= VIDEO_CODER_AV1 ? coder : VIDEO_CODER_VP9; }
+// Video codecs are made as they are, any other number as VP9.
+int MadeCoder(int coder) { return IsVideoCodec(coder) ? coder : CODEC_VP9; }
 
 }  // namespace
 
@@ -84,21 +82,13 @@ void VideoIoChannel::Initialize(const void* context, const char* id, int newCode
     decoderFed = false;
     const bool remoteRtp = connType == VIDEO_CONN_REMOTE_RTP;
     IRenderVideoProvider* provider = videoIo->RenderProvider();
-    if (coder == VIDEO_CODER_H264) {
-        decoder = videoIo->CreateDecoder(this, VIDEO_CODER_H264);
-        if (remoteRtp && remoteServices) {
-            if (provider) renderStream = provider->CreateRenderVideoStream(this, 0, VIDEO_CODER_H264);
-        } else if (remoteRtp) {
-            videoIo->StartRemoteVideoEncoder(context, channelId, VIDEO_CODER_H264);
-        }
-    } else if (coder == VIDEO_CODER_AV1) {
-        decoder = videoIo->CreateDecoder(this, VIDEO_CODER_AV1);
-        if (remoteRtp && remoteServices && provider)
-            renderStream = provider->CreateRenderVideoStream(this, 0, VIDEO_CODER_AV1);
-    } else {
-        const int decoderCoder = coder == VIDEO_CODER_VP8 ? VIDEO_CODER_VP8 : VIDEO_CODER_VP9;
-        decoder = videoIo->CreateDecoder(this, decoderCoder);
-        if (remoteRtp && remoteServices && provider) renderStream = provider->CreateRenderVideoStream(this, 0, decoderCoder);
+    const int decoderCoder = MadeCoder(coder);
+    decoder = videoIo->CreateDecoder(this, decoderCoder);
+    if (remoteRtp && remoteServices) {
+        if (provider) renderStream = provider->CreateRenderVideoStream(this, 0, decoderCoder);
+    } else if (remoteRtp && coder == CODEC_H264) {
+        // An H.264 peer gets an encoder of its own when the camera's codes another codec.
+        videoIo->StartRemoteVideoEncoder(context, channelId, CODEC_H264);
     }
 }
 
@@ -133,7 +123,7 @@ void VideoIoChannel::RtpRecv(const u8* data, size_t len, u32 timestamp, int seqD
     InstanceLogPrintf(log, logVideoIo, "VideoIoChannel(%p)::RtpRecv conference=%d decoder=%p len=%d timestamp=%u "
                       "sequenceNumberDiff=%d marker=%d coder=%s remoteVideoPriority=%d", (void*)this, conference,
                       (void*)decoder, (int)len, timestamp, seqDiff, marker,
-                      coder == VIDEO_CODER_H264 ? "h264" : "vpx", remoteVideoPriority);
+                      coder == CODEC_H264 ? "h264" : "vpx", remoteVideoPriority);
     if (!Opened()) return;
     if (connType == VIDEO_CONN_REMOTE_RTP) Count(received, (int)len, "rx");
     if (renderStream) {
@@ -343,7 +333,7 @@ void VideoIoChannel::RemoteVideoPriority(bool on)
 bool VideoIoChannel::EnsureEncoder(const VideoFormat* format)
 {
     if (encoder) return true;
-    encoder = videoIo->CreateEncoder(this, EncoderCoder(coder));
+    encoder = videoIo->CreateEncoder(this, MadeCoder(coder));
     if (!encoder) return false;
     if (encoder->Initialize(format)) return true;
     // An encoder that would not start is closed like any other.

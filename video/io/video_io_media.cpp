@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/instance_log.h"
@@ -23,7 +24,7 @@ constexpr unsigned kRefreshMs = 5000;
 
 const char* CoderText(int coder)
 {
-    return coder == VIDEO_CODER_H264 ? "h264" : coder == VIDEO_CODER_VP8 ? "vp8" : "vp9";
+    return coder == CODEC_H264 ? "h264" : coder == CODEC_VP8 ? "vp8" : "vp9";
 }
 
 bool Same(const char* a, const char* b) { return a && b && !strcmp(a, b); }
@@ -60,7 +61,7 @@ void VideoIo::NewLocalEncoder()
 void VideoIo::AskPreviewStream()
 {
     if (session->preview && session->deviceMode == 0 && !renderStream && renderProvider)
-        renderStream = renderProvider->CreateRenderVideoStream(this, 1, VIDEO_CODER_VP8);
+        renderStream = renderProvider->CreateRenderVideoStream(this, 1, CODEC_VP8);
 }
 
 // The second encoder a peer asked for before the local video ran.
@@ -107,7 +108,7 @@ void VideoIo::StartLocalVideoEncoder(const void* context, const char* channelId,
 void VideoIo::StartCameraSession(WebcamHelper* camera, int deviceMode)
 {
     if (!session) {
-        session = new VideoSession(VIDEO_CODER_VP8, nullptr, false);
+        session = new VideoSession(CODEC_VP8, nullptr, false);
         session->deviceId = str_dup(camera->Id());
         session->deviceMode = deviceMode;
         return;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/text/str_dup.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr unsigned kFirstCaptureMs = 500;
 constexpr unsigned kCaptureMsWithoutSettings = 50;
 constexpr u64 kRecaptureAfterMs = 51;
-constexpr int kCaptureCoder = 194;
+constexpr int kCaptureCoder = CODEC_VIDEO_CODER;
 
 std::vector<u16> Widened(const char* s)
 {

@@ -5,13 +5,14 @@
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/wire/byte_order.h"
 #include "video/recording/mp4_boxes.h"
 #include "video/rtp/annex_b.h"
 
 namespace {
 
-const u64 kContainerLogFlag = 1ull << 29;
+const u64 kContainerLogFlag = LOG_FLAG_VIDEO;
 
 enum NalType { kSliceNonIdr = 1, kSliceIdr = 5, kSps = 7, kPps = 8, kDelimiter = 9 };
 

@@ -5,13 +5,14 @@
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/crypto/random.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "video/recording/ebml.h"
 #include "video/recording/vpx_frame.h"
 #include "video/recording/webm_header.h"
 
 namespace {
 
-const u64 kContainerLogFlag = 1ull << 29;
+const u64 kContainerLogFlag = LOG_FLAG_VIDEO;
 const u32 kUnitsPerMs = 100;
 
 void RandomUuid(byte* out)

@@ -3,6 +3,7 @@
 // when the first packet of the next timestamp arrives, and only when its last packet carried the
 // marker bit and none of its packets was missing. Core thread.
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 
 class IInstanceLog;
 
@@ -19,7 +20,7 @@ protected:
 class Depacketizer {
 public:
     static constexpr int bufferSize = 614400;
-    static constexpr u64 logFlag = 0x20000000;
+    static constexpr u64 logFlag = LOG_FLAG_VIDEO;
 
     // name and owner only label the log lines ("VideoDecoderH264(%p)").
     Depacketizer(UDepacketizer* user, IInstanceLog* log, const char* name, const void* owner);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "media/media_names.h"
+#include "media/codec_facts.h"
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/instance_log.h"
@@ -43,12 +43,11 @@ void VideoEndpoint::Recv(const byte* data, int len, u32 timestamp, i16 seqDiff, 
 {
     if (len < 0 || (!data && len > 0)) return;
     MarkReceived(seqDiff);
-    switch (coder) {
-    case CODEC_VP8:
-    case CODEC_VP9: RecvVp8(data, len, timestamp, seqDiff, marker, "RecvVp8"); break;
-    case CODEC_AV1: RecvVp8(data, len, timestamp, seqDiff, marker, "RecvAV1"); break;
-    case CODEC_H264: RecvH264(data, len, timestamp, seqDiff, marker); break;
-    default: break;
+    switch (VideoPayloadOf(coder)) {
+    case VideoPayload::Vp8: RecvVp8(data, len, timestamp, seqDiff, marker, "RecvVp8"); break;
+    case VideoPayload::Av1: RecvVp8(data, len, timestamp, seqDiff, marker, "RecvAV1"); break;
+    case VideoPayload::H264: RecvH264(data, len, timestamp, seqDiff, marker); break;
+    case VideoPayload::None: break;
     }
 }
 
@@ -134,7 +133,7 @@ void VideoEndpoint::RecvVp8(const byte* data, int len, u32 timestamp, i16 seqDif
         FrameEnded(name);
         keyFrame = false;
         dropFrame = seqDiff != 0;
-        if (!dropFrame && (coder == CODEC_AV1 ? Av1KeyFrame(data, len) : Vp8KeyFrame(data, len))) {
+        if (!dropFrame && (VideoPayloadOf(coder) == VideoPayload::Av1 ? Av1KeyFrame(data, len) : Vp8KeyFrame(data, len))) {
             keyFrame = true;
             keyFrameLen = 0;
         }

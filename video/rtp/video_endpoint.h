@@ -7,6 +7,7 @@
 // Core thread.
 #include "media/media_config.h"
 #include "media/media_endpoint.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
 
@@ -30,7 +31,7 @@ public:
 
 class VideoEndpoint : public IMediaEndpoint, public UTimer {
 public:
-    static constexpr u64 logFlag = 0x20000000;
+    static constexpr u64 logFlag = LOG_FLAG_VIDEO;
     static constexpr int maxPayloadSize = 1216;
     static constexpr int keyFrameInterval = 5000;
     static constexpr int lossInterval = 3000;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "media/media_names.h"
+#include "media/codec_facts.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/wire/byte_order.h"
 #include "video/rtp/annex_b.h"
@@ -13,12 +13,11 @@ void VideoEndpoint::Send(const byte* data, int len, u32 timestamp, unsigned, int
 {
     pacingWindow = conference ? 4000 : 6000;
     if (!data || len < 0) len = 0;
-    switch (coder) {
-    case CODEC_VP8:
-    case CODEC_VP9: SendVp8(data, len, timestamp, mode); break;
-    case CODEC_AV1: SendAv1(data, len, timestamp, mode); break;
-    case CODEC_H264: SendH264(data, len, timestamp); break;
-    default: break;
+    switch (VideoPayloadOf(coder)) {
+    case VideoPayload::Vp8: SendVp8(data, len, timestamp, mode); break;
+    case VideoPayload::Av1: SendAv1(data, len, timestamp, mode); break;
+    case VideoPayload::H264: SendH264(data, len, timestamp); break;
+    case VideoPayload::None: break;
     }
 }
 

@@ -12,15 +12,14 @@
 #include <vpx/vpx_decoder.h>
 #include <vpx/vpx_encoder.h>
 
+#include "media/codec_facts.h"
 #include "platform/video_toolbox/video_toolbox.h"
 #include "sdk/common/base/types.h"
 #include "video/transcoding/sequence_gap.h"
 
 class PlatformSerialQueue;
 
-// Codes of the frame kinds a request names.
-enum TranscodingCode { TRANSCODING_RAW = 0, TRANSCODING_VP8 = 1, TRANSCODING_H264 = 2 };
-
+// A request names its frame kinds by their TranscodingCode.
 // Where results go (the UI-to-core event producer). Main thread.
 class UTranscodingEvents {
 public:

@@ -1,8 +1,8 @@
 // The call provider's actions (the user answered, ended, held, muted a call) reported to the
 // core, the core's requests to the call controller, and the audio route of a call.
 #include "client/ios/app/phone_ios_delegate.h"
-#include "client/ios/app/ui_events.h"
 #include "client/ios/core/audio_session.h"
+#include "client/ios/core/ios_tables.h"
 #include "client/ios/shell/cx_uuid.h"
 #include "platform/app_bridge/ios_bridge.h"
 

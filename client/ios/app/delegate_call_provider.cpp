@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/ios/app/phone_ios_delegate.h"
-#include "client/ios/app/ui_events.h"
+#include "client/ios/core/ios_tables.h"
 #include "client/ios/shell/cx_uuid.h"
 #include "client/ios/shell/dial_numbers.h"
 #include "platform/app_bridge/ios_bridge.h"

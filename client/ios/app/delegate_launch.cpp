@@ -5,6 +5,7 @@
 
 #include "client/ios/app/phone_ios_delegate.h"
 #include "client/ios/core/data_directory.h"
+#include "client/ios/core/ios_tables.h"
 #include "client/ios/core/main_thread.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/app_bridge/ios_cursor.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr u32 eventUiStarted = 17;
 constexpr unsigned traceFlushMs = 250;
 // The launcher application, which a running plug-in tells to quit.
 constexpr const char* launcherBundleId = "org.hublio.launcher";

@@ -5,14 +5,13 @@
 
 #include "client/ios/app/phone_ios_delegate.h"
 #include "client/ios/app/url_schemes.h"
+#include "client/ios/core/ios_tables.h"
 #include "client/ios/shell/dial_numbers.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
 #include "sdk/common/text/str_percent.h"
 
 namespace {
-
-constexpr u32 eventOpenPermalink = 38;
 
 bool SameText(const std::string& a, const char* b)
 {

@@ -3,14 +3,10 @@
 #include <cctype>
 
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/core/ios_tables.h"
 #include "platform/app_bridge/ios_bridge.h"
 
 namespace {
-
-constexpr u32 eventNotificationDefault = 2;
-constexpr u32 eventNotificationAccept = 3;
-constexpr u32 eventNotificationReject = 4;
-constexpr u32 eventNotificationReply = 5;
 
 // Letters and digits stay, every other byte is %XX.
 std::string PercentEncode(const std::string& text)

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/core/ios_tables.h"
 #include "client/ios/shell/notification_category.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr u32 eventCommand = 1;
 constexpr unsigned imageTimeoutMs = 1000;
 constexpr unsigned toastKeptMs = 3000;
 

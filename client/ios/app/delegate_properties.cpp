@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/core/ios_tables.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/documents/documents_dir.h"
 #include "platform/hid_idle/hid_idle.h"
@@ -14,10 +15,6 @@
 
 namespace {
 
-constexpr u32 eventContactsSearchResult = 13;
-constexpr u32 eventContactsLookupResult = 15;
-constexpr u32 eventCallError = 25;
-constexpr u32 eventOffline = 33;
 // The shared store of the application group and the launcher helper, deployment values.
 constexpr const char* applicationGroupSuite = "group.org.hublio";
 constexpr const char* launcherHelperBundleId = "org.hublio.plugin.launcher";

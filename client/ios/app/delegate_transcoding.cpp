@@ -5,12 +5,11 @@
 #include <cstdlib>
 
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/core/ios_tables.h"
 #include "platform/app_bridge/ios_bridge.h"
 #include "video/transcoding/transcoding_session.h"
 
 namespace {
-
-constexpr u32 eventVideoTranscoded = 12;
 
 // Results of every session reach the core through the delegate of the moment; the object lives
 // as long as the process, since results may still wait on the main queue after a delegate went.

@@ -4,15 +4,10 @@
 #include <algorithm>
 
 #include "client/ios/app/phone_ios_delegate.h"
+#include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/ios_memory.h"
 
 namespace {
-
-constexpr u32 eventWebcamAdded = 6;
-constexpr u32 eventWebcamRemoved = 7;
-constexpr u32 eventWebcamQueryResult = 8;
-constexpr u32 eventWebcamFailed = 9;
-constexpr u32 eventWebcamSample = 11;
 
 // A camera picture handed to the core without a copy; the core's release gives it back to its
 // camera's pool.

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr u32 eventTrace = 0;
-constexpr u32 eventCommand = 1;
-constexpr u32 eventPhonelistImport = 29;
-constexpr u32 eventPhonelistLoop = 30;
 constexpr size_t pushTokenMax = 511;
 
 // The arguments of the running operation after its object id, read in signature order: texts

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr u32 eventTrace = 0;
-constexpr u32 eventCommand = 1;
-
 }  // namespace
 
 PhoneIosDelegate::PhoneIosDelegate(IApplication* app) : app(app)

@@ -58,7 +58,7 @@ void OnCommand(EventQueue* q)
 
 void OnContactsSearchMore(EventQueue*)
 {
-    AsyncQueuePost(&theAsyncQueue, 14, {IosArg::Int(0)});
+    AsyncQueuePost(&theAsyncQueue, (u32)IosAsyncOp::forms_contacts_search_more, {IosArg::Int(0)});
 }
 
 // The handler owns the memory object of its event.
@@ -173,45 +173,45 @@ EventQueue theEventQueue;
 AsyncQueue theAsyncQueue;
 
 const tag_ios_event_handler iosEventTable[iosEventCount + 1] = {
-    {OnTrace, "A"},  // 0 ios_event_trace
-    {OnCommand, "AA"},  // 1 ios_event_command
-    {NoAction, "A"},  // 2 ios_event_notification_default
-    {NoAction, "A"},  // 3 ios_event_notification_accept
-    {NoAction, "A"},  // 4 ios_event_notification_reject
-    {NoAction, "AA"},  // 5 ios_event_notification_reply
-    {OnWebcamAdded, "AZIAA"},  // 6 ios_event_webcam_added
-    {OnWebcamRemoved, "A"},  // 7 ios_event_webcam_removed
-    {OnWebcamQueryResult, "A"},  // 8 ios_event_webcam_query_result
-    {OnWebcamFailed, "AA"},  // 9 ios_event_webcam_failed
-    {NoAction, "AIIIBIIB"},  // 10 ios_event_reserved_10
-    {OnWebcamSample, "AIIIMIIII"},  // 11 ios_event_webcam_sample
-    {OnVideoTranscoded, "IIIIIIBIIII"},  // 12 ios_event_video_transcoded
-    {NoAction, "AA"},  // 13 ios_event_contacts_search_result
-    {OnContactsSearchMore, ""},  // 14 ios_event_contacts_search_more
-    {NoAction, "AA"},  // 15 ios_event_contacts_lookup_result
-    {NoAction, "AZIIB"},  // 16 ios_event_reserved_16
-    {NoAction, "Z"},  // 17 ios_event_ui_started
-    {NoAction, "AAAZ"},  // 18 ios_event_cx_start_call
-    {NoAction, "A"},  // 19 ios_event_cx_answer_call
-    {NoAction, "AI"},  // 20 ios_event_cx_end_call
-    {NoAction, "AZ"},  // 21 ios_event_cx_set_held
-    {NoAction, "AZ"},  // 22 ios_event_cx_set_muted
-    {NoAction, "AA"},  // 23 ios_event_reserved_23
-    {NoAction, "AA"},  // 24 ios_event_cx_play_dtmf
-    {NoAction, "AI"},  // 25 ios_event_call_error
-    {NoAction, "A"},  // 26 ios_event_cx_unavailable
-    {NoAction, ""},  // 27 ios_event_reserved_27
-    {NoAction, "IIIAIAZ"},  // 28 ios_event_reserved_28
-    {NoAction, "II"},  // 29 ios_event_phonelist_import
-    {NoAction, "I"},  // 30 ios_event_phonelist_loop
-    {NoAction, "IIIA"},  // 31 ios_event_reserved_31
-    {NoAction, "I"},  // 32 ios_event_reserved_32
-    {NoAction, "Z"},  // 33 ios_event_offline
-    {NoAction, "IA"},  // 34 ios_event_reserved_34
-    {OnReserved35, "IIIMIIII"},  // 35 ios_event_reserved_35
-    {NoAction, "AA"},  // 36 ios_event_cx_audio_route
-    {NoAction, "A"},  // 37 ios_event_cx_check_incoming_call
-    {NoAction, "A"},  // 38 ios_event_open_permalink
+    {OnTrace, iosEventSignatures[eventTrace].letters},
+    {OnCommand, iosEventSignatures[eventCommand].letters},
+    {NoAction, iosEventSignatures[eventNotificationDefault].letters},
+    {NoAction, iosEventSignatures[eventNotificationAccept].letters},
+    {NoAction, iosEventSignatures[eventNotificationReject].letters},
+    {NoAction, iosEventSignatures[eventNotificationReply].letters},
+    {OnWebcamAdded, iosEventSignatures[eventWebcamAdded].letters},
+    {OnWebcamRemoved, iosEventSignatures[eventWebcamRemoved].letters},
+    {OnWebcamQueryResult, iosEventSignatures[eventWebcamQueryResult].letters},
+    {OnWebcamFailed, iosEventSignatures[eventWebcamFailed].letters},
+    {NoAction, iosEventSignatures[eventReserved10].letters},
+    {OnWebcamSample, iosEventSignatures[eventWebcamSample].letters},
+    {OnVideoTranscoded, iosEventSignatures[eventVideoTranscoded].letters},
+    {NoAction, iosEventSignatures[eventContactsSearchResult].letters},
+    {OnContactsSearchMore, iosEventSignatures[eventContactsSearchMore].letters},
+    {NoAction, iosEventSignatures[eventContactsLookupResult].letters},
+    {NoAction, iosEventSignatures[eventReserved16].letters},
+    {NoAction, iosEventSignatures[eventUiStarted].letters},
+    {NoAction, iosEventSignatures[eventCxStartCall].letters},
+    {NoAction, iosEventSignatures[eventCxAnswerCall].letters},
+    {NoAction, iosEventSignatures[eventCxEndCall].letters},
+    {NoAction, iosEventSignatures[eventCxSetHeld].letters},
+    {NoAction, iosEventSignatures[eventCxSetMuted].letters},
+    {NoAction, iosEventSignatures[eventReserved23].letters},
+    {NoAction, iosEventSignatures[eventCxPlayDtmf].letters},
+    {NoAction, iosEventSignatures[eventCallError].letters},
+    {NoAction, iosEventSignatures[eventCxUnavailable].letters},
+    {NoAction, iosEventSignatures[eventReserved27].letters},
+    {NoAction, iosEventSignatures[eventReserved28].letters},
+    {NoAction, iosEventSignatures[eventPhonelistImport].letters},
+    {NoAction, iosEventSignatures[eventPhonelistLoop].letters},
+    {NoAction, iosEventSignatures[eventReserved31].letters},
+    {NoAction, iosEventSignatures[eventReserved32].letters},
+    {NoAction, iosEventSignatures[eventOffline].letters},
+    {NoAction, iosEventSignatures[eventReserved34].letters},
+    {OnReserved35, iosEventSignatures[eventReserved35].letters},
+    {NoAction, iosEventSignatures[eventCxAudioRoute].letters},
+    {NoAction, iosEventSignatures[eventCxCheckIncomingCall].letters},
+    {NoAction, iosEventSignatures[eventOpenPermalink].letters},
     {nullptr, nullptr},
 };
 

@@ -1,11 +1,111 @@
 #pragma once
-// The tables of the two rings: the 39 UI events the core handles and the 50 operations the core
-// posts to the UI, and the core's records of both rings.
+// The tables of the two rings: the 39 UI events the core handles, with their arguments, and the 50
+// operations the core posts to the UI, and the core's records of both rings.
 #include "client/ios/ios_async/async_queue.h"
 #include "client/ios/ios_async/event_queue.h"
 
 constexpr u32 iosEventCount = 39;
 constexpr u32 iosAsyncCount = 50;
+
+// The UI events the core handles, by their handlers' names (ios_event_trace is eventTrace).
+enum IosUiEvent : u32 {
+    eventTrace,
+    eventCommand,
+    eventNotificationDefault,
+    eventNotificationAccept,
+    eventNotificationReject,
+    eventNotificationReply,
+    eventWebcamAdded,
+    eventWebcamRemoved,
+    eventWebcamQueryResult,
+    eventWebcamFailed,
+    eventReserved10,
+    eventWebcamSample,
+    eventVideoTranscoded,
+    eventContactsSearchResult,
+    eventContactsSearchMore,
+    eventContactsLookupResult,
+    eventReserved16,
+    eventUiStarted,
+    eventCxStartCall,
+    eventCxAnswerCall,
+    eventCxEndCall,
+    eventCxSetHeld,
+    eventCxSetMuted,
+    eventReserved23,
+    eventCxPlayDtmf,
+    eventCallError,
+    eventCxUnavailable,
+    eventReserved27,
+    eventReserved28,
+    eventPhonelistImport,
+    eventPhonelistLoop,
+    eventReserved31,
+    eventReserved32,
+    eventOffline,
+    eventReserved34,
+    eventReserved35,
+    eventCxAudioRoute,
+    eventCxCheckIncomingCall,
+    eventOpenPermalink,
+};
+static_assert(eventOpenPermalink + 1 == iosEventCount);
+
+// The arguments of each UI event on the ring: A text, B data, M memory (which the handler
+// releases), Z flag, any other letter (I) int.
+struct IosUiEventSignature {
+    IosUiEvent event;
+    const char* letters;
+};
+inline constexpr IosUiEventSignature iosEventSignatures[iosEventCount] = {
+    {eventTrace, "A"},
+    {eventCommand, "AA"},
+    {eventNotificationDefault, "A"},
+    {eventNotificationAccept, "A"},
+    {eventNotificationReject, "A"},
+    {eventNotificationReply, "AA"},
+    {eventWebcamAdded, "AZIAA"},
+    {eventWebcamRemoved, "A"},
+    {eventWebcamQueryResult, "A"},
+    {eventWebcamFailed, "AA"},
+    {eventReserved10, "AIIIBIIB"},
+    {eventWebcamSample, "AIIIMIIII"},
+    {eventVideoTranscoded, "IIIIIIBIIII"},
+    {eventContactsSearchResult, "AA"},
+    {eventContactsSearchMore, ""},
+    {eventContactsLookupResult, "AA"},
+    {eventReserved16, "AZIIB"},
+    {eventUiStarted, "Z"},
+    {eventCxStartCall, "AAAZ"},
+    {eventCxAnswerCall, "A"},
+    {eventCxEndCall, "AI"},
+    {eventCxSetHeld, "AZ"},
+    {eventCxSetMuted, "AZ"},
+    {eventReserved23, "AA"},
+    {eventCxPlayDtmf, "AA"},
+    {eventCallError, "AI"},
+    {eventCxUnavailable, "A"},
+    {eventReserved27, ""},
+    {eventReserved28, "IIIAIAZ"},
+    {eventPhonelistImport, "II"},
+    {eventPhonelistLoop, "I"},
+    {eventReserved31, "IIIA"},
+    {eventReserved32, "I"},
+    {eventOffline, "Z"},
+    {eventReserved34, "IA"},
+    {eventReserved35, "IIIMIIII"},
+    {eventCxAudioRoute, "AA"},
+    {eventCxCheckIncomingCall, "A"},
+    {eventOpenPermalink, "A"},
+};
+
+constexpr bool IosEventSignaturesInOrder()
+{
+    for (u32 i = 0; i < iosEventCount; i++)
+        if (iosEventSignatures[i].event != i) return false;
+    return true;
+}
+static_assert(IosEventSignaturesInOrder(), "a UI event's signature stands at its number");
 
 // The rows of the operation table, by the operation's name.
 enum class IosAsyncOp : u32 {

@@ -14,6 +14,7 @@
 #include "appsharing/channel/app_sharing_channel.h"
 #include "appsharing/service/app_sharing_io.h"
 #include "appsharing/wire/sharing_message.h"
+#include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "test/appsharing/service/sharing_doubles.h"
 #include "test/sdk/common/loop/loop_test_util.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* injector = new RecordingInjector(&ends[i].input);
         ends[i].channel = new AppSharingIoChannel(mux, service.get(), &ends[i].wire, nullptr, i ? "Bob" : "Alice", &settings, injector);
         injector->user = ends[i].channel;
-        ends[i].channel->Initialize(&conference, i ? "c1" : "c0", SHARING_CODER_JRFB);
+        ends[i].channel->Initialize(&conference, i ? "c1" : "c0", CODEC_JRFB);
         ends[i].channel->Open();
     }
     auto pump = [&] {

@@ -2,6 +2,7 @@
 // The log flag of the services' own lines (service, platform link, instances, sessions) and the
 // mask they start with.
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 
-constexpr u64 appLogFlag = 0x8000;
+constexpr u64 appLogFlag = LOG_FLAG_SERVICES;
 constexpr u64 appInitialLogFlags = 0x8001;

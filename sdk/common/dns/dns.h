@@ -4,6 +4,7 @@
 // never within the call that started it. Address results go through the process-wide cache,
 // which chooses the address to hand out.
 #include "sdk/common/base/types.h"
+#include "sdk/common/log/log_flags.h"
 
 class IInstanceLog;
 class IoMux;
@@ -18,7 +19,7 @@ enum : unsigned {
 };
 
 // Instance-log flag of the resolver's lines.
-constexpr u64 DNS_LOG_FLAG = 8;
+constexpr u64 DNS_LOG_FLAG = LOG_FLAG_DNS;
 
 class UDns {
 public:

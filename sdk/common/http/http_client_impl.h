@@ -12,6 +12,7 @@
 #include "sdk/common/http/http_client_states.h"
 #include "sdk/common/http/http_digest.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/io_exec.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/timer.h"
@@ -23,7 +24,7 @@ class HTTPHeaderBuilder;
 }
 
 // Log flag of every line of the client.
-constexpr u64 HTTP_CLIENT_LOG_FLAG = 0x80;
+constexpr u64 HTTP_CLIENT_LOG_FLAG = LOG_FLAG_HTTP_CLIENT;
 
 // The log the client's sockets write to: the user's log, except that it stays silent while a
 // head with credentials is handed to the socket, so that no hex dump shows them.

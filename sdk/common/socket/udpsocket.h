@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/io_context.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/socket/socket.h"
@@ -56,7 +57,7 @@ protected:
     SocketLogger Logger() const { return {log, logFlag, "UDPSocket", this, user}; }
     StateLog States() const { return {"UDPSocket", this, log, logFlag}; }
 
-    static constexpr u64 logFlag = 0x200000;
+    static constexpr u64 logFlag = LOG_FLAG_UDP;
 
     bool useIPv6;
     IoMux* loop;

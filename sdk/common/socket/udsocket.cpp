@@ -10,6 +10,7 @@
 
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/socket_fd.h"
 #include "sdk/common/socket/socket_file.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr u64 logFlag = 0x1000;
+constexpr u64 logFlag = LOG_FLAG_UNIX_SOCKET;
 
 const StreamSocketKind udKind = {
     "UDSocket",

@@ -9,6 +9,7 @@
 
 #include "appsharing/relay/conference_relay.h"
 #include "appsharing/wire/sharing_message.h"
+#include "media/media_names.h"
 #include "test/appsharing/service/sharing_fixture.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST_F(SharingTest, SharingTwiceAsksForANewPictureWithoutASecondSessionAndCaptur
     TestChannel& c = Channel(&context1);
     service->ShareApplication(&context1, 7);
     ASSERT_NE(service->Shared(7), nullptr);
-    EXPECT_EQ(service->Shared(7)->coder, SHARING_CODER_JRFB);
+    EXPECT_EQ(service->Shared(7)->coder, CODEC_JRFB);
     EXPECT_NE(c.channel->Sink(service->Shared(7)->sessionId), nullptr);
     EXPECT_EQ(engineCalls, Calls{"capture 7 192"});
     engineCalls.clear();
@@ -45,11 +46,11 @@ TEST_F(SharingTest, SharingTwiceAsksForANewPictureWithoutASecondSessionAndCaptur
 TEST_F(SharingTest, ShareTakesTheRemoteControlCoderWhenAnyChannelUsesIt)
 {
     Subscribe();
-    TestChannel& rc = Channel(&context1, SHARING_CODER_JRFB2, "Alice", "c1");
-    TestChannel& other = Channel(&context2, SHARING_CODER_JRFB2, "Alice", "c2");
+    TestChannel& rc = Channel(&context1, CODEC_JRFB2, "Alice", "c1");
+    TestChannel& other = Channel(&context2, CODEC_JRFB2, "Alice", "c2");
     service->ShareApplication(&context1, 7);
     ASSERT_NE(service->Shared(7), nullptr);
-    EXPECT_EQ(service->Shared(7)->coder, SHARING_CODER_JRFB2);
+    EXPECT_EQ(service->Shared(7)->coder, CODEC_JRFB2);
     EXPECT_EQ(service->Shared(7)->screenBuffer, nullptr);
     // Only channels of the share's conference get its session.
     EXPECT_EQ(rc.channel->Variant().Sessions(), 1u);
@@ -97,8 +98,8 @@ TEST_F(SharingTest, SessionIdsWrapAt128AndSkipIdsInUse)
 TEST_F(SharingTest, SessionChurnOfAPeerHoldsAtMostTheIdsAndNoDeletingIdIsReused)
 {
     Subscribe();
-    TestChannel& sharer = Channel(&context1, SHARING_CODER_JRFB, "Alice", "c1");
-    TestChannel& viewer = Channel(&context1, SHARING_CODER_JRFB, "Bob", "c2");
+    TestChannel& sharer = Channel(&context1, CODEC_JRFB, "Alice", "c1");
+    TestChannel& viewer = Channel(&context1, CODEC_JRFB, "Bob", "c2");
     for (int i = 0; i < 300; i++) {
         Receive(sharer, {CREATE_SESSION, 0, 0, 10, 0, 10});
         Receive(sharer, {DELETE_SESSION, 0});
@@ -122,8 +123,8 @@ TEST_F(SharingTest, SessionChurnOfAPeerHoldsAtMostTheIdsAndNoDeletingIdIsReused)
 TEST_F(SharingTest, AViewerChannelThatGoesEndsItsPendingDeletes)
 {
     Subscribe();
-    TestChannel& sharer = Channel(&context1, SHARING_CODER_JRFB, "Alice", "c1");
-    TestChannel& viewer = Channel(&context1, SHARING_CODER_JRFB, "Bob", "c2");
+    TestChannel& sharer = Channel(&context1, CODEC_JRFB, "Alice", "c1");
+    TestChannel& viewer = Channel(&context1, CODEC_JRFB, "Bob", "c2");
     Receive(sharer, {CREATE_SESSION, 0, 0, 10, 0, 10});
     Receive(sharer, {DELETE_SESSION, 0});
     for (int i = 0; i < 3; i++) Pass(25);

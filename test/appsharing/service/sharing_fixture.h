@@ -8,6 +8,7 @@
 
 #include "appsharing/channel/app_sharing_channel.h"
 #include "appsharing/service/app_sharing_io.h"
+#include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "test/appsharing/service/sharing_doubles.h"
 #include "test/sdk/common/loop/loop_test_util.h"
@@ -44,7 +45,7 @@ protected:
         user.calls.clear();
         engineCalls.clear();
     }
-    TestChannel& Channel(const void* context, int coder = SHARING_CODER_JRFB, const char* name = "Alice", const char* id = "c1")
+    TestChannel& Channel(const void* context, int coder = CODEC_JRFB, const char* name = "Alice", const char* id = "c1")
     {
         channels.emplace_back();
         TestChannel& c = channels.back();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "media/media_names.h"
 #include "test/video/io/video_io_fixture.h"
 #include "video/io/video_mix.h"
 
@@ -79,7 +80,7 @@ TEST(VideoMixTest, OddSizesStayWithinTheirPlanes)
 
 TEST_F(VideoIoTest, AMixOfAnotherPixelFormatIsRefusedAndNotEncoded)
 {
-    VideoIoChannel* c = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* c = OpenChannel("a", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     Take();
     VideoFormat f = I420(64, 48);
     f.format = VIDEO_FORMAT_YUV422;
@@ -91,20 +92,20 @@ TEST_F(VideoIoTest, AMixOfAnotherPixelFormatIsRefusedAndNotEncoded)
 
 TEST_F(VideoIoTest, ASecondOpenRegistersOnceAndTheSameCoderChangesNothing)
 {
-    VideoIoChannel* a = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* a = OpenChannel("a", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     a->Open();
-    OpenChannel("b", "b", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    OpenChannel("b", "b", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     EXPECT_TRUE(a->conference);
     Take();
-    a->Initialize(nullptr, "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP, false);
+    a->Initialize(nullptr, "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP, false);
     EXPECT_THAT(Take(), IsEmpty());
-    a->Initialize(nullptr, "a", VIDEO_CODER_VP9, VIDEO_CONN_REMOTE_RTP, false);
+    a->Initialize(nullptr, "a", CODEC_VP9, VIDEO_CONN_REMOTE_RTP, false);
     EXPECT_THAT(Take(), ElementsAre("d1 close", "d3 create 130"));
 }
 
 TEST_F(VideoIoTest, CloseCompletesOnlyAfterTheDecoderAndEncoderClosed)
 {
-    VideoIoChannel* c = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* c = OpenChannel("a", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     const VideoFormat f = I420(32, 24);
     std::vector<byte> data(f.frameSize, 0);
     c->Transcoding(data.data(), (int)data.size(), 0, 0, &f);  // makes its encoder
@@ -135,7 +136,7 @@ TEST_F(VideoIoTest, AChannelWithoutCodersClosesFromALaterPass)
 
 TEST_F(VideoIoTest, ACoderWithoutASlotIsReportedAndADecoderThatGetsOneAsksForAKeyFrame)
 {
-    VideoIoChannel* c = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* c = OpenChannel("a", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     const VideoFormat f = I420(32, 24);
     std::vector<byte> data(f.frameSize, 0);
     c->Transcoding(data.data(), (int)data.size(), 0, 0, &f);  // makes its encoder
@@ -151,7 +152,7 @@ TEST_F(VideoIoTest, ACoderWithoutASlotIsReportedAndADecoderThatGetsOneAsksForAKe
     decoder->Slot(true);
     EXPECT_THAT(Take(), ElementsAre("a fir"));
     // The coders of an earlier coder choice are no longer the channel's.
-    c->Initialize(nullptr, "a", VIDEO_CODER_VP9, VIDEO_CONN_REMOTE_RTP, false);
+    c->Initialize(nullptr, "a", CODEC_VP9, VIDEO_CONN_REMOTE_RTP, false);
     Take();
     encoder->Slot(false);
     decoder->Slot(true);
@@ -163,10 +164,10 @@ TEST_F(VideoIoTest, ACoderWithoutASlotIsReportedAndADecoderThatGetsOneAsksForAKe
 TEST_F(VideoIoTest, ADecoderThatBeginsMidStreamAsksForAKeyFrameOnce)
 {
     const u8 packet[16] = {0x10};
-    VideoIoChannel* a = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* a = OpenChannel("a", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     a->RtpRecv(packet, sizeof packet, 0, 1, true);
     a->RtpRecv(packet, sizeof packet, 3000, 1, true);
-    VideoIoChannel* b = OpenChannel("b", "b", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* b = OpenChannel("b", "b", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     ASSERT_TRUE(a->conference && b->conference);
     Take();
     for (u32 ts : {6000u, 9000u}) {
@@ -182,10 +183,10 @@ TEST_F(VideoIoTest, FeedbackEventsActOnlyOnPeerChannels)
 {
     FakeWebcam* cam = Plug("cam1");
     (void)cam;
-    io->StartLocalVideoEncoder(nullptr, "a", VIDEO_CODER_VP8, false);
+    io->StartLocalVideoEncoder(nullptr, "a", CODEC_VP8, false);
     io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 480, 0);
-    VideoIoChannel* peer = OpenChannel("peer", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
-    VideoIoChannel* local = OpenChannel("local", "l", VIDEO_CODER_VP8, VIDEO_CONN_LOCAL_VIDEO_STREAM);
+    VideoIoChannel* peer = OpenChannel("peer", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* local = OpenChannel("local", "l", CODEC_VP8, VIDEO_CONN_LOCAL_VIDEO_STREAM);
     Take();
     local->EventRecv(0, nullptr);
     EXPECT_THAT(Take(), IsEmpty());
@@ -205,8 +206,8 @@ TEST_F(VideoIoTest, FeedbackEventsActOnlyOnPeerChannels)
 // its key-frame requests reach the encoder of that copy.
 TEST_F(VideoIoTest, APeersKeyFrameRequestReachesTheEncoderOfItsTranscodedCopy)
 {
-    VideoIoChannel* a = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
-    VideoIoChannel* b = OpenChannel("b", "b", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* a = OpenChannel("a", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* b = OpenChannel("b", "b", CODEC_H264, VIDEO_CONN_REMOTE_RTP);
     ASSERT_TRUE(a->conference);
     std::vector<byte> payload(10, 0);
     a->RtpRecv(payload.data(), payload.size(), 0, 0, true);
@@ -222,9 +223,9 @@ TEST_F(VideoIoTest, APeersKeyFrameRequestReachesTheEncoderOfItsTranscodedCopy)
 TEST_F(VideoIoTest, TheKeyFrameRefreshRunsAfterOneSecondThenEveryFive)
 {
     Plug("cam1");
-    io->StartLocalVideoEncoder(nullptr, "a", VIDEO_CODER_VP8, false);
+    io->StartLocalVideoEncoder(nullptr, "a", CODEC_VP8, false);
     io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 480, 0);
-    OpenChannel("peer", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    OpenChannel("peer", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     Take();
     Pass(1000);
     EXPECT_THAT(Take(), ElementsAre("e1 fir"));

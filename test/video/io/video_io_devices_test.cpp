@@ -1,6 +1,7 @@
 // The camera list, the applications' selections and the restarts of a failing camera.
 #include <algorithm>
 
+#include "media/media_names.h"
 #include "test/video/io/video_io_fixture.h"
 
 namespace video_io_test {
@@ -77,7 +78,7 @@ TEST_F(VideoIoTest, ARepeatedSelectionAfterAQueryWithoutChoiceLeavesTheOrder)
 TEST_F(VideoIoTest, ACameraFailingFourTimesIsRestartedAfterOneTwoAndThreeSecondsThenReported)
 {
     FakeWebcam* cam = Plug("cam1");
-    io->StartLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8, false);
+    io->StartLocalVideoEncoder(nullptr, "ch", CODEC_VP8, false);
     ASSERT_STREQ(io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0), "cam1");
     Take();
     for (unsigned wait : {1000u, 2000u, 3000u}) {
@@ -119,7 +120,7 @@ TEST_F(VideoIoTest, RemoteCamerasAreReportedToTheMainUserAndCleanedAway)
 
 TEST_F(VideoIoTest, CloseCompletesAfterTheOpenChannelClosed)
 {
-    VideoIoChannel* c = OpenChannel("a", "ch1", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* c = OpenChannel("a", "ch1", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     Call([&] { io->Close(); });
     Pass(0);
     Pass(0);

@@ -2,6 +2,7 @@
 // channels, conference mixing and remote video priority.
 #include <algorithm>
 
+#include "media/media_names.h"
 #include "test/video/io/video_io_fixture.h"
 
 namespace video_io_test {
@@ -15,7 +16,7 @@ int CountOf(const Calls& calls, const std::string& call) { return (int)std::coun
 TEST_F(VideoIoTest, TheLocalEncoderStartsWithTheCameraAndStopsWithTheSession)
 {
     FakeWebcam* cam = Plug("cam1");
-    io->StartLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8, false);
+    io->StartLocalVideoEncoder(nullptr, "ch", CODEC_VP8, false);
     EXPECT_EQ(io->Session()->localEncoder, nullptr);  // waits for a camera
     io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
     Take();
@@ -24,7 +25,7 @@ TEST_F(VideoIoTest, TheLocalEncoderStartsWithTheCameraAndStopsWithTheSession)
     // Initialized once, with the camera's start format.
     EXPECT_THAT(Take(), ElementsAre("e1 init 640x360", "e1 encode 640x360 len=345600", "e1 encode 640x360 len=345600"));
 
-    io->StopLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8);
+    io->StopLocalVideoEncoder(nullptr, "ch", CODEC_VP8);
     EXPECT_THAT(Take(), ElementsAre("e1 close", "cam1 stop"));
     EXPECT_EQ(io->Session(), nullptr);
     state.provider->Sample(cam, 640, 360);  // no session: dropped
@@ -42,9 +43,9 @@ TEST_F(VideoIoTest, TheChannelsCoderReplacesTheEncoderOfACameraAlreadyRunning)
         Calls expected;
     };
     const Case cases[] = {
-        {VIDEO_CODER_VP8, VIDEO_CODER_H264, {"e1 close", "e2 create 128", "e2 init 640x360", "e2 encode 640x360 len=345600"}},
-        {VIDEO_CODER_H264, VIDEO_CODER_VP8, {"e1 close", "e2 create 129", "e2 init 640x360", "e2 encode 640x360 len=345600"}},
-        {VIDEO_CODER_VP8, VIDEO_CODER_VP8, {"e1 encode 640x360 len=345600"}},
+        {CODEC_VP8, CODEC_H264, {"e1 close", "e2 create 128", "e2 init 640x360", "e2 encode 640x360 len=345600"}},
+        {CODEC_H264, CODEC_VP8, {"e1 close", "e2 create 129", "e2 init 640x360", "e2 encode 640x360 len=345600"}},
+        {CODEC_VP8, CODEC_VP8, {"e1 encode 640x360 len=345600"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
@@ -67,7 +68,7 @@ TEST_F(VideoIoTest, TheChannelsCoderReplacesTheEncoderOfACameraAlreadyRunning)
 TEST_F(VideoIoTest, AFrameInAnotherPixelFormatIsNeverEncoded)
 {
     FakeWebcam* cam = Plug("cam1");
-    io->StartLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8, false);
+    io->StartLocalVideoEncoder(nullptr, "ch", CODEC_VP8, false);
     io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
     Take();
     for (int format : {VIDEO_FORMAT_RGB24, VIDEO_FORMAT_YUV422}) state.provider->Sample(cam, 640, 360, format);
@@ -82,16 +83,16 @@ TEST_F(VideoIoTest, ARemoteEncoderAskedEarlyStartsWithTheCameraUnlessTheCodersAr
         int remoteCoder;
         bool remoteEncoder;
     };
-    for (const Case& c : {Case{VIDEO_CODER_H264, true}, Case{VIDEO_CODER_VP8, false}}) {
+    for (const Case& c : {Case{CODEC_H264, true}, Case{CODEC_VP8, false}}) {
         SCOPED_TRACE(c.remoteCoder);
         io->StartRemoteVideoEncoder(nullptr, "peer", c.remoteCoder);
         EXPECT_TRUE(io->RemoteVideoRunning());
-        io->StartLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8, false);
+        io->StartLocalVideoEncoder(nullptr, "ch", CODEC_VP8, false);
         if (!io->Webcams().first) Plug("cam1");
         io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
         EXPECT_NE(io->Session()->localEncoder, nullptr);
         EXPECT_EQ(io->Session()->remoteEncoder != nullptr, c.remoteEncoder);
-        io->StopLocalVideoEncoder(nullptr, "ch", VIDEO_CODER_VP8);
+        io->StopLocalVideoEncoder(nullptr, "ch", CODEC_VP8);
         Pass(0);
         Take();
     }
@@ -100,9 +101,9 @@ TEST_F(VideoIoTest, ARemoteEncoderAskedEarlyStartsWithTheCameraUnlessTheCodersAr
 TEST_F(VideoIoTest, WithARemoteEncoderEachOutputGoesToItsOwnKindOfChannel)
 {
     FakeWebcam* cam = Plug("cam1");
-    OpenChannel("peer", "p", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_RTP);  // asks for the H.264 encoder
-    OpenChannel("mirror", "m", VIDEO_CODER_VP8, VIDEO_CONN_LOCAL_VIDEO_STREAM);
-    io->StartLocalVideoEncoder(nullptr, "m", VIDEO_CODER_VP8, false);
+    OpenChannel("peer", "p", CODEC_H264, VIDEO_CONN_REMOTE_RTP);  // asks for the H.264 encoder
+    OpenChannel("mirror", "m", CODEC_VP8, VIDEO_CONN_LOCAL_VIDEO_STREAM);
+    io->StartLocalVideoEncoder(nullptr, "m", CODEC_VP8, false);
     io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
     const VideoSession* s = io->Session();
     ASSERT_NE(s->remoteEncoder, nullptr);
@@ -121,9 +122,9 @@ TEST_F(VideoIoTest, WithARemoteEncoderEachOutputGoesToItsOwnKindOfChannel)
 TEST_F(VideoIoTest, WithARemoteEncoderKeyFrameRequestsReachBothEncoders)
 {
     Plug("cam1");
-    VideoIoChannel* peer = OpenChannel("peer", "p", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_RTP);
-    OpenChannel("mirror", "m", VIDEO_CODER_VP8, VIDEO_CONN_LOCAL_VIDEO_STREAM);
-    io->StartLocalVideoEncoder(nullptr, "m", VIDEO_CODER_VP8, false);
+    VideoIoChannel* peer = OpenChannel("peer", "p", CODEC_H264, VIDEO_CONN_REMOTE_RTP);
+    OpenChannel("mirror", "m", CODEC_VP8, VIDEO_CONN_LOCAL_VIDEO_STREAM);
+    io->StartLocalVideoEncoder(nullptr, "m", CODEC_VP8, false);
     io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 360, 0);
     ASSERT_NE(io->Session()->localEncoder, nullptr);
     ASSERT_NE(io->Session()->remoteEncoder, nullptr);
@@ -144,8 +145,8 @@ TEST_F(VideoIoTest, WithHdAndARemoteEncoderPackedFramesReachTheLocalEncoderShrun
 {
     settings.flag2 = true;
     FakeWebcam* cam = Plug("cam1");
-    OpenChannel("peer", "p", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_RTP);
-    io->StartLocalVideoEncoder(nullptr, "m", VIDEO_CODER_VP8, false);
+    OpenChannel("peer", "p", CODEC_H264, VIDEO_CONN_REMOTE_RTP);
+    io->StartLocalVideoEncoder(nullptr, "m", CODEC_VP8, false);
     io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 480, 0);
     ASSERT_NE(io->Session()->remoteEncoder, nullptr);
     Take();
@@ -171,12 +172,12 @@ TEST_F(VideoIoTest, WithHdAndARemoteEncoderPackedFramesReachTheLocalEncoderShrun
 TEST_F(VideoIoTest, ConferenceRoutingOfThreeChannelsWithRemoteVideoPriority)
 {
     FakeWebcam* cam = Plug("cam1");
-    io->StartLocalVideoEncoder(nullptr, "a", VIDEO_CODER_VP8, false);
+    io->StartLocalVideoEncoder(nullptr, "a", CODEC_VP8, false);
     io->StartVideoDevice(nullptr, nullptr, "cam1", 640, 480, 0);
-    VideoIoChannel* a = OpenChannel("a", "a", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* a = OpenChannel("a", "a", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     EXPECT_FALSE(a->conference);
-    VideoIoChannel* b = OpenChannel("b", "b", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
-    VideoIoChannel* c = OpenChannel("c", "c", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* b = OpenChannel("b", "b", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
+    VideoIoChannel* c = OpenChannel("c", "c", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
     EXPECT_TRUE(a->conference && b->conference && c->conference);
     ASSERT_EQ(state.decoderList.size(), 3u);
     Take();
@@ -227,8 +228,8 @@ TEST_F(VideoIoTest, ConferenceRoutingOfThreeChannelsWithRemoteVideoPriority)
 
 TEST_F(VideoIoTest, ACopyForTheRemoteSideWithAnotherCoderIsDecodedAndEncodedAgain)
 {
-    VideoIoChannel* peer = OpenChannel("peer", "x", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
-    OpenChannel("mirror", "x", VIDEO_CODER_H264, VIDEO_CONN_REMOTE_VIDEO_STREAM);
+    VideoIoChannel* peer = OpenChannel("peer", "x", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
+    OpenChannel("mirror", "x", CODEC_H264, VIDEO_CONN_REMOTE_VIDEO_STREAM);
     EXPECT_TRUE(peer->decodeStream);
     Take();
     std::vector<byte> payload(10, 0);

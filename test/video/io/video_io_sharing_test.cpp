@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "media/media_names.h"
 #include "test/video/io/video_io_fixture.h"
 
 namespace video_io_test {
@@ -24,8 +25,8 @@ TEST_F(VideoIoSharingTest, ASharedApplicationIsCapturedPacedEncodedAndSentToEver
     io->SubscribeApplications();
     ASSERT_NE(state.imageBuffer, nullptr);
     state.imageBuffer->user->Add(5, "Editor", "doc", nullptr, nullptr, nullptr, 0, false);
-    OpenChannel("peer", "p", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_RTP);
-    OpenChannel("mirror", "p", VIDEO_CODER_VP8, VIDEO_CONN_REMOTE_VIDEO_STREAM);
+    OpenChannel("peer", "p", CODEC_VP8, VIDEO_CONN_REMOTE_RTP);
+    OpenChannel("mirror", "p", CODEC_VP8, VIDEO_CONN_REMOTE_VIDEO_STREAM);
     // A mirror of the peer's stream with the same coder asks the peer for a key frame.
     EXPECT_THAT(Take(), ElementsAre("buffer subscribe", "main app 5 Editor", "d1 create 129", "d2 create 129",
                                     "peer fir"));

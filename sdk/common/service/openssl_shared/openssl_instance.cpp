@@ -9,12 +9,13 @@
 
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/service/openssl_shared/openssl_error.h"
 #include "sdk/common/service/openssl_shared/ssl_socket_context.h"
 #include "sdk/common/text/str_dup.h"
 
 // The DTLS endpoint's log flag; its instances report OpenSSL errors under it too.
-static const u64 dtlsLogFlag = 0x400000;
+static const u64 dtlsLogFlag = LOG_FLAG_DTLS;
 
 // OpenSSL takes int lengths.
 static int ClampLength(size_t len)

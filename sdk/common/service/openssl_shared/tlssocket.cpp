@@ -8,13 +8,14 @@
 
 #include "sdk/common/log/debug_assert.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/service/openssl_shared/tlssocket_provider.h"
 #include "sdk/common/socket/socket_fd.h"
 #include "sdk/common/text/str_dup.h"
 
-static constexpr u64 logFlag = 0x400;
+static constexpr u64 logFlag = LOG_FLAG_TLS;
 static constexpr size_t outputStep = 512;
 
 #define TLS_LOG(fmt, ...) \

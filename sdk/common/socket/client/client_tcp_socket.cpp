@@ -7,6 +7,7 @@
 
 #include "platform/interfaces/interfaces.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/socket/client/client_sockets.h"
 #include "sdk/common/socket/client/client_tcp_socket_provider.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr u64 logFlag = 0x800;
+constexpr u64 logFlag = LOG_FLAG_TCP;
 
 bool SameAddress(const sockaddr* a, const sockaddr_storage* local)
 {

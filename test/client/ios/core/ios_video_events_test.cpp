@@ -10,6 +10,7 @@
 
 #include "client/ios/core/ios_tables.h"
 #include "client/ios/ios_async/main_requests.h"
+#include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "test/client/ios/ios_async/ring_test_support.h"
 #include "video/video_transcoder.h"
@@ -95,7 +96,7 @@ protected:
 
     IosEvent events{iosEventTable, iosEventCount};
     VideoRecorder recorder;
-    VideoTranscoder transcoder{nullptr, &recorder, nullptr, VIDEO_CODER_VP8, VIDEO_CODER_RAW};
+    VideoTranscoder transcoder{nullptr, &recorder, nullptr, CODEC_VP8, CODEC_RAW};
 };
 
 TEST_F(VideoEvents, ReachTheHookWithTheirArgumentsInOrder)

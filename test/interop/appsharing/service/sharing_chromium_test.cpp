@@ -16,6 +16,7 @@
 #include "appsharing/block_grid.h"
 #include "appsharing/channel/app_sharing_channel.h"
 #include "appsharing/service/app_sharing_io.h"
+#include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "test/appsharing/editor_window.h"
 #include "test/interop/media/session/chromium_start.h"
@@ -201,7 +202,7 @@ TEST_F(SharingChromiumTest, CanvasOfTheBrowserEqualsTheSharedWindow)
     connection.media = &media;
     channel = CreateAppSharingIoChannel(mux, service.get(), &connection, nullptr, "Alice", &settings);
     onConnected = [&] {
-        channel->Initialize(&conference, "c1", SHARING_CODER_JRFB);
+        channel->Initialize(&conference, "c1", CODEC_JRFB);
         channel->Open();
         service->SubscribeApplications();
     };

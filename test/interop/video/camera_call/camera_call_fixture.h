@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "media/media_names.h"
 #include "media_io/media_coder.h"
 #include "platform/av_foundation/av_foundation_testing.h"
 #include "platform/camera_pattern/camera_pattern.h"
@@ -41,8 +42,8 @@ inline long CameraCallNowMs()
 
 // The coders of the browser the viewers play.
 struct CameraCallBrowser {
-    int coder = VIDEO_CODER_VP8;  // the one it offers first and decodes
-    bool alone = false;           // it has no other
+    int coder = CODEC_VP8;  // the one it offers first and decodes
+    bool alone = false;     // it has no other
     // It decodes with libavcodec and libvpx instead of our decoders, whose transcoding slots
     // are then left to the services (which share the eight of this process here).
     bool referenceDecoder = false;
@@ -60,7 +61,7 @@ public:
         : mux(mux), provider(provider), exclude(exclude), decode(decode), browser(browser)
     {
         video = {browser.coder};
-        if (!browser.alone) video.push_back(browser.coder == VIDEO_CODER_VP8 ? VIDEO_CODER_H264 : VIDEO_CODER_VP8);
+        if (!browser.alone) video.push_back(browser.coder == CODEC_VP8 ? CODEC_H264 : CODEC_VP8);
     }
     ~CameraCallViewer() { delete media; }
 

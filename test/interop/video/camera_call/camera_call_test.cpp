@@ -1,6 +1,7 @@
 // Video calls between two of our media services, each with a simulated camera: each browser
 // decodes the other side's camera pictures with the counters in order and without a frozen
 // stretch, through a camera switch at another size and a camera stopped and started again.
+#include "media/media_names.h"
 #include "test/interop/video/camera_call/camera_call_fixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST_F(CameraCallTest, EachSideDecodesTheOthersCameraInOrder)
 // again in H.264 for its browser, and each browser decodes the other side's camera.
 TEST_F(CameraCallTest, BrowsersWithH264AloneDecodeTheOtherSidesCamera)
 {
-    browser = {VIDEO_CODER_H264, true, true};
+    browser = {CODEC_H264, true, true};
     std::vector<CameraCallStep> s = SetUpCall(builtIn, 640, 360, usb, 352, 288);
     // The copies coded again start anew only at the H.264 encoder's own key frames (a browser's
     // request for one goes nowhere on a copy): under the sanitizers on a loaded machine, after a

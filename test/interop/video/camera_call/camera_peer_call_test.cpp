@@ -2,6 +2,7 @@
 // headless Chromium as the far end (through the test SDP translation): the peer's decoded
 // pictures carry our camera's counters in order (the peer writes their luma planes to a file
 // that the test reads), and the peer's own pictures decode in our browser's view.
+#include "media/media_names.h"
 #include "test/interop/video/camera_call/camera_peer_fixture.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST_F(CameraPeerCallTest, AiortcReadsOurCountersAndWeDecodeItsPictures)
 TEST_F(CameraPeerCallTest, AiortcReadsOurH264CountersAndWeDecodeItsPictures)
 {
     peer = std::make_unique<AiortcPeer>("127.0.0.3");
-    browser.coder = VIDEO_CODER_H264;
+    browser.coder = CODEC_H264;
     std::vector<CameraCallStep> s = SetUpPeerCall(true, "video/H264");
     s.push_back({"40 of our pictures decoded by aiortc and 20 of its in our browser's view", [this] {
                      return a.remoteView->pictures.size() >= 20 && PeerPictures().size() >= 40;
@@ -51,8 +52,8 @@ TEST_F(CameraPeerCallTest, ChromiumReadsOurH264CountersAndWeDecodeItsCamera)
 {
     peer.reset(StartChromium(""));
     ASSERT_NE(peer, nullptr);
-    browser.coder = VIDEO_CODER_H264;
-    std::vector<CameraCallStep> s = SetUpPeerCall(true, "", VIDEO_CODER_H264);
+    browser.coder = CODEC_H264;
+    std::vector<CameraCallStep> s = SetUpPeerCall(true, "", CODEC_H264);
     s.push_back({"40 of our pictures decoded by Chromium and 20 of its camera's in our browser's view", [this] {
                      return a.remoteView->pictures.size() >= 20 && PeerPictures().size() >= 40;
                  }, [] {}, 60});
