@@ -8,7 +8,7 @@
 
 #include "appsharing/image_buffer.h"
 #include "appsharing/render_video_provider.h"
-#include "audio/selected_device_io.h"
+#include "media_io/selected_device_io.h"
 #include "media_io/app_sharing_io.h"
 #include "media_io/media_coder.h"
 #include "media_io/render_video.h"
