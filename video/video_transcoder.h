@@ -4,7 +4,7 @@
 // that finds every slot taken waits in line for the next one freed, and its user is told both
 // (TranscoderSlotResult). Core thread.
 #include "sdk/common/loop/posted_calls.h"
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 
 // Where transcode requests go (the UI bridge). A request with null data and all numbers 0 ends
 // the slot's session. from and to are the platform codes: 2 H.264, 1 VP8, 0 anything else.

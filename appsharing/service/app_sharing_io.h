@@ -10,7 +10,7 @@
 
 #include "appsharing/image_buffer.h"
 #include "appsharing/screen_buffer.h"
-#include "appsharing/service/sharing_service.h"
+#include "appsharing/service/app_sharing_service.h"
 #include "sdk/common/loop/timer.h"
 
 // What the capture engine offers.

@@ -1,5 +1,5 @@
 #include "appsharing/channel/app_sharing_channel.h"
-#include "appsharing/service/sharing_service.h"
+#include "appsharing/service/app_sharing_service.h"
 #include "audio/audioio/audio_io.h"
 #include "audio/coreaudio/audio_phone.h"
 #include "audio/headset/composite/headset_provider_composite.h"

@@ -1,4 +1,4 @@
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 
 #include "media_io/video_format.h"
 #include "video/video_decoder.h"

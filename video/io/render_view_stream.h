@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "appsharing/render_video_provider.h"
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "media_io/render_video.h"
 #include "sdk/common/loop/io_exec.h"
 

@@ -9,7 +9,7 @@
 #include "appsharing/image_buffer.h"
 #include "appsharing/remote_control/remote_control.h"
 #include "appsharing/screen_buffer.h"
-#include "media_io/app_sharing_io.h"
+#include "media_io/app_sharing_io_if.h"
 #include "media_io/media_io_channel.h"
 
 using Calls = std::vector<std::string>;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "media/media_names.h"
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "media_io/video_format.h"
 #include "platform/main_queue/main_queue.h"
 #include "platform/serial_queue/serial_queue.h"

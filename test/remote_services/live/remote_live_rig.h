@@ -15,7 +15,7 @@
 #include "audio/ringer/ringer.h"
 #include "audio/ringer/ringer_io.h"
 #include "media/session/media_provider.h"
-#include "media_io/video_io.h"
+#include "media_io/video_io_if.h"
 #include "platform/coreaudio/coreaudio_testing.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "platform/main_queue/main_queue.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "platform/av_foundation/av_foundation_testing.h"
 #include "platform/camera_pattern/camera_pattern.h"
 #include "sdk/common/loop/timer.h"
