@@ -4,6 +4,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "video/rtp/h264_depacketizer.h"
 #include "video/rtp/vp8_depacketizer.h"
+#include "video/video_transcoder.h"
 
 namespace {
 const u64 logVideo = 0x20000000;
@@ -11,7 +12,7 @@ const u64 logVideo = 0x20000000;
 
 VideoDecoder::VideoDecoder(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder, const char* name)
     : log(log), name(name), user(user), coder(coder),
-      transcoder(IMediaTranscoder::Create(mux, this, log, coder, VIDEO_CODER_RAW))
+      transcoder(CreateVideoTranscoder(mux, this, log, coder, VIDEO_CODER_RAW))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
+#include "video/video_transcoder.h"
 
 namespace {
 const u64 logVideo = 0x20000000;
@@ -9,7 +10,7 @@ const u64 logVideo = 0x20000000;
 
 VideoEncoderH264::VideoEncoderH264(IoMux* mux, UMediaEncoder* user, IInstanceLog* log)
     : user(user), log(log), keyFrameHoldOff(mux, this),
-      transcoder(IMediaTranscoder::Create(mux, this, log, VIDEO_CODER_RAW, VIDEO_CODER_H264))
+      transcoder(CreateVideoTranscoder(mux, this, log, VIDEO_CODER_RAW, VIDEO_CODER_H264))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
+#include "video/video_transcoder.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ u16 Be16(const byte* p)
 
 VideoEncoderVPX::VideoEncoderVPX(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, bool vp9)
     : user(user), log(log),
-      transcoder(IMediaTranscoder::Create(mux, this, log, VIDEO_CODER_RAW, vp9 ? VIDEO_CODER_VP9 : VIDEO_CODER_VP8)),
+      transcoder(CreateVideoTranscoder(mux, this, log, VIDEO_CODER_RAW, vp9 ? VIDEO_CODER_VP9 : VIDEO_CODER_VP8)),
       vp9(vp9), keyFrameHoldOff(mux, this), qualityTimer(mux, this)
 {
 }

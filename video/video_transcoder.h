@@ -23,6 +23,10 @@ void VideoTranscoderSetRequests(UVideoTranscodeRequests* requests);
 void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u32 len, const void* data, u32 width,
                            u32 height, u32 stride, u32 flags);
 
+// fromCoder and toCoder are codec numbers, 0 for raw I420.
+IMediaTranscoder* CreateVideoTranscoder(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder,
+                                        int toCoder);
+
 class VideoTranscoder : public IMediaTranscoder, private UPostedCalls {
 public:
     static constexpr int slots = 8;

@@ -5,10 +5,11 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "video/io/video_io.h"
+#include "video/video_coders.h"
 
 RenderViewStream::RenderViewStream(IoMux* mux, URenderVideoStream* user, IInstanceLog* log, int coder,
                                    std::shared_ptr<RenderView> view)
-    : mux(mux), user(user), log(log), view(std::move(view)), decoder(IMediaDecoder::Create(mux, this, log, coder))
+    : mux(mux), user(user), log(log), view(std::move(view)), decoder(CreateVideoDecoder(mux, this, log, coder))
 {
     InstanceLogPrintf(log, logVideoIo, "RenderViewStream(%p)::RenderViewStream coder=%d decoder=%p", (void*)this,
                       coder, (void*)decoder);

@@ -6,7 +6,7 @@
 // application-sharing provider it wraps, which also completes its close.
 #include <memory>
 
-#include "appsharing/render_video_provider.h"
+#include "video/io/render_video_provider.h"
 #include "media_io/media_coder_if.h"
 #include "media_io/render_video.h"
 #include "sdk/common/loop/io_exec.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "appsharing/image_buffer.h"
-#include "appsharing/render_video_provider.h"
+#include "media_io/image_buffer_if.h"
+#include "video/io/render_video_provider.h"
 #include "media_io/selected_device_io.h"
 #include "media_io/app_sharing_io_if.h"
 #include "media_io/media_coder_if.h"
@@ -134,7 +134,7 @@ class VideoIo : public IVideoIo,
 public:
     static constexpr int kRemoteAppIdOffset = 1024;
 
-    // IVideoIo::Create makes it with the program's parts.
+    // The media service's parts (AppClientMediaParts) make it with the program's parts.
     VideoIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings, const VideoIoParts& parts);
     ~VideoIo() override;
 

@@ -243,13 +243,13 @@ void VideoEndpoint::LossTimeout()
     lossTimer.Start(ms);
 }
 
-IMediaEndpoint* VideoEndpointFactory::CreateVideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user,
-                                                          IInstanceLog* log)
+IMediaEndpoint* VideoEndpointFactory::CreateEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user,
+                                                     IInstanceLog* log)
 {
     return new VideoEndpoint(iomux, coder, user, log);
 }
 
-IVideoEndpointFactory* VideoEndpointFactory::Instance()
+IMediaEndpointFactory* VideoEndpointFactory::Instance()
 {
     static VideoEndpointFactory factory;
     return &factory;
