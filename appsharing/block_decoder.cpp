@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "appsharing/block_grid.h"
 #include "appsharing/jpeg_error.h"
 #include "appsharing/screen_buffer.h"
+#include "appsharing/wire/block_grid.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/log/log_flags.h"
 

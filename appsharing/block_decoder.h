@@ -3,7 +3,7 @@
 // pixels (B, G, R, A in memory) of width x height. Updates come from peers: every position,
 // size and coded picture is checked against the grid of that picture and refused with a log
 // line when it does not fit; nothing is written then.
-#include "appsharing/image_update.h"
+#include "appsharing/wire/image_update.h"
 
 class IInstanceLog;
 class IScreenBuffer;

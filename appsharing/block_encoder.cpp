@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "appsharing/block_grid.h"
 #include "appsharing/png_quantizer.h"
+#include "appsharing/wire/block_grid.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/log/log_flags.h"
 

@@ -3,7 +3,7 @@
 // red, green and blue, else a palette PNG (a truecolour PNG when the palette path fails), and a
 // JPEG instead when the PNG needs 0.16 bytes a pixel or more and the JPEG is smaller.
 // Source pixels are 32-bit, B, G, R, A in memory, with a stride in pixels. Worker threads.
-#include "appsharing/image_update.h"
+#include "appsharing/wire/image_update.h"
 
 class IInstanceLog;
 

@@ -2,7 +2,7 @@
 // What differencing keeps per block of a shared picture and hands to the encoding.
 #include <vector>
 
-#include "appsharing/block_grid.h"
+#include "appsharing/wire/block_grid.h"
 
 // Numbering state of one block of the entry's current grid.
 struct ImageBufferAppBlock {

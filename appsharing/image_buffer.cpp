@@ -1,4 +1,4 @@
-#include "appsharing/image_buffer.h"
+#include "appsharing/image_buffer_factory.h"
 
 #include <cstdlib>
 
@@ -8,7 +8,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 
-IImageBuffer* IImageBuffer::Create(IoMux* iomux, UImageBuffer* user, IInstanceLog* log, const ImageBufferConfig* config)
+IImageBuffer* CreateImageBuffer(IoMux* iomux, UImageBuffer* user, IInstanceLog* log, const ImageBufferConfig* config)
 {
     return new ImageBuffer(iomux, user, log, config);
 }

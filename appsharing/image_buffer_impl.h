@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "appsharing/block_records.h"
-#include "appsharing/image_buffer.h"
-#include "appsharing/image_update.h"
 #include "appsharing/picture_encoder.h"
+#include "appsharing/wire/image_update.h"
+#include "media_io/image_buffer_if.h"
 #include "platform/core_graphics/carbon_events.h"
 #include "platform/core_graphics/core_graphics.h"
 #include "sdk/common/log/log_flags.h"

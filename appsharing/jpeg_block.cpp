@@ -1,6 +1,6 @@
 #include "appsharing/block_encoder.h"
-#include "appsharing/block_grid.h"
 #include "appsharing/jpeg_error.h"
+#include "appsharing/wire/block_grid.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <setjmp.h>
 
 #include "appsharing/block_encoder.h"
-#include "appsharing/block_grid.h"
 #include "appsharing/memory_sink.h"
 #include "appsharing/png_sink.h"
+#include "appsharing/wire/block_grid.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/log/log_flags.h"
 

@@ -1,7 +1,7 @@
 #include "appsharing/screen_buffer.h"
 
-#include "appsharing/block_grid.h"
 #include "appsharing/screen_buffer_impl.h"
+#include "appsharing/wire/block_grid.h"
 #include "sdk/common/log/debug.h"
 
 IScreenBuffer* IScreenBuffer::Create(void* owner)

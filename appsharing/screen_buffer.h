@@ -4,8 +4,8 @@
 // block's current version are kept. Registered sinks hear of each version, update, size and
 // low-quality picture; one that registers late is told of everything stored.
 // Event-loop thread only.
-#include "appsharing/image_update.h"
 #include "appsharing/screen_sink.h"
+#include "appsharing/wire/image_update.h"
 #include "sdk/common/loop/vstd_list.h"
 
 // A whole picture of low quality, as the sharer sent it: a kind byte and the data (malloc'ed,

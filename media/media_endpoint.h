@@ -35,13 +35,20 @@ protected:
 class IInstanceLog;
 class IoMux;
 
-// Makes the endpoint of the video media types; the video layer supplies it to the media provider.
-class IVideoEndpointFactory {
+// Makes the endpoints of one media kind; the kind's layer supplies it to the media provider.
+class IMediaEndpointFactory {
 public:
-    virtual IMediaEndpoint* CreateVideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log) = 0;
+    virtual IMediaEndpoint* CreateEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log) = 0;
 
 protected:
-    ~IVideoEndpointFactory() = default;
+    ~IMediaEndpointFactory() = default;
+};
+
+// The factories of the kinds whose endpoints live above media (which makes the audio endpoint
+// itself). A kind without one is neither sent nor received.
+struct MediaEndpointFactories {
+    IMediaEndpointFactory* video = nullptr;
+    IMediaEndpointFactory* sharing = nullptr;
 };
 
 class IMediaContainer {

@@ -7,7 +7,7 @@
 // Close...Complete.
 #include "audio/audioio/audio_io.h"
 #include "audio/ringer/ringer_io.h"
-#include "media_io/video_io.h"
+#include "media_io/video_io_if.h"
 #include "remote_services/remote_services_if.h"
 
 class IRemoteServicesProxy : public IRemoteServicesConnection {

@@ -12,9 +12,15 @@ including target. It refuses:
   - a library linking another library of the project none of whose headers it includes.
 
 It also keeps the layers pointing one way, in the manner of Chromium's include rules: every
-C/C++ file of a product folder may include only from its own layer and the layers below
-(LAYERS), and the folders beside the layers only what RULES lists for them; the longest folder
-prefix names a file's rule. Tests, fuzz targets and benchmarks include freely.
+C/C++ file of a product folder may include only from its own top folder and the layers below
+(LAYERS) - not from the other top folders of its layer unless SIBLINGS names them - and the
+folders beside the layers only what RULES lists for them; the longest folder prefix names a
+file's rule. Inside the top folders of ORDER the subfolders are ranked the same way: a subfolder
+includes from itself and the ranks below, never from another of its rank. Tests, fuzz targets and
+benchmarks include freely.
+
+With a graph it also refuses a cycle among the libraries' links (CMake links a cycle of static
+libraries without a word).
 
   check_includes.py --root DIR (--graph FILE | --configure DIR [--cmake-arg ARG]... | --layers-only)
 --configure first configures the tree into DIR with the tests and benchmarks on, so that every
@@ -32,7 +38,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 HELPER_AREAS = ("test/", "fuzz/", "bench/")
 SOURCE_SUFFIXES = (".h", ".c", ".cpp")
 
-# The product's top folders, lowest layer first. A folder includes from its own layer and below.
+# The product's top folders, lowest layer first. A folder includes from itself and the layers
+# below; the other top folders of its layer only where SIBLINGS names them.
 LAYERS = (
     ("sdk", "platform"),
     ("media",),
@@ -42,6 +49,31 @@ LAYERS = (
     ("services",),
     ("client",),
 )
+
+
+# Top folders of one layer that may include each other.
+SIBLINGS = {
+    # The stand-ins log and count with sdk's basics, and sdk's log writes through the platform's.
+    "sdk": ("platform",),
+    "platform": ("sdk",),
+}
+
+# The subfolders of a top folder, lowest rank first ("*" the files directly in the top folder). A
+# subfolder includes from itself and the lower ranks; every subfolder has a rank.
+ORDER = {
+    # The records below the protocols, the protocols below the agents, the session on top.
+    "media": (("*",), ("codecs", "rtp", "stun", "srtp", "sctp", "dtls"), ("ice", "turn"), ("session",)),
+    # RTP lowest; the coders, cameras, recording and transcoding on it; the service on top.
+    "video": (("rtp",), ("*", "camera", "recording", "transcoding"), ("io",)),
+    # The wire lowest; pictures and input; the tile sender; the relay and the variant; the
+    # service; the channel on top.
+    "appsharing": (("wire",), ("*", "endpoint", "remote_control"), ("tile_sender",), ("relay", "variant"),
+                   ("service",), ("channel",)),
+    # The bridge and the shell's plain parts; the core; the delegate's side and the plug-in's
+    # factory; the program.
+    "client": (("ios/ios_async", "ios/shell", "ios/video_channel"), ("ios/core",), ("ios/app", "ios/plugin"),
+               ("ios/plugin/program",)),
+}
 
 
 def layers_below(top):
@@ -184,7 +216,41 @@ def allowed_folders(folder):
     layer = layer_of(folder)
     if layer is None:
         return None
-    return tuple(top for tops in LAYERS[:layer + 1] for top in tops)
+    top = folder.split("/")[0]
+    return tuple(t for tops in LAYERS[:layer] for t in tops) + (top,) + SIBLINGS.get(top, ())
+
+
+def rank_of(folder):
+    """The top folder, the ORDER entry and the rank of folder; (top, None, None) for an unranked
+    subfolder of an ordered top, None outside ORDER."""
+    top, _, sub = folder.partition("/")
+    if top not in ORDER:
+        return None
+    sub = sub or "*"
+    best = None
+    for rank, entries in enumerate(ORDER[top]):
+        for entry in entries:
+            if sub == entry or (entry != "*" and sub.startswith(entry + "/")):
+                if best is None or len(entry) > len(best[0]):
+                    best = (entry, rank)
+    return (top,) + (best if best else (None, None))
+
+
+def check_order(path, number, name, folder, header):
+    """The fault of an include against the ranks of the subfolders, or None."""
+    ours = rank_of(folder)
+    if ours is None or header.split("/")[0] != ours[0]:
+        return None
+    theirs = rank_of(os.path.dirname(header))
+    if ours[1] is None:
+        return f"{path}:{number}: {folder} has no rank in ORDER[\"{ours[0]}\"]"
+    if theirs[1] is None or theirs[1] == ours[1] or theirs[2] < ours[2]:
+        return None
+    if theirs[2] == ours[2]:
+        return (f"{path}:{number}: {folder} includes {name} of {os.path.dirname(header)}, a subfolder of "
+                f"the same rank in ORDER[\"{ours[0]}\"]")
+    return (f"{path}:{number}: {folder} includes {name} of {os.path.dirname(header)}, which ranks above it "
+            f"in ORDER[\"{ours[0]}\"]")
 
 
 def within(path, prefix):
@@ -217,9 +283,64 @@ def check_layers(root):
             if header is None or os.path.dirname(header) == folder:
                 continue
             if not any(within(header, prefix) for prefix in allowed):
-                faults.append(f"{path}:{number}: {folder} includes {name}, which lies above its "
-                              f"layer (it may include {', '.join(allowed)})")
+                top = header.split("/")[0]
+                if layer_of(top) == layer_of(folder) and layer_of(top) is not None and top != folder.split("/")[0]:
+                    faults.append(f"{path}:{number}: {folder} includes {name} of {top}, a sibling in its "
+                                  f"layer that SIBLINGS does not name")
+                else:
+                    faults.append(f"{path}:{number}: {folder} includes {name}, which lies above its "
+                                  f"layer (it may include {', '.join(allowed)})")
+                continue
+            fault = check_order(path, number, name, folder, header)
+            if fault:
+                faults.append(fault)
     return faults
+
+
+def check_cycles(targets):
+    """One fault per cycle of library links (each strongly connected group of libraries)."""
+    libraries = {t.name: t for t in targets if t.kind == "library"}
+    edges = {name: sorted(l for l in t.links if l in libraries) for name, t in libraries.items()}
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(start):
+        # Tarjan's algorithm without recursion: each frame is a library and its next link.
+        frames = [(start, 0)]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while frames:
+            name, next_link = frames[-1]
+            if next_link < len(edges[name]):
+                frames[-1] = (name, next_link + 1)
+                link = edges[name][next_link]
+                if link not in index:
+                    index[link] = low[link] = len(index)
+                    stack.append(link)
+                    on_stack.add(link)
+                    frames.append((link, 0))
+                elif link in on_stack:
+                    low[name] = min(low[name], index[link])
+                continue
+            frames.pop()
+            if frames:
+                low[frames[-1][0]] = min(low[frames[-1][0]], low[name])
+            if low[name] == index[name]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == name:
+                        break
+                if len(group) > 1 or name in edges[name]:
+                    groups.append(sorted(group))
+
+    for name in sorted(libraries):
+        if name not in index:
+            visit(name)
+    return [f"{libraries[g[0]].folder}/CMakeLists.txt: the links of {', '.join(g)} form a cycle"
+            for g in sorted(groups)]
 
 
 def configure(root, build, extra):
@@ -256,7 +377,7 @@ def main():
     else:
         parser.error("give --graph or --configure")
     targets = read_graph(graph, root)
-    faults = check(root, targets) + check_layers(root)
+    faults = check(root, targets) + check_cycles(targets) + check_layers(root)
     for f in faults:
         print(f)
     kinds = {k: sum(1 for t in targets if t.kind == k) for k in ("library", "program")}

@@ -6,6 +6,7 @@
 #include "sdk/common/log/log_flags.h"
 #include "video/rtp/h264_depacketizer.h"
 #include "video/rtp/vp8_depacketizer.h"
+#include "video/video_transcoder.h"
 
 namespace {
 const u64 logVideo = LOG_FLAG_VIDEO;
@@ -13,7 +14,7 @@ const u64 logVideo = LOG_FLAG_VIDEO;
 
 VideoDecoder::VideoDecoder(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder, const char* name)
     : log(log), name(name), user(user), coder(coder),
-      transcoder(IMediaTranscoder::Create(mux, this, log, coder, CODEC_RAW))
+      transcoder(CreateVideoTranscoder(mux, this, log, coder, CODEC_RAW))
 {
 }
 

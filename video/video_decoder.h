@@ -5,7 +5,7 @@
 // thread.
 #include <memory>
 
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "video/rtp/depacketizer.h"
 
 class VideoDecoder : public IMediaDecoder, public UMediaTranscoder, public UDepacketizer {

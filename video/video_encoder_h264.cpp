@@ -4,6 +4,7 @@
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/log/log_flags.h"
+#include "video/video_transcoder.h"
 
 namespace {
 const u64 logVideo = LOG_FLAG_VIDEO;
@@ -11,7 +12,7 @@ const u64 logVideo = LOG_FLAG_VIDEO;
 
 VideoEncoderH264::VideoEncoderH264(IoMux* mux, UMediaEncoder* user, IInstanceLog* log)
     : user(user), log(log), keyFrameHoldOff(mux, this),
-      transcoder(IMediaTranscoder::Create(mux, this, log, CODEC_RAW, CODEC_H264))
+      transcoder(CreateVideoTranscoder(mux, this, log, CODEC_RAW, CODEC_H264))
 {
 }
 

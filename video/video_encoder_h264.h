@@ -2,7 +2,7 @@
 // H.264 encoder of one stream: raw frames go to its transcoder with the bitrate and, when a full
 // intra request was served since the last frame (through the key-frame hold-off), the key-frame
 // bit. Core thread.
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "video/key_frame_hold_off.h"
 
 class VideoEncoderH264 : public IMediaEncoder, public UMediaTranscoder, public UKeyFrameHoldOff {

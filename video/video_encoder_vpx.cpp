@@ -4,6 +4,7 @@
 #include "media_io/video_format.h"
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/log/log_flags.h"
+#include "video/video_transcoder.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ u16 Be16(const byte* p)
 
 VideoEncoderVPX::VideoEncoderVPX(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, bool vp9)
     : user(user), log(log),
-      transcoder(IMediaTranscoder::Create(mux, this, log, CODEC_RAW, vp9 ? CODEC_VP9 : CODEC_VP8)),
+      transcoder(CreateVideoTranscoder(mux, this, log, CODEC_RAW, vp9 ? CODEC_VP9 : CODEC_VP8)),
       vp9(vp9), keyFrameHoldOff(mux, this), qualityTimer(mux, this)
 {
 }

@@ -4,7 +4,7 @@
 // budget, quantizer limits from the size of the last key frame and a quality ramp after each key
 // frame. Core thread.
 #include "sdk/common/loop/timer.h"
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "video/key_frame_hold_off.h"
 
 class VideoEncoderVPX;

@@ -30,8 +30,8 @@ void VideoTranscoderSetRequests(UVideoTranscodeRequests* r)
     requests = r;
 }
 
-IMediaTranscoder* IMediaTranscoder::Create(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder,
-                                           int toCoder)
+IMediaTranscoder* CreateVideoTranscoder(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder,
+                                        int toCoder)
 {
     return new VideoTranscoder(mux, user, log, fromCoder, toCoder);
 }

@@ -4,7 +4,7 @@
 // that finds every slot taken waits in line for the next one freed, and its user is told both
 // (TranscoderSlotResult). Core thread.
 #include "sdk/common/loop/posted_calls.h"
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 
 // Where transcode requests go (the UI bridge). A request with null data and all numbers 0 ends
 // the slot's session. from and to are the codecs' TranscodingCode.
@@ -22,6 +22,10 @@ void VideoTranscoderSetRequests(UVideoTranscodeRequests* requests);
 // A result of slot's session (null data: the session has ended). data is valid during the call.
 void VideoTranscoderResult(int slot, u32 timestamp, u32 duration, i16 seqDiff, u32 len, const void* data, u32 width,
                            u32 height, u32 stride, u32 flags);
+
+// fromCoder and toCoder are codec numbers, 0 for raw I420.
+IMediaTranscoder* CreateVideoTranscoder(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder,
+                                        int toCoder);
 
 class VideoTranscoder : public IMediaTranscoder, private UPostedCalls {
 public:

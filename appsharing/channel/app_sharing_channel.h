@@ -15,7 +15,7 @@
 
 #include "appsharing/remote_control/remote_control.h"
 #include "appsharing/screen_sink.h"
-#include "appsharing/service/sharing_service.h"
+#include "appsharing/service/app_sharing_service.h"
 #include "appsharing/variant/remote_control_variant.h"
 #include "media/media_names.h"
 #include "sdk/common/loop/posted_calls.h"

@@ -1,6 +1,7 @@
 // The service's life, the offered and shared applications and their capture.
 #include "appsharing/service/app_sharing_io.h"
 
+#include "appsharing/image_buffer_factory.h"
 #include "appsharing/wire/sharing_message.h"
 #include "media/media_names.h"
 #include "media_io/media_io_settings.h"
@@ -71,7 +72,7 @@ void AppSharingIo::SubscribeApplications()
     if (!engine) {
         if (settings) settings->screenCapture = 0;
         engineConfig.videoMode = 0;
-        engine = engineFactory ? engineFactory(iomux, this, log, &engineConfig) : IImageBuffer::Create(iomux, this, log, &engineConfig);
+        engine = engineFactory ? engineFactory(iomux, this, log, &engineConfig) : CreateImageBuffer(iomux, this, log, &engineConfig);
         if (!engine) return;
         engine->Created();
     }

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "appsharing/image_buffer.h"
+#include "media_io/image_buffer_if.h"
 #include "appsharing/screen_buffer.h"
-#include "appsharing/service/sharing_service.h"
+#include "appsharing/service/app_sharing_service.h"
 #include "sdk/common/loop/timer.h"
 
 // What the capture engine offers.

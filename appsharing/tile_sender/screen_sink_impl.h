@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "appsharing/image_update.h"
 #include "appsharing/tile_sender/tile_sender.h"
+#include "appsharing/wire/image_update.h"
 #include "appsharing/wire/sharing_message.h"
 #include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/timer.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "appsharing/block_grid.h"
+#include "appsharing/wire/block_grid.h"
 #include "appsharing/wire/sharing_message.h"
 
 namespace {

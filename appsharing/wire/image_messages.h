@@ -4,7 +4,7 @@
 // message points into the received bytes, which must outlive it.
 #include <vector>
 
-#include "appsharing/image_update.h"
+#include "appsharing/wire/image_update.h"
 #include "appsharing/wire/sharing_codec.h"
 
 // IMAGE_UPDATE (6). A read update lies inside the grid and inside the largest block (the last

@@ -5,7 +5,7 @@
 #include "audio/audioio/audio_io.h"
 #include "audio/audioio/conference_mix.h"
 #include "audio/audioio/tone_generator.h"
-#include "audio/selected_device_io.h"
+#include "media_io/selected_device_io.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/state/state_machine.h"
 

@@ -5,7 +5,7 @@
 // Without a platform ringer (devices remote) it works on the lists mirrored from the
 // remote-services link. Core thread only.
 #include "audio/ringer/ringer.h"
-#include "audio/selected_device_io.h"
+#include "media_io/selected_device_io.h"
 #include "media_io/device_io.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/vstd_list.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "appsharing/block_decoder.h"
-#include "appsharing/block_grid.h"
+#include "appsharing/wire/block_grid.h"
 #include "fuzz/appsharing/fuzz_update.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "appsharing/image_update.h"
+#include "appsharing/wire/image_update.h"
 
 inline u32 FuzzU16(const uint8_t* p)
 {

@@ -39,7 +39,7 @@ MediaChannel::MediaChannel(const MediaChannelParams& p)
       media(p.media),
       loop(p.iomux),
       logger(p.log),
-      videoEndpoints(p.videoEndpoints),
+      endpoints(p.endpoints),
       local(p.local),
       udp(p.udp),
       tcp(p.tcp),

@@ -110,8 +110,8 @@ struct MediaChannelParams {
     // The session's local record; the channel adds the fingerprint text.
     MediaConfig* local = nullptr;
     IInstanceLog* log = nullptr;
-    // Makes the endpoint of the video media types; null: video has none.
-    IVideoEndpointFactory* videoEndpoints = nullptr;
+    // Make the endpoints of the video and sharing media types; a kind without one has none.
+    MediaEndpointFactories endpoints;
     int interfaceNumber = 1;
     int interfaceCount = 1;
     // Recording parameters, handed to the recording tap unread.
@@ -382,7 +382,7 @@ private:
     UMediaChannel* media;
     IoMux* loop;
     IInstanceLog* logger;
-    IVideoEndpointFactory* const videoEndpoints;
+    const MediaEndpointFactories endpoints;
     MediaConfig* local;
     ISocketProvider* udp;
     ISocketProvider* tcp;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "media/app_sharing_endpoint.h"
 #include "media/codec_facts.h"
 #include "media/audio_endpoint.h"
 #include "media/media.h"
@@ -96,9 +95,11 @@ void MediaChannel::makeEndpoint(MediaType type, int coderNumber)
         break;
     case MediaType::Video:
     case MediaType::Video2:
-        if (videoEndpoints) endpoint = videoEndpoints->CreateVideoEndpoint(loop, coderNumber, this, logger);
+        if (endpoints.video) endpoint = endpoints.video->CreateEndpoint(loop, coderNumber, this, logger);
         break;
-    case MediaType::AppSharing: endpoint = new AppSharingEndpoint(coderNumber, this, logger); break;
+    case MediaType::AppSharing:
+        if (endpoints.sharing) endpoint = endpoints.sharing->CreateEndpoint(loop, coderNumber, this, logger);
+        break;
     }
 }
 

@@ -4,10 +4,10 @@
 
 IMedia* MediaProvider::CreateMedia(IoMux* iomux, UMedia* user, IInstanceLog* log, int mediaType)
 {
-    return new Media(iomux, user, log, video);
+    return new Media(iomux, user, log, endpoints);
 }
 
-IMediaProvider* CreateMediaProvider(IVideoEndpointFactory* video)
+IMediaProvider* CreateMediaProvider(MediaEndpointFactories endpoints)
 {
-    return new MediaProvider(video);
+    return new MediaProvider(endpoints);
 }

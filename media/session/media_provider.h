@@ -1,19 +1,19 @@
 #pragma once
 // The factory of the transport's media sessions.
 #include "media/media.h"
-
-class IVideoEndpointFactory;
+#include "media/media_endpoint.h"
 
 class MediaProvider : public IMediaProvider {
 public:
-    explicit MediaProvider(IVideoEndpointFactory* video) : video(video) {}
+    explicit MediaProvider(MediaEndpointFactories endpoints) : endpoints(endpoints) {}
     // The media type is learnt from Initialize.
     IMedia* CreateMedia(IoMux* iomux, UMedia* user, IInstanceLog* log, int mediaType) override;
 
 private:
-    IVideoEndpointFactory* const video;
+    const MediaEndpointFactories endpoints;
 };
 
-// A new provider; the caller deletes it. Its sessions carry video only with a factory of video
-// endpoints (which must outlive them); without one, video payloads are neither sent nor received.
-IMediaProvider* CreateMediaProvider(IVideoEndpointFactory* video = nullptr);
+// A new provider; the caller deletes it. Its sessions carry video and sharing only with a factory
+// of that kind's endpoints (which must outlive them); without one, that kind's payloads are
+// neither sent nor received.
+IMediaProvider* CreateMediaProvider(MediaEndpointFactories endpoints = {});

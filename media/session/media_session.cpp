@@ -41,8 +41,8 @@ void freeText(char*& s)
 
 }  // namespace
 
-Media::Media(IoMux* iomux, UMedia* user, IInstanceLog* log, IVideoEndpointFactory* video)
-    : iomux(iomux), user(user), log(log), videoEndpoints(video), dnsTask(this, &Media::dnsRequestComplete)
+Media::Media(IoMux* iomux, UMedia* user, IInstanceLog* log, MediaEndpointFactories endpoints)
+    : iomux(iomux), user(user), log(log), endpoints(endpoints), dnsTask(this, &Media::dnsRequestComplete)
 {
     logFlags = 0x8001;
     InstanceLogPrintf(log, MEDIA_LOG_FLAG, "Media(%p)::Media", this);

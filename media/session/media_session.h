@@ -11,6 +11,7 @@
 // MediaInitializeComplete, a Connect that has no channel to try and MediaCloseComplete come from
 // a later pass than the call that caused them.
 #include "media/media.h"
+#include "media/media_endpoint.h"
 #include "media/session/channel_plan.h"
 #include "media/session/dns_request.h"
 #include "media/session/excluded_interfaces.h"
@@ -24,7 +25,6 @@
 #include "sdk/common/socket/socket.h"
 
 class IDns;
-class IVideoEndpointFactory;
 class ISocket;
 class MediaTurnError;
 
@@ -35,8 +35,8 @@ class Media : public IMedia,
               public UMediaChannel,
               private UPostedCalls {
 public:
-    // video makes the endpoints of video channels; may be null.
-    Media(IoMux* iomux, UMedia* user, IInstanceLog* log, IVideoEndpointFactory* video = nullptr);
+    // endpoints make the endpoints of video and sharing channels.
+    Media(IoMux* iomux, UMedia* user, IInstanceLog* log, MediaEndpointFactories endpoints = {});
     // Asserts when a channel, the lookup or the probe still exists (MediaCloseComplete not yet sent).
     ~Media() override;
 
@@ -117,7 +117,7 @@ private:
     IoMux* iomux;
     UMedia* user;
     IInstanceLog* log;
-    IVideoEndpointFactory* const videoEndpoints;
+    const MediaEndpointFactories endpoints;
 
     MediaConfig* local = nullptr;
     MediaConfig* remote = nullptr;

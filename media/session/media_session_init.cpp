@@ -204,7 +204,7 @@ void Media::createChannels(const char* primary, const char* caller)
         params.dropMediaRx = dropMediaRx;
         params.local = local;
         params.log = log;
-        params.videoEndpoints = videoEndpoints;
+        params.endpoints = endpoints;
         params.interfaceNumber = p.index;
         params.interfaceCount = plan.total;
         params.tlsProvider = tlsProvider;

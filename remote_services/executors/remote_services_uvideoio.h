@@ -7,8 +7,8 @@
 //
 // The local encoder starts once both a camera and a channel's coder are known, whichever of
 // "StartVideoDevice" and "Initialize" comes second.
-#include "media_io/app_sharing_io.h"
-#include "media_io/video_io.h"
+#include "media_io/app_sharing_io_if.h"
+#include "media_io/video_io_if.h"
 #include "remote_services/executors/remote_channel_records.h"
 #include "remote_services/executors/remote_device_events.h"
 #include "remote_services/remote_services_if.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The parts the media service makes of other subsystems (IAppClientMediaParts). The program's
 // parts make the video and sharing services; tests hand doubles.
-#include "media_io/app_sharing_io.h"
-#include "media_io/video_io.h"
+#include "media_io/app_sharing_io_if.h"
+#include "media_io/video_io_if.h"
 
 class IAudioIo;
 class IAudioPhone;

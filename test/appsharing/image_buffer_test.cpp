@@ -1,7 +1,7 @@
 // The capture engine over the simulated desktop: the list of shareable windows and displays,
 // captures of a scripted window encoded into a screen buffer and rebuilt by a receiver, and the
 // life cycle with tasks on worker threads.
-#include "appsharing/image_buffer.h"
+#include "appsharing/image_buffer_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ protected:
 
     ImageBuffer* Create()
     {
-        buffer = static_cast<ImageBuffer*>(IImageBuffer::Create(mux, &user, nullptr, &config));
+        buffer = static_cast<ImageBuffer*>(CreateImageBuffer(mux, &user, nullptr, &config));
         return buffer;
     }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "appsharing/endpoint/app_sharing_endpoint.h"
 #include "media/app_sharing_container.h"
-#include "media/app_sharing_endpoint.h"
 #include "media/audio_endpoint.h"
 #include "test/sdk/common/logged_lines.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "media_io/app_sharing_io.h"
-#include "media_io/video_io.h"
+#include "media_io/app_sharing_io_if.h"
+#include "media_io/video_io_if.h"
 #include "test/remote_services/remote_executor_doubles.h"
 
 class FakeVideoIo;

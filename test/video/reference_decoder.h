@@ -14,7 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "media/media_names.h"
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "media_io/video_format.h"
 #include "sdk/common/loop/iomux.h"
 #include "video/rtp/h264_depacketizer.h"

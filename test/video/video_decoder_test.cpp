@@ -5,6 +5,7 @@
 #include "media/media_names.h"
 #include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
+#include "video/video_coders.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct DecoderUser : UMediaDecoder {
 
 class VideoDecoderTest : public CoderTest {
 protected:
-    void Make(int coder) { decoder.reset(IMediaDecoder::Create(mux, &user, &instanceLog, coder)); }
+    void Make(int coder) { decoder.reset(CreateVideoDecoder(mux, &user, &instanceLog, coder)); }
     void Recv(std::vector<byte> p, u32 ts, i16 seqDiff, bool marker)
     {
         decoder->Recv(p.data(), (int)p.size(), ts, seqDiff, marker);

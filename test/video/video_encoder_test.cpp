@@ -4,6 +4,7 @@
 #include "media_io/video_format.h"
 #include "test/video/coder_fixture.h"
 #include "video/key_frame_hold_off.h"
+#include "video/video_coders.h"
 #include "video/video_encoder_h264.h"
 #include "video/video_encoder_vpx.h"
 
@@ -64,7 +65,7 @@ protected:
     }
     void Make(int coder, bool appSharing, int kbps = 350)
     {
-        encoder.reset(IMediaEncoder::Create(mux, &user, &instanceLog, coder));
+        encoder.reset(CreateVideoEncoder(mux, &user, &instanceLog, coder));
         format = Format(appSharing, kbps);
         encoder->Initialize(&format);
     }

@@ -7,6 +7,7 @@
 #include "media_io/video_format.h"
 #include "test/sdk/common/loop/no_result_inside_call.h"
 #include "test/video/coder_fixture.h"
+#include "video/video_coders.h"
 #include "video/video_decoder.h"
 
 namespace {
@@ -46,7 +47,7 @@ class VideoTranscoderTest : public CoderTest {
 protected:
     VideoTranscoder* Make(int from, int to)
     {
-        all.emplace_back(static_cast<VideoTranscoder*>(IMediaTranscoder::Create(mux, &user, &instanceLog, from, to)));
+        all.emplace_back(static_cast<VideoTranscoder*>(CreateVideoTranscoder(mux, &user, &instanceLog, from, to)));
         return all.back().get();
     }
     void Frame(VideoTranscoder* t, u32 ts)
@@ -190,9 +191,9 @@ TEST_F(VideoTranscoderTest, EncodersAndDecodersPassTheirSlotResultsOnUntilTheyCl
     f.planeHeight = f.height = 2;
     f.format = VIDEO_FORMAT_I420;
     f.frameSize = 6;
-    std::unique_ptr<IMediaEncoder> h264(IMediaEncoder::Create(mux, &coders, &instanceLog, CODEC_H264));
-    std::unique_ptr<IMediaEncoder> vp8(IMediaEncoder::Create(mux, &coders, &instanceLog, CODEC_VP8));
-    std::unique_ptr<IMediaDecoder> decoder(IMediaDecoder::Create(mux, &coders, &instanceLog, CODEC_VP8));
+    std::unique_ptr<IMediaEncoder> h264(CreateVideoEncoder(mux, &coders, &instanceLog, CODEC_H264));
+    std::unique_ptr<IMediaEncoder> vp8(CreateVideoEncoder(mux, &coders, &instanceLog, CODEC_VP8));
+    std::unique_ptr<IMediaDecoder> decoder(CreateVideoDecoder(mux, &coders, &instanceLog, CODEC_VP8));
     for (IMediaEncoder* e : {h264.get(), vp8.get()}) {
         e->Initialize(&f);
         e->EncodeSample(frame, 3, 0, 1, &f);

@@ -5,10 +5,11 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "video/io/video_io.h"
+#include "video/video_coders.h"
 
 RenderViewStream::RenderViewStream(IoMux* mux, URenderVideoStream* user, IInstanceLog* log, int coder,
                                    std::shared_ptr<RenderView> view)
-    : user(user), log(log), view(std::move(view)), decoder(IMediaDecoder::Create(mux, this, log, coder)),
+    : user(user), log(log), view(std::move(view)), decoder(CreateVideoDecoder(mux, this, log, coder)),
       state(renderViewStreamStates, RenderViewStreamState::Showing, {"RenderViewStream", this, log, logVideoIo}),
       posts(mux, this, {"RenderViewStream", this, log, logVideoIo})
 {

@@ -6,8 +6,8 @@
 // application-sharing provider it wraps, which also completes its close.
 #include <memory>
 
-#include "appsharing/render_video_provider.h"
-#include "media_io/media_coder.h"
+#include "video/io/render_video_provider.h"
+#include "media_io/media_coder_if.h"
 #include "media_io/render_video.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/state/state_machine.h"

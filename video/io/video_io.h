@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "appsharing/image_buffer.h"
-#include "appsharing/render_video_provider.h"
-#include "audio/selected_device_io.h"
 #include "media/media_names.h"
-#include "media_io/app_sharing_io.h"
-#include "media_io/media_coder.h"
+#include "media_io/app_sharing_io_if.h"
+#include "media_io/image_buffer_if.h"
+#include "media_io/media_coder_if.h"
 #include "media_io/render_video.h"
+#include "media_io/selected_device_io.h"
 #include "media_io/video_format.h"
-#include "media_io/video_io.h"
+#include "media_io/video_io_if.h"
 #include "sdk/common/loop/posted_calls.h"
+#include "video/io/render_video_provider.h"
 #include "sdk/common/loop/timer.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/state/state_machine.h"
@@ -146,7 +146,7 @@ class VideoIo : public IVideoIo,
 public:
     static constexpr int kRemoteAppIdOffset = 1024;
 
-    // IVideoIo::Create makes it with the program's parts.
+    // The media service's parts (AppClientMediaParts) make it with the program's parts.
     VideoIo(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings, const VideoIoParts& parts);
     ~VideoIo() override;
 

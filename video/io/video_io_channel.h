@@ -5,10 +5,10 @@
 // Open and leaves on Close. Core thread.
 #include <vector>
 
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "media_io/render_video.h"
 #include "media_io/video_format.h"
-#include "media_io/video_io.h"
+#include "media_io/video_io_if.h"
 #include "sdk/common/loop/posted_calls.h"
 #include "sdk/common/loop/vstd_list.h"
 #include "sdk/common/state/state_machine.h"

@@ -9,21 +9,20 @@
 #include "sdk/common/wire/byte_order.h"
 #include "video/recording/mp4_boxes.h"
 #include "video/rtp/annex_b.h"
+#include "video/rtp/h264_nal.h"
 
 namespace {
 
 const u64 kContainerLogFlag = LOG_FLAG_VIDEO;
 
-enum NalType { kSliceNonIdr = 1, kSliceIdr = 5, kSps = 7, kPps = 8, kDelimiter = 9 };
-
 int TypeOf(const byte* nal, size_t n)
 {
-    return n ? nal[0] & 0x1F : -1;
+    return n ? H264TypeOf(nal[0]) : -1;
 }
 
 bool InMdat(int type)
 {
-    return type >= 0 && type != kSps && type != kPps && type != kDelimiter;
+    return type >= 0 && type != kH264Sps && type != kH264Pps && type != kH264Delimiter;
 }
 
 }  // namespace
@@ -60,8 +59,8 @@ bool MP4Container::ScanSample(const byte* data, size_t len)
     u64 total = 0;
     while (split.Next(&nal, &n)) {
         int type = TypeOf(nal, n);
-        if (type == kSps && sps.empty()) sps.assign(nal, nal + n);
-        else if (type == kPps && pps.empty()) pps.assign(nal, nal + n);
+        if (type == kH264Sps && sps.empty()) sps.assign(nal, nal + n);
+        else if (type == kH264Pps && pps.empty()) pps.assign(nal, nal + n);
         if (InMdat(type)) total += n + 4;
     }
     // The sample size and mdat size are 32-bit fields.
@@ -83,19 +82,19 @@ void MP4Container::WriteMdat(const byte* data, size_t len, byte* p)
     size_t n = 0;
     while (split.Next(&nal, &n)) {
         int type = TypeOf(nal, n);
-        if (type == kSps) {
+        if (type == kH264Sps) {
             InstanceLogPrintf(log, kContainerLogFlag, "MP4Container(%p)::CreateMdatBox nalUnitType(SPS) %d",
                               (void*)this, type);
             DecodeSps(nal, n, &sequence);
         }
-        else if (type == kSliceNonIdr || type == kSliceIdr) {
+        else if (type == kH264SliceNonIdr || type == kH264SliceIdr) {
             u32 firstMb = 0;
             int sliceKind = DecodeSliceType(nal, n, &firstMb);
             InstanceLogPrintf(log, kContainerLogFlag,
                               "MP4Container(%p)::DecodeSliceHeader first_mb_in_slice %u sliceType %d", (void*)this,
                               firstMb, sliceKind);
             // An IDR slice is an I slice whatever its header says.
-            sliceType = type == kSliceIdr ? 2 : sliceKind;
+            sliceType = type == kH264SliceIdr ? 2 : sliceKind;
         }
         if (!InMdat(type)) continue;
         PutBe32(p, (u32)n);

@@ -3,15 +3,11 @@
 #include <cstring>
 
 #include "sdk/common/log/instance_log.h"
+#include "video/rtp/h264_nal.h"
 
 namespace {
 
 const byte startCode[4] = {0, 0, 0, 1};
-
-bool IsIdrOrParameterSet(int type)
-{
-    return type == 5 || type == 7 || type == 8;
-}
 
 } // namespace
 
@@ -36,7 +32,7 @@ void H264Depacketizer::DropUnit()
 
 void H264Depacketizer::LogIdr(int type)
 {
-    if (used == 0 && IsIdrOrParameterSet(type))
+    if (used == 0 && H264StartsDecoding(type))
         InstanceLogPrintf(log, logFlag, "VideoDecoderH264(%p)::recv h264 IDR", owner);
 }
 
@@ -54,17 +50,20 @@ void H264Depacketizer::Payload(const byte* data, int len, u32 timestamp, i16 seq
                       "VideoDecoderH264(%p)::Recv h264 len=%d timestamp=%x sequenceNumberDiff=%d marker=%d,%d "
                       "sequenceGap=%d",
                       owner, len, timestamp, seqDiff, marker, lost, sequenceGap);
-    int type = data[0] & 0x1f;
+    ByteReader payload(data, (size_t)len);
+    u8 header = 0;
+    payload.Peek8(&header);  // Recv hands no empty payload
+    int type = H264TypeOf(header);
     // A unit still being fragmented cannot be finished once another packet came in between.
-    if (type != 28 && fuActive) DropUnit();
-    if (type <= 23) {
+    if (type != kH264FuA && fuActive) DropUnit();
+    if (type <= kH264LastSingleUnit) {
         if (PutUnit(used, data, len)) used += len + 4;
     }
-    else if (type == 24) StapA(data, len);
-    else if (type == 28) FuA(data, len, timestamp, seqDiff);
-    else if (type <= 27)
+    else if (type == kH264StapA) StapA(payload);
+    else if (type == kH264FuA) FuA(payload, timestamp, seqDiff);
+    else if (type < kH264FuA)
         InstanceLogPrintf(log, logFlag, "VideoDecoderH264(%p)::recv aggregation type not implemented yet", owner);
-    else if (type == 29)
+    else if (type == kH264FuB)
         InstanceLogPrintf(log, logFlag, "VideoDecoderH264(%p)::recv fragmentation type FU_B not implemented yet",
                           owner);
     else
@@ -72,54 +71,57 @@ void H264Depacketizer::Payload(const byte* data, int len, u32 timestamp, i16 seq
                           data[0]);
 }
 
-void H264Depacketizer::StapA(const byte* data, int len)
+void H264Depacketizer::StapA(ByteReader payload)
 {
-    int offset = 1;
-    while (offset + 2 <= len) {
-        int size = data[offset] << 8 | data[offset + 1];
-        if (size > len - offset - 2) break;
-        if (size > 0) {
-            LogIdr(data[offset + 2] & 0x1f);
-            if (!PutUnit(used, data + offset + 2, size)) return;
-            used += size + 4;
-        }
-        offset += size + 2;
+    payload.Skip(1);
+    u16 size = 0;
+    const byte* unit = nullptr;
+    // Units follow, each behind its 16-bit size, as long as whole ones do.
+    while (payload.Read16(&size) && payload.ReadView(size, &unit)) {
+        if (size == 0) continue;
+        LogIdr(H264TypeOf(unit[0]));
+        if (!PutUnit(used, unit, size)) return;
+        used += size + 4;
     }
 }
 
-void H264Depacketizer::FuA(const byte* data, int len, u32 timestamp, i16 seqDiff)
+void H264Depacketizer::FuA(ByteReader payload, u32 timestamp, i16 seqDiff)
 {
-    if (len < 2) {
-        InstanceLogPrintf(log, logFlag, "VideoDecoderH264(%p)::recv FU-A of %d bytes ignored", owner, len);
+    u8 indicator = 0, header = 0;
+    if (!payload.Read8(&indicator) || !payload.Read8(&header)) {
+        InstanceLogPrintf(log, logFlag, "VideoDecoderH264(%p)::recv FU-A of %d bytes ignored", owner,
+                          (int)payload.Size());
         DropUnit();
         return;
     }
-    byte header = data[1];
+    int n = (int)payload.Remaining();
+    const byte* fragment = nullptr;
+    payload.ReadView((size_t)n, &fragment);
     if (header & 0x80) {
         if (fuActive) {
             InstanceLogPrintf(log, logFlag, "VideoDecoderH264(%p)::recv Error: start bit already set", owner);
             DropUnit();
         }
-        LogIdr(header & 0x1f);
-        byte nal = (byte)((data[0] & 0xe0) | (header & 0x1f));
-        if (!Fits(used, len + 3)) {
+        LogIdr(H264TypeOf(header));
+        byte nal = (byte)((indicator & 0xe0) | H264TypeOf(header));
+        if (!Fits(used, n + 5)) {
             DropUnit();
             return;
         }
         memcpy(buffer + used, startCode, 4);
         buffer[used + 4] = nal;
-        memcpy(buffer + used + 5, data + 2, (size_t)(len - 2));
-        fuLength = len + 3;
+        memcpy(buffer + used + 5, fragment, (size_t)n);
+        fuLength = n + 5;
         fuActive = true;
         fuTimestamp = timestamp;
     }
     else if (fuLength > 0 && fuActive && seqDiff == 0 && timestamp == fuTimestamp) {
-        if (!Fits(used + fuLength, len - 2)) {
+        if (!Fits(used + fuLength, n)) {
             DropUnit();
             return;
         }
-        memcpy(buffer + used + fuLength, data + 2, (size_t)(len - 2));
-        fuLength += len - 2;
+        memcpy(buffer + used + fuLength, fragment, (size_t)n);
+        fuLength += n;
     }
     else {
         InstanceLogPrintf(log, logFlag,

@@ -1,6 +1,7 @@
 #pragma once
 // H.264 RTP payloads (single NAL unit, STAP-A and FU-A packets) rebuilt into Annex B access units
 // with a four-byte start code in front of every NAL unit.
+#include "sdk/common/wire/byte_reader.h"
 #include "video/rtp/depacketizer.h"
 
 class H264Depacketizer : public Depacketizer {
@@ -10,8 +11,9 @@ public:
 private:
     void ClearFrameState() override;
     void Payload(const byte* data, int len, u32 timestamp, i16 seqDiff) override;
-    void StapA(const byte* data, int len);
-    void FuA(const byte* data, int len, u32 timestamp, i16 seqDiff);
+    // payload starts at the payload's header byte.
+    void StapA(ByteReader payload);
+    void FuA(ByteReader payload, u32 timestamp, i16 seqDiff);
     // Writes a start code and n bytes at offset at (behind used); false when they do not fit.
     bool PutUnit(int at, const byte* unit, int n);
     void LogIdr(int type);

@@ -8,6 +8,8 @@
 #include "sdk/common/base/ms_clock.h"
 #include "sdk/common/log/debug.h"
 #include "sdk/common/log/instance_log.h"
+#include "sdk/common/wire/byte_reader.h"
+#include "video/rtp/h264_nal.h"
 #include "video/rtp/vp8_depacketizer.h"
 
 VideoChunk::~VideoChunk()
@@ -63,48 +65,52 @@ bool VideoEndpoint::Vp8KeyFrame(const byte* data, int len)
 {
     u32 id = 0;
     int n = Vp8Depacketizer::DescriptorLength(data, len, &id);
-    return n > 0 && n < len && (data[0] & 0x17) == 0x10 && !(data[n] & 0x01);
+    if (n == 0) return false;
+    // The start (S) of the first partition (PID 0) whose frame header marks a key frame.
+    ByteReader payload(data, (size_t)len);
+    u8 descriptor = 0, frameHeader = 0;
+    payload.Peek8(&descriptor);
+    payload.Skip((size_t)n);
+    return (descriptor & 0x17) == 0x10 && payload.Peek8(&frameHeader) && !(frameHeader & 0x01);
 }
 
 bool VideoEndpoint::Av1KeyFrame(const byte* data, int len)
 {
     // The first packet of a frame (Z clear) that starts a coded video sequence (N), or whose
     // first OBU is a sequence header.
-    if (len < 2 || (data[0] & 0x80)) return false;
-    if (data[0] & 0x08) return true;
-    int at = 1;
-    if ((data[0] & 0x30) != 0x10) {
+    ByteReader payload(data, len > 0 ? (size_t)len : 0);
+    u8 aggregation = 0, b = 0, obuHeader = 0;
+    if (len < 2 || !payload.Read8(&aggregation) || (aggregation & 0x80)) return false;
+    if (aggregation & 0x08) return true;
+    if ((aggregation & 0x30) != 0x10) {
         // The first element carries its length (LEB128) in front.
-        while (at < len && (data[at] & 0x80)) at++;
-        at++;
+        while (payload.Read8(&b) && (b & 0x80)) {
+        }
     }
-    return at < len && ((data[at] >> 3) & 0x0f) == 1;
-}
-
-static bool H264KeyUnit(byte header)
-{
-    int type = header & 0x1f;
-    return type == 5 || type == 7 || type == 8;
+    return payload.Peek8(&obuHeader) && ((obuHeader >> 3) & 0x0f) == 1;
 }
 
 bool VideoEndpoint::H264KeyFrame(const byte* data, int len)
 {
-    if (len <= 0) return false;
-    switch (data[0] & 0x1f) {
-    case 24:
+    ByteReader payload(data, len > 0 ? (size_t)len : 0);
+    u8 header = 0, fuHeader = 0;
+    if (!payload.Read8(&header)) return false;
+    switch (H264TypeOf(header)) {
+    case kH264StapA: {
         // STAP-A: senders put SPS, PPS and the IDR slice of a key frame into one aggregate.
-        for (int at = 1; at + 2 < len;) {
-            int n = data[at] << 8 | data[at + 1];
-            at += 2;
-            if (n == 0 || n > len - at) return false;
-            if (H264KeyUnit(data[at])) return true;
-            at += n;
+        u16 n = 0;
+        const byte* unit = nullptr;
+        while (payload.Remaining() > 2) {
+            payload.Read16(&n);
+            if (n == 0 || !payload.ReadView(n, &unit)) return false;
+            if (H264StartsDecoding(H264TypeOf(unit[0]))) return true;
         }
         return false;
-    case 28:
+    }
+    case kH264FuA:
         // FU-A: only the start fragment names the unit it begins.
-        return len >= 2 && (data[1] & 0x80) && H264KeyUnit(data[1]);
-    default: return H264KeyUnit(data[0]);
+        return payload.Read8(&fuHeader) && (fuHeader & 0x80) && H264StartsDecoding(H264TypeOf(fuHeader));
+    default: return H264StartsDecoding(H264TypeOf(header));
     }
 }
 
@@ -146,7 +152,7 @@ void VideoEndpoint::RecvVp8(const byte* data, int len, u32 timestamp, i16 seqDif
 
 void VideoEndpoint::RecvH264(const byte* data, int len, u32 timestamp, i16 seqDiff, bool marker)
 {
-    int type = len > 0 ? data[0] & 0x1f : 0;
+    int type = len > 0 ? H264TypeOf(data[0]) : 0;
     InstanceLogPrintf(log, logFlag,
                       "VideoChannel(%p)::Recv h264 len=%d timestamp=%x!=%x sequenceNumberDiff=%d markers l=%d,a=%d "
                       "dropFrame=%d nalUnitType=%d",
@@ -242,13 +248,13 @@ void VideoEndpoint::LossTimeout()
     lossTimer.Start(ms);
 }
 
-IMediaEndpoint* VideoEndpointFactory::CreateVideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user,
-                                                          IInstanceLog* log)
+IMediaEndpoint* VideoEndpointFactory::CreateEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user,
+                                                     IInstanceLog* log)
 {
     return new VideoEndpoint(iomux, coder, user, log);
 }
 
-IVideoEndpointFactory* VideoEndpointFactory::Instance()
+IMediaEndpointFactory* VideoEndpointFactory::Instance()
 {
     static VideoEndpointFactory factory;
     return &factory;

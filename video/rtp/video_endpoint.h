@@ -130,9 +130,9 @@ private:
 };
 
 // Creates the endpoint for the video media types of a media channel.
-class VideoEndpointFactory : public IVideoEndpointFactory {
+class VideoEndpointFactory : public IMediaEndpointFactory {
 public:
-    IMediaEndpoint* CreateVideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log) override;
+    IMediaEndpoint* CreateEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log) override;
     // One factory serves the process.
-    static IVideoEndpointFactory* Instance();
+    static IMediaEndpointFactory* Instance();
 };

@@ -7,6 +7,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/wire/byte_order.h"
 #include "video/rtp/annex_b.h"
+#include "video/rtp/h264_nal.h"
 #include "video/rtp/video_endpoint.h"
 
 void VideoEndpoint::Send(const byte* data, int len, u32 timestamp, unsigned, int mode, bool conference)
@@ -172,10 +173,10 @@ void VideoEndpoint::SendH264(const byte* data, int len, u32 timestamp)
         const Unit& unit = units[i];
         bool last = i + 1 == units.size();
         int nri = unit.p[0] >> 5 & 0x03;
-        int type = unit.p[0] & 0x1f;
-        if (i == 0) packet[0] = (byte)(nri << 5 | 24);
-        if (type == 1) first = false;
-        else if (type == 5) {
+        int type = H264TypeOf(unit.p[0]);
+        if (i == 0) packet[0] = (byte)(nri << 5 | kH264StapA);
+        if (type == kH264SliceNonIdr) first = false;
+        else if (type == kH264SliceIdr) {
             if (first && spsLen > 0 && ppsLen > 0) {
                 InstanceLogPrintf(log, logFlag,
                                   "VideoChannel(%p)::SendH264 Resend SPS/PPS before IDRs frames sps=%d pps=%d",
@@ -185,18 +186,18 @@ void VideoEndpoint::SendH264(const byte* data, int len, u32 timestamp)
             }
             first = false;
         }
-        else if (type == 7 || type == 8) {
+        else if (type == kH264Sps || type == kH264Pps) {
             if (first)
                 InstanceLogPrintf(log, logFlag, "VideoChannel(%p)::SendH264 Got new SPS/PPS from h264 encoder",
                                   (void*)this);
-            if (type == 7) KeepParameterSet(&sps, &spsLen, unit.p, unit.len);
+            if (type == kH264Sps) KeepParameterSet(&sps, &spsLen, unit.p, unit.len);
             else KeepParameterSet(&pps, &ppsLen, unit.p, unit.len);
             first = false;
         }
 
         if (aggregate) {
             if (nri > maxNri) {
-                packet[0] = (byte)(nri << 5 | 24);
+                packet[0] = (byte)(nri << 5 | kH264StapA);
                 maxNri = nri;
             }
             // The whole frame is shorter than one payload, so the units always fit.
@@ -219,7 +220,7 @@ void VideoEndpoint::SendH264(const byte* data, int len, u32 timestamp)
             for (int f = 0, at = 0; f < k && at < bodyLen; f++, at += size) {
                 int part = bodyLen - at < size ? bodyLen - at : size;
                 bool end = f == k - 1 || at + part >= bodyLen;
-                packet[0] = (byte)(nri << 5 | 28);
+                packet[0] = (byte)(nri << 5 | kH264FuA);
                 packet[1] = (byte)(type | (f == 0 ? 0x80 : 0) | (end ? 0x40 : 0));
                 memcpy(packet + 2, body + at, (size_t)part);
                 SendPayload(packet, part + 2, timestamp, last && end);

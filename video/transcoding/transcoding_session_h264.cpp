@@ -7,6 +7,7 @@
 #include "platform/app_bridge/ios_bridge.h"
 #include "platform/serial_queue/serial_queue.h"
 #include "video/rtp/annex_b.h"
+#include "video/rtp/h264_nal.h"
 #include "video/transcoding/i420_layout.h"
 #include "video/transcoding/transcoding_session.h"
 
@@ -268,10 +269,10 @@ void TranscodingSession::h264Decode(u32 timestamp, u32 duration, i16 seqDiff, by
     };
     while (split.Next(&nal, &n)) {
         if (n == 0) continue;
-        int type = nal[0] & 0x1f;
-        if (type == 7) decodeSps.assign(nal, nal + n);
-        else if (type == 8) decodePps.assign(nal, nal + n);
-        else if (type == 5) {
+        int type = H264TypeOf(nal[0]);
+        if (type == kH264Sps) decodeSps.assign(nal, nal + n);
+        else if (type == kH264Pps) decodePps.assign(nal, nal + n);
+        else if (type == kH264SliceIdr) {
             sequenceDiff.KeyFrame();
             if (!decodeSps.empty() && !decodePps.empty()) {
                 ApplyParameterSets(to);
@@ -280,7 +281,7 @@ void TranscodingSession::h264Decode(u32 timestamp, u32 duration, i16 seqDiff, by
             }
             if (decodingSession) keep(nal, n);
         }
-        else if (type == 1 && decodingSession && sequenceDiff.InStep()) keep(nal, n);
+        else if (type == kH264SliceNonIdr && decodingSession && sequenceDiff.InStep()) keep(nal, n);
     }
     if (!slices.empty()) DecodeSlices(slices, timestamp, duration, gap);
     if (!sequenceDiff.InStep()) sequenceDiff.Add(1);
@@ -407,7 +408,7 @@ void TranscodingSession::DecodedH264(byte* copy, OSStatus status, VTDecodeInfoFl
         return;
     }
     if (infoFlags & kVTDecodeInfo_FrameDropped) ios_printf("didDecodeH264 infoFlags %x frame dropped", infoFlags);
-    bool key = copy && (copy[4] & 0x1f) == 5;
+    bool key = copy && H264TypeOf(copy[4]) == kH264SliceIdr;
     free(copy);
     if (!picture) return;
     u32 ts;

@@ -43,11 +43,11 @@ public:
     };
 
     // type: MediaType::Audio with PCMU, or MediaType::Video with coder through videoEndpoints.
-    MediaPair(MediaType type, int coder, IVideoEndpointFactory* videoEndpoints = nullptr)
+    MediaPair(MediaType type, int coder, IMediaEndpointFactory* videoEndpoints = nullptr)
         : type(type), mux(IoMux::Create(false, 0, false)), tick(mux, this)
     {
         PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}});
-        provider.reset(CreateMediaProvider(videoEndpoints));
+        provider.reset(CreateMediaProvider({videoEndpoints}));
         for (Receiver& u : users) {
             u.audio = {coder};
             u.video = {coder};

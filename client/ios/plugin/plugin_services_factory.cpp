@@ -12,7 +12,6 @@
 #include "sdk/common/socket/client/client_socket_providers.h"
 #include "services/media/app_client_media.h"
 #include "services/ringer/app_client_ringer.h"
-#include "video/rtp/video_endpoint.h"
 
 namespace {
 
@@ -86,7 +85,7 @@ AppService* PluginServicesFactory::CreateRemoteServices(IoMux* mux, const AppSoc
     // The remote client's media sessions are the application's own, each on DTLS-SRTP with the
     // one certificate made here: a bare context would make every session generate a key of its
     // own, which takes about a second of each call's set-up.
-    mediaProvider.reset(CreateMediaProvider(VideoEndpointFactory::Instance()));
+    mediaProvider.reset(IosMediaParts().CreateMediaProvider());
     ISSLProvider* ssl = GetSSLProvider();
     dtlsSrtp.reset(ssl->CreateSSLSocketContext(nullptr));
     dtlsSrtp->SetDTLS(true);

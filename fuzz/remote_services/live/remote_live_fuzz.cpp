@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IoMux* mux = IoMux::Create(false, 0, false);
     {
         RemoteLiveRig rig;
-        rig.StartLive(mux, IVideoIo::Create(mux, &rig.log, &rig.settings));
+        rig.StartLive(mux, AppClientMediaParts().CreateVideoIo(mux, &rig.log, &rig.settings));
         if (!rig.relay) __builtin_trap();
         SocketScript script(mux, 60);
         unsigned lines = 0;

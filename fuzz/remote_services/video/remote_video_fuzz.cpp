@@ -28,6 +28,7 @@
 #include "sdk/common/log/instance_log.h"
 #include "sdk/common/loop/iomux.h"
 #include "sdk/common/wire/byte_order.h"
+#include "services/media/app_client_media_parts.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ struct Sides {
     explicit Sides(IoMux* mux) : mux(mux)
     {
         sessionSettings.remoteDevices = 1;
-        plugIn = IVideoIo::Create(mux, &log, &plugInSettings);
+        plugIn = AppClientMediaParts().CreateVideoIo(mux, &log, &plugInSettings);
         plugIn->Initialize(&owner, nullptr, nullptr);
-        session = IVideoIo::Create(mux, &log, &sessionSettings);
+        session = AppClientMediaParts().CreateVideoIo(mux, &log, &sessionSettings);
         session->Initialize(&owner, nullptr, nullptr);
         proxy = std::make_unique<RemoteServicesIVideoIo>(mux, session, &calls, nullptr);
         proxy->Initialize(&owner, nullptr, nullptr);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "appsharing/image_buffer.h"
+#include "media_io/image_buffer_if.h"
 #include "appsharing/remote_control/remote_control.h"
 #include "appsharing/screen_buffer.h"
-#include "media_io/app_sharing_io.h"
+#include "media_io/app_sharing_io_if.h"
 #include "media_io/media_io_channel.h"
 #include "test/sdk/common/loop/no_result_inside_call.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "media/media_names.h"
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "media_io/video_format.h"
 #include "platform/main_queue/main_queue.h"
 #include "platform/serial_queue/serial_queue.h"
@@ -32,6 +32,7 @@
 #include "video/rtp/video_endpoint.h"
 #include "video/rtp/vp8_depacketizer.h"
 #include "video/transcoding/transcoding_session.h"
+#include "video/video_coders.h"
 #include "video/video_transcoder.h"
 
 namespace {
@@ -56,13 +57,13 @@ protected:
     void SetUp() override
     {
         MediaAiortcTest::SetUp();
-        provider.reset(CreateMediaProvider(VideoEndpointFactory::Instance()));
+        provider.reset(CreateMediaProvider({VideoEndpointFactory::Instance()}));
         user.video = {coder};
         VideoTranscoderSetRequests(this);
-        encoder.reset(IMediaEncoder::Create(mux, this, nullptr, coder));
+        encoder.reset(CreateVideoEncoder(mux, this, nullptr, coder));
         if (coder == CODEC_H264) {
             depacketizer = std::make_unique<H264Depacketizer>(&frames, nullptr, this);
-            decoder.reset(IMediaDecoder::Create(mux, this, nullptr, coder));
+            decoder.reset(CreateVideoDecoder(mux, this, nullptr, coder));
         }
         else {
             depacketizer = std::make_unique<Vp8Depacketizer>(&frames, nullptr, this);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "appsharing/endpoint/app_sharing_endpoint.h"
 #include "media/media.h"
 #include "media/media_config.h"
 #include "media/session/media_channel.h"
@@ -192,5 +193,6 @@ inline MediaChannelParams ChannelParams(IoMux* mux, ISocketProvider* udp, ISocke
     p.maxPort = maxPort;
     p.local = &owner->local;
     p.log = nullptr;
+    p.endpoints.sharing = AppSharingEndpointFactory::Instance();
     return p;
 }

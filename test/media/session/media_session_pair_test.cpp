@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "appsharing/endpoint/app_sharing_endpoint.h"
 #include "media/session/media_provider.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
@@ -43,7 +44,7 @@ protected:
     {
         LoopTest::SetUp();
         PlatformSetInterfaces({{"en0", "127.0.0.2"}, {"en1", "127.0.0.3"}});
-        provider.reset(CreateMediaProvider());
+        provider.reset(CreateMediaProvider({nullptr, AppSharingEndpointFactory::Instance()}));
     }
     void TearDown() override
     {

@@ -1,10 +1,10 @@
 #pragma once
 // The application's executors over live services, behind a Citrix instance whose relay is a
 // double: real media sessions on 127.0.0.2 (UDP, DTLS), and the real audio service and ringer on
-// a simulated headset, and the video service when the caller hands one (made with
-// IVideoIo::Create, owned by the rig from then on). The caller writes the in-session client's messages and drives
-// the loop through a script of steps. Shared by the tests that replay hostile message orders and their
-// fuzz target.
+// a simulated headset, and the video service when the caller hands one (made by the program's
+// parts, AppClientMediaParts, owned by the rig from then on). The caller writes the in-session
+// client's messages and drives the loop through a script of steps. Shared by the tests that
+// replay hostile message orders and their fuzz target.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,11 +15,12 @@
 #include "audio/ringer/ringer.h"
 #include "audio/ringer/ringer_io.h"
 #include "media/session/media_provider.h"
-#include "media_io/video_io.h"
+#include "media_io/video_io_if.h"
 #include "platform/coreaudio/coreaudio_testing.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "platform/main_queue/main_queue.h"
 #include "platform/tone_playback/tone_playback.h"
+#include "services/media/app_client_media_parts.h"
 #include "sdk/common/service/openssl_shared/ssl.h"
 #include "sdk/common/socket/tcpsocket_provider.h"
 #include "sdk/common/socket/udpsocket_provider.h"

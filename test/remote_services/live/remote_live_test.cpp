@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         LoopTest::SetUp();
-        rig.StartLive(mux, withVideo ? IVideoIo::Create(mux, &rig.log, &rig.settings) : nullptr);
+        rig.StartLive(mux, withVideo ? AppClientMediaParts().CreateVideoIo(mux, &rig.log, &rig.settings) : nullptr);
         ASSERT_TRUE(rig.relay);
     }
     void TearDown() override

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "appsharing/block_grid.h"
 #include "appsharing/channel/app_sharing_channel.h"
 #include "appsharing/service/app_sharing_io.h"
+#include "appsharing/wire/block_grid.h"
 #include "media/media_names.h"
 #include "media_io/media_io_settings.h"
 #include "test/appsharing/editor_window.h"

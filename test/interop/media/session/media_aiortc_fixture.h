@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "appsharing/endpoint/app_sharing_endpoint.h"
 #include "media/session/media_provider.h"
 #include "platform/interfaces/interfaces_testing.h"
 #include "sdk/common/loop/timer.h"
@@ -82,7 +83,7 @@ protected:
     {
         LoopTest::SetUp();
         PlatformSetInterfaces({{"en0", ourAddress}});
-        provider.reset(CreateMediaProvider());
+        provider.reset(CreateMediaProvider({nullptr, AppSharingEndpointFactory::Instance()}));
         context->SetDTLS(true);
         tick.reset(new ITimer(mux, this));
     }

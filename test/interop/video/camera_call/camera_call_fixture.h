@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "media/media_names.h"
-#include "media_io/media_coder.h"
+#include "media_io/media_coder_if.h"
 #include "platform/av_foundation/av_foundation_testing.h"
 #include "platform/camera_pattern/camera_pattern.h"
 #include "sdk/common/loop/timer.h"
@@ -33,6 +33,7 @@
 #include "test/services/media/loopback_services_fixture.h"
 #include "test/video/reference_decoder.h"
 #include "test/video/viewed_pictures.h"
+#include "video/video_coders.h"
 
 inline long CameraCallNowMs()
 {
@@ -73,7 +74,7 @@ public:
                           nullptr, false, false, nullptr, nullptr, nullptr);
         if (!decode) return;
         decoder = browser.referenceDecoder ? new ReferenceDecoder(mux, this, browser.coder)
-                                           : IMediaDecoder::Create(mux, this, nullptr, browser.coder);
+                                           : CreateVideoDecoder(mux, this, nullptr, browser.coder);
     }
     bool Described() const { return !locals.empty(); }
     // The browser's answer to the service's description: the "ConnectChannel" for the service,

@@ -66,8 +66,6 @@ public:
 
 class IVideoIo : public IDeviceIo {
 public:
-    // The program's video service (the device side is local unless remoteDevices of settings is set).
-    static IVideoIo* Create(IoMux* mux, IInstanceLog* log, MediaIoSettings* settings);
     virtual ~IVideoIo() {}
     // A new, unopened channel for one call; its user deletes it after MediaIoCloseComplete.
     virtual IVideoIoChannel* CreateChannel(UMediaIoChannel* user) = 0;

@@ -1,8 +1,9 @@
 #pragma once
-// The capture engine: the list of things that can be shared (ordinary application windows on
-// screen and every active display, offered as a "desktop"), kept current while subscribed; a
-// shared entry is captured and encoded on worker tasks into block updates for its screen
-// buffer, or in video mode into I420 frames for the user. Event-loop thread only.
+// The capture engine as the sharing and the video services use it: the list of things that can be
+// shared (ordinary application windows on screen and every active display, offered as a
+// "desktop"), kept current while subscribed; a shared entry is captured and encoded on worker
+// tasks into block updates for its screen buffer, or in video mode into I420 frames for the user.
+// Application sharing makes it (appsharing/image_buffer_factory.h). Event-loop thread only.
 #include "sdk/common/base/types.h"
 
 class IoMux;
@@ -42,8 +43,6 @@ struct ImageBufferConfig {
 
 class IImageBuffer {
 public:
-    // config may be null (defaults, English).
-    static IImageBuffer* Create(IoMux* iomux, UImageBuffer* user, IInstanceLog* log, const ImageBufferConfig* config);
     virtual ~IImageBuffer() {}
     // One capture of entry id into screenBuffer (coder unused).
     virtual void Capture(u32 id, IScreenBuffer* screenBuffer, int coder) = 0;

@@ -1,4 +1,4 @@
-#include "appsharing/block_grid.h"
+#include "appsharing/wire/block_grid.h"
 
 const char* ImageUpdateCheck(const ImageUpdate* u, u32 width, u32 height)
 {

@@ -2,7 +2,7 @@
 // The block grid of a picture of width W and height H: W / 128 columns and H / 128 rows, every
 // block 128 x 128 except that the last column is 128 + W mod 128 wide and the last row
 // 128 + H mod 128 high, so the grid covers the picture exactly (a block is at most 255 wide).
-#include "appsharing/image_update.h"
+#include "appsharing/wire/image_update.h"
 
 constexpr u32 blockSize = 128;
 constexpr u32 blockSizeMax = 2 * blockSize - 1;

@@ -1,4 +1,4 @@
-#include "media_io/media_coder.h"
+#include "video/video_coders.h"
 
 #include "media/media_names.h"
 #include "media_io/video_format.h"
@@ -6,14 +6,14 @@
 #include "video/video_encoder_h264.h"
 #include "video/video_encoder_vpx.h"
 
-IMediaEncoder* IMediaEncoder::Create(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, int coder)
+IMediaEncoder* CreateVideoEncoder(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, int coder)
 {
     if (coder == CODEC_VP9) return new VideoEncoderVPX(mux, user, log, true);
     if (coder == CODEC_VP8) return new VideoEncoderVPX(mux, user, log, false);
     return new VideoEncoderH264(mux, user, log);
 }
 
-IMediaDecoder* IMediaDecoder::Create(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder)
+IMediaDecoder* CreateVideoDecoder(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder)
 {
     if (coder == CODEC_VP9) return new VideoDecoderVPX(mux, user, log, true);
     if (coder == CODEC_VP8) return new VideoDecoderVPX(mux, user, log, false);

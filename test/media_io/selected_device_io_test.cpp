@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/selected_device_io.h"
+#include "media_io/selected_device_io.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "media/app_sharing_endpoint.h"
+#include "appsharing/endpoint/app_sharing_endpoint.h"
 
 AppSharingEndpoint::AppSharingEndpoint(int coder, UMediaEndpoint* user, IInstanceLog* log)
     : user(user), log(log), coder(coder)
@@ -13,4 +13,15 @@ void AppSharingEndpoint::Recv(const byte* data, int len, u32 timestamp, i16 sequ
 void AppSharingEndpoint::Send(const byte* data, int len, u32 timestamp, unsigned number, int info, bool flag)
 {
     user->SctpSend(data, len, number);
+}
+
+IMediaEndpoint* AppSharingEndpointFactory::CreateEndpoint(IoMux*, int coder, UMediaEndpoint* user, IInstanceLog* log)
+{
+    return new AppSharingEndpoint(coder, user, log);
+}
+
+IMediaEndpointFactory* AppSharingEndpointFactory::Instance()
+{
+    static AppSharingEndpointFactory factory;
+    return &factory;
 }

@@ -1,4 +1,4 @@
-#include "audio/selected_device_io.h"
+#include "media_io/selected_device_io.h"
 
 #include <cstring>
 #include <memory>

@@ -8,7 +8,7 @@
 
 #include "appsharing/relay/conference_relay.h"
 #include "appsharing/remote_control/remote_control.h"
-#include "media_io/app_sharing_io.h"
+#include "media_io/app_sharing_io_if.h"
 #include "sdk/common/base/types.h"
 
 class IScreenBuffer;

@@ -16,3 +16,11 @@ public:
     IInstanceLog* log;
     i32 coder;
 };
+
+// Creates the endpoint of application-sharing channels.
+class AppSharingEndpointFactory : public IMediaEndpointFactory {
+public:
+    IMediaEndpoint* CreateEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log) override;
+    // One factory serves the process.
+    static IMediaEndpointFactory* Instance();
+};

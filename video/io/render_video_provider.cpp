@@ -1,4 +1,4 @@
-#include "appsharing/render_video_provider.h"
+#include "video/io/render_video_provider.h"
 
 #include "sdk/common/log/log_flags.h"
 #include "sdk/common/loop/iomux.h"

@@ -26,8 +26,6 @@ protected:
 
 class IMediaEncoder {
 public:
-    // coder: a codec number; VP9 is a VP9-named VP8, a number without its own coder H.264.
-    static IMediaEncoder* Create(IoMux* mux, UMediaEncoder* user, IInstanceLog* log, int coder);
     virtual ~IMediaEncoder() = default;
     virtual bool Initialize(const VideoFormat* format) = 0;
     virtual void EncodeSample(const void* data, int len, u32 timestamp, u32 duration, const VideoFormat* format) = 0;
@@ -56,8 +54,6 @@ protected:
 
 class IMediaDecoder {
 public:
-    // As IMediaEncoder::Create.
-    static IMediaDecoder* Create(IoMux* mux, UMediaDecoder* user, IInstanceLog* log, int coder);
     virtual ~IMediaDecoder() = default;
     virtual void DecodeFrame(const void* data, int len, u32 timestamp) = 0;
     // One RTP payload without its header; seqDiff is 0 when it directly follows the previous one.
@@ -81,9 +77,6 @@ protected:
 
 class IMediaTranscoder {
 public:
-    // fromCoder and toCoder are codec numbers, 0 for raw I420.
-    static IMediaTranscoder* Create(IoMux* mux, UMediaTranscoder* user, IInstanceLog* log, int fromCoder,
-                                    int toCoder);
     virtual ~IMediaTranscoder() = default;
     virtual void Transcode(const void* data, int len, u32 timestamp, u32 duration, i16 seqDiff, int width,
                            int height, int stride, u32 flags) = 0;

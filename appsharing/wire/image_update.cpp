@@ -1,4 +1,4 @@
-#include "appsharing/image_update.h"
+#include "appsharing/wire/image_update.h"
 
 #include <cstring>
 
