@@ -441,8 +441,10 @@ def scan_python(needs, scripts, sources):
     imports = []  # (name, where)
     def add(path, found):
         local = os.path.dirname(path)
+        own = os.path.join(needs.root, "scripts")  # the tests of the scripts import them from there
         for name, number in found:
-            if os.path.exists(os.path.join(local, name + ".py")) or os.path.isdir(os.path.join(local, name)):
+            if any(os.path.exists(os.path.join(d, name + ".py")) or os.path.isdir(os.path.join(d, name))
+                   for d in (local, own)):
                 continue
             imports.append((name, f"{os.path.relpath(path, needs.root)}:{number}"))
 
