@@ -92,6 +92,36 @@ function(hublio_library name)
   hublio_note_target(${name} library)
 endfunction()
 
+# GoogleTest's header, precompiled once per build for every test program: parsing it is most of
+# what a small test's file costs to compile. The test programs reuse it, so its target has their
+# flags (-O0, no coverage counters, -fPIE as an executable's code). The header is compiled
+# without the cache: it names the folder it was made in, so one from another clone would point
+# at files that may be gone. The files using it are cached by a checksum beside it (the
+# launcher's CCACHE_PCH_EXTERNAL_CHECKSUM) instead of its bytes, which differ per folder; the
+# headers it holds are still among their dependencies. Clang only: GCC leaves those headers out
+# of the dependencies (the cache would miss a new GoogleTest) and gains less from the header.
+option(HUBLIO_TEST_PCH "Share one precompiled GoogleTest header among the test programs (clang)" ON)
+function(hublio_test_pch)
+  if(TARGET hublio_test_pch)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/hublio_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Holds the test programs' precompiled header.\n")
+  add_library(hublio_test_pch OBJECT ${src})
+  set_target_properties(hublio_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF
+    C_COMPILER_LAUNCHER "" CXX_COMPILER_LAUNCHER "")
+  target_link_libraries(hublio_test_pch PRIVATE GTest::gtest)
+  target_compile_options(hublio_test_pch PRIVATE -fPIE -O0)
+  if(HUBLIO_FUZZ)
+    target_compile_options(hublio_test_pch PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  target_compile_options(hublio_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  target_precompile_headers(hublio_test_pch PRIVATE <gtest/gtest.h>)
+  # What the header's content depends on beyond the flags and headers of each file using it.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/hublio_test_pch.dir/cmake_pch.hxx.pch.sum
+    CONTENT "<gtest/gtest.h> ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_VERSION} -fPIE -O0\n")
+endfunction()
+
 # hublio_tests([LABEL unit|interop] [TIMEOUT s] LIBS <targets>...)
 # One GoogleTest program per *_test.cpp in the calling folder, each one ctest test.
 function(hublio_tests)
@@ -118,6 +148,10 @@ function(hublio_tests)
     target_compile_options(${exe} PRIVATE -O0)
     if(HUBLIO_FUZZ)
       target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+    if(HUBLIO_TEST_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      hublio_test_pch()
+      target_precompile_headers(${exe} REUSE_FROM hublio_test_pch)
     endif()
     add_test(NAME ${rel}/${base} COMMAND ${exe})
     hublio_note_target(${exe} program)
