@@ -101,6 +101,11 @@ endfunction()
 # headers it holds are still among their dependencies. Clang only: GCC leaves those headers out
 # of the dependencies (the cache would miss a new GoogleTest) and gains less from the header.
 option(HUBLIO_TEST_PCH "Share one precompiled GoogleTest header among the test programs (clang)" ON)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # A plain -include, whose <header>.pch the driver finds beside it: the cache hashes its folder
+  # relative to the root, which it does not do in -Xclang arguments.
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+endif()
 function(hublio_test_pch)
   if(TARGET hublio_test_pch)
     return()
