@@ -97,7 +97,7 @@ endfunction()
 # flags (-O0, no coverage counters, -fPIE as an executable's code). The header is compiled
 # without the cache: it names the folder it was made in, so one from another clone would point
 # at files that may be gone. The files using it are cached by a checksum beside it (the
-# launcher's CCACHE_PCH_EXTERNAL_CHECKSUM) instead of its bytes, which differ per folder; the
+# launcher's CCACHE_PCH_EXTSUM) instead of its bytes, which differ per folder; the
 # headers it holds are still among their dependencies. Clang only: GCC leaves those headers out
 # of the dependencies (the cache would miss a new GoogleTest) and gains less from the header.
 option(HUBLIO_TEST_PCH "Share one precompiled GoogleTest header among the test programs (clang)" ON)
