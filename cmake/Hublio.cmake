@@ -92,6 +92,65 @@ function(hublio_library name)
   hublio_note_target(${name} library)
 endfunction()
 
+# GoogleTest's header, precompiled once per build for every test program: parsing it is most of
+# what a small test's file costs to compile. The test programs reuse it, so its target has their
+# flags (-O0, no coverage counters, -fPIE as an executable's code). The header is compiled
+# without the cache: it names the folder it was made in, so one from another clone would point
+# at files that may be gone. The files using it are cached by a checksum beside it (the
+# launcher's CCACHE_PCH_EXTSUM) instead of its bytes, which differ per folder; the
+# headers it holds are still among their dependencies. Clang only: GCC leaves those headers out
+# of the dependencies (the cache would miss a new GoogleTest) and gains less from the header.
+option(HUBLIO_TEST_PCH "Share one precompiled GoogleTest header among the test programs (clang)" ON)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # A plain -include, whose <header>.pch the driver finds beside it: the cache hashes its folder
+  # relative to the root, which it does not do in -Xclang arguments.
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+endif()
+function(hublio_test_pch)
+  if(TARGET hublio_test_pch)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/hublio_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Holds the test programs' precompiled header.\n")
+  add_library(hublio_test_pch OBJECT ${src})
+  set_target_properties(hublio_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF
+    C_COMPILER_LAUNCHER "" CXX_COMPILER_LAUNCHER "")
+  target_link_libraries(hublio_test_pch PRIVATE GTest::gtest)
+  target_compile_options(hublio_test_pch PRIVATE -fPIE -O0)
+  if(HUBLIO_FUZZ)
+    target_compile_options(hublio_test_pch PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  target_compile_options(hublio_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  target_precompile_headers(hublio_test_pch PRIVATE <gtest/gtest.h>)
+  # What the header's content depends on beyond the flags and headers of each file using it.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/hublio_test_pch.dir/cmake_pch.hxx.pch.sum
+    CONTENT "<gtest/gtest.h> ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_VERSION} -fPIE -O0\n")
+endfunction()
+
+# Sets <out> when one of the targets, or a target they link, compiles its users with -pthread
+# (libnice's flags do): the shared header was made without it, and clang refuses the mismatch.
+function(hublio_needs_pthread_flag out)
+  set(todo ${ARGN})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(NOT TARGET ${lib} OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+    if(options AND "-pthread" IN_LIST options)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND todo ${links})
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 # hublio_tests([LABEL unit|interop] [TIMEOUT s] LIBS <targets>...)
 # One GoogleTest program per *_test.cpp in the calling folder, each one ctest test.
 function(hublio_tests)
@@ -104,6 +163,7 @@ function(hublio_tests)
   endif()
   find_package(GTest REQUIRED)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  hublio_needs_pthread_flag(pthread_flag ${ARG_LIBS})
   file(RELATIVE_PATH rel ${HUBLIO_ROOT}/test ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
   foreach(src ${tests})
@@ -118,6 +178,10 @@ function(hublio_tests)
     target_compile_options(${exe} PRIVATE -O0)
     if(HUBLIO_FUZZ)
       target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+    if(HUBLIO_TEST_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT pthread_flag)
+      hublio_test_pch()
+      target_precompile_headers(${exe} REUSE_FROM hublio_test_pch)
     endif()
     add_test(NAME ${rel}/${base} COMMAND ${exe})
     hublio_note_target(${exe} program)
