@@ -95,9 +95,11 @@ TEST(PluginAvChromium, SoundAndPicturePlayTogether)
     call.StartCamera(call.Cameras()[0], 640, 360);
     call.OpenVideoChannel(CODEC_VP8);
     ASSERT_TRUE(call.WaitForMedia("MediaInitializeComplete", 0, ms) && call.WaitForMedia("MediaInitializeComplete", 1, ms));
+    // The picture is added to the call once its sound is connected, as a user adds the camera.
     ASSERT_TRUE(call.Negotiate(chromium.get(), CODEC_G711U, &why, 0, R"(, "stream": "hublio")")) << why;
+    ASSERT_TRUE(call.Connected(ms, &why, 0)) << why;
     ASSERT_TRUE(call.Negotiate(chromium.get(), CODEC_VP8, &why, 1, R"(, "stream": "hublio", "add": true)")) << why;
-    ASSERT_TRUE(call.Connected(ms, &why, 0) && call.Connected(ms, &why, 1)) << why;
+    ASSERT_TRUE(call.Connected(ms, &why, 1)) << why;
     step("both connected; sampling Chromium's playout of each track");
 
     // Reports every 5 s, and Chromium's alignment settles over a few seconds after the first.
