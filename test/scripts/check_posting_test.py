@@ -6,8 +6,10 @@ posts no more fails, and the house passes."""
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fixture_tree import fixture_tree  # noqa: E402
 
 ROOT = os.environ.get("HUBLIO_SOURCE_DIR") or os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(ROOT, "scripts", "check_posting.py")
@@ -33,13 +35,7 @@ LISTS = {"exceptions": {"media/listed.h": "why"}}
 
 class PostingCheckTest(unittest.TestCase):
     def tree(self, extra):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        for path, text in {**CLEAN, **extra}.items():
-            os.makedirs(os.path.dirname(os.path.join(folder.name, path)), exist_ok=True)
-            with open(os.path.join(folder.name, path), "w", encoding="utf-8") as f:
-                f.write(text)
-        return folder.name
+        return fixture_tree(self, {**CLEAN, **extra})
 
     def test_fixture_posting_only_where_allowed_passes(self):
         self.assertEqual(check_posting.check(self.tree({}), **LISTS), [])
