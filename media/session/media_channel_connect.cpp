@@ -285,8 +285,8 @@ void MediaChannel::IceRemoteMoved(const byte rAddr[16], u16 rRtpPort)
     memcpy(remoteAddr, rAddr, 16);
     remoteRtpPort = rRtpPort;
     if (rtcpMuxInUse) remoteRtcpPort = rRtpPort;
+    // DTLS follows with the first of its datagrams from there (mediaRecvEvent).
     latch.SetRemote(remoteAddr, remoteRtpPort);
-    if (dtlsRtp) dtlsRtp->dtlsPeerMoved(remoteAddr, remoteRtpPort);
 }
 
 void MediaChannel::startMedia()
