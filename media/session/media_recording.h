@@ -55,7 +55,7 @@ constexpr StateTable<RecorderState> recorderStates = {
     {RecorderState::Closed, "Closed", {}},
 };
 
-class MediaRecording : private UHTTPClient, private UPostedCalls {
+class MediaRecording final : private UHTTPClient, private UPostedCalls {
 public:
     // localAddr and the remote address of Start are 16-byte addresses; only IPv4-mapped ones
     // give their IPv4 address to the capture. guid is the 16-byte recording identifier or null.

@@ -247,7 +247,9 @@ TEST_F(PluginVideoConference, EveryPeerSeesEveryOtherParticipant)
     for (int n = 1; n <= calls; n++) {
         ASSERT_NO_FATAL_FAILURE(Connect(n));
         formed = Clock::now();
-        if (n < calls) ASSERT_TRUE(SeesCamera(n, 1, patienceMs / 1000.0)) << Decoded(n);
+        if (n < calls) {
+            ASSERT_TRUE(SeesCamera(n, 1, patienceMs / 1000.0)) << Decoded(n);
+        }
     }
     std::vector<std::vector<double>> first(calls + 1, std::vector<double>(calls + 1, -1));
     auto missing = [&] {
