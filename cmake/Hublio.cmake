@@ -93,14 +93,14 @@ function(hublio_library name)
 endfunction()
 
 # GoogleTest's header, precompiled once per build for every test program: parsing it is most of
-# what a small test's file costs to compile. The test programs reuse it, so its target has their
-# flags (-O0, no coverage counters, -fPIE as an executable's code). The header is compiled
-# without the cache: it names the folder it was made in, so one from another clone would point
-# at files that may be gone. The files using it are cached by a checksum beside it (the
-# launcher's CCACHE_PCH_EXTSUM) instead of its bytes, which differ per folder; the
-# headers it holds are still among their dependencies. Clang only: GCC leaves those headers out
-# of the dependencies (the cache would miss a new GoogleTest) and gains less from the header.
-option(HUBLIO_TEST_PCH "Share one precompiled GoogleTest header among the test programs (clang)" ON)
+# what a small test's file costs to compile (a third with GCC). The test programs reuse it, so its
+# target has their flags (-O0, no coverage counters, -fPIE as an executable's code). The header is
+# compiled without the cache: it names the folder it was made in, so one from another clone would
+# point at files that may be gone. The files using it are cached by a checksum beside it (the
+# launcher's CCACHE_PCH_EXTSUM) instead of its bytes, which differ per folder. GCC leaves the
+# headers it holds out of a user's dependencies, so the checksum names GoogleTest's headers by
+# their content, and a change to them configures again.
+option(HUBLIO_TEST_PCH "Share one precompiled GoogleTest header among the test programs" ON)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # A plain -include, whose <header>.pch the driver finds beside it: the cache hashes its folder
   # relative to the root, which it does not do in -Xclang arguments.
@@ -120,11 +120,32 @@ function(hublio_test_pch)
   if(HUBLIO_FUZZ)
     target_compile_options(hublio_test_pch PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
-  target_compile_options(hublio_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(hublio_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   target_precompile_headers(hublio_test_pch PRIVATE <gtest/gtest.h>)
+  get_target_property(gtest_dirs GTest::gtest INTERFACE_INCLUDE_DIRECTORIES)
+  set(gtest_headers "")
+  foreach(dir ${gtest_dirs})
+    file(GLOB_RECURSE found ${dir}/gtest/*.h)
+    list(APPEND gtest_headers ${found})
+  endforeach()
+  list(SORT gtest_headers)
+  set(digests "")
+  foreach(header ${gtest_headers})
+    file(SHA256 ${header} digest)
+    string(APPEND digests "${digest}")
+  endforeach()
+  string(SHA256 gtest_digest "${digests}")
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${gtest_headers})
   # What the header's content depends on beyond the flags and headers of each file using it.
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/hublio_test_pch.dir/cmake_pch.hxx.pch.sum
-    CONTENT "<gtest/gtest.h> ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_VERSION} -fPIE -O0\n")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(suffix pch)
+  else()
+    set(suffix gch)
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/hublio_test_pch.dir/cmake_pch.hxx.${suffix}.sum
+    CONTENT "<gtest/gtest.h> ${gtest_digest} ${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_VERSION} -fPIE -O0\n")
 endfunction()
 
 # Sets <out> when one of the targets, or a target they link, compiles its users with -pthread
@@ -179,7 +200,7 @@ function(hublio_tests)
     if(HUBLIO_FUZZ)
       target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
     endif()
-    if(HUBLIO_TEST_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT pthread_flag)
+    if(HUBLIO_TEST_PCH AND NOT pthread_flag)
       hublio_test_pch()
       target_precompile_headers(${exe} REUSE_FROM hublio_test_pch)
     endif()
