@@ -1,7 +1,6 @@
 #include "video/video_coders.h"
 
 #include "media/media_names.h"
-#include "media_io/video_format.h"
 #include "video/video_decoder.h"
 #include "video/video_encoder_h264.h"
 #include "video/video_encoder_vpx.h"

@@ -350,6 +350,8 @@ private:
     void copyRemoteIce(MediaConfig* remote);
     void postResult(int reason);
     void report(int reason);
+    // Where media and RTCP go, and where the latch expects the peer.
+    void setRemote(const byte remoteAddr[16], u16 remoteRtpPort, u16 remoteRtcpPort);
     void startMedia();
     void raiseError(int code, const char* text, const char* src);
     bool isForeignSocket(ISocket* socket) const;

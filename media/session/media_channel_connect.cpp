@@ -241,11 +241,7 @@ void MediaChannel::IceConnected(const byte lAddr[16], u16 lRtpPort, u16 lRtcpPor
     LOG("MediaChannel(%p,%d)::IceConnected %s:%d,%d -> %s:%d,%d remoteSetupRole=%d iceControlling=%d", (void*)this,
         ToInt(mediaType), l, lRtpPort, lRtcpPort, r, rRtpPort, rRtcpPort, dtlsRole, controlling);
     controllingRole = controlling;
-    memcpy(signalledAddr, rAddr, 16);
-    memcpy(remoteAddr, rAddr, 16);
-    remoteRtpPort = rRtpPort;
-    remoteRtcpPort = rtcpMuxInUse ? rRtpPort : rRtcpPort;
-    latch.SetRemote(remoteAddr, remoteRtpPort);
+    setRemote(rAddr, rRtpPort, rRtcpPort);
     relayInUse = viaTurn;
     if (!fingerprint || fingerprintLen <= 0 || dtlsDisabled) {
         earlyDtls.Close();
@@ -281,11 +277,17 @@ void MediaChannel::IceRemoteMoved(const byte rAddr[16], u16 rRtpPort)
     char r[64];
     str::ip_to_text(r, sizeof r, rAddr, false);
     LOG("MediaChannel(%p,%d)::IceRemoteMoved %s:%d", (void*)this, ToInt(mediaType), r, rRtpPort);
+    // ICE moves only a pair of one component: RTCP goes where RTP goes. DTLS follows with the
+    // first of its datagrams from there (mediaRecvEvent).
+    setRemote(rAddr, rRtpPort, rRtpPort);
+}
+
+void MediaChannel::setRemote(const byte rAddr[16], u16 rRtpPort, u16 rRtcpPort)
+{
     memcpy(signalledAddr, rAddr, 16);
     memcpy(remoteAddr, rAddr, 16);
     remoteRtpPort = rRtpPort;
-    if (rtcpMuxInUse) remoteRtcpPort = rRtpPort;
-    // DTLS follows with the first of its datagrams from there (mediaRecvEvent).
+    remoteRtcpPort = rtcpMuxInUse ? rRtpPort : rRtcpPort;
     latch.SetRemote(remoteAddr, remoteRtpPort);
 }
 

@@ -129,11 +129,11 @@ class LayerRulesTest(unittest.TestCase):
                 self.assertEqual(lines[1].split(",")[1].strip(), "1 faults")
 
     def graph(self, root, links):
-        """A graph file of two libraries in sdk whose sources include each other's header, with
+        """A graph file of the libraries in sdk named by links (sdk/<name>/<name>.cpp each), with
         the links given."""
         path = os.path.join(root, "target_graph.txt")
         with open(path, "w", encoding="utf-8") as f:
-            for name in ("a", "b"):
+            for name in links:
                 folder = os.path.join(root, "sdk", name)
                 f.write(f"library\tsdk_{name}\t{folder}\t{os.path.join(folder, name + '.cpp')}\t"
                         f"{'|'.join(links[name])}\n")
@@ -151,6 +151,16 @@ class LayerRulesTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(len(lines), 2, lines)
         self.assertIn("sdk_b includes sdk/a/a.h of sdk_a, which it does not link directly", lines[0])
+
+    def test_cycle_of_three_library_links_fails(self):
+        files = {}
+        for name, other in (("a", "b"), ("b", "c"), ("c", "a")):
+            files[f"sdk/{name}/{name}.h"] = "#pragma once\n"
+            files[f"sdk/{name}/{name}.cpp"] = f'#include "sdk/{name}/{name}.h"\n#include "sdk/{other}/{other}.h"\n'
+        root = self.tree(files)
+        code, lines = run(root, "--graph", self.graph(root, {"a": ["sdk_b"], "b": ["sdk_c"], "c": ["sdk_a"]}))
+        self.assertEqual(code, 1)
+        self.assertEqual(lines[:-1], ["sdk/a/CMakeLists.txt: the links of sdk_a, sdk_b, sdk_c form a cycle"])
 
     def test_house_passes(self):
         code, lines = run(ROOT)

@@ -63,12 +63,21 @@ class PostingCheckTest(unittest.TestCase):
         lines = check_posting.check(self.tree({path: "class Moved : private UPostedCalls {\n};\n"}), **LISTS)
         self.assertEqual(lines, [f"{path}: listed as an exception but posts by hand no more: drop it from the list"])
 
-    def test_house_passes(self):
-        done = subprocess.run([sys.executable, SCRIPT, "--root", ROOT], stdout=subprocess.PIPE,
+    def run_script(self, root):
+        done = subprocess.run([sys.executable, SCRIPT, "--root", root], stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
-        lines = done.stdout.splitlines()
+        return done.returncode, done.stdout.splitlines()
+
+    def test_a_fault_fails_the_program(self):
+        path = "remote_services/host/host.cpp"
+        code, lines = self.run_script(self.tree({path: "void Host::Stop() { iomux->PostExec(this, nullptr); }\n"}))
+        self.assertEqual(code, 1)
+        self.assertTrue(any(line.startswith(f"{path}:1: posts by hand (PostExec)") for line in lines), lines)
+
+    def test_house_passes(self):
+        code, lines = self.run_script(ROOT)
         self.assertEqual(lines[:-1], [])
-        self.assertEqual(done.returncode, 0)
+        self.assertEqual(code, 0)
 
 
 if __name__ == "__main__":

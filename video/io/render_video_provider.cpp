@@ -15,7 +15,7 @@ IRenderVideoProvider* IRenderVideoProvider::Create(IoMux* iomux, URenderVideoPro
 }
 
 RenderVideoProvider::RenderVideoProvider(IoMux* iomux, URenderVideoProvider* user, IInstanceLog* log)
-    : log(log), user(user), posts(iomux, this, {"RenderVideoProvider", this, log, logVideo})
+    : user(user), posts(iomux, this, {"RenderVideoProvider", this, log, logVideo})
 {
 }
 

@@ -28,7 +28,6 @@ private:
     void PostedCall(unsigned) override {}
     void FinalClose() override;
 
-    IInstanceLog* log;
     URenderVideoProvider* user;
     PostedCalls posts;
 };

@@ -19,6 +19,7 @@ VideoChunk::~VideoChunk()
 
 VideoEndpoint::VideoEndpoint(IoMux* iomux, int coder, UMediaEndpoint* user, IInstanceLog* log)
     : coder((u32)coder),
+      payload(VideoPayloadOf(this->coder)),
       keyFrameTimer(iomux, this),
       pacingTimer(iomux, this),
       user(user),
@@ -45,7 +46,7 @@ void VideoEndpoint::Recv(const byte* data, int len, u32 timestamp, i16 seqDiff, 
 {
     if (len < 0 || (!data && len > 0)) return;
     MarkReceived(seqDiff);
-    switch (VideoPayloadOf(coder)) {
+    switch (payload) {
     case VideoPayload::Vp8: RecvVp8(data, len, timestamp, seqDiff, marker, "RecvVp8"); break;
     case VideoPayload::Av1: RecvVp8(data, len, timestamp, seqDiff, marker, "RecvAV1"); break;
     case VideoPayload::H264: RecvH264(data, len, timestamp, seqDiff, marker); break;
@@ -139,7 +140,7 @@ void VideoEndpoint::RecvVp8(const byte* data, int len, u32 timestamp, i16 seqDif
         FrameEnded(name);
         keyFrame = false;
         dropFrame = seqDiff != 0;
-        if (!dropFrame && (VideoPayloadOf(coder) == VideoPayload::Av1 ? Av1KeyFrame(data, len) : Vp8KeyFrame(data, len))) {
+        if (!dropFrame && (payload == VideoPayload::Av1 ? Av1KeyFrame(data, len) : Vp8KeyFrame(data, len))) {
             keyFrame = true;
             keyFrameLen = 0;
         }

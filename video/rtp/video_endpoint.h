@@ -5,6 +5,7 @@
 // Frames to send are cut into RTP payloads (VP8 descriptor for VP8 and VP9, single NAL unit,
 // STAP-A and FU-A for H.264, the aggregation header for AV1), sent at once or paced every 30 ms.
 // Core thread.
+#include "media/codec_facts.h"
 #include "media/media_config.h"
 #include "media/media_endpoint.h"
 #include "sdk/common/log/log_flags.h"
@@ -95,6 +96,8 @@ private:
     u32 lastTimestamp = 0;
     int maxPayload = maxPayloadSize;
     const u32 coder;
+    // The payload format of coder, looked up once: every packet is sent or read by it.
+    const VideoPayload payload;
     bool keyFrame = false;
     u32 keyFrameLen = 0;
     int gotKeyFrame = 0;

@@ -14,7 +14,7 @@ void VideoEndpoint::Send(const byte* data, int len, u32 timestamp, unsigned, int
 {
     pacingWindow = conference ? 4000 : 6000;
     if (!data || len < 0) len = 0;
-    switch (VideoPayloadOf(coder)) {
+    switch (payload) {
     case VideoPayload::Vp8: SendVp8(data, len, timestamp, mode); break;
     case VideoPayload::Av1: SendAv1(data, len, timestamp, mode); break;
     case VideoPayload::H264: SendH264(data, len, timestamp); break;

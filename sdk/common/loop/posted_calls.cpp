@@ -79,16 +79,13 @@ void PostedCalls::IoExec(void* data)
     pending--;
     unsigned call = (unsigned)(uintptr_t)data;
     if (call != checkClose) {
+        // The loop never runs a posted call inside another one of the same object.
         bool deleted = false;
-        bool* outer = gone;
         gone = &deleted;
         running = true;
         owner->PostedCall(call);
-        if (deleted) {
-            if (outer) *outer = true;
-            return;
-        }
-        gone = outer;
+        if (deleted) return;
+        gone = nullptr;
         running = false;
     }
     // The last use of this object: FinalClose may delete it.

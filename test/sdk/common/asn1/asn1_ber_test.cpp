@@ -217,10 +217,14 @@ TEST(Asn1Ber, RefusesDeepNesting)
     u16 ids = 0;
     // A SET OF itself: every level of the input is decoded by the same descriptor. Only its
     // address is kept while it is made, which GCC takes for a read.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     asn1_set_of nested(&ids, "nested", 0, 0, nested);
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     std::vector<byte> indefinite;
     for (int i = 0; i < 100000; i++) {
         indefinite.push_back(0x31);
